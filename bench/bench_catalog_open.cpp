@@ -6,19 +6,19 @@
 //
 // Counters: cells (of the sheet) or entries (of the list). Time per cell should stay flat from
 // the smallest to the largest size (the complexity fit reports O(N)).
-#include "ortzcomint/std_catalog.h"
 #include "core/std_catalog_internal.h"
+#include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 
+#include "qx/session.h"
+#include "qx/testing.h"
+#include "qx/tooling.h"
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include "qx/session.h"
-#include "qx/testing.h"
-#include "qx/tooling.h"
 #include <string>
 #include <unistd.h>
 #include <xlsxwriter.h>
@@ -43,7 +43,8 @@ const fs::path& folder() {
 
 // A data sheet of `columns` fields and `records` records (a text key, then numbers).
 std::string catalog(int columns, int records) {
-    const std::string path = (folder() / ("c" + std::to_string(columns) + "_r" + std::to_string(records) + ".xls")).string();
+    const std::string path =
+        (folder() / ("c" + std::to_string(columns) + "_r" + std::to_string(records) + ".xls")).string();
     if (fs::exists(path)) return path;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
@@ -58,7 +59,8 @@ std::string catalog(int columns, int records) {
     for (int r = 0; r < records; ++r) {
         std::snprintf(text, sizeof text, "P-%06d", r);
         worksheet_write_string(ws, lxw_row_t(r + 2), 0, text, nullptr);
-        for (int c = 1; c < columns; ++c) worksheet_write_number(ws, lxw_row_t(r + 2), lxw_col_t(c), r * 0.5 + c, nullptr);
+        for (int c = 1; c < columns; ++c)
+            worksheet_write_number(ws, lxw_row_t(r + 2), lxw_col_t(c), r * 0.5 + c, nullptr);
     }
     workbook_close(wb);
     return path;
@@ -86,16 +88,30 @@ void open_catalog(benchmark::State& state, int columns, int records) {
     }
     const double cells = double(columns) * (records + 2);
     state.counters["cells"] = cells;
-    state.counters["us_per_1k_cells"] =
-        benchmark::Counter(cells / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["us_per_1k_cells"] = benchmark::Counter(
+        cells / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetComplexityN(static_cast<benchmark::IterationCount>(cells));
 }
 
-void BM_OpenWideSheet(benchmark::State& state) { open_catalog(state, int(state.range(0)), 3); }
-BENCHMARK(BM_OpenWideSheet)->Arg(750)->Arg(1500)->Arg(3000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+void BM_OpenWideSheet(benchmark::State& state) {
+    open_catalog(state, int(state.range(0)), 3);
+}
+BENCHMARK(BM_OpenWideSheet)
+    ->Arg(750)
+    ->Arg(1500)
+    ->Arg(3000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
-void BM_OpenLongSheet(benchmark::State& state) { open_catalog(state, 6, int(state.range(0))); }
-BENCHMARK(BM_OpenLongSheet)->Arg(15000)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+void BM_OpenLongSheet(benchmark::State& state) {
+    open_catalog(state, 6, int(state.range(0)));
+}
+BENCHMARK(BM_OpenLongSheet)
+    ->Arg(15000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // A catalog index of `lines` lines ("name = specification", each a new catalog), read by the
 // standard-part command's index reader: per line the time should stay flat.
@@ -107,7 +123,8 @@ void BM_OpenCatalogIndex(benchmark::State& state) {
         std::ofstream out(sub / "cavora_catalog.txt");
         out << "!\n! Standard part register file\n!\n\n";
         for (int i = 0; i < lines; ++i)
-            out << "CATALOG_" << i << " = /standard/metric/catalog_" << i << "/catalog_" << i << ".xs4::CATALOG_" << i << "\n";
+            out << "CATALOG_" << i << " = /standard/metric/catalog_" << i << "/catalog_" << i
+                << ".xs4::CATALOG_" << i << "\n";
     }
     QX_TEST_reset_host();
     QX_APP_set_application_code(1);
@@ -122,23 +139,34 @@ void BM_OpenCatalogIndex(benchmark::State& state) {
         zb_free_str_list(&record.catalog_specs);
     }
     state.counters["lines"] = listed;
-    state.counters["us_per_1k_lines"] =
-        benchmark::Counter(listed / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["us_per_1k_lines"] = benchmark::Counter(
+        listed / 1000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetComplexityN(lines);
 }
-BENCHMARK(BM_OpenCatalogIndex)->Arg(15000)->Arg(30000)->Arg(60000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_OpenCatalogIndex)
+    ->Arg(15000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_StringListAppends(benchmark::State& state) {
     const int n = int(state.range(0));
     for (auto _ : state) {
         char** list = nullptr;
-        for (int i = 0; i < n; ++i) zb_add_str_list(&list, "D=10");
+        for (int i = 0; i < n; ++i)
+            zb_add_str_list(&list, "D=10");
         benchmark::DoNotOptimize(list);
         zb_free_str_list(&list);
     }
     state.counters["entries"] = n;
     state.SetComplexityN(n);
 }
-BENCHMARK(BM_StringListAppends)->Arg(3000)->Arg(30000)->Arg(60000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_StringListAppends)
+    ->Arg(3000)
+    ->Arg(30000)
+    ->Arg(60000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
 
 } // namespace

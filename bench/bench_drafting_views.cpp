@@ -42,7 +42,8 @@ Plate drilled_plate(int n) {
     int side = static_cast<int>(std::lround(std::sqrt(n)));
     double pitch = 400.0 / side;
     for (int i = 0; i < side; ++i) {
-        for (int j = 0; j < side; ++j) test_support::drill(p.body, pitch * (i + 0.5), pitch * (j + 0.5), 20, "4");
+        for (int j = 0; j < side; ++j)
+            test_support::drill(p.body, pitch * (i + 0.5), pitch * (j + 0.5), 20, "4");
     }
     QX_DRAW_info_t info{};
     info.size_state = 0;
@@ -61,7 +62,9 @@ Plate drilled_plate(int n) {
     return p;
 }
 
-TopoDS_Shape solid_of(const Plate& p) { return qx::geom::shape_of(p.body); }
+TopoDS_Shape solid_of(const Plate& p) {
+    return qx::geom::shape_of(p.body);
+}
 
 void BM_SectionView(benchmark::State& state) {
     Plate p = drilled_plate(static_cast<int>(state.range(0)));
@@ -74,11 +77,13 @@ void BM_SectionView(benchmark::State& state) {
     size_t loops = 0;
     for (auto _ : state) {
         tag_t section = 0;
-        QX_DRAW_create_simple_section_view(p.drawing, 0.5, perpendicular, direction, p.top, &through, ref, &section);
+        QX_DRAW_create_simple_section_view(p.drawing, 0.5, perpendicular, direction, p.top, &through, ref,
+                                           &section);
         const qx::draft::View* view = qx::draft::find_view(section);
         const qx::draft::SectionLine& line = qx::draft::store().section_lines.at(view->section_line);
         loops = 0;
-        for (tag_t group : line.curve_groups) loops += qx::draft::section_cut_loops(*view, group).size();
+        for (tag_t group : line.curve_groups)
+            loops += qx::draft::section_cut_loops(*view, group).size();
         benchmark::DoNotOptimize(loops);
         state.PauseTiming();
         int nv = 0, nh = 0;
@@ -100,14 +105,16 @@ void BM_KernelSection(benchmark::State& state) {
     Plate p = drilled_plate(static_cast<int>(state.range(0)));
     TopoDS_Shape solid = solid_of(p);
     for (auto _ : state) {
-        TopoDS_Face plane = BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 10), gp_Dir(0, 0, -1)), -600, 600, -600, 600).Face();
+        TopoDS_Face plane =
+            BRepBuilderAPI_MakeFace(gp_Pln(gp_Pnt(0, 0, 10), gp_Dir(0, 0, -1)), -600, 600, -600, 600).Face();
         BRepAlgoAPI_Section op(solid, plane, Standard_False);
         op.SetRunParallel(false);
         op.ComputePCurveOn1(Standard_False);
         op.Approximation(Standard_False);
         op.Build();
         int edges = 0;
-        for (TopExp_Explorer e(op.Shape(), TopAbs_EDGE); e.More(); e.Next()) ++edges;
+        for (TopExp_Explorer e(op.Shape(), TopAbs_EDGE); e.More(); e.Next())
+            ++edges;
         benchmark::DoNotOptimize(edges);
     }
     state.SetComplexityN(state.range(0));
@@ -141,8 +148,10 @@ void BM_KernelHiddenLines(benchmark::State& state) {
         algo->Hide();
         HLRBRep_HLRToShape to(algo);
         int edges = 0;
-        for (const TopoDS_Shape& s : {to.VCompound(), to.OutLineVCompound(), to.HCompound(), to.OutLineHCompound()}) {
-            for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next()) ++edges;
+        for (const TopoDS_Shape& s :
+             {to.VCompound(), to.OutLineVCompound(), to.HCompound(), to.OutLineHCompound()}) {
+            for (TopExp_Explorer e(s, TopAbs_EDGE); e.More(); e.Next())
+                ++edges;
         }
         benchmark::DoNotOptimize(edges);
     }

@@ -102,7 +102,8 @@ void BM_WalkHoleGrid(benchmark::State& state) {
     QX_MODL_ask_body_faces(grid.plate, &n_faces, &faces);
     QX_free(faces);
     long visited = 0;
-    for (auto _ : state) visited = walk(grid);
+    for (auto _ : state)
+        visited = walk(grid);
     if (visited != 5L * n) state.SkipWithError("unexpected walk"); // 2 faces, 3 edge visits per hole
     state.counters["items"] = static_cast<double>(visited);
     state.SetComplexityN(n);
@@ -110,5 +111,15 @@ void BM_WalkHoleGrid(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_BuildHoleGrid)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_WalkHoleGrid)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_BuildHoleGrid)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_WalkHoleGrid)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);

@@ -42,7 +42,7 @@ namespace {
 
 struct Plate {
     tag_t body = 0, top = 0, drawing = 0, view = 0, origin = 0;
-    std::vector<tag_t> rims;   // the edge where each hole opens onto the top face
+    std::vector<tag_t> rims; // the edge where each hole opens onto the top face
 };
 
 std::vector<tag_t> faces_of(tag_t body) {
@@ -81,10 +81,19 @@ Plate build_plate(int n) {
             h.direction[2] = -1;
             h.diameter = "4";
             switch ((i + j) % 4) {
-            case 0: h.kind = QX_MODL_SIMPLE_HOLE, h.through = 1; break;
-            case 1: h.kind = QX_MODL_SIMPLE_HOLE, h.depth = "30", h.tip_angle = "118"; break;
-            case 2: h.kind = QX_MODL_COUNTERBORE_HOLE, h.through = 1, h.counter_diameter = "7", h.counter_depth = "4"; break;
-            default: h.kind = QX_MODL_COUNTERSINK_HOLE, h.through = 1, h.counter_diameter = "7", h.countersink_angle = "90";
+            case 0:
+                h.kind = QX_MODL_SIMPLE_HOLE, h.through = 1;
+                break;
+            case 1:
+                h.kind = QX_MODL_SIMPLE_HOLE, h.depth = "30", h.tip_angle = "118";
+                break;
+            case 2:
+                h.kind = QX_MODL_COUNTERBORE_HOLE, h.through = 1, h.counter_diameter = "7",
+                h.counter_depth = "4";
+                break;
+            default:
+                h.kind = QX_MODL_COUNTERSINK_HOLE, h.through = 1, h.counter_diameter = "7",
+                h.countersink_angle = "90";
             }
             tag_t hole = 0;
             QX_MODL_create_hole(&h, &hole);
@@ -210,7 +219,7 @@ void BM_KernelWalk(benchmark::State& state) {
 
 void BM_RecogniseHoles(benchmark::State& state) {
     Plate& plate = plate_of(static_cast<int>(state.range(0)));
-    kq_hr_init_hole_report_prefs();   // as the command entry stores them before a report
+    kq_hr_init_hole_report_prefs(); // as the command entry stores them before a report
     KQ_HT_hole_prefs_t prefs{};
     KQ_HT_ask_prefs(&prefs);
     std::vector<KQ_DR_HR_hole_info_t> records(plate.rims.size());
@@ -248,8 +257,10 @@ void BM_CreateReport(benchmark::State& state) {
         HOLE_REPORT_ask_table_udo_class_id(&id);
         tag_t udo = 0;
         std::vector<tag_t> left;
-        while (UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), id, &udo) == 0 && udo != 0) left.push_back(udo);
-        for (tag_t t : left) QX_OBJ_delete_object(t);
+        while (UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), id, &udo) == 0 && udo != 0)
+            left.push_back(udo);
+        for (tag_t t : left)
+            QX_OBJ_delete_object(t);
         state.ResumeTiming();
     }
     state.SetComplexityN(state.range(0));
@@ -257,7 +268,28 @@ void BM_CreateReport(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_KernelBrepWalk)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_KernelWalk)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_RecogniseHoles)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_CreateReport)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Iterations(1)->Complexity(benchmark::oN);
+BENCHMARK(BM_KernelBrepWalk)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_KernelWalk)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_RecogniseHoles)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_CreateReport)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Complexity(benchmark::oN);

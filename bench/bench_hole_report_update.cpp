@@ -5,8 +5,8 @@
 #include "model/objects.h"
 #include "model/parts.h"
 
-#include "ortzcomint/hole_report.h"
 #include "drawing/hole_report_internal.h"
+#include "ortzcomint/hole_report.h"
 #include "qx/draw.h"
 #include "qx/environment.h"
 #include "qx/memory.h"

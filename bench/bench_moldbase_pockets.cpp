@@ -16,8 +16,8 @@
 // must stay within 2x of the floor measured in the same run and grow linearly: 400 parts within
 // 4.5x of 100 (the program fails past either).
 #include "ortzcomint/moldbase.h"
-#include "placement/pocket_follow.h"
 #include "ortzcomint/pockets.h"
+#include "placement/pocket_follow.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
@@ -142,15 +142,15 @@ PocketProject make_pocket_project(int n_parts, int n_pockets) {
     QX_ATTR_assign_string(top, "ZB_TOP", "1");
     double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t instance = NULL_TAG;
-    QX_ASSEM_add_part_to_assembly(top, path("mbp_bench.prt").c_str(), "", "MOLD BASE", origin, axes, -1, &instance,
-                                  nullptr);
+    QX_ASSEM_add_part_to_assembly(top, path("mbp_bench.prt").c_str(), "", "MOLD BASE", origin, axes, -1,
+                                  &instance, nullptr);
     for (const std::string& file : linked)
         QX_ASSEM_add_part_to_assembly(top, path(file).c_str(), "", "", origin, axes, -1, &instance, nullptr);
     std::vector<tag_t> plate_occs;
     for (int k = 0; k < kPlates; ++k) {
         double at[3] = {k * 500.0, 0, -50};
-        QX_ASSEM_add_part_to_assembly(top, path(plates[std::size_t(k)]).c_str(), "", "", at, axes, -1, &instance,
-                                      nullptr);
+        QX_ASSEM_add_part_to_assembly(top, path(plates[std::size_t(k)]).c_str(), "", "", at, axes, -1,
+                                      &instance, nullptr);
         p.plate_instances.push_back(instance);
         plate_occs.push_back(QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), instance));
     }
@@ -158,8 +158,8 @@ PocketProject make_pocket_project(int n_parts, int n_pockets) {
     for (int j = 0; j < n_pockets; ++j) {
         double at[3];
         tool_place(j, at);
-        QX_ASSEM_add_part_to_assembly(top, path(tools[std::size_t(j)]).c_str(), "", "", at, axes, -1, &instance,
-                                      nullptr);
+        QX_ASSEM_add_part_to_assembly(top, path(tools[std::size_t(j)]).c_str(), "", "", at, axes, -1,
+                                      &instance, nullptr);
         tool_occs.push_back(QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), instance));
     }
     PART_set_displayed_part(top);
@@ -223,7 +223,9 @@ struct Sheet {
     }
 };
 
-int pockets_in_plate(int k, int n_pockets) { return n_pockets / kPlates + (k < n_pockets % kPlates ? 1 : 0); }
+int pockets_in_plate(int k, int n_pockets) {
+    return n_pockets / kPlates + (k < n_pockets % kPlates ? 1 : 0);
+}
 
 // Each plate is the block of B_H less its pockets, each tool 20 deep into it.
 double expected_plate_volume(int k, int n_pockets, double b) {
@@ -236,7 +238,8 @@ void check_plates(benchmark::State& state, const PocketProject& p, double b) {
         int nb = 0;
         tag_t* bodies = nullptr;
         double v = 0;
-        if (QX_MODL_ask_bodies_of_part(plate, &nb, &bodies) == 0 && nb > 0) QX_MODL_ask_body_volume(bodies[0], &v);
+        if (QX_MODL_ask_bodies_of_part(plate, &nb, &bodies) == 0 && nb > 0)
+            QX_MODL_ask_body_volume(bodies[0], &v);
         QX_free(bodies);
         const double want = expected_plate_volume(k, int(p.pockets.size()), b);
         if (std::abs(v - want) > 1e-6 * want) {
@@ -289,8 +292,10 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
         }
         recut = r.recut.size();
     }
-    if (ran && recut != p.pockets.size()) state.SkipWithError("not every pocket was cut again");
-    else if (ran) check_plates(state, p, std::atof(sizes[flip]));
+    if (ran && recut != p.pockets.size())
+        state.SkipWithError("not every pocket was cut again");
+    else if (ran)
+        check_plates(state, p, std::atof(sizes[flip]));
     state.counters["dimension_ms"] = dimension * 1e3 / double(state.iterations());
     state.counters["follow_ms"] = follow * 1e3 / double(state.iterations());
     finish(state, p);
@@ -327,8 +332,9 @@ TopoDS_Shape cut_plate(int k, int n_pockets, double b) {
     for (int j = k; j < n_pockets; j += kPlates) {
         double at[3];
         tool_place(j, at);
-        tools.Append(BRepPrimAPI_MakeBox(gp_Pnt(at[0], at[1], at[2] - kToolBelow), kToolSide, kToolSide, kToolHeight)
-                         .Shape());
+        tools.Append(
+            BRepPrimAPI_MakeBox(gp_Pnt(at[0], at[1], at[2] - kToolBelow), kToolSide, kToolSide, kToolHeight)
+                .Shape());
     }
     BRepAlgoAPI_Cut cut;
     cut.SetArguments(arguments);
@@ -367,26 +373,14 @@ void BM_PocketCutFloor(benchmark::State& state) {
     std::filesystem::remove_all(p.folder);
 }
 
-BENCHMARK(BM_MoldbaseSizeChangeWithPockets)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(400)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PocketCutFloor)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(400)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareUpdateAndRecutSubtracts)
-    ->Arg(100)
-    ->Arg(200)
-    ->Arg(400)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoldbaseSizeChangeWithPockets)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketCutFloor)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareUpdateAndRecutSubtracts)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-ORTZ_BENCH_MAIN_WITH_RATIOS(
-    {"BM_MoldbaseSizeChangeWithPockets/100", "BM_PocketCutFloor/100", 1, 2.0},
-    {"BM_MoldbaseSizeChangeWithPockets/200", "BM_PocketCutFloor/200", 1, 2.0},
-    {"BM_MoldbaseSizeChangeWithPockets/400", "BM_PocketCutFloor/400", 1, 2.0},
-    {"BM_MoldbaseSizeChangeWithPockets/400", "BM_MoldbaseSizeChangeWithPockets/100", 1, 4.5})
+ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_MoldbaseSizeChangeWithPockets/100", "BM_PocketCutFloor/100", 1, 2.0},
+                            {"BM_MoldbaseSizeChangeWithPockets/200", "BM_PocketCutFloor/200", 1, 2.0},
+                            {"BM_MoldbaseSizeChangeWithPockets/400", "BM_PocketCutFloor/400", 1, 2.0},
+                            {"BM_MoldbaseSizeChangeWithPockets/400", "BM_MoldbaseSizeChangeWithPockets/100",
+                             1, 4.5})

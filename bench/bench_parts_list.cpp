@@ -1,8 +1,8 @@
 // Updating a parts list over an assembly of n occurrences of n / 20 distinct parts (10,000
 // occurrences of 500 parts at the top size): members, rows grouped by the key fields and the
 // list's note. The update must grow linearly with the assembly.
-#include "qx/attributes.h"
 #include "model/state.h"
+#include "qx/attributes.h"
 #include "qx/drafting.h"
 #include "qx/testing.h"
 #include "support/mold_assembly.h"
@@ -70,6 +70,12 @@ void BM_PartsListUpdate(benchmark::State& state) {
     QX_TEST_reset_host();
 }
 
-BENCHMARK(BM_PartsListUpdate)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PartsListUpdate)
+    ->Arg(1250)
+    ->Arg(2500)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -96,7 +96,8 @@ void place_pattern(const Mold& m, int copies) {
         for (int j = 0; j < side; ++j) {
             double origin[3] = {pitch * (i + 0.5), pitch * (j + 0.5), 30};
             tag_t inst = 0;
-            QX_ASSEM_add_part_to_assembly(m.top, spec("pin.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr);
+            QX_ASSEM_add_part_to_assembly(m.top, spec("pin.prt").c_str(), "", "", origin, axes, -1, &inst,
+                                          nullptr);
         }
 }
 
@@ -112,7 +113,8 @@ void BM_PatternAndCoolingChecks(benchmark::State& state) {
         double origin[3] = {200 + 400.0 / std::sqrt(copies) / 2, 200 + 400.0 / std::sqrt(copies) / 2, 25};
         double axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t inst = 0;
-        QX_ASSEM_add_part_to_assembly(m.top, spec("cool.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr);
+        QX_ASSEM_add_part_to_assembly(m.top, spec("cool.prt").c_str(), "", "", origin, axes, -1, &inst,
+                                      nullptr);
         m.cool_occ = QX_ASSEM_ask_first_occ_of_part(m.top, m.cool);
         auto t1 = std::chrono::steady_clock::now();
         kq_std_cl_ask_intersect(m.cool, m.cool_occ, "cool");
@@ -128,6 +130,11 @@ void BM_PatternAndCoolingChecks(benchmark::State& state) {
     state.counters["place_us_per_copy"] = place_seconds / runs / copies * 1e6;
     state.counters["check_us_per_copy"] = check_seconds / runs / copies * 1e6;
 }
-BENCHMARK(BM_PatternAndCoolingChecks)->Arg(100)->Arg(400)->Arg(1600)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PatternAndCoolingChecks)
+    ->Arg(100)
+    ->Arg(400)
+    ->Arg(1600)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

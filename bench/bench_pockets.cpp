@@ -7,10 +7,10 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
+#include "qx/expressions.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
-#include "qx/expressions.h"
 #include "qx/refsets.h"
 #include "qx/scripted_user.h"
 #include "qx/session.h"
@@ -50,7 +50,9 @@ struct Scene {
     std::vector<std::array<double, 2>> spots;
 };
 
-double side_for(int n) { return 20.0 * std::ceil(std::sqrt(double(n))) + 20; }
+double side_for(int n) {
+    return 20.0 * std::ceil(std::sqrt(double(n))) + 20;
+}
 
 tag_t tool_part(const char* name, const char* clearance, bool threaded) {
     tag_t part = 0;
@@ -103,7 +105,8 @@ Scene build(int n) {
     QX_PART_new((bench_dir() + "/top.prt").c_str(), QX_PART_UNITS_MM, &top);
     double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t inst = 0;
-    QX_ASSEM_add_part_to_assembly(top, (bench_dir() + "/plate.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr);
+    QX_ASSEM_add_part_to_assembly(top, (bench_dir() + "/plate.prt").c_str(), "", "", origin, axes, -1, &inst,
+                                  nullptr);
     tag_t plate_occ = QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst);
     s.target = QX_ASSEM_find_occurrence(plate_occ, s.plate_body);
     int per_row = int(std::ceil(std::sqrt(double(n))));
@@ -111,7 +114,8 @@ Scene build(int n) {
         double x = 20 + 20.0 * (i % per_row), y = 20 + 20.0 * (i / per_row);
         double at[3] = {x, y, 0};
         const char* file = i % 2 ? "screw.prt" : "pin.prt";
-        QX_ASSEM_add_part_to_assembly(top, (bench_dir() + "/" + file).c_str(), "", "", at, axes, -1, &inst, nullptr);
+        QX_ASSEM_add_part_to_assembly(top, (bench_dir() + "/" + file).c_str(), "", "", at, axes, -1, &inst,
+                                      nullptr);
         s.tools.push_back(QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst));
         s.spots.push_back({x, y});
     }
@@ -135,12 +139,15 @@ void BM_PocketPlate(benchmark::State& state) {
         benchmark::DoNotOptimize(v);
         state.PauseTiming();
         double side = side_for(n);
-        double expected = side * side * 40 - (n / 2 + n % 2) * M_PI * 6.4 * 6.4 / 4 * 40 - (n / 2) * M_PI * 9 * 40;
-        if (std::abs(v - expected) > 1e-3 * expected) state.SkipWithError("the plate is not pocketed as expected");
+        double expected =
+            side * side * 40 - (n / 2 + n % 2) * M_PI * 6.4 * 6.4 / 4 * 40 - (n / 2) * M_PI * 9 * 40;
+        if (std::abs(v - expected) > 1e-3 * expected)
+            state.SkipWithError("the plate is not pocketed as expected");
         QX_TEST_reset_host();
         state.ResumeTiming();
     }
-    state.counters["per_pocket_us"] = benchmark::Counter(total * 1e6 / (double(n) * double(state.iterations())));
+    state.counters["per_pocket_us"] =
+        benchmark::Counter(total * 1e6 / (double(n) * double(state.iterations())));
 }
 
 void BM_KernelSubtract(benchmark::State& state) {
@@ -154,7 +161,8 @@ void BM_KernelSubtract(benchmark::State& state) {
         for (int i = 0; i < n; ++i) {
             double x = 20 + 20.0 * (i % per_row), y = 20 + 20.0 * (i / per_row);
             double d = i % 2 ? 6 : 6.4;
-            TopoDS_Shape tool = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -10), gp_Dir(0, 0, 1)), d / 2, 60).Shape();
+            TopoDS_Shape tool =
+                BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(x, y, -10), gp_Dir(0, 0, 1)), d / 2, 60).Shape();
             // Built once: the two-shape constructor would build the cut already, and Build() again.
             TopTools_ListOfShape arguments, tools;
             arguments.Append(plate);
@@ -169,7 +177,8 @@ void BM_KernelSubtract(benchmark::State& state) {
         total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         benchmark::DoNotOptimize(plate);
     }
-    state.counters["per_pocket_us"] = benchmark::Counter(total * 1e6 / (double(n) * double(state.iterations())));
+    state.counters["per_pocket_us"] =
+        benchmark::Counter(total * 1e6 / (double(n) * double(state.iterations())));
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 // volume asked), and the library's own reading of the opened project: every pocket with its tool,
 // target and place (counter "library_us"). It must grow linearly in the parts: the time per part of
 // 400 parts stays within 1.3x of that of 100 (counter "per_part_us"; the program fails past it).
-#include "placement/pocket_follow.h"
 #include "ortzcomint/pockets.h"
+#include "placement/pocket_follow.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
@@ -71,7 +71,8 @@ std::filesystem::path make_project(int n, const std::filesystem::path& folder) {
     std::vector<tag_t> plate_bodies;
     for (int p = 0; p < plates; ++p) {
         tag_t plate = 0;
-        QX_PART_new((folder / ("plate_" + std::to_string(p) + ".prt")).string().c_str(), QX_PART_UNITS_MM, &plate);
+        QX_PART_new((folder / ("plate_" + std::to_string(p) + ".prt")).string().c_str(), QX_PART_UNITS_MM,
+                    &plate);
         ASSY_set_work_part(plate);
         double corner[3] = {p * (kPlateSide + 10), 0, 0};
         const std::string side = std::to_string(kPlateSide), height = std::to_string(kPlateHeight);
@@ -81,7 +82,8 @@ std::filesystem::path make_project(int n, const std::filesystem::path& folder) {
         QX_MODL_ask_feat_body(block, &body);
         plate_bodies.push_back(body);
     }
-    for (int i = 0; i < n; ++i) standard_part(folder / ("std_" + std::to_string(i) + ".prt"));
+    for (int i = 0; i < n; ++i)
+        standard_part(folder / ("std_" + std::to_string(i) + ".prt"));
     tag_t top = 0;
     const std::filesystem::path top_file = folder / "top.prt";
     QX_PART_new(top_file.string().c_str(), QX_PART_UNITS_MM, &top);
@@ -89,8 +91,9 @@ std::filesystem::path make_project(int n, const std::filesystem::path& folder) {
     std::vector<tag_t> targets;
     for (int p = 0; p < plates; ++p) {
         tag_t inst = 0;
-        QX_ASSEM_add_part_to_assembly(top, (folder / ("plate_" + std::to_string(p) + ".prt")).string().c_str(), "", "",
-                                      zero, axes, -1, &inst, nullptr);
+        QX_ASSEM_add_part_to_assembly(top,
+                                      (folder / ("plate_" + std::to_string(p) + ".prt")).string().c_str(), "",
+                                      "", zero, axes, -1, &inst, nullptr);
         tag_t occ = QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst);
         targets.push_back(QX_ASSEM_find_occurrence(occ, plate_bodies[size_t(p)]));
     }
@@ -99,13 +102,15 @@ std::filesystem::path make_project(int n, const std::filesystem::path& folder) {
         const int p = i / kPerPlate, k = i % kPerPlate;
         double at[3] = {p * (kPlateSide + 10) + 10 + 20.0 * (k % 5), 25 + 50.0 * (k / 5), 0};
         tag_t inst = 0;
-        QX_ASSEM_add_part_to_assembly(top, (folder / ("std_" + std::to_string(i) + ".prt")).string().c_str(), "", "",
-                                      at, axes, -1, &inst, nullptr);
+        QX_ASSEM_add_part_to_assembly(top, (folder / ("std_" + std::to_string(i) + ".prt")).string().c_str(),
+                                      "", "", at, axes, -1, &inst, nullptr);
         tools.push_back(QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst));
     }
     ASSY_set_work_part(top);
-    for (int i = 0; i < n; ++i) ORTZ_POCKET_target_sub_tool(targets[size_t(i / kPerPlate)], tools[size_t(i)]);
-    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i) QX_PART_save(QX_PART_ask_nth_part(i));
+    for (int i = 0; i < n; ++i)
+        ORTZ_POCKET_target_sub_tool(targets[size_t(i / kPerPlate)], tools[size_t(i)]);
+    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i)
+        QX_PART_save(QX_PART_ask_nth_part(i));
     QX_PART_close_all();
     return top_file;
 }
@@ -120,8 +125,8 @@ void BM_OpenMovedProject(benchmark::State& state) {
     std::filesystem::rename(saved, moved);
     const std::string top_file = (moved / "top.prt").string();
     const int plates = (n + kPerPlate - 1) / kPerPlate;
-    const double expected =
-        plates * kPlateSide * kPlateSide * kPlateHeight - n * M_PI * kClearance * kClearance / 4 * kPlateHeight;
+    const double expected = plates * kPlateSide * kPlateSide * kPlateHeight -
+                            n * M_PI * kClearance * kClearance / 4 * kPlateHeight;
     double total = 0, library = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -133,7 +138,8 @@ void BM_OpenMovedProject(benchmark::State& state) {
         double volume = 0;
         for (int p = 0; p < plates; ++p) {
             tag_t plate = 0;
-            PART_ask_part_of_filename((moved / ("plate_" + std::to_string(p) + ".prt")).string().c_str(), &plate);
+            PART_ask_part_of_filename((moved / ("plate_" + std::to_string(p) + ".prt")).string().c_str(),
+                                      &plate);
             int count = 0;
             tag_t* bodies = nullptr;
             QX_MODL_ask_bodies_of_part(plate, &count, &bodies);
@@ -161,7 +167,8 @@ void BM_OpenMovedProject(benchmark::State& state) {
             break;
         }
     }
-    state.counters["per_part_us"] = benchmark::Counter(total * 1e6 / (double(n) * double(state.iterations())));
+    state.counters["per_part_us"] =
+        benchmark::Counter(total * 1e6 / (double(n) * double(state.iterations())));
     state.counters["library_us"] = benchmark::Counter(library * 1e6 / double(state.iterations()));
     std::filesystem::remove_all(moved);
 }
@@ -170,4 +177,5 @@ void BM_OpenMovedProject(benchmark::State& state) {
 
 BENCHMARK(BM_OpenMovedProject)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_OpenMovedProject/400/iterations:2", "BM_OpenMovedProject/100/iterations:2", 4, 1.3})
+ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_OpenMovedProject/400/iterations:2", "BM_OpenMovedProject/100/iterations:2",
+                             4, 1.3})

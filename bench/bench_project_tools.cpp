@@ -7,8 +7,8 @@
 // that floor measured in the same run (the program fails past it).
 #include "ortzcomint/bom_export.h"
 #include "ortzcomint/clear_part.h"
-#include "project_tools/clear_part_internal.h"
 #include "ortzshare/strlist.h"
+#include "project_tools/clear_part_internal.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
 #include "qx/memory.h"

@@ -11,9 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <unistd.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace ortz_bench {
@@ -80,5 +80,7 @@ inline int run_with_ratios(int argc, char** argv, const std::vector<RatioGoal>& 
 
 } // namespace ortz_bench
 
-#define ORTZ_BENCH_MAIN_WITH_RATIOS(...) \
-    int main(int argc, char** argv) { return ortz_bench::run_with_ratios(argc, argv, {__VA_ARGS__}); }
+#define ORTZ_BENCH_MAIN_WITH_RATIOS(...)                                                                     \
+    int main(int argc, char** argv) {                                                                        \
+        return ortz_bench::run_with_ratios(argc, argv, {__VA_ARGS__});                                       \
+    }

@@ -26,13 +26,17 @@ const char* kCondition = "TYPE==T07&&D>=50&&L<150";
 // The workbook, written once per run: a header row, then rows of mixed text and numbers.
 const std::string& workbook() {
     static std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() / ("bench_sheet_" + std::to_string(::getpid()) + ".xls")).string();
+        std::string p =
+            (std::filesystem::temp_directory_path() / ("bench_sheet_" + std::to_string(::getpid()) + ".xls"))
+                .string();
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         lxw_workbook* wb = workbook_new_opt(p.c_str(), &options);
         lxw_worksheet* ws = workbook_add_worksheet(wb, "Main_Sheet");
-        const char* names[kCols] = {"TYPE", "D", "L", "P", "CATALOG", "MATERIAL", "H", "K", "R", "NOTE", "BITMAP", "X"};
-        for (int c = 0; c < kCols; ++c) worksheet_write_string(ws, 0, lxw_col_t(c), names[c], nullptr);
+        const char* names[kCols] = {"TYPE", "D", "L", "P",    "CATALOG", "MATERIAL",
+                                    "H",    "K", "R", "NOTE", "BITMAP",  "X"};
+        for (int c = 0; c < kCols; ++c)
+            worksheet_write_string(ws, 0, lxw_col_t(c), names[c], nullptr);
         char text[64];
         for (int r = 1; r <= kRows; ++r) {
             std::snprintf(text, sizeof text, "T%02d", r % 20);

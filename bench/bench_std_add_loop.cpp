@@ -5,15 +5,15 @@
 // sheet-driven update of the installed part.
 //
 // Per copy: (BM_AddLoop/N - BM_DialogOnly) / N, compared with BM_BareAdd/N / N + BM_SheetUpdate.
+#include "core/std_data_layer_internal.h"
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_data_layer.h"
-#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

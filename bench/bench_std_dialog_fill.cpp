@@ -4,10 +4,10 @@
 // the bare read of the sheet and the search of the chosen record, in the same run.
 //
 // Counter: records (of the data sheet). Compare BM_ChoosePart/N with BM_BareReadAndSearch/N.
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzcomint/std_data_layer.h"
-#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzshare/dialog_items.h"
@@ -54,7 +54,8 @@ std::string data_sheet(int n) {
     worksheet_write_string(ws, row++, 1, "Bench pin", nullptr);
     worksheet_write_string(ws, row++, 0, "PARAMETERS", nullptr);
     const char* names[] = {"TYPE", "D", "K", "L", "H", "MATERIAL"};
-    for (int c = 0; c < 6; ++c) worksheet_write_string(ws, row, lxw_col_t(c), names[c], nullptr);
+    for (int c = 0; c < 6; ++c)
+        worksheet_write_string(ws, row, lxw_col_t(c), names[c], nullptr);
     ++row;
     char text[64];
     for (int r = 0; r < n; ++r, ++row) {
@@ -81,10 +82,12 @@ std::string register_sheet(int n, const std::string& data_file) {
     lxw_workbook* wb = workbook_new(path.c_str());
     lxw_worksheet* ws = workbook_add_worksheet(wb, "REG");
     const char* head[] = {"PART", "DATA_PATH", "DATA_FILE", "MODEL_PATH", "MODEL_FILE"};
-    for (int c = 0; c < 5; ++c) worksheet_write_string(ws, 0, lxw_col_t(c), head[c], nullptr);
+    for (int c = 0; c < 5; ++c)
+        worksheet_write_string(ws, 0, lxw_col_t(c), head[c], nullptr);
     worksheet_write_string(ws, 1, 0, "----Pins----", nullptr);
     const std::string row[] = {"Pin", "/standard/pins", data_file + "::PIN", "/standard/pins", "pin.prt"};
-    for (int c = 0; c < 5; ++c) worksheet_write_string(ws, 2, lxw_col_t(c), row[c].c_str(), nullptr);
+    for (int c = 0; c < 5; ++c)
+        worksheet_write_string(ws, 2, lxw_col_t(c), row[c].c_str(), nullptr);
     workbook_close(wb);
     return "/standard/reg_" + std::to_string(n) + ".xls::REG";
 }

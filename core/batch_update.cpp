@@ -3,20 +3,19 @@
 #include "ortzcomint/std_batch_update.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/die_variants.h"
-#include "engine_update_common.h"
-#include "part_lookup.h"
-#include "ortzcomint/std_engine.h"
 #include "core/text_copy.h"
+#include "engine_update_common.h"
+#include "ortzcomint/die_variants.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/sheet.h"
+#include "part_lookup.h"
 #include "qx/expressions.h"
 #include "qx/files.h"
 #include "qx/journal_expr.h"
 #include "qx/memory.h"
 #include "qx/undo.h"
-
 
 #include <algorithm>
 #include <cstring>
@@ -110,7 +109,8 @@ struct ThreadRequest {
 // value that still names the variable part after node replacement is; so is one written with
 // "<ZB_VAR>" when the variable part's units differ from the part's.
 bool takes_project_variable(tag_t target, const std::string& reduced, const std::string& resolved) {
-    if (resolved.find("<ZB_VAR>") != std::string::npos || resolved.find("<KQ_VAR>") != std::string::npos) return true;
+    if (resolved.find("<ZB_VAR>") != std::string::npos || resolved.find("<KQ_VAR>") != std::string::npos)
+        return true;
     if (reduced.find("<ZB_VAR>") == std::string::npos) return false;
     char name[QX_FSPEC_BUFSIZE] = "", attr[QX_NAME_BUFSIZE] = "";
     if (zb_ask_attr_part("ZB_VAR", name, attr) != 0) return false;
@@ -136,7 +136,8 @@ void look_up_tap_drill(tag_t target, const ThreadRequest& thread) {
         ORTZSHARE_ask_mold_fspec0(app, "/templates", kThreadFile, templates);
         if (!file_exists(templates)) {
             char text[257];
-            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the template file.\n%s\n%s"), path, templates);
+            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the template file.\n%s\n%s"), path,
+                          templates);
             message_box(text);
             return;
         }
@@ -259,7 +260,8 @@ int zb_update_expression(const std::vector<std::string>& names, const std::vecto
             break;
         }
     }
-    for (const Deferred& d : deferred) ::SVX_update_exp_include_interpart(d.part, d.name.c_str(), d.value.c_str());
+    for (const Deferred& d : deferred)
+        ::SVX_update_exp_include_interpart(d.part, d.name.c_str(), d.value.c_str());
     if (CONTEXT_ask_work_part() != target) ASSY_set_work_part(target);
     if (!thread.screw_dia.empty() && !thread.pitch.empty()) look_up_tap_drill(target, thread);
 

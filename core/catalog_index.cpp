@@ -1,7 +1,7 @@
 // Data-sheet sections, file names from data sheets, class headers of catalog part lists and the
 // catalog index files.
-#include "ortzcomint/std_catalog.h"
 #include "core/std_catalog_internal.h"
+#include "ortzcomint/std_catalog.h"
 
 #include "core/host_helpers.h"
 #include "core/text_copy.h"
@@ -22,7 +22,9 @@ namespace {
 
 constexpr std::size_t kIndexLineMax = 249;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 void add_catalog(kq_std_client_data* record, const std::string& name, const std::string& spec) {
     zb_add_str_list(&record->catalog_names, name.c_str());
@@ -46,9 +48,11 @@ void take_index_line(kq_std_client_data* record, std::string line) {
     std::string tokens[2];
     int n = 0;
     for (std::size_t i = 0; i < line.size() && n < 2;) {
-        while (i < line.size() && is_blank(line[i])) ++i;
+        while (i < line.size() && is_blank(line[i]))
+            ++i;
         std::size_t start = i;
-        while (i < line.size() && !is_blank(line[i])) ++i;
+        while (i < line.size() && !is_blank(line[i]))
+            ++i;
         if (i > start) tokens[n++] = line.substr(start, i - start);
     }
     if (n == 0) return;
@@ -71,14 +75,16 @@ qx::Path confinement_root(const qx::Path& sheet_folder) {
         QX_ENV_translate_variable(var, &root);
         if (root == nullptr || *root == '\0') continue;
         qx::Path tree = qx::Path::From(root);
-        if (tree.Drive() == sheet_folder.Drive() && starts_with_names(sheet_folder.Names(), tree.Names())) return tree;
+        if (tree.Drive() == sheet_folder.Drive() && starts_with_names(sheet_folder.Names(), tree.Names()))
+            return tree;
     }
     return sheet_folder;
 }
 
 bool escapes_root(const std::string& folder, const std::string& file_name) {
     if (file_name.empty()) return false;
-    if (file_name[0] == '/' || file_name[0] == '\\' || (file_name.size() > 1 && file_name[1] == ':')) return true;
+    if (file_name[0] == '/' || file_name[0] == '\\' || (file_name.size() > 1 && file_name[1] == ':'))
+        return true;
     // Walk the file name's parts from the folder: ".." may climb inside the root, never out of it.
     qx::Path folder_path = qx::Path::From(folder);
     qx::Path root = confinement_root(folder_path);
@@ -130,10 +136,14 @@ std::vector<int> section_rows(const sheet_table* table, int id) {
 
 extern "C" const char* zb_catalog_index_file_name(int application) {
     switch (application) {
-    case ortz::kMoldApp: return "cavora_catalog.txt";
-    case ortz::kDieApp: return "svx_catalog.txt";
-    case ortz::kDieOwnNamesApp: return "die_catalog.txt";
-    default: return nullptr;
+    case ortz::kMoldApp:
+        return "cavora_catalog.txt";
+    case ortz::kDieApp:
+        return "svx_catalog.txt";
+    case ortz::kDieOwnNamesApp:
+        return "die_catalog.txt";
+    default:
+        return nullptr;
     }
 }
 
@@ -155,7 +165,8 @@ extern "C" int zb_read_catalog_index_file(const char* folder, kq_std_client_data
         uc1601(reason.c_str(), 1);
         return -1;
     }
-    for (const std::string& line : lines) take_index_line(record, line);
+    for (const std::string& line : lines)
+        take_index_line(record, line);
     return 0;
 }
 
@@ -172,7 +183,8 @@ extern "C" int zb_search_subdirectory_catalog(const char* folder, kq_std_client_
     QX_FILE_scan_end(scan);
     for (const std::string& sub : subfolders) {
         char spec[QX_FILE_SPEC_BUFSIZE];
-        if (QX_FILE_join_spec(folder, sub.c_str(), QX_FILE_TYPE_FOLDER, spec) == 0) zb_read_catalog_index_file(spec, record);
+        if (QX_FILE_join_spec(folder, sub.c_str(), QX_FILE_TYPE_FOLDER, spec) == 0)
+            zb_read_catalog_index_file(spec, record);
     }
     return 0;
 }
@@ -204,10 +216,12 @@ extern "C" int ORTZCOM_is_class_or_part(const char* line, char** name) {
     std::string text = line;
     auto dash_or_blank = [](char c) { return c == '-' || c == ' ' || c == '\t'; };
     std::size_t first = 0;
-    while (first < text.size() && dash_or_blank(text[first])) ++first;
+    while (first < text.size() && dash_or_blank(text[first]))
+        ++first;
     if (first == text.size()) return -1;
     std::size_t last = text.size();
-    while (last > first && dash_or_blank(text[last - 1])) --last;
+    while (last > first && dash_or_blank(text[last - 1]))
+        --last;
     if (name == nullptr) return 0;
     int error = 0;
     char* copy = static_cast<char*>(QX_allocate_memory(static_cast<unsigned>(last - first + 1), &error));

@@ -1,8 +1,8 @@
 // Dialog-item operations of the standard-part, mold-base and plate-face dialogs: visibility,
 // sensitivity, option menus, scales, part images and the component name; the event loop's pre-check.
+#include "core/std_engine_internal.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzcomint/std_engine.h"
-#include "core/std_engine_internal.h"
 
 #include "core/host_helpers.h"
 #include "core/text_copy.h"
@@ -43,7 +43,8 @@ std::string label_item_of(const char* item) {
     std::size_t first = name.find('_');
     if (first == std::string::npos) return "OPTL_";
     std::size_t second = name.find('_', first + 1);
-    return "OPTL_" + name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    return "OPTL_" +
+           name.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
 }
 
 int set_label(int dialog, const char* item, const char* label) {
@@ -73,7 +74,8 @@ std::vector<std::string>& image_copies() {
 }
 
 void remove_image_copies() {
-    for (const std::string& copy : image_copies()) QX_FILE_delete(copy.c_str(), QX_FILE_TYPE_OTHER);
+    for (const std::string& copy : image_copies())
+        QX_FILE_delete(copy.c_str(), QX_FILE_TYPE_OTHER);
     image_copies().clear();
 }
 
@@ -92,8 +94,10 @@ std::string shown_path(const std::string& path) {
         char unique[64];
         std::snprintf(unique, sizeof unique, "kqimg_%u_", ++counter);
         char target[QX_FILE_SPEC_BUFSIZE];
-        if (QX_FILE_join_spec(tmp, (std::string(unique) + name).c_str(), QX_FILE_TYPE_OTHER, target) != 0) break;
-        int rc = QX_FILE_copy(path.c_str(), target, QX_FILE_COPY_KEEP, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
+        if (QX_FILE_join_spec(tmp, (std::string(unique) + name).c_str(), QX_FILE_TYPE_OTHER, target) != 0)
+            break;
+        int rc =
+            QX_FILE_copy(path.c_str(), target, QX_FILE_COPY_KEEP, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
         if (rc == QX_ERR_FILE_EXISTS) continue;
         if (rc != 0) break;
         image_copies().emplace_back(target);
@@ -125,7 +129,8 @@ extern "C" int zb_change_option_items(int dialog, const char* item, const char* 
     return last;
 }
 
-extern "C" int zb_change_option_items1(int dialog, const char* item, const char* label, char** entries, int index) {
+extern "C" int zb_change_option_items1(int dialog, const char* item, const char* label, char** entries,
+                                       int index) {
     int count = zb_str_list_count(entries);
     if (count == 0 || item == nullptr) return -1;
     if (index < 0 || index >= count) index = 0;
@@ -169,16 +174,17 @@ extern "C" int zb_ask_scale_string(int dialog, const char* item, char* text) {
     if (text == nullptr) return -1;
     QX_STYLER_item_value_type_t v = item_record(item, QX_STYLER_VALUE);
     if (QX_STYLER_ask_value(dialog, &v) != 0) return -1;
-    double value = v.value_type == QX_STYLER_REAL_VALUE ? v.value.real
+    double value = v.value_type == QX_STYLER_REAL_VALUE      ? v.value.real
                    : v.value_type == QX_STYLER_INTEGER_VALUE ? v.value.integer
-                                                              : 0.0;
+                                                             : 0.0;
     bool ok = v.value_type == QX_STYLER_REAL_VALUE || v.value_type == QX_STYLER_INTEGER_VALUE;
     QX_STYLER_free_value(&v);
     if (!ok) return -1;
     char buf[512];
     std::snprintf(buf, sizeof buf, "%f", value);
     std::string s = buf;
-    while (s.size() > 1 && s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+    while (s.size() > 1 && s.back() == '0' && s[s.size() - 2] != '.')
+        s.pop_back();
     ortz::copy_text(text, kLabelSize, s);
     return 0;
 }
@@ -222,7 +228,9 @@ extern "C" int zb_put_bitmap1(int dialog, const char* item, char* path) {
     return show_image(dialog, item, p);
 }
 
-extern "C" void zb_remove_bitmap_copies(void) { remove_image_copies(); }
+extern "C" void zb_remove_bitmap_copies(void) {
+    remove_image_copies();
+}
 
 extern "C" int zb_ask_std_part_name(const char* file_name, char* part_name) {
     if (file_name == nullptr || part_name == nullptr) return -1;
@@ -252,4 +260,6 @@ extern "C" int zb_ask_std_part_name(const char* file_name, char* part_name) {
 }
 
 // The pre-check of the host's event loop that lets every command go on.
-extern "C" int kq_accept_cb(void) { return 1; }
+extern "C" int kq_accept_cb(void) {
+    return 1;
+}

@@ -3,14 +3,14 @@
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
 #include "core/part_lookup.h"
+#include "core/text_edit.h"
 #include "core/token_list.h"
 #include "ortzcomint/die_variants.h"
-#include "core/text_edit.h"
 
-#include "ortzcomint/std_engine.h"
 #include "core/std_engine_internal.h"
-#include "ortzcomint/std_rounding.h"
 #include "core/text_copy.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_rounding.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
@@ -20,9 +20,9 @@
 #include "qx/journal.h"
 #include "qx/journal_expr.h"
 #include "qx/memory.h"
-#include "qx/tooling.h"
 #include "qx/parts.h"
 #include "qx/session.h"
+#include "qx/tooling.h"
 #include "qx/ui.h"
 #include "qx/undo.h"
 #ifdef ORTZ_LEGACY_BUILD
@@ -46,7 +46,8 @@ constexpr const char* kVar = "<SVX_VAR>";
 // A formula longer than the die texts hold is refused whole: a cut one would be another formula.
 bool too_long(const std::string& text) {
     if (text.size() <= kVariantTextMax) return false;
-    ORTZSHARE_printf("Expression text longer than %zu characters refused: %s\n", kVariantTextMax, text.c_str());
+    ORTZSHARE_printf("Expression text longer than %zu characters refused: %s\n", kVariantTextMax,
+                     text.c_str());
     return true;
 }
 
@@ -54,7 +55,8 @@ bool too_long(const std::string& text) {
 // expression.
 bool name_too_long(const std::string& name) {
     if (name.size() <= kVariantNameMax) return false;
-    ORTZSHARE_printf("Expression name longer than %zu characters refused: %s\n", kVariantNameMax, name.c_str());
+    ORTZSHARE_printf("Expression name longer than %zu characters refused: %s\n", kVariantNameMax,
+                     name.c_str());
     return true;
 }
 
@@ -76,7 +78,8 @@ tag_t parent_assembly() {
     if (work == NULL_TAG) return NULL_TAG;
     tag_t occ = QX_ASSEM_ask_work_occurrence();
     if (occ == NULL_TAG || QX_ASSEM_ask_prototype_of_occ(occ) != work)
-        occ = display != NULL_TAG && display != work ? QX_ASSEM_ask_first_occ_of_part(display, work) : NULL_TAG;
+        occ =
+            display != NULL_TAG && display != work ? QX_ASSEM_ask_first_occ_of_part(display, work) : NULL_TAG;
     tag_t instance = occ != NULL_TAG ? QX_ASSEM_ask_inst_of_part_occ(occ) : NULL_TAG;
     return instance != NULL_TAG ? QX_ASSEM_ask_parent_of_instance(instance) : NULL_TAG;
 }
@@ -90,7 +93,8 @@ std::string written_name(tag_t part) {
         std::string file = ortz::part_name_by(part, QX_PART_ask_file_name);
         std::string stem = file.substr(0, file.rfind('.'));
         if (QX_PDM_decode_part_filename(stem.c_str(), number, revision, &decoded) != 0 || !decoded) {
-            if (QX_PDM_decode_part_filename(file.c_str(), number, revision, &decoded) != 0 || !decoded) return "";
+            if (QX_PDM_decode_part_filename(file.c_str(), number, revision, &decoded) != 0 || !decoded)
+                return "";
         }
         return std::string(number) + "/" + revision;
     }
@@ -210,7 +214,8 @@ int current_value_text(tag_t exp, std::string& text) {
 
 // The last fall-back of a refused value: its text is created as an expression of the refused
 // expression's current value, and the expression is edited to the value again.
-int create_value_name_and_edit(tag_t exp, const std::string& name, const std::string& value, bool plain_edit) {
+int create_value_name_and_edit(tag_t exp, const std::string& name, const std::string& value,
+                               bool plain_edit) {
     std::string current;
     current_value_text(exp, current);
     int rc = SVX_MODL_create_exp((value + "=" + current).c_str());
@@ -225,14 +230,15 @@ tag_t expression_of(tag_t part, const std::string& name) {
     return exp;
 }
 
-
 // The node target's part: the assembly-node title first, then the node as a part name.
 tag_t node_target_part(const std::string& node_in) {
     std::string node;
     SVX_remove_bracket(node_in, node);
     if (node.empty()) {
         int app = KVLSHARE_get_wizard_type();
-        const char* key = app == ortz::kDieApp ? "SVX_DefaultVariablePart" : app == ortz::kMoldApp ? "KQ_DefaultVariablePart" : nullptr;
+        const char* key = app == ortz::kDieApp    ? "SVX_DefaultVariablePart"
+                          : app == ortz::kMoldApp ? "KQ_DefaultVariablePart"
+                                                  : nullptr;
         char text[ORTZSHARE_CD_TEXT_SIZE] = "";
         if (key != nullptr) ORTZSHARE_get_customer_default(app, key, 0, ORTZSHARE_CD_TEXT, text);
         node = text;
@@ -271,7 +277,8 @@ int replace_expression_names(const std::string& text, std::string& out) {
 
 std::vector<std::string> from_list(char** list) {
     std::vector<std::string> v;
-    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
+    for (char** p = list; p && *p; ++p)
+        v.emplace_back(*p);
     return v;
 }
 
@@ -282,7 +289,8 @@ std::vector<std::string> from_list(char** list) {
 int SVX_zb_ask_var_in_str(const char* text, char*** list) {
     if (text == nullptr || *text == '\0') return -1;
     std::vector<std::string> tokens = ortz::list_tokens(text);
-    for (const std::string& t : tokens) zb_add_str_list(list, t.c_str());
+    for (const std::string& t : tokens)
+        zb_add_str_list(list, t.c_str());
     return static_cast<int>(tokens.size());
 }
 
@@ -405,7 +413,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
     if (name.find("::") != std::string::npos) return -1;
     tag_t part = resolve_part(part_in);
     if (part == NULL_TAG) return -1;
-    ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::reset_work};  // set back once switched
+    ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::reset_work}; // set back once switched
     if (part != work.work_part()) {
         if (SVX_STD_is_part_suppressed(part)) {
             ORTZSHARE_printf("part is suppressed\n");
@@ -454,7 +462,8 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
         if (rc != 0) {
             ORTZSHARE_printf("Failed create expression: %s", assignment.c_str());
             char stored[1024];
-            if (zb_std_ask_exp_from_udo(part, name.c_str(), stored) < 0) ZB_UDO_add_string(part, 2, -1, assignment.c_str());
+            if (zb_std_ask_exp_from_udo(part, name.c_str(), stored) < 0)
+                ZB_UDO_add_string(part, 2, -1, assignment.c_str());
         }
         result = rc;
     }
@@ -530,16 +539,18 @@ extern "C" int SVX_update_exp_include_interpart(tag_t part_in, const char* targe
 namespace {
 
 struct BatchOptions {
-    bool node_targets;  // names may carry "node::"
+    bool node_targets; // names may carry "node::"
 };
 
 // The pairs a batch refuses whole (a formula longer than the die texts hold, a name longer than
 // the host's names) are told in one message box; their expressions keep their values.
 void tell_refused(const std::vector<std::string>& refused) {
     if (refused.empty()) return;
-    std::string text = QX_MSG_translate("These expressions are not updated: their formulas or names are too long "
-                                        "(formulas up to 1023 characters, names up to 132):");
-    for (const std::string& r : refused) text += "\n" + r;
+    std::string text =
+        QX_MSG_translate("These expressions are not updated: their formulas or names are too long "
+                         "(formulas up to 1023 characters, names up to 132):");
+    for (const std::string& r : refused)
+        text += "\n" + r;
     uc1601(text.c_str(), 1);
 }
 
@@ -549,7 +560,8 @@ bool refuse_too_long(const std::string& name, const std::string& value, const Ba
                      std::vector<std::string>& refused) {
     std::string node, short_name = name;
     if (o.node_targets) svx_split_at_separator(name, "::", node, short_name);
-    if (value.size() <= kVariantTextMax && strip_prefixes(short_name, nullptr).size() <= kVariantNameMax) return false;
+    if (value.size() <= kVariantTextMax && strip_prefixes(short_name, nullptr).size() <= kVariantNameMax)
+        return false;
     std::string shown = name.size() > 60 ? ortz::utf8_head(name, 60) + "..." : name;
     refused.push_back(shown + " (" + std::to_string(value.size()) + " characters)");
     ORTZSHARE_printf("Expression refused whole, too long: %s=%s\n", name.c_str(), value.c_str());
@@ -580,7 +592,8 @@ int retry_edit(const std::string& assignment) {
 #endif
 }
 
-int run_batch(const std::vector<std::string>& names, const std::vector<std::string>& values, const BatchOptions& o) {
+int run_batch(const std::vector<std::string>& names, const std::vector<std::string>& values,
+              const BatchOptions& o) {
     tag_t work = CONTEXT_ask_work_part();
     if (work == NULL_TAG || values.empty()) return -1;
     int mark = 0;
@@ -675,9 +688,11 @@ extern "C" int zb_update_expression_include_interpart(char** names, char** value
 // ---- Expression section ----
 
 extern "C" int SVX_DGN_apply_expression_section(sheet_table* sheet, tag_t part_in) {
-    tag_t part = part_in != NULL_TAG && QX_ASSEM_is_occurrence(part_in) ? QX_ASSEM_ask_prototype_of_occ(part_in) : part_in;
+    tag_t part = part_in != NULL_TAG && QX_ASSEM_is_occurrence(part_in)
+                     ? QX_ASSEM_ask_prototype_of_occ(part_in)
+                     : part_in;
     if (part == NULL_TAG) return 0;
-    ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::reset_work};  // set back once switched
+    ortz::PartGuard work{ortz::PartGuard::none, ortz::PartGuard::reset_work}; // set back once switched
     if (part != work.work_part() && work.set_work(part) != 0) return 0;
     char** firsts = nullptr;
     char** seconds = nullptr;

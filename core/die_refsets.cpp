@@ -2,14 +2,14 @@
 // profile type of an insert group.
 #include "ortzcomint/die_refsets.h"
 
+#include "core/host_helpers.h"
+#include "core/part_guard.h"
 #include "core/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/sheet.h"
-#include "core/host_helpers.h"
-#include "core/part_guard.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/memory.h"
@@ -28,8 +28,8 @@
 namespace {
 
 constexpr std::size_t kRefsetNameMax = SVX_REFSET_NAME_SIZE - 1;
-constexpr std::size_t kSlotMax = 149;  // four 150-byte slots per false-body row
-constexpr std::size_t kRefsetTitleMax = 39;  // "%s_%d" into 40 bytes
+constexpr std::size_t kSlotMax = 149;       // four 150-byte slots per false-body row
+constexpr std::size_t kRefsetTitleMax = 39; // "%s_%d" into 40 bytes
 constexpr std::size_t kProfileMax = 31;
 constexpr int kMaxNodeParts = 100;
 
@@ -69,7 +69,8 @@ int replace_tree(tag_t occurrence, const std::string& asked) {
     std::string resolved = svx_has_refset(occurrence, asked.c_str()) == 0 ? asked : std::string();
     if (resolved.size() > kRefsetNameMax) resolved.resize(kRefsetNameMax);
     int rc = ORTZSHARE_assem_replace_refset(KVLSHARE_get_wizard_type(), occurrence, resolved.c_str());
-    for (tag_t child : children_of(occurrence)) rc = replace_tree(child, resolved);
+    for (tag_t child : children_of(occurrence))
+        rc = replace_tree(child, resolved);
     return rc;
 }
 
@@ -95,7 +96,8 @@ int visit_node(tag_t occurrence, int depth, void* data) {
 // The false-body attributes one application of a section has assigned, by body and title.
 using Assigned = std::set<std::pair<tag_t, std::string>>;
 
-int apply_false_body_row(tag_t part, const std::string& reference, const std::string& text, Assigned& assigned) {
+int apply_false_body_row(tag_t part, const std::string& reference, const std::string& text,
+                         Assigned& assigned) {
     std::string node = reference, body_name;
     std::size_t sep = reference.find("::");
     if (sep != std::string::npos) {
@@ -128,7 +130,8 @@ int apply_false_body_row(tag_t part, const std::string& reference, const std::st
 
     // The stem is the site's; without one the key's own name stands in.
     char stem[ORTZSHARE_CD_TEXT_SIZE] = "SVX_FALSE_BODY_ATTR";
-    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "SVX_FALSE_BODY_ATTR", 0, ORTZSHARE_CD_TEXT, stem);
+    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "SVX_FALSE_BODY_ATTR", 0, ORTZSHARE_CD_TEXT,
+                                   stem);
     for (int index = 0;; ++index) {
         std::string title = std::string(stem) + "_" + std::to_string(index);
         if (title.size() > kRefsetTitleMax) return -1; // a stem this long leaves no room for the number
@@ -160,7 +163,8 @@ int SVX_STD_add_child_to_refset(tag_t occurrence, const char* name_in) {
     if (occurrence == NULL_TAG) return -1;
     std::string name = name_in ? name_in : "";
     std::vector<tag_t> children = children_of(occurrence);
-    for (tag_t child : children) SVX_STD_add_child_to_refset(child, name.c_str());
+    for (tag_t child : children)
+        SVX_STD_add_child_to_refset(child, name.c_str());
 
     tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
     if (part == NULL_TAG) return -1;
@@ -191,16 +195,17 @@ int SVX_STD_add_child_to_refset(tag_t occurrence, const char* name_in) {
     if (units != zb_ask_proj_unit()) return -100;
     std::vector<tag_t> members;
     for (tag_t child : children)
-        if (tag_t instance = QX_ASSEM_ask_inst_of_part_occ(child); instance != NULL_TAG) members.push_back(instance);
+        if (tag_t instance = QX_ASSEM_ask_inst_of_part_occ(child); instance != NULL_TAG)
+            members.push_back(instance);
     if (!children.empty()) ORTZSHARE_printf("Create (%s) refset\n", name.c_str());
-    ortz::PartGuard restore{ortz::PartGuard::work};  // the work part switched for a creation comes back
+    ortz::PartGuard restore{ortz::PartGuard::work}; // the work part switched for a creation comes back
     int rc = ASSY_set_work_part(part);
     if (rc == 0) {
         const double origin[3] = {0, 0, 0};
         const double identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         tag_t refset = NULL_TAG;
-        rc = QX_ASSEM_create_ref_set(name.c_str(), origin, identity, members.data(), static_cast<int>(members.size()),
-                                     &refset);
+        rc = QX_ASSEM_create_ref_set(name.c_str(), origin, identity, members.data(),
+                                     static_cast<int>(members.size()), &refset);
     }
     if (rc != 0 && !children.empty()) {
         ORTZSHARE_printf("In part(%s)", part_name(part).c_str());
@@ -242,7 +247,7 @@ int SVX_INSERT_apply_flase_attr_section(const sheet_table* sheet, tag_t part, co
     if (sheet == nullptr || section == nullptr) return 0;
     int header = -1;
     for (int r = 0; r < sheet->row_count && header < 0; ++r) {
-        if (sheet->rows[r] == nullptr) continue;  // rows without cells are passed over
+        if (sheet->rows[r] == nullptr) continue; // rows without cells are passed over
         const char* first = sheet->rows[r][0];
         if (first && std::strcmp(first, section) == 0) header = r;
     }
@@ -272,13 +277,15 @@ int SVX_DGN_ask_insert_group_type(const sheet_table* sheet) {
     for (int r = 0; r < sheet->row_count; ++r) {
         if (sheet->rows[r] == nullptr) continue;
         const char* first = sheet->rows[r][0];
-        if (first == nullptr || sheet_str_is_keyword(first) != 0 || std::strcmp(first, "PROFILE_TYPE") != 0) continue;
+        if (first == nullptr || sheet_str_is_keyword(first) != 0 || std::strcmp(first, "PROFILE_TYPE") != 0)
+            continue;
         if (sheet->col_count < 2 || sheet->rows[r][1] == nullptr) return 0;
         std::string type = sheet->rows[r][1];
         if (type.size() > kProfileMax) type.resize(kProfileMax);
-        for (char& c : type) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        static const char* const kTypes[] = {"CIRCLE", "RECT", "RECT_FILLET", "RECT_SEMICIRCLE", "N_TYPE",
-                                             "N_FILLET_TYPE"};
+        for (char& c : type)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        static const char* const kTypes[] = {"CIRCLE",          "RECT",   "RECT_FILLET",
+                                             "RECT_SEMICIRCLE", "N_TYPE", "N_FILLET_TYPE"};
         for (int i = 0; i < 6; ++i)
             if (type == kTypes[i]) return i + 1;
         return 0;

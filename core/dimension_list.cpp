@@ -1,19 +1,19 @@
 // The dimension list of the standard-part dialog: LIST_DIM rows "name = value" and the items
 // that follow the selection.
-#include "ortzcomint/std_dimension_list.h"
 #include "core/std_dimension_list_internal.h"
+#include "ortzcomint/std_dimension_list.h"
 
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
+#include "core/std_names.h"
+#include "core/std_option_cache_internal.h"
 #include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_engine.h"
-#include "core/std_names.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
-#include "core/text_edit.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
@@ -35,7 +35,6 @@
 #include <string>
 #include <vector>
 
-
 namespace {
 
 constexpr const char* kList = "LIST_DIM";
@@ -55,7 +54,9 @@ std::string bare(std::string name) {
     return name;
 }
 
-std::string row_text(const std::string& name, const std::string& value) { return cut(name + " = " + value, kRowMax - 1); }
+std::string row_text(const std::string& name, const std::string& value) {
+    return cut(name + " = " + value, kRowMax - 1);
+}
 
 // ---- Item access ----
 
@@ -68,7 +69,8 @@ std::vector<std::string> rows(int dialog) {
     QX_STYLER_item_value_type_t v = item_record(kList, QX_STYLER_SUBITEM_VALUES);
     if (QX_STYLER_ask_value(dialog, &v) != 0) return out;
     if (v.value_type == QX_STYLER_STRINGS_VALUE)
-        for (int i = 0; i < v.count; ++i) out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+        for (int i = 0; i < v.count; ++i)
+            out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
     QX_STYLER_free_value(&v);
     return out;
 }
@@ -76,7 +78,8 @@ std::vector<std::string> rows(int dialog) {
 int put_rows(int dialog, const std::vector<std::string>& list) {
     if (list.empty()) return set_item_int(dialog, kList, QX_STYLER_DELETE, 0);
     std::vector<char*> ptrs;
-    for (const std::string& s : list) ptrs.push_back(const_cast<char*>(s.c_str()));
+    for (const std::string& s : list)
+        ptrs.push_back(const_cast<char*>(s.c_str()));
     QX_STYLER_item_value_type_t v = item_record(kList, QX_STYLER_SUBITEM_VALUES);
     v.count = static_cast<int>(ptrs.size());
     v.value.strings = ptrs.data();
@@ -135,7 +138,8 @@ bool dissect(const std::string& row, std::string& name, std::string& value) {
 
 // The part whose locks decide the markers.
 tag_t lock_owner() {
-    if (TOOLING_get_wizard_type() == ortz::kDieApp && KVLSHARE_get_wizard_type() == ortz::kDieOwnNamesApp) return SVX_ask_attr_part_01("SVX_DB");
+    if (TOOLING_get_wizard_type() == ortz::kDieApp && KVLSHARE_get_wizard_type() == ortz::kDieOwnNamesApp)
+        return SVX_ask_attr_part_01("SVX_DB");
     return kq_ask_std_occ_save();
 }
 
@@ -185,7 +189,8 @@ public:
     }
 
 private:
-    ortz::PartGuard restore_{ortz::PartGuard::none, ortz::PartGuard::reset_work | ortz::PartGuard::reset_displayed};
+    ortz::PartGuard restore_{ortz::PartGuard::none,
+                             ortz::PartGuard::reset_work | ortz::PartGuard::reset_displayed};
 };
 
 // Removes every row whose bare name equals the name (only the last one when `last_only`).
@@ -206,7 +211,8 @@ bool remove_rows(std::vector<std::string>& list, const std::string& name, bool l
 
 // ---- Filling and reading ----
 
-int zb_put_dim_list(int dialog, const std::vector<std::string>& names, const std::vector<std::string>& values) {
+int zb_put_dim_list(int dialog, const std::vector<std::string>& names,
+                    const std::vector<std::string>& values) {
     std::vector<std::string> list;
     std::size_t n = names.size() < values.size() ? names.size() : values.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -316,7 +322,8 @@ bool option_sizes(int dialog, const std::string& field, std::vector<double>& siz
         if (QX_STYLER_ask_value(dialog, &v) != 0) return false;
         for (int k = 0; v.value_type == QX_STYLER_STRINGS_VALUE && k < v.count; ++k) {
             double size = 0;
-            if (v.value.strings[k] != nullptr && plain_number(v.value.strings[k], size)) sizes.push_back(size);
+            if (v.value.strings[k] != nullptr && plain_number(v.value.strings[k], size))
+                sizes.push_back(size);
         }
         QX_STYLER_free_value(&v);
         return !sizes.empty();
@@ -339,7 +346,8 @@ bool record_number(const std::string& field, double& number) {
     sheet_table sheet{};
     kq_ask_sheet_data(&sheet);
     char cell[512] = "";
-    if (sheet.rows == nullptr || sheet_get_field_value(&sheet, field.c_str(), cell, sizeof cell) != 0) return false;
+    if (sheet.rows == nullptr || sheet_get_field_value(&sheet, field.c_str(), cell, sizeof cell) != 0)
+        return false;
     return sheet_field_type(cell) == SHEET_TYPE_TEXT && plain_number(cell, number);
 }
 
@@ -359,7 +367,8 @@ std::string number_text(double v) {
 // Tells the designer a typed value that the current record gives as another single number.
 void tell_off_record(const std::string& field, const std::string& typed, double value) {
     double given = 0;
-    if (!record_number(field, given) || std::fabs(value - given) <= 1e-9 * std::max(1.0, std::fabs(given))) return;
+    if (!record_number(field, given) || std::fabs(value - given) <= 1e-9 * std::max(1.0, std::fabs(given)))
+        return;
     tell("%s = %s is not the catalog's size of this part (%s)", field, typed, number_text(given));
 }
 
@@ -375,9 +384,9 @@ std::string value_of_formula(double v) {
 }
 
 bool is_function(const std::string& word) {
-    static const char* const functions[] = {"abs",   "sqrt", "sin",  "cos",   "tan", "asin", "acos", "atan",
-                                            "atan2", "min",  "max",  "floor", "ceil", "round", "trunc", "exp",
-                                            "ln",    "log",  "log10", "mod",  "pi",  "if",   "else"};
+    static const char* const functions[] = {
+        "abs",  "sqrt",  "sin",   "cos", "tan", "asin", "acos",  "atan", "atan2", "min", "max", "floor",
+        "ceil", "round", "trunc", "exp", "ln",  "log",  "log10", "mod",  "pi",    "if",  "else"};
     for (const char* f : functions)
         if (word == f) return true;
     return false;
@@ -392,15 +401,17 @@ bool constant_formula(const std::string& text) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         if (c == '(') ++depth;
         if (c == ')') --depth;
-        if (c == ',' && depth <= 0) return false;  // a list of values ("10,12"), not one formula
+        if (c == ',' && depth <= 0) return false; // a list of values ("10,12"), not one formula
         if (std::isdigit(c) || c == '.') {
-            while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+            while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.'))
+                ++i;
             if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
                 std::size_t j = i + 1;
                 if (j < text.size() && (text[j] == '+' || text[j] == '-')) ++j;
                 if (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j]))) {
                     i = j;
-                    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+                    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])))
+                        ++i;
                 }
             }
             continue;
@@ -488,7 +499,8 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     if (catalog && std::none_of(sizes.begin(), sizes.end(),
                                 [&](double size) { return std::fabs(size - value) <= tolerance; })) {
         std::string listed;
-        for (double size : sizes) listed += (listed.empty() ? "" : ", ") + number_text(size);
+        for (double size : sizes)
+            listed += (listed.empty() ? "" : ", ") + number_text(size);
         tell("%s = %s is not a catalog size of this part (%s)", field, typed, listed);
         return 0;
     }
@@ -500,7 +512,9 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
 
 namespace {
 
-bool fits_row(const std::string& name, const std::string& value) { return name.size() + 3 + value.size() <= kRowMax - 1; }
+bool fits_row(const std::string& name, const std::string& value) {
+    return name.size() + 3 + value.size() <= kRowMax - 1;
+}
 
 // The number a scale shows for a row's value: a number as it stands, a formula by its value in
 // the part being edited; false when it has none (a link the scale cannot show).
@@ -733,7 +747,8 @@ extern "C" int zb_restore_edit_dimensions1(int dialog) {
             if (QX_EXP_ask_definition(exp, &def) == 0 && def != nullptr) {
                 std::string n, rhs;
                 dissect(def, n, rhs);
-                bool option_value = value.find(':') != std::string::npos && value.find("::") == std::string::npos;
+                bool option_value =
+                    value.find(':') != std::string::npos && value.find("::") == std::string::npos;
                 if (!option_value) value = rhs;
             }
             QX_free(def);

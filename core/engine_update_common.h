@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/host_helpers.h"
-#include "ortzcomint/std_catalog.h"
 #include "core/text_edit.h"
+#include "ortzcomint/std_catalog.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/module.h"
@@ -34,15 +34,23 @@ using ortz::upper;
 
 using ortz::StringList;
 
-inline bool iequals(const std::string& a, const char* b) { return upper(a) == upper(b); }
+inline bool iequals(const std::string& a, const char* b) {
+    return upper(a) == upper(b);
+}
 
-inline std::string first_comma_element(const std::string& s) { return s.substr(0, s.find(',')); }
+inline std::string first_comma_element(const std::string& s) {
+    return s.substr(0, s.find(','));
+}
 
 // The host's message box with a translated text.
-inline void message_box(const std::string& text) { uc1601(text.c_str(), 1); }
+inline void message_box(const std::string& text) {
+    uc1601(text.c_str(), 1);
+}
 
 // Whether a failed step is undone.
-inline bool auto_undo() { return ortz::standard_auto_undo(); }
+inline bool auto_undo() {
+    return ortz::standard_auto_undo();
+}
 
 // The changed ones of the first `count` entries of `v` go back into the caller's list `values`
 // (heap strings): each replaced entry is freed; one whose copy cannot be made stays as it was.
@@ -59,7 +67,8 @@ inline void copy_back(const std::vector<std::string>& v, char** values, std::siz
 // An expression of a part by name; NULL_TAG for no part, no name or none of that name.
 inline tag_t expression_of(tag_t part, const std::string& name) {
     tag_t exp = NULL_TAG;
-    if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
+    if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0)
+        return NULL_TAG;
     return exp;
 }
 

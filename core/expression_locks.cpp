@@ -27,9 +27,12 @@ tag_t prototype_of(tag_t object) {
 
 unsigned int lock_class() {
     switch (KVLSHARE_get_wizard_type()) {
-    case 2: return SVX_UDO_get_lock_exp_class();
-    case 3: return 0;
-    default: return KQ_UDO_get_lock_exp_class();
+    case 2:
+        return SVX_UDO_get_lock_exp_class();
+    case 3:
+        return 0;
+    default:
+        return KQ_UDO_get_lock_exp_class();
     }
 }
 
@@ -47,7 +50,8 @@ bool udo_strings(tag_t udo, std::vector<std::string>& strings, int* status = nul
     int rc = UDOBJ_ask_udo_data(udo, &data);
     if (status) *status = rc;
     if (rc != 0) return false;
-    for (int i = 0; i < data.num_strings; ++i) strings.emplace_back(data.strings[i] ? data.strings[i] : "");
+    for (int i = 0; i < data.num_strings; ++i)
+        strings.emplace_back(data.strings[i] ? data.strings[i] : "");
     UDOBJ_free_udo_data(&data);
     return true;
 }
@@ -105,7 +109,9 @@ extern "C" int zb_std_is_empty_refset_part(tag_t part) {
     return all_empty ? 1 : 0;
 }
 
-extern "C" tag_t zb_std_ask_lock_udo(tag_t part) { return find_lock_udo(part, true); }
+extern "C" tag_t zb_std_ask_lock_udo(tag_t part) {
+    return find_lock_udo(part, true);
+}
 
 extern "C" int zb_is_exp_locked(tag_t part, const char* name) {
     std::string n = without_marker(name);
@@ -142,7 +148,9 @@ int zb_unlock_exp(tag_t part, const std::string& name) {
     return 0;
 }
 
-extern "C" int zb_unlock_exp(tag_t part, const char* name) { return zb_unlock_exp(part, std::string(name ? name : "")); }
+extern "C" int zb_unlock_exp(tag_t part, const char* name) {
+    return zb_unlock_exp(part, std::string(name ? name : ""));
+}
 
 int zb_remove_exp_lock_symbol(std::string& name) {
     if (!name.empty() && name[0] == '*') name.erase(0, 1);

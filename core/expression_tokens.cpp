@@ -3,16 +3,16 @@
 // ranges and the pocket switch "supp_pock".
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
-#include "ortzcomint/std_engine.h"
 #include "core/std_engine_internal.h"
+#include "core/text_edit.h"
 #include "engine_update_common.h"
+#include "ortzcomint/std_engine.h"
 #include "part_lookup.h"
 #include "token_list.h"
-#include "core/text_edit.h"
 
-#include "ortzcomint/die_variants.h"
-#include "core/text_copy.h"
 #include "core/std_names.h"
+#include "core/text_copy.h"
+#include "ortzcomint/die_variants.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
@@ -71,7 +71,8 @@ using ortz::format_g;
 // Trailing zeros and then a trailing point removed from a number text holding ".".
 std::string drop_trailing_zeros(std::string s) {
     if (s.find('.') == std::string::npos) return s;
-    while (!s.empty() && s.back() == '0') s.pop_back();
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s;
 }
@@ -81,7 +82,8 @@ using ortz::engine::first_comma_element;
 int list_index(char** names, const std::string& name, bool strip_hash) {
     for (int i = 0; names && names[i]; ++i) {
         std::string n = names[i];
-        if (strip_hash) n.erase(0, n.find_first_not_of('#') == std::string::npos ? n.size() : n.find_first_not_of('#'));
+        if (strip_hash)
+            n.erase(0, n.find_first_not_of('#') == std::string::npos ? n.size() : n.find_first_not_of('#'));
         if (n == name) return i;
     }
     return -1;
@@ -100,7 +102,9 @@ tag_t token_expression_of(tag_t part, const std::string& name) {
     return exp;
 }
 
-bool evaluate(tag_t exp, double& value) { return exp != NULL_TAG && QX_EXP_ask_value(exp, &value) == 0; }
+bool evaluate(tag_t exp, double& value) {
+    return exp != NULL_TAG && QX_EXP_ask_value(exp, &value) == 0;
+}
 
 // Deletes an expression of the work part through the journalled collection; false when refused.
 bool remove_expression(tag_t part, const std::string& name) {
@@ -135,7 +139,8 @@ public:
     }
 
 private:
-    ortz::PartGuard restore_{ortz::PartGuard::none, ortz::PartGuard::reset_work | ortz::PartGuard::reset_displayed};
+    ortz::PartGuard restore_{ortz::PartGuard::none,
+                             ortz::PartGuard::reset_work | ortz::PartGuard::reset_displayed};
 };
 
 } // namespace
@@ -146,7 +151,8 @@ extern "C" int zb_ask_var_in_str(const char* text, char*** list) {
     if (KVLSHARE_get_wizard_type() == ortz::kDieApp) return SVX_zb_ask_var_in_str(text, list);
     if (text == nullptr || *text == '\0') return -1;
     std::vector<std::string> tokens = ortz::list_tokens(text, kTokenMax);
-    for (const std::string& t : tokens) zb_add_str_list(list, t.c_str());
+    for (const std::string& t : tokens)
+        zb_add_str_list(list, t.c_str());
     return static_cast<int>(tokens.size());
 }
 
@@ -156,7 +162,8 @@ namespace ortz {
 std::string unit_factor(tag_t referenced, tag_t receiving) {
     if (referenced == NULL_TAG || receiving == NULL_TAG) return "";
     int ref_units = 0, rec_units = 0;
-    if (QX_PART_ask_units(referenced, &ref_units) != 0 || QX_PART_ask_units(receiving, &rec_units) != 0) return "";
+    if (QX_PART_ask_units(referenced, &ref_units) != 0 || QX_PART_ask_units(receiving, &rec_units) != 0)
+        return "";
     if (ref_units == rec_units) return "";
     return ref_units == QX_PART_UNITS_INCH ? "25.4" : "(1/25.4)";
 }
@@ -181,7 +188,7 @@ struct TreeSearch {
 int visit_for_title(tag_t occurrence, int, void* data) {
     TreeSearch* search = static_cast<TreeSearch*>(data);
     tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
-    if (part == NULL_TAG) return 0;  // not loaded
+    if (part == NULL_TAG) return 0; // not loaded
     int type = 0;
     if (QX_ATTR_find_attribute(part, QX_ATTR_string, search->title, &type) != 0 || type == 0) return 0;
     search->found = ortz::managed_mode() ? ortz::part_name_by(part, QX_PART_ask_part_name)
@@ -212,7 +219,8 @@ extern "C" int zb_attr_part_sequence(const char* title, char* part_name) {
         // A work part without components: the part itself.
         tag_t part = ortz::receiving_part();
         int type = 0;
-        if (part != NULL_TAG && QX_ATTR_find_attribute(part, QX_ATTR_string, title, &type) == 0 && type != 0) {
+        if (part != NULL_TAG && QX_ATTR_find_attribute(part, QX_ATTR_string, title, &type) == 0 &&
+            type != 0) {
             std::string name = ortz::managed_mode() ? ortz::part_name_by(part, QX_PART_ask_part_name)
                                                     : ortz::part_name_by(part, QX_PART_ask_simple_name);
             ortz::copy_text(part_name, QX_FSPEC_BUFSIZE, name);
@@ -223,7 +231,8 @@ extern "C" int zb_attr_part_sequence(const char* title, char* part_name) {
         tag_t instance = QX_ASSEM_ask_inst_of_part_occ(occ);
         tag_t parent = instance != NULL_TAG ? QX_ASSEM_ask_parent_of_instance(instance) : NULL_TAG;
         int type = 0;
-        if (parent != NULL_TAG && QX_ATTR_find_attribute(parent, QX_ATTR_string, title, &type) == 0 && type != 0) {
+        if (parent != NULL_TAG && QX_ATTR_find_attribute(parent, QX_ATTR_string, title, &type) == 0 &&
+            type != 0) {
             ortz::copy_text(part_name, QX_FSPEC_BUFSIZE, ortz::part_name_by(parent, QX_PART_ask_part_name));
             return 0;
         }
@@ -285,7 +294,9 @@ int zb_replace_exp_name(const std::string& text_in, bool simple_names, std::stri
     return status;
 }
 
-int zb_replace_exp_name(const std::string& text, std::string& result) { return zb_replace_exp_name(text, false, result); }
+int zb_replace_exp_name(const std::string& text, std::string& result) {
+    return zb_replace_exp_name(text, false, result);
+}
 
 extern "C" int zb_replace_exp_name_buf(const char* text, char* result) {
     if (text == nullptr || result == nullptr) return -1;
@@ -328,7 +339,8 @@ std::string zb_replace_exp_val(const std::string& text_in, char** names, char** 
             std::size_t colon = value.find("::") == std::string::npos ? value.find(':') : std::string::npos;
             if (colon != std::string::npos) {
                 std::size_t next = value.find(':', colon + 1);
-                value = value.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
+                value =
+                    value.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
             }
         } else {
             tag_t exp = token_expression_of(work, name);
@@ -339,7 +351,9 @@ std::string zb_replace_exp_val(const std::string& text_in, char** names, char** 
             QX_free(def);
             std::size_t eq = d.find('=');
             std::size_t next = eq == std::string::npos ? eq : d.find('=', eq + 1);
-            value = eq == std::string::npos ? "" : d.substr(eq + 1, next == std::string::npos ? std::string::npos : next - eq - 1);
+            value = eq == std::string::npos
+                        ? ""
+                        : d.substr(eq + 1, next == std::string::npos ? std::string::npos : next - eq - 1);
             if (sheet_field_type(value.c_str()) != SHEET_TYPE_TEXT) {
                 double v = 0;
                 if (!evaluate(exp, v)) continue;
@@ -377,7 +391,8 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text_in, ch
             // has one, else the list's first element below.
             const int listed = sheet_field_type(candidate.c_str());
             double got = 0;
-            if ((listed == SHEET_TYPE_NUMBER_LIST || listed == SHEET_TYPE_TEXT_LIST || listed == SHEET_TYPE_FORMULA_LIST) &&
+            if ((listed == SHEET_TYPE_NUMBER_LIST || listed == SHEET_TYPE_TEXT_LIST ||
+                 listed == SHEET_TYPE_FORMULA_LIST) &&
                 evaluate(token_expression_of(part, name), got)) {
                 candidate = format_g(got);
                 if (candidate.find('.') != std::string::npos) candidate = drop_trailing_zeros(candidate);
@@ -385,7 +400,8 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text_in, ch
             std::size_t colon = candidate.find(':');
             if (hit && colon != std::string::npos) {
                 std::size_t next = candidate.find(':', colon + 1);
-                candidate = candidate.substr(colon + 1, next == std::string::npos ? std::string::npos : next - colon - 1);
+                candidate = candidate.substr(colon + 1, next == std::string::npos ? std::string::npos
+                                                                                  : next - colon - 1);
             }
         }
         std::string value = candidate;
@@ -402,7 +418,8 @@ std::string zb_std_replace_var_values(tag_t part, const std::string& text_in, ch
             if (found && value.find('.') != std::string::npos) value = drop_trailing_zeros(value);
         }
         int type = sheet_field_type(value.c_str());
-        if (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST || type == SHEET_TYPE_FORMULA_LIST) {
+        if (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST ||
+            type == SHEET_TYPE_FORMULA_LIST) {
             value = first_comma_element(value);
             type = sheet_field_type(value.c_str());
         }
@@ -478,7 +495,8 @@ extern "C" int kq_expression_calculate(const char* formula_in, double* value) {
     // A formula longer than the evaluation takes is not evaluated cut short (another value).
     std::string formula = formula_in;
     if (formula.size() > kEvaluatedFormulaMax) {
-        ORTZSHARE_printf("Formula longer than %zu characters not evaluated: %s\n", kEvaluatedFormulaMax, formula_in);
+        ORTZSHARE_printf("Formula longer than %zu characters not evaluated: %s\n", kEvaluatedFormulaMax,
+                         formula_in);
         return -1;
     }
     for (const std::string& token : ortz::list_tokens(formula, kTokenMax)) {
@@ -522,7 +540,8 @@ int zb_std_get_var_value(const std::string& text, std::string& value) {
     if (app == ortz::kDieOwnNamesApp) return 0;
     bool die = app == ortz::kDieApp;
     char path[ORTZSHARE_PATH_SIZE];
-    std::string file = std::string(die ? "svx_var.xs4" : "kq_var.xs4") + (zb_ask_proj_unit() == 2 ? "::INCH" : "::MM");
+    std::string file =
+        std::string(die ? "svx_var.xs4" : "kq_var.xs4") + (zb_ask_proj_unit() == 2 ? "::INCH" : "::MM");
     if (app != ortz::kMoldApp && app != ortz::kDieApp) return -1;
     if (ORTZSHARE_ask_mold_fspec1(app, die ? "/proj_temp" : "/pre_part", file.c_str(), path) != 0) return -1;
     sheet_table table{};
@@ -544,8 +563,8 @@ int zb_std_get_var_value(const std::string& text, std::string& value) {
         for (std::size_t at = in.find(token, from); at != std::string::npos; at = in.find(token, at + 1)) {
             std::size_t end = at + token.size();
             char next = end < in.size() ? in[end] : '\0';
-            bool ident = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || (next >= '0' && next <= '9') ||
-                         next == '_' || next == '\'';
+            bool ident = (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') ||
+                         (next >= '0' && next <= '9') || next == '_' || next == '\'';
             if (!ident) return at;
         }
         return std::string::npos;
@@ -567,7 +586,8 @@ int zb_std_get_var_value(const std::string& text, std::string& value) {
         if (name.empty() || token_in(text, name, 0) == std::string::npos) continue;
         any = true;
         std::string temp = cut(name + "'tmp", kNodeNameMax);
-        for (std::size_t at = token_in(formula, name, 0); at != std::string::npos; at = token_in(formula, name, at))
+        for (std::size_t at = token_in(formula, name, 0); at != std::string::npos;
+             at = token_in(formula, name, at))
             formula.replace(at, prefix.size() + name.size(), temp);
         if (SVX_MODL_create_exp((temp + "=" + cell).c_str()) != 0) break;
         created.push_back(temp);
@@ -583,7 +603,8 @@ int zb_std_get_var_value(const std::string& text, std::string& value) {
     value = format_g(v);
     const int result = 0;
     // Only the temporary expressions this call made are deleted.
-    for (auto it = created.rbegin(); it != created.rend(); ++it) remove_expression(work, *it);
+    for (auto it = created.rbegin(); it != created.rend(); ++it)
+        remove_expression(work, *it);
     ZB_MODL_update(0, "");
     return result;
 }
@@ -602,7 +623,8 @@ extern "C" int kq_range_sperate(const char* text_in, double* minimum, double* ma
     if (minimum) *minimum = 0;
     if (maximum) *maximum = 0;
     if (step) *step = 0;
-    if (text_in == nullptr || *text_in == '\0' || minimum == nullptr || maximum == nullptr || step == nullptr) return -1;
+    if (text_in == nullptr || *text_in == '\0' || minimum == nullptr || maximum == nullptr || step == nullptr)
+        return -1;
     std::string text = cut(text_in, 132);
     double s = 0.01;
     for (std::size_t i = text.size(); i-- > 0;) {
@@ -623,7 +645,8 @@ extern "C" int kq_range_sperate(const char* text_in, double* minimum, double* ma
     std::string second = rest.substr(0, rest.find('~'));
     if (trim(first).empty() || trim(second).empty()) return -1;
     double lo = 0, hi = 0;
-    if (kq_expression_calculate(first.c_str(), &lo) != 0 || kq_expression_calculate(second.c_str(), &hi) != 0) return -1;
+    if (kq_expression_calculate(first.c_str(), &lo) != 0 || kq_expression_calculate(second.c_str(), &hi) != 0)
+        return -1;
     *minimum = lo;
     *maximum = hi;
     *step = s;
@@ -648,7 +671,8 @@ extern "C" int kq_supp_pocket(const char* part_name, int flag) {
     const std::string name = ortz::part_simple_stem(work);
     char message[600];
     std::snprintf(message, sizeof message,
-                  QX_MSG_translate(flag ? "Failed to update <supp_pock=1> in <%s>\n" : "Failed to update <supp_pock=0> in <%s>\n"),
+                  QX_MSG_translate(flag ? "Failed to update <supp_pock=1> in <%s>\n"
+                                        : "Failed to update <supp_pock=0> in <%s>\n"),
                   name.c_str());
     return ZB_MODL_update(0, message);
 }

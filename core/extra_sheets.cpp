@@ -1,20 +1,20 @@
 // Extra (alteration) sheets: evaluation for the dialog, the changed-option callback, condition
 // cells, inter sheets of parameters, parameter and range variables, images and catalog texts.
-#include "ortzcomint/std_extra_sheets.h"
 #include "core/std_extra_sheets_internal.h"
+#include "ortzcomint/std_extra_sheets.h"
 
 #include "core/host_helpers.h"
+#include "core/std_catalog_internal.h"
+#include "core/text_copy.h"
 #include "core/text_split.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
-#include "core/std_catalog_internal.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/text_copy.h"
-#include "ortzshare/strlist.h"
 #include "ortzshare/datafile.h"
+#include "ortzshare/strlist.h"
 #include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/session.h"
@@ -66,19 +66,21 @@ int replace_variables(int dialog, const std::string& text, std::string& result) 
 }
 
 // Fills extra option item n with the choices (the cached value preselected) and caches the choice.
-int change_extra_option(int dialog, int item, const std::string& label, const std::vector<std::string>& choices) {
+int change_extra_option(int dialog, int item, const std::string& label,
+                        const std::vector<std::string>& choices) {
     char** list = nullptr;
-    for (const std::string& c : choices) zb_add_str_list(&list, c.c_str());
+    for (const std::string& c : choices)
+        zb_add_str_list(&list, c.c_str());
     int rc = zb_change_option_01(dialog, item, label.c_str(), list);
     zb_free_str_list(&list);
     return rc;
 }
 
 // The evaluated ends of a range text; without a default the minimum comes back as the default.
-int range_ends(int dialog, const std::string& text, double* minimum, double* deflt, double* maximum, double* step) {
+int range_ends(int dialog, const std::string& text, double* minimum, double* deflt, double* maximum,
+               double* step) {
     return kq_range_sperate_01(dialog, text.c_str(), 1, nullptr, minimum, deflt, maximum, step);
 }
-
 
 constexpr int kMaxVariables = 50;
 constexpr int kExtraSheets = 15;
@@ -106,8 +108,12 @@ ExtraState& state() {
     return s;
 }
 
-bool is_none(const std::string& s) { return iequals(s, "none"); }
-bool none_or_empty(const std::string& s) { return s.empty() || is_none(s); }
+bool is_none(const std::string& s) {
+    return iequals(s, "none");
+}
+bool none_or_empty(const std::string& s) {
+    return s.empty() || is_none(s);
+}
 
 // Appends a variable, or replaces the formula of the one of that name. Beyond the table's size
 // nothing is added.
@@ -209,9 +215,11 @@ void take_catalog_and_bitmap(const sheet_table* extra, const std::vector<std::st
         state().sub_bitmap = image;
 }
 
-int apply_cells(int dialog, sheet_table* extra, const std::vector<std::string>& cells, int index, int restore) {
+int apply_cells(int dialog, sheet_table* extra, const std::vector<std::string>& cells, int index,
+                int restore) {
     StringList list(cells);
-    return zb_extra_handle_condition(dialog, extra, list.list, static_cast<int>(cells.size()), index, restore);
+    return zb_extra_handle_condition(dialog, extra, list.list, static_cast<int>(cells.size()), index,
+                                     restore);
 }
 
 int show_option(int dialog, const std::string& name, const std::vector<std::string>& choices) {
@@ -225,7 +233,8 @@ void set_single_none(int dialog, int slot, const std::string& label) {
     zb_change_option_items1(dialog, item.c_str(), label.c_str(), one.list, 0);
 }
 
-int count_rows_and_read(const sheet_table* sheet, int keyword, std::vector<std::string>& firsts, std::vector<std::string>& seconds) {
+int count_rows_and_read(const sheet_table* sheet, int keyword, std::vector<std::string>& firsts,
+                        std::vector<std::string>& seconds) {
     StringList names, values;
     int n = sheet_ask_keyword_list1(sheet, keyword, &names.list, &values.list);
     firsts = to_vector(names.list);
@@ -237,35 +246,56 @@ int count_rows_and_read(const sheet_table* sheet, int keyword, std::vector<std::
 
 // ---- module state ----
 
-extern "C" void kq_set_keep_list(const char* path) { state().keep_path = cut(path ? path : "", kKeepPathMax); }
-extern "C" void kq_ask_keep_list(char* path) { ortz::copy_text(path, kKeepPathMax + 1, state().keep_path); }
-extern "C" void kq_set_save_bitmap_name(const char* name) { state().main_bitmap = cut(name ? name : "", kMainBitmapMax); }
+extern "C" void kq_set_keep_list(const char* path) {
+    state().keep_path = cut(path ? path : "", kKeepPathMax);
+}
+extern "C" void kq_ask_keep_list(char* path) {
+    ortz::copy_text(path, kKeepPathMax + 1, state().keep_path);
+}
+extern "C" void kq_set_save_bitmap_name(const char* name) {
+    state().main_bitmap = cut(name ? name : "", kMainBitmapMax);
+}
 
 extern "C" void kq_set_PAR_var_count(int count) {
-    if (count >= 0 && static_cast<std::size_t>(count) < state().parameters.size()) state().parameters.resize(static_cast<std::size_t>(count));
+    if (count >= 0 && static_cast<std::size_t>(count) < state().parameters.size())
+        state().parameters.resize(static_cast<std::size_t>(count));
 }
-extern "C" int kq_ask_PAR_var_count(void) { return static_cast<int>(state().parameters.size()); }
+extern "C" int kq_ask_PAR_var_count(void) {
+    return static_cast<int>(state().parameters.size());
+}
 extern "C" void kq_set_Range_var_count(int count) {
-    if (count >= 0 && static_cast<std::size_t>(count) < state().ranges.size()) state().ranges.resize(static_cast<std::size_t>(count));
+    if (count >= 0 && static_cast<std::size_t>(count) < state().ranges.size())
+        state().ranges.resize(static_cast<std::size_t>(count));
 }
-extern "C" int kq_ask_Range_var_count(void) { return static_cast<int>(state().ranges.size()); }
+extern "C" int kq_ask_Range_var_count(void) {
+    return static_cast<int>(state().ranges.size());
+}
 
 namespace ortz {
 std::vector<std::pair<std::string, std::string>> parameter_variables() {
     std::vector<std::pair<std::string, std::string>> v;
-    for (const Variable& p : state().parameters) v.emplace_back(p.name, p.formula);
+    for (const Variable& p : state().parameters)
+        v.emplace_back(p.name, p.formula);
     return v;
 }
 std::vector<std::pair<std::string, std::string>> range_variables() {
     std::vector<std::pair<std::string, std::string>> v;
-    for (const Variable& p : state().ranges) v.emplace_back(p.name, p.formula);
+    for (const Variable& p : state().ranges)
+        v.emplace_back(p.name, p.formula);
     return v;
 }
-std::string main_bitmap_name() { return state().main_bitmap; }
-std::string sub_bitmap_name() { return state().sub_bitmap; }
-void reset_extra_sheet_state() { state() = ExtraState{}; }
+std::string main_bitmap_name() {
+    return state().main_bitmap;
+}
+std::string sub_bitmap_name() {
+    return state().sub_bitmap;
+}
+void reset_extra_sheet_state() {
+    state() = ExtraState{};
+}
 std::string extra_option_name(int index) {
-    return index >= 0 && index < kExtraSheets ? state().option_names[static_cast<std::size_t>(index)] : std::string();
+    return index >= 0 && index < kExtraSheets ? state().option_names[static_cast<std::size_t>(index)]
+                                              : std::string();
 }
 } // namespace ortz
 
@@ -355,7 +385,8 @@ extern "C" int zb_put_main_sub_bitmap(int dialog, int which, const kq_std_client
     };
     if (which == 0) {
         const std::string& name = state().main_bitmap;
-        if (name.empty() || is_none(name) || zb_put_bitmap(dialog, name.c_str()) != 0) set_direct("PARTICON", "kq_nobitmap.ubm");
+        if (name.empty() || is_none(name) || zb_put_bitmap(dialog, name.c_str()) != 0)
+            set_direct("PARTICON", "kq_nobitmap.ubm");
         return 0;
     }
     const std::string& name = state().sub_bitmap;
@@ -366,7 +397,8 @@ extern "C" int zb_put_main_sub_bitmap(int dialog, int which, const kq_std_client
     char path[QX_FSPEC_BUFSIZE] = "";
     bool ok = false;
     if (name[0] == '.') {
-        ok = client != nullptr && zb_get_path_from_relative_path(client->data_sheet_path, name.c_str(), path) == 0 && *path;
+        ok = client != nullptr &&
+             zb_get_path_from_relative_path(client->data_sheet_path, name.c_str(), path) == 0 && *path;
     } else {
         std::size_t at = name.find("standard");
         if (at == std::string::npos) at = name.find("moldbase");
@@ -377,7 +409,8 @@ extern "C" int zb_put_main_sub_bitmap(int dialog, int which, const kq_std_client
         ok = ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), logical.c_str(), path) == 0;
     }
     int kind = 0;
-    if (!ok || QX_FILE_ask_exists(path, &kind) != 0 || kind != 1 || zb_put_bitmap1(dialog, "PARTICON01", path) != 0)
+    if (!ok || QX_FILE_ask_exists(path, &kind) != 0 || kind != 1 ||
+        zb_put_bitmap1(dialog, "PARTICON01", path) != 0)
         set_direct("PARTICON01", "kq_nobitmap.ubm");
     return 0;
 }
@@ -397,15 +430,15 @@ extern "C" int zb_extra_data_option(int dialog, const char* name_in, char** choi
     std::string chosen = choices.empty() ? "" : choices.front();
     for (const std::string& c : choices)
         if (slot >= 0 && c == cached) chosen = c;
-    if (item_number < 15 && !choices.empty())
-        change_extra_option(dialog, item_number, name, choices);
+    if (item_number < 15 && !choices.empty()) change_extra_option(dialog, item_number, name, choices);
     add_dim(dialog, name, chosen, 149);
     cache_extra_option(name, chosen);
     zb_show_extra_opt_label(dialog);
     return 0;
 }
 
-extern "C" int zb_extra_handle_inter_sheet(int dialog, sheet_table* extra, const char* name_in, const char* value_in) {
+extern "C" int zb_extra_handle_inter_sheet(int dialog, sheet_table* extra, const char* name_in,
+                                           const char* value_in) {
     if (extra == nullptr || name_in == nullptr) return -1;
     std::string name = name_in;
     std::vector<std::string> sheets, assignments;
@@ -428,14 +461,16 @@ extern "C" int zb_extra_handle_inter_sheet(int dialog, sheet_table* extra, const
     sheet_search_record(&inter, condition.c_str(), &list.list, &count);
     if (count == 1) {
         std::vector<std::string> fields = field_names(&inter);
-        for (std::size_t c = 1; c < fields.size(); ++c) add_dim(dialog, fields[c], current(&inter, fields[c]), 149);
+        for (std::size_t c = 1; c < fields.size(); ++c)
+            add_dim(dialog, fields[c], current(&inter, fields[c]), 149);
         rc = 0;
     }
     sheet_release_memo(&inter);
     return rc;
 }
 
-extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** cells_in, int count, int index, int restore) {
+extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** cells_in, int count,
+                                         int index, int restore) {
     ExtraState& s = state();
     zb_hide_extra_scale_label(dialog);
     kq_set_SCALE_extra_count(0);
@@ -461,7 +496,8 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
             if (choices.empty()) break;
             if (index_ok) {
                 std::string& slot_name = s.option_names[static_cast<std::size_t>(index)];
-                if (!slot_name.empty() && !is_none(slot_name) && relabel_extra_option(slot_name, name, choices.front()) != 0)
+                if (!slot_name.empty() && !is_none(slot_name) &&
+                    relabel_extra_option(slot_name, name, choices.front()) != 0)
                     return -1;
                 slot_name = cut(name, kVarNameMax - 1);
             }
@@ -508,11 +544,13 @@ extern "C" int zb_extra_handle_condition(int dialog, sheet_table* extra, char** 
 
 extern "C" int zb_del_inter_sheet_para(int dialog, sheet_table* extra) {
     std::vector<std::string> sheets, assignments;
-    if (extra == nullptr || count_rows_and_read(extra, SHEET_KEY_INTER_PARAM, sheets, assignments) < 0) return -1;
+    if (extra == nullptr || count_rows_and_read(extra, SHEET_KEY_INTER_PARAM, sheets, assignments) < 0)
+        return -1;
     for (const std::string& name : sheets) {
         sheet_table inter{};
         if (!read_sheet(name, &inter)) return -1;
-        for (const std::string& field : field_names(&inter)) zb_delete_dim_list(dialog, field.c_str());
+        for (const std::string& field : field_names(&inter))
+            zb_delete_dim_list(dialog, field.c_str());
         sheet_release_memo(&inter);
     }
     return 0;
@@ -535,8 +573,10 @@ extern "C" int zb_del_rubbish_dim(int dialog, sheet_table* extra) {
 
 // ---- extra sheets ----
 
-extern "C" int zb_get_extra_sheet(const sheet_table* sheet, const char* option_in, sheet_table* extra, int* kind, int* index) {
-    if (sheet == nullptr || option_in == nullptr || extra == nullptr || kind == nullptr || index == nullptr) return -1;
+extern "C" int zb_get_extra_sheet(const sheet_table* sheet, const char* option_in, sheet_table* extra,
+                                  int* kind, int* index) {
+    if (sheet == nullptr || option_in == nullptr || extra == nullptr || kind == nullptr || index == nullptr)
+        return -1;
     std::string option = option_in;
     std::vector<std::string> names, seconds;
     if (count_rows_and_read(sheet, SHEET_KEY_EXTRA_SHEET, names, seconds) <= 0) return -1;
@@ -566,13 +606,15 @@ extern "C" int zb_get_extra_sheet(const sheet_table* sheet, const char* option_i
         }
         sheet_release_memo(&table);
     }
-    if (parameter_sheet < 0 || !read_sheet(names[static_cast<std::size_t>(parameter_sheet)], extra)) return -1;
+    if (parameter_sheet < 0 || !read_sheet(names[static_cast<std::size_t>(parameter_sheet)], extra))
+        return -1;
     *kind = 2;
     *index = parameter_sheet;
     return 0;
 }
 
-extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char* option_in, int kind, const char* value_in, int index) {
+extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char* option_in, int kind,
+                                     const char* value_in, int index) {
     if (extra == nullptr || option_in == nullptr) return -1;
     std::string option = option_in, value = value_in ? value_in : "";
     std::vector<std::string> fields = field_names(extra);
@@ -602,7 +644,8 @@ extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char*
                 set_single_none(dialog, driven, fields[1]);
                 add_dim(dialog, fields[1], kNone, 149);
             }
-            const std::string made = index >= 0 && index < kExtraSheets ? s.option_names[static_cast<std::size_t>(index)] : "";
+            const std::string made =
+                index >= 0 && index < kExtraSheets ? s.option_names[static_cast<std::size_t>(index)] : "";
             if (!made.empty() && made != kNone) {
                 int slot_made = extra_option_slot(made, nullptr);
                 if (slot_made < 0) return -1;
@@ -632,7 +675,8 @@ extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char*
     std::string driven_value = kind == 1 ? value : listed.front();
     if (kind == 0) {
         bool usable = true;
-        for (const std::string& l : listed) usable = usable && !none_or_empty(l);
+        for (const std::string& l : listed)
+            usable = usable && !none_or_empty(l);
         if (usable) show_option(dialog, fields[1], listed);
     }
     std::vector<std::string> cells = search(extra, condition + "&&" + fields[1] + "==" + driven_value);
@@ -642,7 +686,8 @@ extern "C" int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char*
     return 0;
 }
 
-extern "C" int zb_std_extra_opt_cb(int dialog, const sheet_table* sheet, const char* option, const char* value) {
+extern "C" int zb_std_extra_opt_cb(int dialog, const sheet_table* sheet, const char* option,
+                                   const char* value) {
     if (QX_SESSION_open() != 0) return 1;
     zb_hide_extra_scale_label(dialog);
     zb_init_extra_scale_cache();
@@ -669,7 +714,8 @@ extern "C" int zb_std_extra_opt_cb(int dialog, const sheet_table* sheet, const c
 
 extern "C" int zb_std_extra_data_sheet(int dialog, const sheet_table* sheet, int mode) {
     ExtraState& s = state();
-    for (std::string& n : s.option_names) n.clear();
+    for (std::string& n : s.option_names)
+        n.clear();
     std::vector<std::string> names, seconds;
     if (sheet == nullptr || count_rows_and_read(sheet, SHEET_KEY_EXTRA_SHEET, names, seconds) <= 0) {
         s.sub_bitmap = kNone;
@@ -727,7 +773,8 @@ extern "C" int zb_std_extra_data_sheet(int dialog, const sheet_table* sheet, int
                 return;
             }
             bool usable = true;
-            for (const std::string& l : listed) usable = usable && !none_or_empty(l);
+            for (const std::string& l : listed)
+                usable = usable && !none_or_empty(l);
             if (usable) show_option(dialog, fields[1], listed);
             std::string driven = dim_value(dialog, fields[1], &found);
             if (!found) driven = listed.front();

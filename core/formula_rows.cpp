@@ -3,12 +3,12 @@
 #include "ortzcomint/std_formulas.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/die_variants.h"
-#include "ortzcomint/std_rounding.h"
 #include "engine_update_common.h"
+#include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_rounding.h"
 #include "ortzshare/datafile.h"
 #include "qx/expressions.h"
 #include "qx/journal_expr.h"
@@ -58,7 +58,8 @@ std::string shown_part_name(const std::string& part_name) {
 // evaluate, as "NAME=FORMULA: reason"; empty when no row is to blame (the model update itself).
 // The rows are offered again one after the other under a mark of their own, which is undone.
 std::string failed_row(const std::vector<std::string>& row_names, const std::vector<std::string>& row_values,
-                       const std::vector<std::string>& batch_names, const std::vector<std::string>& batch_values) {
+                       const std::vector<std::string>& batch_names,
+                       const std::vector<std::string>& batch_values) {
     const tag_t work = CONTEXT_ask_work_part();
     auto row_text = [&](std::size_t i, int code) {
         const std::string reason = ortz::fail_text(code);
@@ -87,8 +88,9 @@ std::string failed_row(const std::vector<std::string>& row_names, const std::vec
     return found;
 }
 
-int formula_rows(const std::string& part_name, const sheet_table* sheet, const std::vector<std::string>& names,
-                 const std::vector<std::string>& values, bool die_names) {
+int formula_rows(const std::string& part_name, const sheet_table* sheet,
+                 const std::vector<std::string>& names, const std::vector<std::string>& values,
+                 bool die_names) {
     int mark = 0;
     bool marked = UNDO_TQ_set_mark(QX_UNDO_visible, "Update expressions", &mark) == 0;
     StringList firsts, seconds;
@@ -101,7 +103,7 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
     std::vector<std::string> row_names = to_vector(firsts.list), row_values = to_vector(seconds.list);
     std::vector<std::string> batch_names, batch_values;
     bool unresolved = false;
-    std::string unresolved_row;  // the first row naming a part that is not there
+    std::string unresolved_row; // the first row naming a part that is not there
     for (std::size_t i = 0; i < row_names.size(); ++i) {
         std::string formula = i < row_values.size() ? row_values[i] : "";
         std::string value;
@@ -110,7 +112,8 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet, const s
         // A row whose value names a part that is not there would silently keep the part's old
         // size: the update fails and says so.
         if (std::string node = unresolved_node(value); !node.empty()) {
-            ORTZSHARE_printf("No part for <%s> in %s=%s\n", node.c_str(), row_names[i].c_str(), formula.c_str());
+            ORTZSHARE_printf("No part for <%s> in %s=%s\n", node.c_str(), row_names[i].c_str(),
+                             formula.c_str());
             if (!unresolved) unresolved_row = row_names[i] + "=" + formula + ": no part for <" + node + ">";
             unresolved = true;
         }
@@ -195,15 +198,15 @@ std::string evaluate_variable(tag_t work, const std::string& variable) {
 
 struct Conditions {
     std::vector<std::string> remembered;
-    std::vector<std::string> cells;  // the condition cells with their values filled in
+    std::vector<std::string> cells; // the condition cells with their values filled in
     bool locked = false;
     bool refused = false;
 };
 
 // Builds the cumulative conditions of cells 3 and on from the current lists (list names compared
 // with their leading "#" removed).
-Conditions build_conditions(const std::vector<std::string>& cells, tag_t work, const std::vector<std::string>& names,
-                            const std::vector<std::string>& values) {
+Conditions build_conditions(const std::vector<std::string>& cells, tag_t work,
+                            const std::vector<std::string>& names, const std::vector<std::string>& values) {
     Conditions out;
     std::string cumulative;
     for (std::size_t k = 2; k < cells.size(); ++k) {
@@ -262,13 +265,13 @@ bool search_longest_first(sheet_table* table, const std::vector<std::string>& re
 
 } // namespace
 
-int zb_expression_update(const std::string& part_name, const sheet_table* sheet, const std::vector<std::string>& names,
-                         const std::vector<std::string>& values) {
+int zb_expression_update(const std::string& part_name, const sheet_table* sheet,
+                         const std::vector<std::string>& names, const std::vector<std::string>& values) {
     return formula_rows(part_name, sheet, names, values, false);
 }
 
-int zb_expression_update1(const std::string& part_name, const sheet_table* sheet, const std::vector<std::string>& names,
-                          const std::vector<std::string>& values) {
+int zb_expression_update1(const std::string& part_name, const sheet_table* sheet,
+                          const std::vector<std::string>& names, const std::vector<std::string>& values) {
     return formula_rows(part_name, sheet, names, values, true);
 }
 
@@ -280,13 +283,14 @@ int zb_expression_update1(const char* part_name, const sheet_table* sheet, char*
     return zb_expression_update1(part_name ? part_name : "", sheet, to_vector(names), to_vector(values));
 }
 
-int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::string>& names, std::vector<std::string>& values) {
+int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::string>& names,
+                             std::vector<std::string>& values) {
     if (sheet == nullptr) return 0;
     int key_row = sheet_ask_keyword_row(sheet, SHEET_KEY_INTER_TABLE);
     if (key_row < 0) return 0;
     tag_t work = CONTEXT_ask_work_part();
     for (int r = key_row + 1; r < sheet->row_count; ++r) {
-        if (sheet->rows[r] == nullptr) continue;  // a row without cells is passed over
+        if (sheet->rows[r] == nullptr) continue; // a row without cells is passed over
         const char* first = sheet->rows[r][0];
         if (first == nullptr) continue;
         if (sheet_str_is_keyword(first)) break;
@@ -315,7 +319,8 @@ int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::st
                         try {
                             qx::ExpressionCollection(work).find(target).set_right_side(value);
                         } catch (const qx::HostError& e) {
-                            ORTZSHARE_printf("Inter-table value %s=%s: error %d\n", target.c_str(), value.c_str(), e.Code());
+                            ORTZSHARE_printf("Inter-table value %s=%s: error %d\n", target.c_str(),
+                                             value.c_str(), e.Code());
                         }
                     }
                 }

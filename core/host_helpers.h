@@ -52,7 +52,8 @@ struct StringList {
     char** list = nullptr;
     StringList() = default;
     explicit StringList(const std::vector<std::string>& v) {
-        for (const std::string& s : v) zb_add_str_list(&list, s.c_str());
+        for (const std::string& s : v)
+            zb_add_str_list(&list, s.c_str());
     }
     ~StringList() { zb_free_str_list(&list); }
     StringList(const StringList&) = delete;

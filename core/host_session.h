@@ -8,8 +8,7 @@ namespace ortz {
 
 // The guard over any pair of session calls: `Open` answers the host's code (0 when it worked) and
 // `Close` is called once on the way out only when the open worked.
-template <int (*Open)(), int (*Close)()>
-class ScopedSession {
+template <int (*Open)(), int (*Close)()> class ScopedSession {
 public:
     ScopedSession() : status_(Open()) {}
     ~ScopedSession() {

@@ -1,7 +1,7 @@
 // Option and scale caches of the standard-part dialog: fixed tables, linear searches, no
 // allocation.
-#include "ortzcomint/std_option_cache.h"
 #include "core/std_option_cache_internal.h"
+#include "ortzcomint/std_option_cache.h"
 
 #include "core/text_copy.h"
 #include "qx/session.h"

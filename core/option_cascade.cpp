@@ -1,17 +1,17 @@
 // Option cascade and scale items of the standard-part dialog.
-#include "ortzcomint/std_cascade.h"
 #include "core/std_cascade_internal.h"
+#include "ortzcomint/std_cascade.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/std_dimension_list.h"
 #include "core/std_dimension_list_internal.h"
-#include "ortzcomint/std_engine.h"
 #include "core/std_engine_internal.h"
-#include "ortzcomint/std_option_cache.h"
 #include "core/std_option_cache_internal.h"
-#include "ortzcomint/std_rounding.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_option_cache.h"
+#include "ortzcomint/std_rounding.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
@@ -651,7 +651,8 @@ extern "C" int zb_read_value_list(int dialog, sheet_table* sheet, char*** names_
         } else if (type == SHEET_TYPE_RANGE) {
             int n = zb_ask_label_id(1, field.c_str());
             char text[kItemTextSize] = "";
-            if (n >= 0 && ortz::scale_catalog_text(dialog, item("SCALE_%d", n).c_str(), text) == 0) value = text;
+            if (n >= 0 && ortz::scale_catalog_text(dialog, item("SCALE_%d", n).c_str(), text) == 0)
+                value = text;
         }
         zb_add_str_list(&names, field.c_str());
         zb_add_str_list(&values, value.c_str());
@@ -692,7 +693,7 @@ extern "C" int zb_read_interpart_sheet(sheet_table* sheet, char** var_names, cha
     int application = KVLSHARE_get_wizard_type();
     for (int r = start + 1; r < sheet->row_count; ++r) {
         char** row = sheet->rows[r];
-        if (row == nullptr) continue;  // a row without cells is passed over
+        if (row == nullptr) continue; // a row without cells is passed over
         if (row[0] != nullptr && sheet_str_is_keyword(row[0]) > 0) break;
         std::vector<std::string> cells;
         for (int c = 0; c < sheet->col_count && cells.size() < 10; ++c)

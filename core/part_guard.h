@@ -22,16 +22,16 @@ public:
         skip_gone = 1u << 2,       // a part that is gone by then is passed over
         null_too = 1u << 3,        // a null work part is handed to the host too (it refuses it)
         by_occurrence = 1u << 4,   // the work occurrence of the entry comes back while it is of the part
-        quietly = 1u << 5,         // the work part comes back without a refresh, the ordinary way when refused
-        retry = 1u << 6,           // a refused work part is tried once more
+        quietly = 1u << 5, // the work part comes back without a refresh, the ordinary way when refused
+        retry = 1u << 6,   // a refused work part is tried once more
     };
 
     // Remembers the work and displayed part of now; `parts` are set back at the end (more are
     // added by the switches below or by mark()).
     explicit PartGuard(unsigned parts = both, unsigned rules = 0)
         : work_(CONTEXT_ask_work_part()), displayed_(QX_PART_ask_display_part()),
-          occurrence_((rules & by_occurrence) != 0 ? QX_ASSEM_ask_work_occurrence() : NULL_TAG), parts_(parts),
-          rules_(rules) {}
+          occurrence_((rules & by_occurrence) != 0 ? QX_ASSEM_ask_work_occurrence() : NULL_TAG),
+          parts_(parts), rules_(rules) {}
     ~PartGuard() { restore(); }
     PartGuard(const PartGuard&) = delete;
     PartGuard& operator=(const PartGuard&) = delete;
@@ -69,7 +69,9 @@ public:
         return marked(QX_ASSEM_set_work_part_quietly(part, &previous), work);
     }
     // Makes the occurrence the work occurrence; set back when it succeeded.
-    int set_work_occurrence(tag_t occurrence) { return marked(QX_ASSEM_set_work_occurrence(occurrence), work); }
+    int set_work_occurrence(tag_t occurrence) {
+        return marked(QX_ASSEM_set_work_occurrence(occurrence), work);
+    }
     // Shows the part (which makes it the work part too); both are set back when it succeeded.
     int set_displayed(tag_t part) { return marked(PART_set_displayed_part(part), both); }
 
@@ -98,7 +100,8 @@ private:
         PART_set_displayed_part(displayed_);
     }
     int restore_work() {
-        if (has(by_occurrence) && occurrence_ != NULL_TAG && QX_ASSEM_ask_prototype_of_occ(occurrence_) == work_)
+        if (has(by_occurrence) && occurrence_ != NULL_TAG &&
+            QX_ASSEM_ask_prototype_of_occ(occurrence_) == work_)
             return QX_ASSEM_set_work_occurrence(occurrence_);
         if (work_ == NULL_TAG && !has(null_too)) return 0;
         if (has(skip_gone) && !alive(work_)) return 0;

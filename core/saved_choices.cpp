@@ -1,13 +1,13 @@
 // Saving the standard-part dialog's choices on a part and restoring them into the caches.
-#include "ortzcomint/std_saved_choices.h"
 #include "core/std_saved_choices_internal.h"
+#include "ortzcomint/std_saved_choices.h"
 
 #include "core/part_guard.h"
+#include "core/std_option_cache_internal.h"
+#include "core/text_copy.h"
 #include "core/text_split.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
-#include "core/text_copy.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
@@ -154,7 +154,8 @@ bool read_dim_rows(int dialog, std::vector<std::string>& rows) {
     v.subitem_index = -1;
     if (QX_STYLER_ask_value(dialog, &v) != 0) return false;
     if (v.value_type == QX_STYLER_STRINGS_VALUE)
-        for (int i = 0; i < v.count; ++i) rows.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+        for (int i = 0; i < v.count; ++i)
+            rows.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
     QX_STYLER_free_value(&v);
     return true;
 }
@@ -246,7 +247,8 @@ public:
     }
 
 private:
-    ortz::PartGuard restore_{ortz::PartGuard::none, ortz::PartGuard::reset_work | ortz::PartGuard::reset_displayed};
+    ortz::PartGuard restore_{ortz::PartGuard::none,
+                             ortz::PartGuard::reset_work | ortz::PartGuard::reset_displayed};
 };
 
 } // namespace

@@ -39,7 +39,8 @@ int KQ_DR_NAME_part_list_act_cb(int dialog_id, void* client_data, QX_STYLER_item
 int KQ_DR_TYPE_mlst_types_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value) {
     return KQ_HR_AD_select_step_cb(dialog_id, client_data, value);
 }
-int KQ_DR_TYPE_mlst_types_double_click_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value) {
+int KQ_DR_TYPE_mlst_types_double_click_cb(int dialog_id, void* client_data,
+                                          QX_STYLER_item_value_type_p_t value) {
     return KQ_HR_AD_select_step_cb(dialog_id, client_data, value);
 }
 int KQ_HR_PREF_opt_cat_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value) {

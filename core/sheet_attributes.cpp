@@ -1,13 +1,13 @@
 // Attributes of a standard part from its data sheet's attribute section, and the project's
 // customised attributes.
-#include "ortzcomint/std_attributes.h"
 #include "core/std_attributes_internal.h"
+#include "ortzcomint/std_attributes.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/std_rounding.h"
 #include "core/std_rounding_internal.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_rounding.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/libneeds_engine.h"
 #include "qx/assemblies.h"
@@ -83,11 +83,14 @@ std::string format1(const char* format, const std::string& arg) {
 
 } // namespace
 
-int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& names, const std::vector<std::string>& values) {
+int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& names,
+                      const std::vector<std::string>& values) {
     StringList list_names(names), list_values(values);
     ::ORTZCOM_assign_object_attributes(const_cast<sheet_table*>(sheet), list_names.list, list_values.list);
     StringList titles, templates;
-    if (sheet == nullptr || sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, &titles.list, &templates.list) <= 0) return 0;
+    if (sheet == nullptr ||
+        sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, &titles.list, &templates.list) <= 0)
+        return 0;
     std::vector<std::string> t = to_vector(titles.list), v = to_vector(templates.list);
     for (std::size_t i = 0; i < t.size(); ++i) {
         std::string text = ortz::apply_option_button_marks(i < v.size() ? v[i] : "");
@@ -104,7 +107,7 @@ int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& 
         replace_all(value, "<", "[");
         replace_all(value, ">", "]");
 #ifdef ORTZ_LEGACY_BUILD
-        value = without_blanks(value);  // the older build keeps no blank at all
+        value = without_blanks(value); // the older build keeps no blank at all
 #else
         value = trim(value);
 #endif
@@ -112,7 +115,8 @@ int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& 
         if (value.empty() || title.empty()) continue;
         value = cut(value, kValueMax);
         if (title == "CATALOG") {
-            if (!has_string_attribute(target, "CATALOG") && has_string_attribute(target, "*CATALOG")) title = "*CATALOG";
+            if (!has_string_attribute(target, "CATALOG") && has_string_attribute(target, "*CATALOG"))
+                title = "*CATALOG";
 #ifndef ORTZ_LEGACY_BUILD
             replace_all(value, "None", "");
 #endif
@@ -132,11 +136,14 @@ bool plain_value(const std::string& text, double& value) {
     return end != nullptr && *end == '\0' && std::isfinite(value);
 }
 
-bool same_number(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+bool same_number(double a, double b) {
+    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+}
 
 } // namespace
 
-std::vector<std::string> ortz::off_catalog_rows(const sheet_table* sheet, const std::vector<std::string>& names,
+std::vector<std::string> ortz::off_catalog_rows(const sheet_table* sheet,
+                                                const std::vector<std::string>& names,
                                                 const std::vector<std::string>& values) {
     std::vector<std::string> off;
     if (sheet == nullptr || sheet->current_record < 0) return off;
@@ -179,7 +186,8 @@ void ortz::mark_off_catalog(const sheet_table* sheet, const std::vector<std::str
     std::string catalog = text;
     if (catalog.find(" (not standard: ") != std::string::npos) return;
     std::string mark = " (not standard: ";
-    for (std::size_t i = 0; i < off.size(); ++i) mark += (i == 0 ? "" : ", ") + off[i];
+    for (std::size_t i = 0; i < off.size(); ++i)
+        mark += (i == 0 ? "" : ", ") + off[i];
     catalog = cut(catalog + mark + ")", kValueMax);
     TOOLING_attr_assign(part, "CATALOG", catalog.c_str());
 }
@@ -204,7 +212,8 @@ int zb_get_customize_attrs(tag_t part, const std::vector<std::string>& excluded)
         return -1;
     }
     std::vector<std::pair<std::string, std::string>> top_list;
-    for (int i = 0; i < n_top; ++i) top_list.emplace_back(top_attrs[i].title, top_attrs[i].value);
+    for (int i = 0; i < n_top; ++i)
+        top_list.emplace_back(top_attrs[i].title, top_attrs[i].value);
     QX_free(top_attrs);
 
     char path[ORTZSHARE_PATH_SIZE] = "";
@@ -237,9 +246,11 @@ int zb_get_customize_attrs(tag_t part, const std::vector<std::string>& excluded)
                 replace_all(name, kTopReference, "");
                 if (top_list.empty()) continue;
                 auto it = top_list.begin();
-                while (it != top_list.end() && it->first != name) ++it;
+                while (it != top_list.end() && it->first != name)
+                    ++it;
                 if (it == top_list.end()) {
-                    if (warned.insert(name).second) warning(format1("Cannot find the attribute %s in TOP part", name).c_str());
+                    if (warned.insert(name).second)
+                        warning(format1("Cannot find the attribute %s in TOP part", name).c_str());
                     continue;
                 }
                 value = it->second;

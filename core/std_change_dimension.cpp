@@ -1,27 +1,27 @@
 // The sheet-driven update of a standard part: the fixed chain of update steps, the layers of
 // point-pattern points and the catalog attribute joined from the catalog text table.
-#include "core/host_helpers.h"
-#include "engine_update_common.h"
-#include "core/part_guard.h"
-#include "core/text_edit.h"
 #include "ortzcomint/std_change_dimension.h"
+#include "core/host_helpers.h"
+#include "core/part_guard.h"
 #include "core/std_change_dimension_internal.h"
+#include "core/text_edit.h"
+#include "engine_update_common.h"
 
+#include "core/std_attributes_internal.h"
 #include "ortzcomint/die_refsets.h"
 #include "ortzcomint/std_attributes.h"
-#include "core/std_attributes_internal.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_formulas.h"
+#include "ortzcomint/std_interpart_update.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_rounding.h"
 #include "ortzcomint/std_rules.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "ortzcomint/std_interpart_update.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
-#include "ortzshare/project.h"
 #include "ortzshare/module.h"
+#include "ortzshare/project.h"
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"
 #include "qx/layers.h"
@@ -67,7 +67,6 @@ struct InProgress {
     InProgress& operator=(const InProgress&) = delete;
 };
 
-
 tag_t find_part(const std::string& name) {
     tag_t part = NULL_TAG;
     PART_ask_part_of_filename(name.c_str(), &part);
@@ -108,7 +107,8 @@ bool std_update_in_progress(tag_t part) {
 }
 } // namespace ortz
 
-int zb_update_point_pattern_layer(const std::vector<std::string>& names, const std::vector<std::string>& values) {
+int zb_update_point_pattern_layer(const std::vector<std::string>& names,
+                                  const std::vector<std::string>& values) {
     if (names.empty() || values.empty() || names[0] != "PATTERN") return -1;
     std::size_t pairs = std::min(names.size(), values.size());
     tag_t work = CONTEXT_ask_work_part();
@@ -118,10 +118,12 @@ int zb_update_point_pattern_layer(const std::vector<std::string>& names, const s
         std::snprintf(point_name, sizeof point_name, "%s%d", "V", n);
         std::snprintf(switch_name, sizeof switch_name, "%s%d%s", "POINTPATTERN_", n, "_ON_OFF");
         std::size_t i = 0;
-        while (i < pairs && names[i] != switch_name) ++i;
+        while (i < pairs && names[i] != switch_name)
+            ++i;
         if (i == pairs) continue;
         tag_t point = NULL_TAG;
-        if (QX_OBJ_cycle_by_name_and_type(work, point_name, QX_MODL_POINT_TYPE, &point) != 0 || point == NULL_TAG)
+        if (QX_OBJ_cycle_by_name_and_type(work, point_name, QX_MODL_POINT_TYPE, &point) != 0 ||
+            point == NULL_TAG)
             continue;
         QX_OBJ_set_layer(point, values[i] == "ON" ? 1 : 60);
     }
@@ -172,7 +174,7 @@ extern "C" int zb_std_put_cat_attr(int dialog, sheet_table* sheet) {
 int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_table* sheet,
                             const std::vector<std::string>& names, std::vector<std::string>& values) {
     if (sheet == nullptr) return 0;
-    ortz::PartGuard restore;  // the work and displayed part of the start, put back on a failure
+    ortz::PartGuard restore; // the work and displayed part of the start, put back on a failure
     tag_t part = find_part(part_name);
     if (part == NULL_TAG) return -1;
     if (ortz::std_update_in_progress(part)) {
@@ -189,10 +191,10 @@ int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_tabl
         PART_set_displayed_part(part);
     } else if (ASSY_set_work_part(part) != 0) {
         std::string name = part_name.substr(0, kPartNameMax);
-        const char* format =
-            "Cannot set <%s.prt> as a work part.\nTry it in Assembly Parts List.\nPlease change it to Modeling";
+        const char* format = "Cannot set <%s.prt> as a work part.\nTry it in Assembly Parts List.\nPlease "
+                             "change it to Modeling";
 #ifndef ORTZ_LEGACY_BUILD
-        format = QX_MSG_translate(format);  // the older build shows it untranslated
+        format = QX_MSG_translate(format); // the older build shows it untranslated
 #endif
         std::vector<char> text(std::strlen(format) + name.size() + 8);
         std::snprintf(text.data(), text.size(), format, name.c_str());
@@ -200,7 +202,7 @@ int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_tabl
         return -2;
     }
 #ifndef ORTZ_LEGACY_BUILD
-    TOOLING_load_interpart_data(part);  // the older build does not load inter-part data
+    TOOLING_load_interpart_data(part); // the older build does not load inter-part data
 #endif
     zb_update_point_pattern_layer(names, values);
     int app = KVLSHARE_get_wizard_type();
@@ -251,7 +253,8 @@ extern "C" int zb_std_change_dimension(int dialog, const char* part_name, sheet_
     if (sheet == nullptr || names == nullptr || values == nullptr) return 0;
     std::vector<std::string> v = to_vector(values);
     std::size_t count = v.size();
-    int rc = zb_std_change_dimension(dialog, std::string(part_name ? part_name : ""), sheet, to_vector(names), v);
+    int rc =
+        zb_std_change_dimension(dialog, std::string(part_name ? part_name : ""), sheet, to_vector(names), v);
     // The inter-table step's replacements go back into the caller's list.
     copy_back(v, values, count);
     return rc;

@@ -1,5 +1,5 @@
-// The library's own operations beside those of ortzcomint/std_change_dimension.h: shared by the sources and the
-// tests, never exported.
+// The library's own operations beside those of ortzcomint/std_change_dimension.h: shared by the sources and
+// the tests, never exported.
 #pragma once
 
 #include "ortzcomint/std_change_dimension.h"

@@ -4,15 +4,15 @@
 
 #include "core/host_helpers.h"
 #include "core/part_lookup.h"
+#include "core/std_names.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_extra_sheets.h"
-#include "core/std_names.h"
 #include "ortzcomint/std_rounding.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "core/text_copy.h"
-#include "core/text_edit.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -111,7 +111,8 @@ int index_of(const std::vector<std::string>& v, const std::string& s) {
 }
 
 std::string cell(const sheet_table* t, int row, int col) {
-    if (row < 0 || row >= t->row_count || col < 0 || col >= t->col_count || t->rows[row] == nullptr) return "";
+    if (row < 0 || row >= t->row_count || col < 0 || col >= t->col_count || t->rows[row] == nullptr)
+        return "";
     const char* c = t->rows[row][col];
     return c ? c : "";
 }
@@ -159,7 +160,9 @@ tag_t part_occurrence_of(tag_t object) {
     return object;
 }
 
-bool die_app() { return KVLSHARE_get_wizard_type() == ortz::kDieApp; }
+bool die_app() {
+    return KVLSHARE_get_wizard_type() == ortz::kDieApp;
+}
 
 std::string file_of(const std::string& path) {
     std::size_t cut = path.find_last_of("/\\");
@@ -342,7 +345,8 @@ extern "C" int zb_class_set_list(int dialog, sheet_table* reg, int dump_part_mod
             if (is_header(lines[i], &name) && name == klass) break;
         }
         if (i == lines.size()) return 0;
-        for (std::size_t k = i + 1; k < lines.size() && !is_header(lines[k], nullptr); ++k) entries.push_back(lines[k]);
+        for (std::size_t k = i + 1; k < lines.size() && !is_header(lines[k], nullptr); ++k)
+            entries.push_back(lines[k]);
         if (entries.empty()) {
             if (dump_part_mode != 1) return 0;
             int chosen = -1;
@@ -378,8 +382,10 @@ extern "C" int zb_ask_current_std_part(int dialog, sheet_table* reg, kq_std_clie
         std::string first = cell(reg, r, 0);
         if (first.empty() || sheet_str_is_keyword(first.c_str()) > 0) break;
         std::string trimmed = first;
-        while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
-        while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(0, 1);
+        while (!trimmed.empty() && trimmed.back() == ' ')
+            trimmed.pop_back();
+        while (!trimmed.empty() && trimmed.front() == ' ')
+            trimmed.erase(0, 1);
         if (trimmed == selection || first == selection) {
             row = r;
             break;
@@ -434,7 +440,8 @@ extern "C" int zb_put_image(int dialog, kq_std_client_data* client, char** names
     if (client == nullptr) return 0;
     for (char** v = values; v && *v; ++v) {
         std::string value = *v;
-        if (value.size() < 5 || !(ends_with(value, ".ubm") || ends_with(value, ".xbm") || ends_with(value, ".bmp")))
+        if (value.size() < 5 ||
+            !(ends_with(value, ".ubm") || ends_with(value, ".xbm") || ends_with(value, ".bmp")))
             continue;
         zb_free_str_list(&client->bitmaps);
         zb_decompose_str_2(value.c_str(), ",", &client->bitmaps);
@@ -445,10 +452,12 @@ extern "C" int zb_put_image(int dialog, kq_std_client_data* client, char** names
         if (client->bitmaps == nullptr) break;
         std::string first = client->bitmaps[0];
         char path[ORTZSHARE_PATH_SIZE] = "";
-        int rc = first.rfind('.', 0) == 0 ? zb_get_path_from_relative_path(g_sheet.path, first.c_str(), path)
-                                          : ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), first.c_str(), path);
+        int rc = first.rfind('.', 0) == 0
+                     ? zb_get_path_from_relative_path(g_sheet.path, first.c_str(), path)
+                     : ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), first.c_str(), path);
         int kind = 0;
-        if (rc == 0 && path[0] != '\0' && QX_FILE_ask_exists(path, &kind) == 0 && kind == 1) zb_put_bitmap(dialog, path);
+        if (rc == 0 && path[0] != '\0' && QX_FILE_ask_exists(path, &kind) == 0 && kind == 1)
+            zb_put_bitmap(dialog, path);
         break;
     }
     return 0;
@@ -517,7 +526,8 @@ extern "C" int kq_cooling_hole_parent(int mode, tag_t object, char* name) {
         return rc;
     }
     if (g_cooling_parent == NULL_TAG || QX_OBJ_ask_status(g_cooling_parent) != kObjectAlive) return -1;
-    if (QX_ASSEM_is_occurrence(g_cooling_parent)) g_cooling_parent = QX_ASSEM_ask_prototype_of_occ(g_cooling_parent);
+    if (QX_ASSEM_is_occurrence(g_cooling_parent))
+        g_cooling_parent = QX_ASSEM_ask_prototype_of_occ(g_cooling_parent);
     tag_t part = g_cooling_parent;
     int type = 0, subtype = 0;
     QX_OBJ_ask_type_and_subtype(part, &type, &subtype);
@@ -541,7 +551,8 @@ extern "C" tag_t zb_ask_std_parent_occ(tag_t occurrence) {
 }
 
 extern "C" tag_t zb_ask_std_parent_occ1(tag_t occurrence) {
-    for (tag_t occ = part_occurrence_of(occurrence); occ != NULL_TAG; occ = QX_ASSEM_ask_parent_component(occ)) {
+    for (tag_t occ = part_occurrence_of(occurrence); occ != NULL_TAG;
+         occ = QX_ASSEM_ask_parent_component(occ)) {
         int value = std_part_value(occ);
         if (value == 1 || value == 2 || (die_app() && value == 3)) return occ;
     }
@@ -588,7 +599,9 @@ extern "C" int KQ_STD_free_part_number_name_list2(void) {
     return 0;
 }
 
-int KQ_STD_ask_part_number_from_part_name(const char* name, char* number) { return number_from_name(g_numbers, name, number); }
+int KQ_STD_ask_part_number_from_part_name(const char* name, char* number) {
+    return number_from_name(g_numbers, name, number);
+}
 int KQ_STD_ask_part_number_from_part_name(const char* name, tag_t occurrence, char** out) {
     return number_from_name_occ(g_numbers, name, occurrence, out);
 }
@@ -601,7 +614,9 @@ int KQ_STD_ask_part_number_from_part_name2(const char* name, tag_t occurrence, c
 
 // ---- dialog state ----
 
-extern "C" void kq_set_data_file_rel_path(const char* path) { g_rel_path = path ? path : ""; }
+extern "C" void kq_set_data_file_rel_path(const char* path) {
+    g_rel_path = path ? path : "";
+}
 extern "C" void kq_ask_data_file_rel_path(char* path) {
     if (path) ortz::copy_text(path, QX_FSPEC_BUFSIZE, g_rel_path);
 }
@@ -624,7 +639,9 @@ extern "C" void zb_std_put_cached_parent(const char* title, const char* name) {
         }
     g_parent_cache.emplace_back(title, name ? name : "");
 }
-extern "C" void zb_std_free_cached_parent_list(void) { g_parent_cache.clear(); }
+extern "C" void zb_std_free_cached_parent_list(void) {
+    g_parent_cache.clear();
+}
 
 namespace ortz {
 
@@ -634,9 +651,13 @@ std::string part_name_of_number(const std::string& number) {
     return name;
 }
 
-std::string part_number_of_name(const std::string& name) { return number_from_name(g_numbers, name); }
+std::string part_number_of_name(const std::string& name) {
+    return number_from_name(g_numbers, name);
+}
 
-sheet_table* current_data_sheet() { return &g_sheet; }
+sheet_table* current_data_sheet() {
+    return &g_sheet;
+}
 
 bool take_fresh_data_sheet(const char* spec) {
     bool fresh = spec != nullptr && !g_fresh_spec.empty() && g_fresh_spec == spec && g_sheet.rows != nullptr;

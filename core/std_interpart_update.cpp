@@ -1,21 +1,21 @@
 // Inter-part update: each related part of the data sheet's inter-part section is updated from the
 // record of its own sheet that the current part's values choose, then runs the whole sheet-driven
 // update itself.
-#include "core/host_helpers.h"
 #include "ortzcomint/std_interpart_update.h"
-#include "engine_update_common.h"
+#include "core/host_helpers.h"
 #include "core/std_names.h"
 #include "core/text_edit.h"
+#include "engine_update_common.h"
 
+#include "core/std_change_dimension_internal.h"
+#include "core/text_copy.h"
 #include "ortzcomint/std_attributes.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_change_dimension.h"
-#include "core/std_change_dimension_internal.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_formulas.h"
 #include "ortzcomint/std_rounding.h"
-#include "core/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
@@ -142,8 +142,9 @@ struct InterpartConditions {
 
 // InterpartConditions of cells 3 and on. A value holding the condition joiner "&&" would change which
 // record is chosen: such a row is refused.
-InterpartConditions build_conditions(const std::vector<std::string>& cells, const std::vector<std::string>& names,
-                            const std::vector<std::string>& values) {
+InterpartConditions build_conditions(const std::vector<std::string>& cells,
+                                     const std::vector<std::string>& names,
+                                     const std::vector<std::string>& values) {
     InterpartConditions out;
     std::string cumulative;
     tag_t work = CONTEXT_ask_work_part();
@@ -154,7 +155,8 @@ InterpartConditions build_conditions(const std::vector<std::string>& cells, cons
         std::size_t i = op;
         while (i < cell.size()) {
             char c = cell[i];
-            if (c == ' ' || c == '\t' || c == '=' || c == '>' || (c == '<' && cell.find('>', i + 1) == std::string::npos))
+            if (c == ' ' || c == '\t' || c == '=' || c == '>' ||
+                (c == '<' && cell.find('>', i + 1) == std::string::npos))
                 ++i;
             else
                 break;
@@ -231,7 +233,8 @@ void rebuild_saved_choices(tag_t related, const sheet_table& table, const std::v
     std::string saved;
     char* labels = nullptr;
     char* dims = nullptr;
-    if (chain_ok && ZB_STD_ask_opt_label_dim_from_udo(related, &labels, &dims) == 0 && labels && *labels) saved = labels;
+    if (chain_ok && ZB_STD_ask_opt_label_dim_from_udo(related, &labels, &dims) == 0 && labels && *labels)
+        saved = labels;
     QX_free(labels);
     QX_free(dims);
     if (saved.empty()) {
@@ -253,7 +256,8 @@ void rebuild_saved_choices(tag_t related, const sheet_table& table, const std::v
     for (const std::string& label : pieces) {
         if (label.empty() || label.size() > kLabelMax) continue;
         bool column = false;
-        for (const std::string& c : columns) column = column || c == label;
+        for (const std::string& c : columns)
+            column = column || c == label;
         if (!column) continue;
         std::string value;
         if (!(zb_is_exp_locked(related, label.c_str()) && locked_value(related, label, true, value)))
@@ -284,7 +288,8 @@ bool needs_display_mode(tag_t related) {
     bool display = false;
     if (KVLSHARE_get_wizard_type() == ortz::kMoldApp) {
         char refset[QX_NAME_BUFSIZE] = "";
-        display = n < 1 || ORTZSHARE_ask_current_refset(occs[0], refset) != 0 || std::strcmp(refset, "Empty") == 0;
+        display =
+            n < 1 || ORTZSHARE_ask_current_refset(occs[0], refset) != 0 || std::strcmp(refset, "Empty") == 0;
     }
     QX_free(occs);
     return display;
@@ -300,7 +305,8 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
     tag_t related = find_related(cells[0], related_name);
     if (related_name.empty() || cells.size() < 3) return;
     if (related != NULL_TAG && ortz::std_update_in_progress(related)) {
-        message("Related parts lead back to <%s.prt>; it is not updated again", ortz::part_simple_name(related));
+        message("Related parts lead back to <%s.prt>; it is not updated again",
+                ortz::part_simple_name(related));
         return;
     }
     InterpartConditions conditions = build_conditions(cells, names, values);
@@ -332,7 +338,8 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
             std::string value;
             if (!(zb_is_exp_locked(related, column.c_str()) && locked_value(related, column, false, value))) {
                 value = field_value(table, column);
-                for (const std::string& condition : conditions.cells) zb_get_enum_val(column, value, condition);
+                for (const std::string& condition : conditions.cells)
+                    zb_get_enum_val(column, value, condition);
             }
             related_values.push_back(value);
         }
@@ -346,14 +353,17 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
         if (marked) UNDO_TQ_delete_mark(mark, nullptr);
         zb_expression_update(shown_name, &table, columns, related_values);
         zb_add_attributes(&table, columns, related_values);
-        int chain = zb_std_change_dimension(dialog, ortz::part_simple_name(related), &table, columns, related_values);
+        int chain =
+            zb_std_change_dimension(dialog, ortz::part_simple_name(related), &table, columns, related_values);
         rebuild_saved_choices(related, table, columns, chain == 0);
     }
 
     if (display_mode && display_before != NULL_TAG) PART_set_displayed_part(display_before);
     sheet_release_memo(&table);
-    if (work_occ != NULL_TAG) QX_ASSEM_set_work_occurrence(work_occ);
-    else if (work_before != NULL_TAG && CONTEXT_ask_work_part() != work_before) ASSY_set_work_part(work_before);
+    if (work_occ != NULL_TAG)
+        QX_ASSEM_set_work_occurrence(work_occ);
+    else if (work_before != NULL_TAG && CONTEXT_ask_work_part() != work_before)
+        ASSY_set_work_part(work_before);
 }
 
 } // namespace
@@ -364,7 +374,7 @@ int zb_std_inter_part(int dialog, sheet_table* sheet, const std::vector<std::str
     int key_row = sheet_ask_keyword_row(sheet, SHEET_KEY_INTER_PART);
     if (key_row < 0) return 0;
     for (int r = key_row + 1; r < sheet->row_count; ++r) {
-        if (sheet->rows[r] == nullptr) continue;  // a row without cells is passed over
+        if (sheet->rows[r] == nullptr) continue; // a row without cells is passed over
         const char* first = sheet->rows[r][0];
         if (first == nullptr) continue;
         if (sheet_str_is_keyword(first) != 0) break;

@@ -1,14 +1,15 @@
 // Rounding of dimensions to catalog values, the catalog description, object attributes from the
 // data sheet, option-button marks and comma lists.
-#include "core/host_helpers.h"
 #include "ortzcomint/std_rounding.h"
+#include "core/host_helpers.h"
 #include "core/std_rounding_internal.h"
 #include "core/text_edit.h"
 
 #include "core/text_split.h"
 
-#include "ortzcomint/std_engine.h"
+#include "core/std_catalog_internal.h"
 #include "core/text_copy.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
@@ -22,7 +23,6 @@
 #include "qx/session.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
-#include "core/std_catalog_internal.h"
 
 #include <cstdio>
 #include <string>
@@ -54,7 +54,8 @@ using ortz::upper;
 class ListView {
 public:
     explicit ListView(const std::vector<std::string>& v) {
-        for (const std::string& s : v) ptrs_.push_back(const_cast<char*>(s.c_str()));
+        for (const std::string& s : v)
+            ptrs_.push_back(const_cast<char*>(s.c_str()));
         ptrs_.push_back(nullptr);
     }
     char** get() { return ptrs_.data(); }
@@ -73,7 +74,8 @@ std::vector<Row> section_rows(const sheet_table* sheet, int id) {
     char** names = nullptr;
     char** values = nullptr;
     if (sheet != nullptr && sheet_get_keyword_list(sheet, id, &names, &values) > 0) {
-        for (int i = 0; names && names[i]; ++i) rows.push_back({names[i], values && values[i] ? values[i] : ""});
+        for (int i = 0; names && names[i]; ++i)
+            rows.push_back({names[i], values && values[i] ? values[i] : ""});
     }
     zb_free_str_list(&names);
     zb_free_str_list(&values);
@@ -111,7 +113,8 @@ std::vector<tag_t> objects_named(tag_t part, const std::string& name) {
     tag_t previous = NULL_TAG;
     if (QX_ASSEM_set_work_part_quietly(part, &previous) != 0) return found;
     tag_t object = NULL_TAG;
-    while (ORTZSHARE_cycle_object_by_name(name.c_str(), &object) == 0 && object != NULL_TAG) found.push_back(object);
+    while (ORTZSHARE_cycle_object_by_name(name.c_str(), &object) == 0 && object != NULL_TAG)
+        found.push_back(object);
     tag_t ignored = NULL_TAG;
     QX_ASSEM_set_work_part_quietly(previous, &ignored);
     return found;
@@ -145,7 +148,8 @@ int zb_split_enum_value(const std::string& text, std::vector<std::string>& list)
 
 extern "C" int zb_split_enum_value(const char* text, char*** list) {
     if (text == nullptr || list == nullptr) return 0;
-    for (const std::string& e : ortz::split_nonempty(text, ',')) zb_add_str_list(list, e.c_str());
+    for (const std::string& e : ortz::split_nonempty(text, ','))
+        zb_add_str_list(list, e.c_str());
     return 0;
 }
 
@@ -205,7 +209,8 @@ std::string apply_option_button_marks(const std::string& text) {
         std::string token(1, '<');
         token.append(rounding_trim(element.substr(colon + 1))).push_back('>');
         double v = 0;
-        if (kq_expression_calculate(expression.c_str(), &v) == 0 && v < 0.0001) replace_all(result, token, "-");
+        if (kq_expression_calculate(expression.c_str(), &v) == 0 && v < 0.0001)
+            replace_all(result, token, "-");
     }
     return result;
 }
@@ -213,7 +218,8 @@ std::string apply_option_button_marks(const std::string& text) {
 
 // ---- Rounding ----
 
-int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names, const std::vector<std::string>& values) {
+int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names,
+                 const std::vector<std::string>& values) {
     std::vector<Row> rows = section_rows(sheet, SHEET_KEY_EXPRESSION);
     if (rows.empty()) return 0;
     tag_t work = CONTEXT_ask_work_part();
@@ -227,13 +233,15 @@ int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names, cons
         if (sheet_cond_split(cond.c_str(), left, sizeof left, right, sizeof right) < 0) continue;
         int i = find_name(names, left);
         if (i < 0) continue;
-        std::string candidate = cut(static_cast<std::size_t>(i) < values.size() ? values[i] : "", kCandidateMax);
+        std::string candidate =
+            cut(static_cast<std::size_t>(i) < values.size() ? values[i] : "", kCandidateMax);
         double bound = 0;
         if (kq_expression_calculate(right, &bound) != 0) continue;
         // When no catalog value meets the bound the list's last value is taken, as the row asks,
         // and the user is told which row is not met and what was used.
         const bool listed = sheet_field_type(candidate.c_str()) == SHEET_TYPE_NUMBER_LIST;
-        const bool met = zb_get_enum_val(std::string(left), candidate, std::string(left) + ">=" + number_text(bound)) == 0;
+        const bool met =
+            zb_get_enum_val(std::string(left), candidate, std::string(left) + ">=" + number_text(bound)) == 0;
         tag_t exp = NULL_TAG;
         if (work == NULL_TAG || QX_EXP_ask_tag_of_name(work, left, &exp) != 0 || exp == NULL_TAG) continue;
         if (listed && !met) {
@@ -248,7 +256,8 @@ int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names, cons
         } catch (const qx::HostError& e) {
             ORTZSHARE_printf("Failed to round %s to %s: %d\n", left, candidate.c_str(), e.Code());
             const std::string reason = ortz::fail_text(e.Code());
-            refused += (refused.empty() ? "" : "\n") + row.first + ": " + left + "=" + rounding_trim(candidate) + ": " + reason;
+            refused += (refused.empty() ? "" : "\n") + row.first + ": " + left + "=" +
+                       rounding_trim(candidate) + ": " + reason;
         }
     }
     if (!unmet.empty()) {
@@ -280,7 +289,7 @@ int zb_get_catalog_attribute(sheet_table* sheet, const std::vector<std::string>&
         std::string line = ortz::apply_option_button_marks(row.second);
         line = zb_std_replace_var_values(kq_ask_std_occ_save(), line, name_list.get(), value_list.get());
 #ifndef ORTZ_LEGACY_BUILD
-        replace_all(line, "None", "");  // the older build keeps "None"
+        replace_all(line, "None", ""); // the older build keeps "None"
 #endif
         replace_all(line, "<", "[");
         replace_all(line, ">", "]");
@@ -336,7 +345,8 @@ int ORTZCOM_assign_object_attributes(sheet_table* sheet, const std::vector<std::
         }
         if (target == NULL_TAG) continue;
 
-        std::string value = zb_std_replace_var_values(target, value_template, name_list.get(), value_list.get());
+        std::string value =
+            zb_std_replace_var_values(target, value_template, name_list.get(), value_list.get());
         replace_all(value, "<", "[");
         replace_all(value, ">", "]");
         value = cut(rounding_trim(value), kAttrValueMax);
@@ -344,7 +354,8 @@ int ORTZCOM_assign_object_attributes(sheet_table* sheet, const std::vector<std::
         for (char c : title)
             if (c != ' ' && c != '\t') bare_title.push_back(c);
         if (value.empty() || bare_title.empty()) continue;
-        for (tag_t obj : objects_named(target, object)) TOOLING_attr_assign(obj, bare_title.c_str(), value.c_str());
+        for (tag_t obj : objects_named(target, object))
+            TOOLING_attr_assign(obj, bare_title.c_str(), value.c_str());
     }
     return status;
 }

@@ -159,10 +159,12 @@ extern "C" int zb_std_qn_create_child_rule(sheet_table* sheet, int update) {
     int rc = TOOLING_QN_kbl_init_part(work);
     if (rc != 0) return rc;
     std::vector<const char*> name_ptrs, value_ptrs;
-    for (const std::string& s : names) name_ptrs.push_back(s.c_str());
-    for (const std::string& s : values) value_ptrs.push_back(s.c_str());
-    rc = QX_QN_create_child_rule(work, "root:", rule_name.c_str(), rule_class.c_str(), static_cast<int>(names.size()),
-                                 name_ptrs.data(), value_ptrs.data());
+    for (const std::string& s : names)
+        name_ptrs.push_back(s.c_str());
+    for (const std::string& s : values)
+        value_ptrs.push_back(s.c_str());
+    rc = QX_QN_create_child_rule(work, "root:", rule_name.c_str(), rule_class.c_str(),
+                                 static_cast<int>(names.size()), name_ptrs.data(), value_ptrs.data());
     if (rc != 0) {
         uc1601("Fail to create QN child rule", 1);
         return rc;

@@ -19,7 +19,9 @@ std::size_t utf8_cut(std::string_view text, std::size_t max) {
     return start < max && length > 1 && start + length > max ? start : max;
 }
 
-std::string utf8_head(std::string_view text, std::size_t max) { return std::string(text.substr(0, utf8_cut(text, max))); }
+std::string utf8_head(std::string_view text, std::size_t max) {
+    return std::string(text.substr(0, utf8_cut(text, max)));
+}
 
 std::size_t copy_text(char* buf, std::size_t size, std::string_view text) {
     if (buf == nullptr || size == 0) return 0;

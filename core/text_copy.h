@@ -19,7 +19,9 @@ std::string utf8_head(std::string_view text, std::size_t max);
    character boundary (utf8_cut). Nothing is written when buf is null or size is 0. Returns the
    number of bytes copied. */
 std::size_t copy_text(char* buf, std::size_t size, std::string_view text);
-template <std::size_t N> std::size_t copy_text(char (&buf)[N], std::string_view text) { return copy_text(buf, N, text); }
+template <std::size_t N> std::size_t copy_text(char (&buf)[N], std::string_view text) {
+    return copy_text(buf, N, text);
+}
 } // namespace ortz
 #endif
 

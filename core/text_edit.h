@@ -33,7 +33,9 @@ inline std::string trim(const std::string& s) {
 }
 
 /* At most the first n characters. */
-inline std::string cut(const std::string& s, std::size_t n) { return s.size() > n ? s.substr(0, n) : s; }
+inline std::string cut(const std::string& s, std::size_t n) {
+    return s.size() > n ? s.substr(0, n) : s;
+}
 
 /* A file path shown with one kind of separator: each '/' or '\\' becomes the one it uses first. */
 inline std::string one_separator(std::string path) {
@@ -55,7 +57,8 @@ inline std::string lower(std::string s) {
 /* The texts of a null-terminated list (none for a null list). */
 inline std::vector<std::string> to_vector(char** list) {
     std::vector<std::string> v;
-    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
+    for (char** p = list; p && *p; ++p)
+        v.emplace_back(*p);
     return v;
 }
 

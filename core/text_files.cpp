@@ -69,20 +69,30 @@ bool valid_utf8(std::string_view text) {
 
 std::string text_file_message(TextFileStatus status, const std::string& spec) {
     switch (status) {
-    case TextFileStatus::ok: return {};
-    case TextFileStatus::missing: return "The file " + spec + " does not exist.";
-    case TextFileStatus::not_regular: return "The file " + spec + " is not a plain file; it was not read.";
-    case TextFileStatus::too_large: return "The file " + spec + " is too large to be a list file; it was not read.";
-    case TextFileStatus::line_too_long: return "The file " + spec + " holds a line too long to be read; it was not read.";
-    case TextFileStatus::unreadable: return "The file " + spec + " cannot be read.";
-    case TextFileStatus::unwritable: return "The file " + spec + " cannot be written; it was kept as it was.";
-    case TextFileStatus::read_only: return "The file " + spec + " is read-only; it was kept as it was.";
-    case TextFileStatus::disk_full: return "The file " + spec + " cannot be written: the disk is full; it was kept as it was.";
+    case TextFileStatus::ok:
+        return {};
+    case TextFileStatus::missing:
+        return "The file " + spec + " does not exist.";
+    case TextFileStatus::not_regular:
+        return "The file " + spec + " is not a plain file; it was not read.";
+    case TextFileStatus::too_large:
+        return "The file " + spec + " is too large to be a list file; it was not read.";
+    case TextFileStatus::line_too_long:
+        return "The file " + spec + " holds a line too long to be read; it was not read.";
+    case TextFileStatus::unreadable:
+        return "The file " + spec + " cannot be read.";
+    case TextFileStatus::unwritable:
+        return "The file " + spec + " cannot be written; it was kept as it was.";
+    case TextFileStatus::read_only:
+        return "The file " + spec + " is read-only; it was kept as it was.";
+    case TextFileStatus::disk_full:
+        return "The file " + spec + " cannot be written: the disk is full; it was kept as it was.";
     }
     return {};
 }
 
-TextFileStatus read_text_file(const std::string& spec, std::string& bytes, std::string* reason, size_t max_bytes) {
+TextFileStatus read_text_file(const std::string& spec, std::string& bytes, std::string* reason,
+                              size_t max_bytes) {
     bytes.clear();
     const fs::path native = native_of(spec);
     auto refuse = [&](TextFileStatus status) {
@@ -93,7 +103,9 @@ TextFileStatus read_text_file(const std::string& spec, std::string& bytes, std::
     if (native.empty()) return refuse(TextFileStatus::missing);
     // Not blocking on open: a pipe would wait for a writer that never comes.
     int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return refuse(errno == ENOENT || errno == ENOTDIR ? TextFileStatus::missing : TextFileStatus::unreadable);
+    if (fd < 0)
+        return refuse(errno == ENOENT || errno == ENOTDIR ? TextFileStatus::missing
+                                                          : TextFileStatus::unreadable);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
@@ -143,11 +155,16 @@ TextFileStatus check_plain_file(const std::string& spec, size_t max_bytes, std::
     const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat st {};
     TextFileStatus status = TextFileStatus::ok;
-    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) status = TextFileStatus::missing;
-    else if (fd < 0 && errno == EISDIR) status = TextFileStatus::not_regular;
-    else if (fd < 0 || ::fstat(fd, &st) != 0) status = TextFileStatus::unreadable;
-    else if (!S_ISREG(st.st_mode)) status = TextFileStatus::not_regular;
-    else if (static_cast<unsigned long long>(st.st_size) > max_bytes) status = TextFileStatus::too_large;
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+        status = TextFileStatus::missing;
+    else if (fd < 0 && errno == EISDIR)
+        status = TextFileStatus::not_regular;
+    else if (fd < 0 || ::fstat(fd, &st) != 0)
+        status = TextFileStatus::unreadable;
+    else if (!S_ISREG(st.st_mode))
+        status = TextFileStatus::not_regular;
+    else if (static_cast<unsigned long long>(st.st_size) > max_bytes)
+        status = TextFileStatus::too_large;
     if (fd >= 0) ::close(fd);
     if (status == TextFileStatus::too_large && reason != nullptr)
         *reason = "The file " + spec + " is too large to be read; it was not read.";
@@ -160,7 +177,8 @@ TextFileStatus read_text_lines(const std::string& spec, std::vector<std::string>
                                TextLimits limits) {
     lines.clear();
     std::string bytes;
-    if (TextFileStatus st = read_text_file(spec, bytes, reason, limits.max_bytes); st != TextFileStatus::ok) return st;
+    if (TextFileStatus st = read_text_file(spec, bytes, reason, limits.max_bytes); st != TextFileStatus::ok)
+        return st;
     size_t start = 0;
     while (start < bytes.size()) {
         size_t end = bytes.find('\n', start);
@@ -186,12 +204,20 @@ TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, 
     TextFileStatus st = TextFileStatus::unwritable;
     if (!native.empty()) {
         switch (qx::write_whole_file(native, bytes)) {
-        case 0: return TextFileStatus::ok;
+        case 0:
+            return TextFileStatus::ok;
         case QX_ERR_FILE_IS_FOLDER:
-        case QX_ERR_FILE_NOT_PLAIN: st = TextFileStatus::not_regular; break;
-        case QX_ERR_FILE_READ_ONLY: st = TextFileStatus::read_only; break;
-        case QX_ERR_FILE_DISK_FULL: st = TextFileStatus::disk_full; break;
-        default: break;
+        case QX_ERR_FILE_NOT_PLAIN:
+            st = TextFileStatus::not_regular;
+            break;
+        case QX_ERR_FILE_READ_ONLY:
+            st = TextFileStatus::read_only;
+            break;
+        case QX_ERR_FILE_DISK_FULL:
+            st = TextFileStatus::disk_full;
+            break;
+        default:
+            break;
         }
     }
     const std::string shown = native.empty() ? spec : native.string();

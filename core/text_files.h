@@ -50,11 +50,12 @@ TextFileStatus read_text_file(const std::string& spec, std::string& bytes, std::
 
 /* Whether `spec` is a plain file of at most `max_bytes` bytes that another reader (a workbook
    reader) may open without blocking or filling the memory; a refusal names the file. */
-TextFileStatus check_plain_file(const std::string& spec, std::size_t max_bytes, std::string* reason = nullptr);
+TextFileStatus check_plain_file(const std::string& spec, std::size_t max_bytes,
+                                std::string* reason = nullptr);
 
 /* Replaces (or creates) the file with `bytes`, whole or not at all. */
-TextFileStatus write_text_file(const std::string& spec, std::string_view bytes, std::string* reason = nullptr);
-
+TextFileStatus write_text_file(const std::string& spec, std::string_view bytes,
+                               std::string* reason = nullptr);
 
 /* A file specification as the file system spells it (its folders' case as found on disk, "/"
    between them), for messages; the specification itself when it names no file here. */

@@ -11,7 +11,8 @@ namespace ortz {
 // The bracketed tokens of a text in order, each with its brackets: one opens at '<' or '{' (a new
 // opening starts it again) and closes at the next '>' or '}'. A token longer than `longest` is left
 // as text; an unclosed one is dropped.
-inline std::vector<std::string> list_tokens(const std::string& text, std::size_t longest = std::string::npos) {
+inline std::vector<std::string> list_tokens(const std::string& text,
+                                            std::size_t longest = std::string::npos) {
     auto opens = [](char c) { return c == '<' || c == '{'; };
     auto closes = [](char c) { return c == '>' || c == '}'; };
     std::vector<std::string> tokens;

@@ -6,7 +6,9 @@
 
 namespace ortz {
 
-inline double dot3(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+inline double dot3(const double a[3], const double b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
 // out = a x b; out may be a or b.
 inline void cross3(const double a[3], const double b[3], double out[3]) {
@@ -14,7 +16,9 @@ inline void cross3(const double a[3], const double b[3], double out[3]) {
     out[0] = r[0], out[1] = r[1], out[2] = r[2];
 }
 
-inline double norm3(const double a[3]) { return std::sqrt(dot3(a, a)); }
+inline double norm3(const double a[3]) {
+    return std::sqrt(dot3(a, a));
+}
 
 // The unit vector of a into out (which may be a); false, out untouched, when a is shorter than
 // `tolerance`.

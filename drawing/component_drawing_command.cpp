@@ -3,9 +3,9 @@
 // the interaction to the host's component drawing command class; the older build opens the classic
 // component drawing dialog instead.
 #include "core/host_helpers.h"
-#include "ortzcomint/drafting.h"
-#include "drawing/drafting_internal.h"
 #include "core/host_session.h"
+#include "drawing/drafting_internal.h"
+#include "ortzcomint/drafting.h"
 #include "ortzcomint/std_concept_design.h"
 
 #include "qx/command_class.h"
@@ -81,13 +81,17 @@ void KQ_COMPONENT_entry(void) {
         uc1601("Please set to TQ Drafting (Ctrl+Shift+D) before using this module.", 1);
         return;
     }
-    const char* help = application == ortz::kMoldApp ? "MOLD_detail_draw" : application == ortz::kDieApp ? "SVXKZ_comp_draw" : nullptr;
+    const char* help = application == ortz::kMoldApp  ? "MOLD_detail_draw"
+                       : application == ortz::kDieApp ? "SVXKZ_comp_draw"
+                                                      : nullptr;
 #else
     if (APP_is_current_application(QX_APP_DRAFTING) != 1) {
         mtMessage("To use this command, change application to Drafting.");
         return;
     }
-    const char* help = application == ortz::kMoldApp ? "MOLD_comp_draw" : application == ortz::kDieApp ? "SVXKZ_comp_draw" : nullptr;
+    const char* help = application == ortz::kMoldApp  ? "MOLD_comp_draw"
+                       : application == ortz::kDieApp ? "SVXKZ_comp_draw"
+                                                      : nullptr;
 #endif
     if (help == nullptr) return;
     ortz::HostSession session;

@@ -3,12 +3,12 @@
 // re-templates or opens their drawings: inside the component's own part, in a drawing file per
 // component, or in a file chosen by hand, from a component drawing template and its views.
 #include "core/host_helpers.h"
-#include "core/part_lookup.h"
-#include "drawing/draft_dialog_common.h"
-#include "ortzcomint/drafting.h"
-#include "drawing/draft_dialog_selection.h"
 #include "core/host_session.h"
+#include "core/part_lookup.h"
 #include "core/text_copy.h"
+#include "drawing/draft_dialog_common.h"
+#include "drawing/draft_dialog_selection.h"
+#include "ortzcomint/drafting.h"
 
 #include "ortzshare/datafile.h"
 #include "ortzshare/project.h"
@@ -98,7 +98,9 @@ int chosen_count(const KQ_DR_comp_draw_t* comp) {
     return count;
 }
 
-std::vector<tag_t> chosen_tags(const KQ_DR_comp_draw_t* comp) { return ortz::list_tags(comp->chosen); }
+std::vector<tag_t> chosen_tags(const KQ_DR_comp_draw_t* comp) {
+    return ortz::list_tags(comp->chosen);
+}
 
 tag_t chosen_at(const KQ_DR_comp_draw_t* comp, int index) {
     const std::vector<tag_t> tags = chosen_tags(comp);
@@ -352,7 +354,8 @@ int kq_dr_comp_refresh_create_step(int dialog_id, KQ_DR_comp_draw_t* comp, bool 
     if (int rc = set_texts(dialog_id, "OPT_DNAME", entries)) return rc;
     char next[KQ_DR_NAME_BUFSIZE] = "";
     if (!drawings.empty()) KQ_DR_increment_number_in_drawing_name(drawings.back().c_str(), next);
-    if (next[0] == '\0') ortz::copy_text(next, application_code() == ortz::kMoldApp ? "mold_draw1" : "die_draw1");
+    if (next[0] == '\0')
+        ortz::copy_text(next, application_code() == ortz::kMoldApp ? "mold_draw1" : "die_draw1");
     if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "STR_NDNAME", next)) return rc;
     if (templates) {
         if (int rc = fill_templates(dialog_id)) return rc;
@@ -521,7 +524,8 @@ int kq_dr_comp_sel_cb(int n_selected, unsigned int* selected, int n_deselected, 
 
 int open_drawing_part(const std::string& file, tag_t component) {
     if (file.empty()) return PART_set_displayed_part(prototype_of(component));
-    return KQ_DR_create_master_model_drawing(ortz::managed_mode() ? file.c_str() : project_spec(file).c_str());
+    return KQ_DR_create_master_model_drawing(ortz::managed_mode() ? file.c_str()
+                                                                  : project_spec(file).c_str());
 }
 
 std::string file_of_text(const std::string& text) {
@@ -646,7 +650,9 @@ int kq_dr_comp_file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
 
 int display_project_top() {
     const int application = application_code();
-    const char* title = application == ortz::kMoldApp ? "ZB_TOP" : application == ortz::kDieApp ? "SVX_PROJECT" : nullptr;
+    const char* title = application == ortz::kMoldApp  ? "ZB_TOP"
+                        : application == ortz::kDieApp ? "SVX_PROJECT"
+                                                       : nullptr;
     if (title == nullptr) return 0;
     tag_t top = NULL_TAG;
     if (TOOLING_ask_attribute_part(title, &top) != 0 || top == NULL_TAG) return 0;
@@ -687,9 +693,9 @@ int KQ_DR_UI_create_comp_draw_dlg(int* response, KQ_DR_comp_draw_t* comp) {
     Session session;
     if (!session.ok()) return 1;
     const int application = application_code();
-    const char* file = application == ortz::kMoldApp   ? "kq_dr_ui_comp_draw.dlg"
+    const char* file = application == ortz::kMoldApp  ? "kq_dr_ui_comp_draw.dlg"
                        : application == ortz::kDieApp ? "kq_dr_ui_comp_draw_svx.dlg"
-                                          : nullptr;
+                                                      : nullptr;
     if (file == nullptr) return 0;
     constexpr int kCount = 19;
     static QX_STYLER_callback_info_t table[kCount] = {

@@ -23,8 +23,12 @@ QX_STYLER_item_value_type_t record(const char* item, int attribute, int subitem 
     return v;
 }
 
-int ask(int dialog_id, QX_STYLER_item_value_type_t& v) { return QX_STYLER_ask_value(dialog_id, &v); }
-int set(int dialog_id, QX_STYLER_item_value_type_t& v) { return QX_STYLER_set_value(dialog_id, &v); }
+int ask(int dialog_id, QX_STYLER_item_value_type_t& v) {
+    return QX_STYLER_ask_value(dialog_id, &v);
+}
+int set(int dialog_id, QX_STYLER_item_value_type_t& v) {
+    return QX_STYLER_set_value(dialog_id, &v);
+}
 
 std::string answer_text(const QX_STYLER_item_value_type_t& v) {
     return v.value_type == QX_STYLER_STRING_VALUE && v.value.string != nullptr ? std::string(v.value.string)
@@ -40,7 +44,8 @@ int entries(int dialog_id, const char* item, std::vector<std::string>* out) {
     auto v = record(item, QX_STYLER_SUBITEM_VALUES);
     int rc = ask(dialog_id, v);
     if (rc == 0 && v.value_type == QX_STYLER_STRINGS_VALUE) {
-        for (int i = 0; i < v.count; ++i) out->emplace_back(v.value.strings[i] != nullptr ? v.value.strings[i] : "");
+        for (int i = 0; i < v.count; ++i)
+            out->emplace_back(v.value.strings[i] != nullptr ? v.value.strings[i] : "");
     }
     QX_STYLER_free_value(&v);
     return rc;
@@ -58,7 +63,8 @@ int find_entry(const std::vector<std::string>& list, const char* text) {
 int send_texts(int dialog_id, const char* item, int attribute, int count, char** texts) {
     if (count < 0 || (count > 0 && texts == nullptr)) return QX_ERR_BAD_ARGUMENT;
     std::vector<const char*> copies;
-    for (int i = 0; i < count; ++i) copies.push_back(texts[i] != nullptr ? texts[i] : "");
+    for (int i = 0; i < count; ++i)
+        copies.push_back(texts[i] != nullptr ? texts[i] : "");
     char** sent = count > 0 ? qx::host_string_array(copies.data(), count) : nullptr;
     if (count > 0 && sent == nullptr) return QX_ERR_NO_MEMORY;
     auto v = record(item, attribute);
@@ -69,7 +75,9 @@ int send_texts(int dialog_id, const char* item, int attribute, int count, char**
     return rc;
 }
 
-bool holds(const char* item, const char* part) { return item != nullptr && std::strstr(item, part) != nullptr; }
+bool holds(const char* item, const char* part) {
+    return item != nullptr && std::strstr(item, part) != nullptr;
+}
 
 // Key of a list entry: its text before the first '>' (leading '>' skipped), one trailing '-' dropped.
 std::string entry_key(const std::string& entry) {
@@ -106,7 +114,8 @@ char** copy_strings(const QX_STYLER_item_value_type_t& v, int* count) {
     *count = v.value_type == QX_STYLER_STRINGS_VALUE ? v.count : 0;
     if (*count <= 0) return nullptr;
     std::vector<const char*> texts;
-    for (int i = 0; i < *count; ++i) texts.push_back(v.value.strings[i] != nullptr ? v.value.strings[i] : "");
+    for (int i = 0; i < *count; ++i)
+        texts.push_back(v.value.strings[i] != nullptr ? v.value.strings[i] : "");
     return qx::host_string_array(texts.data(), *count);
 }
 
@@ -278,7 +287,8 @@ int KQ_DR_UI_DLG_get_optionstr(int dialog_id, const char* item, char* buffer, in
     QX_STYLER_free_value(&v);
     std::vector<std::string> list;
     rc = entries(dialog_id, item, &list);
-    if (rc == 0) to_buffer(buffer, size, index >= 0 && index < static_cast<int>(list.size()) ? list[index] : "");
+    if (rc == 0)
+        to_buffer(buffer, size, index >= 0 && index < static_cast<int>(list.size()) ? list[index] : "");
     return rc;
 }
 int KQ_DR_UI_DLG_get_option_str(int dialog_id, const char* item, char* buffer, int size) {
@@ -299,10 +309,12 @@ int KQ_DR_UI_DLG_get_list_values(int dialog_id, const char* item, int* count, ch
     if (int rc = entries(dialog_id, item, &list)) return rc;
     int error = 0;
     const size_t bytes = sizeof(char*) * (list.size() + 1);
-    char** array = static_cast<char**>(*texts != nullptr ? QX_reallocate_memory(*texts, static_cast<unsigned>(bytes), &error)
-                                                         : QX_allocate_memory(static_cast<unsigned>(bytes), &error));
+    char** array = static_cast<char**>(
+        *texts != nullptr ? QX_reallocate_memory(*texts, static_cast<unsigned>(bytes), &error)
+                          : QX_allocate_memory(static_cast<unsigned>(bytes), &error));
     if (array == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
-    for (size_t i = 0; i < list.size(); ++i) array[i] = qx::host_strdup(list[i].c_str());
+    for (size_t i = 0; i < list.size(); ++i)
+        array[i] = qx::host_strdup(list[i].c_str());
     array[list.size()] = nullptr;
     *texts = array;
     *count = static_cast<int>(list.size());
@@ -322,7 +334,8 @@ int KQ_DR_UI_DLG_get_sel_all_list_values(int dialog_id, const char* item, int* c
         array[i] = static_cast<char*>(SM_alloc(list[i].size() + 1));
         if (array[i] == nullptr) {
             // Out of memory part way: no list with holes, nothing kept.
-            for (size_t k = 0; k < i; ++k) SM_free(array[k]);
+            for (size_t k = 0; k < i; ++k)
+                SM_free(array[k]);
             SM_free(array);
             return QX_ERR_NO_MEMORY;
         }
@@ -344,7 +357,8 @@ int KQ_DR_UI_DLG_get_sel_list_values(int dialog_id, const char* item, int* count
     return rc;
 }
 
-int KQ_DR_UI_DLG_get_sel_singl_lst_value(int dialog_id, const char* item, bool by_index, int* index, char** text) {
+int KQ_DR_UI_DLG_get_sel_singl_lst_value(int dialog_id, const char* item, bool by_index, int* index,
+                                         char** text) {
     if (index != nullptr) *index = 0;
     auto v = record(item, QX_STYLER_VALUE, 0, by_index ? QX_STYLER_SELECTED_INDEX : QX_STYLER_SELECTED_TEXT);
     int rc = ask(dialog_id, v);
@@ -439,7 +453,8 @@ int KQ_DR_UI_DLG_add_list_item(int dialog_id, const char* item, bool unique, int
 }
 
 int KQ_DR_UI_DLG_add_list_items(int dialog_id, const char* item, bool unique, int count, char** texts) {
-    for (int i = 0; i < count && texts != nullptr; ++i) KQ_DR_UI_DLG_add_list_item(dialog_id, item, unique, -1, texts[i]);
+    for (int i = 0; i < count && texts != nullptr; ++i)
+        KQ_DR_UI_DLG_add_list_item(dialog_id, item, unique, -1, texts[i]);
     return 0;
 }
 

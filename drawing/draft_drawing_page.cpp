@@ -2,15 +2,15 @@
 // master-model part of its own), the drawings of the displayed part, a new drawing from a
 // template, opening, deleting and re-templating a drawing.
 #include "core/host_helpers.h"
-#include "core/part_lookup.h"
-#include "drawing/draft_dialog_common.h"
 #include "core/host_session.h"
-#include "ortzcomint/drafting.h"
+#include "core/part_lookup.h"
 #include "core/text_edit.h"
+#include "drawing/draft_dialog_common.h"
 #include "drawing/draft_pages.h"
+#include "ortzcomint/drafting.h"
 
-#include "ortzcomint/library_paths.h"
 #include "core/text_copy.h"
+#include "ortzcomint/library_paths.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/project.h"
@@ -47,13 +47,17 @@ std::string object_name(tag_t object) {
     return name;
 }
 
-void message(const char* text) { uc1601(QX_MSG_translate(text), 1); }
+void message(const char* text) {
+    uc1601(QX_MSG_translate(text), 1);
+}
 
 // The project's top part: the part of the assembly node carrying "ZB_TOP" (mold) or
 // "SVX_PROJECT" (die); 0 when there is none.
 tag_t project_top_part() {
     char file[ORTZSHARE_PATH_SIZE] = "";
-    if (zb_ask_attr_part(application_code() == ortz::kDieApp ? "SVX_PROJECT" : "ZB_TOP", file, nullptr) != 0 || file[0] == '\0') {
+    if (zb_ask_attr_part(application_code() == ortz::kDieApp ? "SVX_PROJECT" : "ZB_TOP", file, nullptr) !=
+            0 ||
+        file[0] == '\0') {
         return NULL_TAG;
     }
     tag_t part = NULL_TAG;
@@ -66,7 +70,8 @@ std::string default_master_file() {
     char folder[ORTZSHARE_PATH_SIZE] = "", name[ORTZSHARE_PATH_SIZE] = "";
     zb_ask_project_path(folder, name);
     char file[KQ_DR_FILE_BUFSIZE];
-    std::snprintf(file, sizeof file, "%s-%s", name, application_code() == ortz::kMoldApp ? "top_master_model" : "control_master_model");
+    std::snprintf(file, sizeof file, "%s-%s", name,
+                  application_code() == ortz::kMoldApp ? "top_master_model" : "control_master_model");
     char spec[QX_FILE_SPEC_BUFSIZE] = "";
     QX_FILE_join_spec(folder, file, QX_FILE_TYPE_PART, spec);
     return spec;
@@ -113,13 +118,15 @@ int show_file_label(int dialog_id, const std::string& file) {
 int set_navigation_and_templates(int dialog_id, bool sensitive) {
     if (int rc = KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 0, sensitive)) return rc;
     if (int rc = KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 1, sensitive)) return rc;
-    return KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "TEMP_LIST", -1, sensitive);   // the list with its entries
+    return KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "TEMP_LIST", -1,
+                                            sensitive); // the list with its entries
 }
 
 int chosen_text(int dialog_id, const char* item, std::string* text) {
     char buffer[KQ_DR_NAME_BUFSIZE] = "";
-    int rc = std::strcmp(item, "OPT_LIST") == 0 ? KQ_DR_UI_DLG_get_optionstr(dialog_id, item, buffer, sizeof buffer)
-                                                : KQ_DR_UI_DLG_get_widgetstr(dialog_id, item, buffer, sizeof buffer);
+    int rc = std::strcmp(item, "OPT_LIST") == 0
+                 ? KQ_DR_UI_DLG_get_optionstr(dialog_id, item, buffer, sizeof buffer)
+                 : KQ_DR_UI_DLG_get_widgetstr(dialog_id, item, buffer, sizeof buffer);
     *text = buffer;
     return rc;
 }
@@ -153,8 +160,10 @@ int kq_dr_draw_refresh_list(int dialog_id, KQ_DR_draw_p_t draw) {
     }
     QX_free(drawings);
     std::vector<char*> texts;
-    for (std::string& e : entries) texts.push_back(e.data());
-    if (int rc = KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, "OPT_LIST", static_cast<int>(texts.size()), texts.data())) {
+    for (std::string& e : entries)
+        texts.push_back(e.data());
+    if (int rc = KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, "OPT_LIST", static_cast<int>(texts.size()),
+                                                     texts.data())) {
         return rc;
     }
     int state = 0;
@@ -168,7 +177,8 @@ int kq_dr_draw_refresh_list(int dialog_id, KQ_DR_draw_p_t draw) {
     const auto found = state == 2 ? std::find(entries.begin() + 1, entries.end(), current) : entries.end();
     int status = 0;
     if (found != entries.end()) {
-        status = KQ_DR_UI_DLG_set_option_index(dialog_id, "OPT_LIST", static_cast<int>(found - entries.begin()));
+        status =
+            KQ_DR_UI_DLG_set_option_index(dialog_id, "OPT_LIST", static_cast<int>(found - entries.begin()));
         draw->drawing_selected = true;
         QX_DRAW_ask_current_drawing(&draw->current_drawing);
         if (status == 0) status = kq_dr_draw_set_page_sensitivity(dialog_id, current);
@@ -230,7 +240,8 @@ int kq_dr_draw_apply(int dialog_id, KQ_DR_draw_p_t draw) {
     char** entries = nullptr;
     if (int rc = KQ_DR_UI_DLG_get_list_values(dialog_id, "OPT_LIST", &count, &entries)) return rc;
     bool exists = false;
-    for (int i = 1; i < count; ++i) exists = exists || (entries[i] != nullptr && upper(entries[i]) == upper(name));
+    for (int i = 1; i < count; ++i)
+        exists = exists || (entries[i] != nullptr && upper(entries[i]) == upper(name));
     QX_free_string_array(count, entries);
     if (exists) {
         message("Drawing already exists with that name.");
@@ -239,8 +250,10 @@ int kq_dr_draw_apply(int dialog_id, KQ_DR_draw_p_t draw) {
     std::string template_name;
     if (int rc = chosen_text(dialog_id, "TEMP_LIST", &template_name)) return rc;
     if (draw->dialog_type == KQ_DR_COMPONENT_DRAWING || !template_name.empty()) {
-        const char* kind = draw->dialog_type == KQ_DR_COMPONENT_DRAWING ? "component_drawing" : "assembly_drawing";
-        if (int rc = KQ_DR_get_full_path_name(template_name.c_str(), kind, draw->template_info.template_path)) return rc;
+        const char* kind =
+            draw->dialog_type == KQ_DR_COMPONENT_DRAWING ? "component_drawing" : "assembly_drawing";
+        if (int rc = KQ_DR_get_full_path_name(template_name.c_str(), kind, draw->template_info.template_path))
+            return rc;
     }
     if (draw->template_info.template_path[0] != '\0') {
         tag_t master = NULL_TAG;
@@ -256,7 +269,7 @@ int kq_dr_draw_apply(int dialog_id, KQ_DR_draw_p_t draw) {
 // The template group imported for a drawing: a group named with a size tag that holds a note
 // lying on that drawing.
 tag_t template_group_of(tag_t part, tag_t drawing) {
-    static const char* const kTags[] = {"_a_", "_b_", "_c_", "_d_", "_e_", "_f_", "_h_",
+    static const char* const kTags[] = {"_a_", "_b_",  "_c_",  "_d_",  "_e_",  "_f_", "_h_",
                                         "_j_", "_a0_", "_a1_", "_a2_", "_a3_", "_a4_"};
     int n = 0;
     tag_t* groups = nullptr;
@@ -264,9 +277,11 @@ tag_t template_group_of(tag_t part, tag_t drawing) {
     tag_t found = NULL_TAG;
     for (int i = 0; i < n && found == NULL_TAG; ++i) {
         std::string name = object_name(groups[i]);
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         bool tagged = false;
-        for (const char* tag : kTags) tagged = tagged || name.find(tag) != std::string::npos;
+        for (const char* tag : kTags)
+            tagged = tagged || name.find(tag) != std::string::npos;
         if (!tagged) continue;
         int m = 0;
         tag_t* members = nullptr;
@@ -274,7 +289,8 @@ tag_t template_group_of(tag_t part, tag_t drawing) {
         for (int k = 0; k < m; ++k) {
             int type = 0, subtype = 0;
             tag_t on = NULL_TAG;
-            if (QX_OBJ_ask_type_and_subtype(members[k], &type, &subtype) == 0 && type == QX_DRAFT_ANNOTATION_TYPE && subtype == QX_DRAFT_NOTE_SUBTYPE &&
+            if (QX_OBJ_ask_type_and_subtype(members[k], &type, &subtype) == 0 &&
+                type == QX_DRAFT_ANNOTATION_TYPE && subtype == QX_DRAFT_NOTE_SUBTYPE &&
                 QX_KQ_ask_drawing_of_object(members[k], &on) == 0 && on == drawing) {
                 found = groups[i];
                 break;
@@ -324,7 +340,8 @@ int KQ_DR_ATT_get_new_comp_list(KQ_DR_draw_p_t draw) {
     KQ_DR_filt_comp_list_t** tail = &draw->filtered_components;
     for (int i = 0; i < draw->component_count; ++i) {
         int error = 0;
-        auto* node = static_cast<KQ_DR_filt_comp_list_t*>(QX_allocate_memory(sizeof(KQ_DR_filt_comp_list_t), &error));
+        auto* node =
+            static_cast<KQ_DR_filt_comp_list_t*>(QX_allocate_memory(sizeof(KQ_DR_filt_comp_list_t), &error));
         if (node == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
         node->component = draw->component_tags[i];
         node->name = qx::host_strdup(draw->component_names[i]);
@@ -398,8 +415,8 @@ int KQ_DR_DRAW_act_open_file_cb(int dialog_id, KQ_DR_draw_p_t draw) {
         char chosen[QX_FILE_SPEC_BUFSIZE] = "";
         int response = 0;
         const std::string filter = part_filter_of(proposed);
-        if (int rc = QX_UI_open_part_box(QX_MSG_translate("Open Master Model Part"), filter.c_str(), proposed.c_str(),
-                                         chosen, &response)) {
+        if (int rc = QX_UI_open_part_box(QX_MSG_translate("Open Master Model Part"), filter.c_str(),
+                                         proposed.c_str(), chosen, &response)) {
             return rc;
         }
         if (response != QX_STYLER_RESPONSE_OK) return 0;
@@ -431,11 +448,12 @@ int KQ_DR_DRAW_act_new_file_cb(int dialog_id, KQ_DR_draw_p_t draw) {
         int response = 0;
         int rc = 0;
         if (managed) {
-            rc = QX_PDM_create_part_name_dialog(QX_MSG_translate("New Master Model Part"), "", chosen, &response);
+            rc = QX_PDM_create_part_name_dialog(QX_MSG_translate("New Master Model Part"), "", chosen,
+                                                &response);
         } else {
             const std::string filter = part_filter_of(proposed);
-            rc = QX_UI_create_part_box(QX_MSG_translate("New Master Model Part"), filter.c_str(), proposed.c_str(),
-                                       chosen, &response);
+            rc = QX_UI_create_part_box(QX_MSG_translate("New Master Model Part"), filter.c_str(),
+                                       proposed.c_str(), chosen, &response);
         }
         if (rc != 0) return rc;
         if (response != QX_STYLER_RESPONSE_OK) return 0;
@@ -493,7 +511,8 @@ int KQ_DR_DRAW_temp_list_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     } else if (status == 0) {
         std::string template_name;
         status = chosen_text(dialog_id, "TEMP_LIST", &template_name);
-        if (status == 0) status = KQ_DR_edit_template(dialog_id, CONTEXT_ask_work_part(), template_name.c_str(), draw);
+        if (status == 0)
+            status = KQ_DR_edit_template(dialog_id, CONTEXT_ask_work_part(), template_name.c_str(), draw);
     }
     draw->primary_view = NULL_TAG;
     draw->secondary_view = NULL_TAG;
@@ -509,7 +528,8 @@ int KQ_DR_DRAW_act_del_draw_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     // That drawing of the displayed part, nothing else that bears its name.
     const tag_t display = QX_PART_ask_display_part();
     tag_t drawing = NULL_TAG;
-    if (int rc = QX_OBJ_cycle_by_name_and_type(display, entry.c_str(), QX_DRAFT_DRAWING_TYPE, &drawing)) return rc;
+    if (int rc = QX_OBJ_cycle_by_name_and_type(display, entry.c_str(), QX_DRAFT_DRAWING_TYPE, &drawing))
+        return rc;
     if (drawing == NULL_TAG) return 0;
     tag_t current = NULL_TAG;
     QX_DRAW_ask_current_drawing(&current);

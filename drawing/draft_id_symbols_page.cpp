@@ -3,17 +3,18 @@
 // visible component, their texts from the drawing's parts list, and the parts-list note after the
 // top part's parts-list columns were copied into the drawing part.
 #include "core/host_helpers.h"
-#include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
+#include "drawing/draft_preference_held.h"
 
 #include "core/host_session.h"
 #include "core/text_copy.h"
+#include "drawing/drafting_internal.h"
 #include "ortzshare/dialogs.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
-#include "qx/draw.h"
 #include "qx/drafting.h"
+#include "qx/draw.h"
 #include "qx/drf.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
@@ -25,11 +26,10 @@
 #include "qx/styler.h"
 #include "qx/tabnote.h"
 #include "qx/tooling.h"
-#include "qx/vecmat.h"
 #include "qx/ui.h"
 #include "qx/undo.h"
+#include "qx/vecmat.h"
 #include "qx/view.h"
-#include "drawing/drafting_internal.h"
 
 #include <algorithm>
 #include <array>
@@ -53,7 +53,8 @@ constexpr int kSymbolRealOff = 9;
 // and puts the user's preference back after.
 int create_symbol_real_off(int type, const char* upper, const char* lower, const double origin[3],
                            const QX_DRF_object_t& leader, const double point[3], tag_t* made) {
-    const DraftingPreferenceHeld symbols(QX_DRF_PREF_SYMBOLS, DraftingPreferenceHeld::Field::Real, kSymbolRealOff, 0);
+    const DraftingPreferenceHeld symbols(QX_DRF_PREF_SYMBOLS, DraftingPreferenceHeld::Field::Real,
+                                         kSymbolRealOff, 0);
     return QX_DRF_create_id_symbol(type, upper, lower, origin, 2, 1, &leader, point, made);
 }
 
@@ -114,7 +115,8 @@ struct MarginLines {
 double balloon_size(double margin) {
     int ints[QX_DRF_PREF_INTS] = {};
     double doubles[QX_DRF_PREF_DOUBLES] = {};
-    if (QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0 && doubles[0] > 0) return doubles[0];
+    if (QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0 && doubles[0] > 0)
+        return doubles[0];
     return margin;
 }
 
@@ -144,12 +146,13 @@ std::vector<Cut> section_cuts(tag_t view) {
             const double sheet_point[3] = {pt->x, pt->y, 0};
             double model[3], ahead[3], a[3], b[3];
             to_model(view, sheet_point, model);
-            for (int c = 0; c < 3; ++c) ahead[c] = model[c] + direction[c];
+            for (int c = 0; c < 3; ++c)
+                ahead[c] = model[c] + direction[c];
             to_sheet(view, model, a);
             to_sheet(view, ahead, b);
             const double dx = b[0] - a[0], dy = b[1] - a[1], len = std::hypot(dx, dy);
             if (len < 1e-9) continue;
-            cuts.push_back({{pt->x, pt->y}, {-dy / len, dx / len}});   // square to the arrows
+            cuts.push_back({{pt->x, pt->y}, {-dy / len, dx / len}}); // square to the arrows
         }
         QX_DRAW_free_sxsegs(count, segments);
     }
@@ -166,7 +169,7 @@ double off_cut(const Cut& c, double x, double y) {
 struct Clearance {
     std::vector<std::array<double, 2>> balloons;
     std::vector<std::array<double, 4>> views;
-    std::vector<Cut> cuts;   // the own view's section lines, with their arrows and letters beyond it
+    std::vector<Cut> cuts; // the own view's section lines, with their arrows and letters beyond it
     tag_t own_view = 0;
     double width = 0, height = 0;
 };
@@ -183,7 +186,8 @@ Clearance clearance_of(tag_t own_view) {
     if (QX_DRAW_ask_views(drawing, &n, &views) == 0) {
         for (int i = 0; i < n; ++i) {
             double b[4];
-            if (views[i] != own_view && QX_DRAW_ask_view_borders(views[i], b) == 0) c.views.push_back({b[0], b[1], b[2], b[3]});
+            if (views[i] != own_view && QX_DRAW_ask_view_borders(views[i], b) == 0)
+                c.views.push_back({b[0], b[1], b[2], b[3]});
             if (QX_DRAW_ask_view_label_box(views[i], b) == 0) c.views.push_back({b[0], b[1], b[2], b[3]});
         }
     }
@@ -198,16 +202,17 @@ Clearance clearance_of(tag_t own_view) {
         tag_t of = 0;
         if (subtype == 1 && QX_DRF_ask_note_box(object, &of, b) == 0) {
             if (of == drawing) c.views.push_back({b[0], b[1], b[2], b[3]});
-        } else if (subtype == 4 && QX_TABNOT_ask_parameters(object, &table) == 0 && table.drawing == drawing &&
-                   QX_TABNOT_ask_box(object, b) == 0) {
+        } else if (subtype == 4 && QX_TABNOT_ask_parameters(object, &table) == 0 &&
+                   table.drawing == drawing && QX_TABNOT_ask_box(object, b) == 0) {
             c.views.push_back({b[0], b[1], b[2], b[3]});
         }
         if (!is_symbol(object)) continue;
         QX_DRF_id_symbol_info_t* info = nullptr;
         if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
         of = 0;
-        const bool here = info->num_leaders == 0 ||
-                          (QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing);
+        const bool here =
+            info->num_leaders == 0 ||
+            (QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing);
         if (here) c.balloons.push_back({info->origin[0], info->origin[1]});
         QX_DRF_free_idsymbol(info);
     }
@@ -244,17 +249,22 @@ double outline_position(const double lo[3], const double hi[3], const double at[
                          std::fabs(at[0] - lo[0])};
     const int side = static_cast<int>(std::min_element(d, d + 4) - d);
     switch (side) {
-    case 0: return at[0] - lo[0];
-    case 1: return w + at[1] - lo[1];
-    case 2: return w + h + hi[0] - at[0];
-    default: return 2 * w + h + hi[1] - at[1];
+    case 0:
+        return at[0] - lo[0];
+    case 1:
+        return w + at[1] - lo[1];
+    case 2:
+        return w + h + hi[0] - at[0];
+    default:
+        return 2 * w + h + hi[1] - at[1];
     }
 }
 
 // Slides a balloon along the margin rectangle from where it stands to the nearest place where it
 // keeps clear of the other balloons, the views and the sheet's edges; it stays where it is when
 // the rectangle has no such place.
-void spread_on_outline(const double lo[3], const double hi[3], const Clearance& c, double size, double origin[3]) {
+void spread_on_outline(const double lo[3], const double hi[3], const Clearance& c, double size,
+                       double origin[3]) {
     const double w = hi[0] - lo[0], h = hi[1] - lo[1], perimeter = 2 * (w + h);
     if (!(perimeter > 0) || clear_at(c, origin[0], origin[1], size)) return;
     const double start = outline_position(lo, hi, origin), step = size / 8;
@@ -407,7 +417,8 @@ int kq_dr_id_ask_component_of_object(tag_t object, tag_t* component,
         tag_t group = 0, solid = 0;
         int group_type = 0, group_subtype = 0;
         if (QX_DRAW_ask_group_of_curve(object, &group, &group_type, &group_subtype) != 0 || group == 0 ||
-            group_type != QX_DRAFT_SECTION_GROUP_TYPE || QX_DRAW_ask_solid_of_section(group, &solid) != 0 || solid == 0)
+            group_type != QX_DRAFT_SECTION_GROUP_TYPE || QX_DRAW_ask_solid_of_section(group, &solid) != 0 ||
+            solid == 0)
             return 0;
         used = solid;
     }
@@ -428,7 +439,9 @@ int kq_dr_id_ask_component_of_object(tag_t object, tag_t* component,
 
 namespace ortz::draft::id_symbols {
 
-void tell(const std::string& text) { uc1601(text.c_str(), 1); }
+void tell(const std::string& text) {
+    uc1601(text.c_str(), 1);
+}
 
 // The components an automatic placement passed over because the parts list has no row of them.
 std::vector<std::string>& unlisted_components() {
@@ -475,7 +488,8 @@ int symbol_texts_of(tag_t object, int column, SymbolTexts* out) {
         int n = 0;
         tag_t* occurrences = nullptr;
         if (QX_ASSEM_is_occurrence(out->occurrence) &&
-            QX_ASSEM_ask_occs_of_part(0, QX_ASSEM_ask_prototype_of_occ(out->occurrence), &n, &occurrences) == 0 &&
+            QX_ASSEM_ask_occs_of_part(0, QX_ASSEM_ask_prototype_of_occ(out->occurrence), &n, &occurrences) ==
+                0 &&
             n > 0)
             out->lower = std::to_string(n);
         QX_free(occurrences);
@@ -679,11 +693,14 @@ int kq_dr_id_uncross_leaders(void) {
             QX_DRF_id_symbol_info_t* info = nullptr;
             if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
             tag_t of = 0;
-            if (info->num_leaders == 1 && info->leaders[0].num_points >= 1 && info->leaders[0].leader_view != 0 &&
+            if (info->num_leaders == 1 && info->leaders[0].num_points >= 1 &&
+                info->leaders[0].leader_view != 0 &&
                 QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing &&
                 info->leaders[0].leader_object != 0 &&
                 QX_OBJ_ask_status(info->leaders[0].leader_object) == QX_OBJ_ALIVE) {
-                Entry e{object, {}, {info->origin[0], info->origin[1], info->origin[2]},
+                Entry e{object,
+                        {},
+                        {info->origin[0], info->origin[1], info->origin[2]},
                         {info->leaders[0].points[0], info->leaders[0].points[1]}};
                 e.copy.type = info->type;
                 e.copy.upper = info->upper_text;
@@ -746,7 +763,8 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
         if (info->num_leaders < 1 || info->leaders[0].num_points < 1) continue;
         const tag_t view = info->leaders[0].leader_view, leader_object = info->leaders[0].leader_object;
         tag_t of = 0;
-        if (view == 0 || leader_object == 0 || QX_DRAW_ask_drawing_of_view(view, &of) != 0 || of != drawing) continue;
+        if (view == 0 || leader_object == 0 || QX_DRAW_ask_drawing_of_view(view, &of) != 0 || of != drawing)
+            continue;
         if (QX_OBJ_ask_status(leader_object) != QX_OBJ_ALIVE) continue;
         // The rectangle the view's symbols were put on, as recorded when they were placed.
         char name[133] = "";
@@ -758,7 +776,8 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
         int found = 0;
         if (QX_ATTR_ask_string(CONTEXT_ask_work_part(), title, value, &found) != 0 || found == 0) continue;
         double was[6] = {0, 0, 0, 0, 0, 0};
-        if (std::sscanf(value, "%lf,%lf,%lf,%lf,%lf,%lf", &was[0], &was[1], &was[2], &was[3], &was[4], &was[5]) != 6)
+        if (std::sscanf(value, "%lf,%lf,%lf,%lf,%lf,%lf", &was[0], &was[1], &was[2], &was[3], &was[4],
+                        &was[5]) != 6)
             continue;
         // Placed there by the automatic placement: on that rectangle's outline.
         const double* o = info->origin;
@@ -773,9 +792,9 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
         const double hi[3] = {borders[2] + rec->margin, borders[3] + rec->margin, 0};
         if (std::fabs(lo[0] - was[0]) <= 0.01 && std::fabs(lo[1] - was[1]) <= 0.01 &&
             std::fabs(hi[0] - was[3]) <= 0.01 && std::fabs(hi[1] - was[4]) <= 0.01)
-            continue;   // the view kept its size: the balloon stands where it was put
-        Stale s{info->type, info->upper_text, info->lower_text, leader_object, view, {0, 0, 0},
-                {lo[0], lo[1], 0}, {hi[0], hi[1], 0}};
+            continue; // the view kept its size: the balloon stands where it was put
+        Stale s{info->type, info->upper_text, info->lower_text,  leader_object,
+                view,       {0, 0, 0},        {lo[0], lo[1], 0}, {hi[0], hi[1], 0}};
         to_model(view, info->leaders[0].points, s.point);
         stale.push_back(s);
         if (int rc = QX_OBJ_delete_object(symbol)) return rc;
@@ -816,8 +835,8 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
         base = base.substr(0, base.find('@'));
         char title[QX_NAME_BUFSIZE], value[QX_NAME_BUFSIZE];
         std::snprintf(title, sizeof title, "%s %s", base.c_str(), "Auto Placement");
-        std::snprintf(value, sizeof value, "%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", s.lo[0], s.lo[1], 0.0, s.hi[0],
-                      s.hi[1], 0.0);
+        std::snprintf(value, sizeof value, "%.17g,%.17g,%.17g,%.17g,%.17g,%.17g", s.lo[0], s.lo[1], 0.0,
+                      s.hi[0], s.hi[1], 0.0);
         if (int written = QX_ATTR_assign_string(CONTEXT_ask_work_part(), title, value)) return written;
     }
     return 0;
@@ -840,7 +859,8 @@ int append_auto_symbol(KQ_DR_auto_symbols_t* list, const char* name, const doubl
         last = last->next;
     if (last->text[0] != '\0') {
         int error = 0;
-        auto* node = static_cast<KQ_DR_auto_symbols_t*>(QX_allocate_memory(sizeof(KQ_DR_auto_symbols_t), &error));
+        auto* node =
+            static_cast<KQ_DR_auto_symbols_t*>(QX_allocate_memory(sizeof(KQ_DR_auto_symbols_t), &error));
         if (node == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
         *node = KQ_DR_auto_symbols_t{};
         last->next = node;
@@ -863,11 +883,13 @@ int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* rec) {
         QX_DRF_object_t assoc{};
         if (QX_DRF__ask_assoc_info(object, &assoc) != 0 || assoc.object_tag == 0) continue;
         tag_t of = 0;
-        if (assoc.object_view_tag == 0 || QX_DRAW_ask_drawing_of_view(assoc.object_view_tag, &of) != 0 || of != drawing)
+        if (assoc.object_view_tag == 0 || QX_DRAW_ask_drawing_of_view(assoc.object_view_tag, &of) != 0 ||
+            of != drawing)
             continue;
         tag_t component = 0;
         char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
-        if (kq_dr_id_ask_component_of_object(assoc.object_tag, &component, name) != 0 || name[0] == '\0') continue;
+        if (kq_dr_id_ask_component_of_object(assoc.object_tag, &component, name) != 0 || name[0] == '\0')
+            continue;
         double position[3] = {0, 0, 0};
         QX_DRF_id_symbol_info_t* info = nullptr;
         if (QX_DRF_ask_id_symbol_info(object, &info) == 0 && info != nullptr && info->num_leaders > 0 &&
@@ -901,19 +923,21 @@ int kq_dr_id_follow_parts_list(int dialog_id) {
         if (info->num_leaders != 1 || info->leaders[0].num_points < 1) continue;
         const QX_DRF_leader_t& leader = info->leaders[0];
         tag_t of = 0;
-        if (leader.leader_view == 0 || QX_DRAW_ask_drawing_of_view(leader.leader_view, &of) != 0 || of != drawing)
+        if (leader.leader_view == 0 || QX_DRAW_ask_drawing_of_view(leader.leader_view, &of) != 0 ||
+            of != drawing)
             continue;
         const std::string was = info->upper_text;
         // The leader's object went with its component (removed from the assembly, or never found
         // again in this session): the balloon names nothing.
         if (leader.leader_object == 0 || QX_OBJ_ask_status(leader.leader_object) != QX_OBJ_ALIVE) {
             old.push_back(symbol);
-            removed += (removed.empty() ? "" : ", ") + was + " (" + QX_MSG_translate("its component is gone") + ")";
+            removed +=
+                (removed.empty() ? "" : ", ") + was + " (" + QX_MSG_translate("its component is gone") + ")";
             continue;
         }
         SymbolTexts texts;
         if (int rc = symbol_texts_of(leader.leader_object, column, &texts)) return rc;
-        if (texts.occurrence == 0 || !QX_ASSEM_is_occurrence(texts.occurrence)) continue;   // not a component's
+        if (texts.occurrence == 0 || !QX_ASSEM_is_occurrence(texts.occurrence)) continue; // not a component's
         if (texts.unlisted) {
             old.push_back(symbol);
             removed += (removed.empty() ? "" : ", ") + was + " (" + texts.component + " " +
@@ -949,7 +973,8 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     std::string step;
     KQ_DR_ID_delete_auto_list(&rec->auto_symbols);
     int status = KQ_DR_ID_create_auto_list(&rec->auto_symbols);
-    if (status == 0 && (status = kq_dr_id_follow_parts_list(dialog_id)) != 0) step = "following the parts list";
+    if (status == 0 && (status = kq_dr_id_follow_parts_list(dialog_id)) != 0)
+        step = "following the parts list";
     if (status == 0 && (status = kq_dr_id_replace_moved_balloons(rec)) != 0) step = "placing moved balloons";
     if (status == 0) status = kq_dr_id_note_ballooned(rec);
     tag_t drawing = NULL_TAG;
@@ -976,8 +1001,10 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     UNDO_TQ_delete_mark(mark, nullptr);
     if (status == 0 && !unlisted_components().empty()) {
         std::string names;
-        for (const std::string& name : unlisted_components()) names += (names.empty() ? "" : ", ") + name;
-        tell(std::string(QX_MSG_translate("No ID symbol for components not in the parts list")) + ": " + names);
+        for (const std::string& name : unlisted_components())
+            names += (names.empty() ? "" : ", ") + name;
+        tell(std::string(QX_MSG_translate("No ID symbol for components not in the parts list")) + ": " +
+             names);
     }
     return status;
 }
@@ -1040,11 +1067,13 @@ private:
         for (tag_t object : targets_) {
             tag_t owner = 0;
             char owner_name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
-            if (kq_dr_id_ask_component_of_object(object, &owner, owner_name) != 0 || owner_name[0] == '\0') continue;
+            if (kq_dr_id_ask_component_of_object(object, &owner, owner_name) != 0 || owner_name[0] == '\0')
+                continue;
             SheetEdge edge{owner_name, {}};
             for (int i = 0; i <= kSamples; ++i) {
                 double p[3], tangent[3], normal[3], r = 0, at[3];
-                if (QX_MODL_ask_curve_props(object, static_cast<double>(i) / kSamples, p, tangent, normal, &r) != 0) {
+                if (QX_MODL_ask_curve_props(object, static_cast<double>(i) / kSamples, p, tangent, normal,
+                                            &r) != 0) {
                     edge.xy.clear();
                     break;
                 }
@@ -1062,7 +1091,8 @@ private:
         for (const SheetEdge& edge : seen_) {
             if (edge.component == own) continue;
             double distance = 0;
-            QX_VEC2_distance_to_polyline(here, static_cast<int>(edge.xy.size() / 2), edge.xy.data(), &distance);
+            QX_VEC2_distance_to_polyline(here, static_cast<int>(edge.xy.size() / 2), edge.xy.data(),
+                                         &distance);
             if (distance <= shared_gap_) return true;
         }
         for (const Cut& c : cuts_)
@@ -1074,7 +1104,8 @@ private:
         for (KQ_DR_auto_symbols_t* node = rec_->auto_symbols; node != nullptr; node = node->next) {
             double there[3];
             to_sheet(view_, node->position, there);
-            if (std::fabs(here[0] - there[0]) <= rec_->margin && std::fabs(here[1] - there[1]) <= rec_->margin &&
+            if (std::fabs(here[0] - there[0]) <= rec_->margin &&
+                std::fabs(here[1] - there[1]) <= rec_->margin &&
                 std::fabs(here[2] - there[2]) <= rec_->margin)
                 return true;
         }
@@ -1090,7 +1121,8 @@ private:
         kq_dr_id_ask_component_of_object(object, &owner, owner_name);
         double tangent[3], normal[3], radius = 0;
         for (double t = 0.1; t <= 1.01; t += 0.1) {
-            if ((*curve = QX_MODL_ask_curve_props(object, t, point, tangent, normal, &radius)) != 0) return true;
+            if ((*curve = QX_MODL_ask_curve_props(object, t, point, tangent, normal, &radius)) != 0)
+                return true;
             double here[3];
             to_sheet(view_, point, here);
             if (take_crowded ? !balloon_near(here) : !crowded_at(here, owner_name)) return true;
@@ -1104,7 +1136,8 @@ private:
     int balloon(tag_t object, bool take_crowded) {
         int type = 0, subtype = 0;
         if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) != 0) return 0;
-        if (!(type == QX_MODL_LINE_TYPE || (type == QX_MODL_BODY_TYPE && subtype == QX_MODL_EDGE_SUBTYPE))) return 0;
+        if (!(type == QX_MODL_LINE_TYPE || (type == QX_MODL_BODY_TYPE && subtype == QX_MODL_EDGE_SUBTYPE)))
+            return 0;
         rec_->component = object;
         double point[3] = {0, 0, 0};
         int curve = 0;
@@ -1268,8 +1301,8 @@ int kq_dr_id_create_plist_note(tag_t plist, const double position[3]) {
     tag_t old = 0;
     QX_PLIST_ask_note(plist, &old);
     if (int rc = QX_PLIST_set_display_modes(plist, "$PART_NAME", 2, 0, 4, 1, 0, 0, 0.5)) return rc;
-    const ortz::draft::DraftingPreferenceHeld lettering(QX_DRF_PREF_LETTERING,
-                                                        ortz::draft::DraftingPreferenceHeld::Field::Integer, 0, 9);
+    const ortz::draft::DraftingPreferenceHeld lettering(
+        QX_DRF_PREF_LETTERING, ortz::draft::DraftingPreferenceHeld::Field::Integer, 0, 9);
     if (int rc = lettering.status()) return rc;
     int rc = 0;
     if (old != 0) rc = QX_OBJ_delete_object(old);

@@ -2,11 +2,11 @@
 // one state record, the dialog's constructor, page switch, OK, Apply and Cancel, the selection
 // callbacks shared by the pages, and the callbacks that forward each item to its page.
 #include "core/host_helpers.h"
+#include "core/host_session.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
-#include "core/host_session.h"
-#include "ortzcomint/drafting.h"
 #include "drawing/draft_pages.h"
+#include "ortzcomint/drafting.h"
 
 #include "qx/assemblies.h"
 #include "qx/drafting.h"
@@ -34,7 +34,9 @@ int s_constructor_status = 0;
 
 using Session = ortz::HostSession;
 
-KQ_DR_draw_p_t record_of(void* client_data) { return static_cast<KQ_DR_draw_p_t>(client_data); }
+KQ_DR_draw_p_t record_of(void* client_data) {
+    return static_cast<KQ_DR_draw_p_t>(client_data);
+}
 
 using ortz::application_code;
 
@@ -54,9 +56,11 @@ void unhighlight_components(const KQ_DR_draw_t& draw) {
         int n = 0;
         tag_t* occurrences = nullptr;
         if (QX_ASSEM_is_occurrence(component) &&
-            QX_ASSEM_ask_occs_of_part(NULL_TAG, QX_ASSEM_ask_prototype_of_occ(component), &n, &occurrences) == 0 &&
+            QX_ASSEM_ask_occs_of_part(NULL_TAG, QX_ASSEM_ask_prototype_of_occ(component), &n, &occurrences) ==
+                0 &&
             n > 0) {
-            for (int k = 0; k < n; ++k) QX_DISP_set_highlight(occurrences[k], 0);
+            for (int k = 0; k < n; ++k)
+                QX_DISP_set_highlight(occurrences[k], 0);
         } else {
             QX_DISP_set_highlight(component, 0);
         }
@@ -64,12 +68,13 @@ void unhighlight_components(const KQ_DR_draw_t& draw) {
     }
 }
 
-const QX_UI_mask_t kConstructorMask[] = {{63, 0, 0}, {25, 1, 0}, {3, -1, 0}, {5, -1, 0}, {6, -1, 0},
+const QX_UI_mask_t kConstructorMask[] = {{63, 0, 0}, {25, 1, 0}, {3, -1, 0},  {5, -1, 0},  {6, -1, 0},
                                          {9, -1, 0}, {70, 3, 1}, {199, 0, 0}, {60, -1, 0}, {25, 3, 0}};
 const QX_UI_mask_t kTitleMask[] = {{25, 1, 0}};
 const QX_UI_mask_t kComponentMask[] = {{63, 0, 0}};
 const QX_UI_mask_t kViewMask[] = {{60, -1, 0}};
-const QX_UI_mask_t kSymbolMask[] = {{3, -1, 0}, {5, -1, 0}, {6, -1, 0}, {9, -1, 0}, {70, 3, 1}, {199, 0, 0}, {25, 3, 0}};
+const QX_UI_mask_t kSymbolMask[] = {{3, -1, 0}, {5, -1, 0},  {6, -1, 0}, {9, -1, 0},
+                                    {70, 3, 1}, {199, 0, 0}, {25, 3, 0}};
 
 int set_mask(int dialog_id, int n, const QX_UI_mask_t* triples) {
     int selection = 0;
@@ -91,11 +96,20 @@ int kq_dr_main_sel_cb(int n_selected, unsigned int* selected, int n_deselected, 
     KQ_DR_draw_p_t draw = record_of(user_data);
     int status = 0;
     switch (page_of_selection(selection)) {
-    case 1: status = KQ_DR_UI_note_sel_cb(n_selected, selected, n_deselected, deselected, draw, selection); break;
-    case 2: status = KQ_DR_UI_comp_sel_cb(n_selected, selected, n_deselected, deselected, draw, selection); break;
-    case 3: status = KQ_DR_UI_view_sel_cb(n_selected, selected, n_deselected, deselected, draw, selection); break;
-    case 4: status = KQ_DR_UI_id_sel_cb(n_selected, selected, n_deselected, deselected, draw, selection); break;
-    default: break;
+    case 1:
+        status = KQ_DR_UI_note_sel_cb(n_selected, selected, n_deselected, deselected, draw, selection);
+        break;
+    case 2:
+        status = KQ_DR_UI_comp_sel_cb(n_selected, selected, n_deselected, deselected, draw, selection);
+        break;
+    case 3:
+        status = KQ_DR_UI_view_sel_cb(n_selected, selected, n_deselected, deselected, draw, selection);
+        break;
+    case 4:
+        status = KQ_DR_UI_id_sel_cb(n_selected, selected, n_deselected, deselected, draw, selection);
+        break;
+    default:
+        break;
     }
     report(status);
     return 0;
@@ -104,11 +118,16 @@ int kq_dr_main_sel_cb(int n_selected, unsigned int* selected, int n_deselected, 
 int kq_dr_main_filter_cb(unsigned int object, int type[3], void* user_data, int selection) {
     KQ_DR_draw_p_t draw = record_of(user_data);
     switch (page_of_selection(selection)) {
-    case 1: return KQ_DR_UI_note_filter_cb(object, type, draw, selection);
-    case 2: return KQ_DR_UI_comp_filter_cb(object, type, draw, selection);
-    case 3: return KQ_DR_UI_view_filter_cb(object, type, draw, selection);
-    case 4: return KQ_DR_UI_id_filter_cb(object, type, draw, selection);
-    default: return 0;
+    case 1:
+        return KQ_DR_UI_note_filter_cb(object, type, draw, selection);
+    case 2:
+        return KQ_DR_UI_comp_filter_cb(object, type, draw, selection);
+    case 3:
+        return KQ_DR_UI_view_filter_cb(object, type, draw, selection);
+    case 4:
+        return KQ_DR_UI_id_filter_cb(object, type, draw, selection);
+    default:
+        return 0;
     }
 }
 
@@ -151,7 +170,8 @@ int kq_dr_main_refresh_views(int dialog_id, KQ_DR_draw_p_t draw, bool new_drawin
             QX_UI_set_status(QX_MSG_translate("Drawing Created"));
         } else {
             std::string message = "These views show no component:";
-            for (const std::string& name : blank) message += " " + name;
+            for (const std::string& name : blank)
+                message += " " + name;
             message += ". Choose the component types or the tool sides they show on the views page.";
             uc1601(message.c_str(), 1);
         }
@@ -172,13 +192,20 @@ int forward(int dialog_id, void* client_data, PageHandler handler, After after =
     int status = handler(dialog_id, draw);
     if (status == 0) {
         switch (after) {
-        case After::RefreshExisting: status = kq_dr_main_refresh_views(dialog_id, draw, false); break;
+        case After::RefreshExisting:
+            status = kq_dr_main_refresh_views(dialog_id, draw, false);
+            break;
         case After::RefreshExistingWhenSelected:
             if (draw->drawing_selected) status = kq_dr_main_refresh_views(dialog_id, draw, false);
             break;
-        case After::RefreshNew: status = kq_dr_main_refresh_views(dialog_id, draw, true); break;
-        case After::ViewList: status = KQ_DR_VIEW_lst_act_cb(dialog_id, draw); break;
-        case After::Nothing: break;
+        case After::RefreshNew:
+            status = kq_dr_main_refresh_views(dialog_id, draw, true);
+            break;
+        case After::ViewList:
+            status = KQ_DR_VIEW_lst_act_cb(dialog_id, draw);
+            break;
+        case After::Nothing:
+            break;
         }
     }
     report(status);
@@ -204,10 +231,14 @@ int kq_dr_main_apply_page(int dialog_id, KQ_DR_draw_p_t draw) {
         const bool made = draw->current_drawing != NULL_TAG && draw->current_drawing != before;
         return rc != 0 ? rc : kq_dr_main_refresh_views(dialog_id, draw, made);
     }
-    case 1: return KQ_DR_DRW_act_select_str_cb(dialog_id, draw);
-    case 2: return KQ_DR_ATT_act_assign_attrib_cb(dialog_id, draw);
-    case 3: return KQ_DR_VIEW_lst_double_click_cb(dialog_id, draw);
-    default: return 0;
+    case 1:
+        return KQ_DR_DRW_act_select_str_cb(dialog_id, draw);
+    case 2:
+        return KQ_DR_ATT_act_assign_attrib_cb(dialog_id, draw);
+    case 3:
+        return KQ_DR_VIEW_lst_double_click_cb(dialog_id, draw);
+    default:
+        return 0;
     }
 }
 
@@ -265,7 +296,8 @@ int KQ_DR_perform_mold_draw_action(KQ_DR_dialog_type_e dialog_type) {
         // The older build keeps the lettering and symbol preferences the part had before the
         // dialog: a template read during it does not change them for good.
         int lettering[QX_DRF_LEGACY_PREF_INTS] = {}, symbols[QX_DRF_LEGACY_PREF_INTS] = {};
-        double lettering_reals[QX_DRF_LEGACY_PREF_DOUBLES] = {}, symbol_reals[QX_DRF_LEGACY_PREF_DOUBLES] = {};
+        double lettering_reals[QX_DRF_LEGACY_PREF_DOUBLES] = {},
+               symbol_reals[QX_DRF_LEGACY_PREF_DOUBLES] = {};
         const bool saved = QX_DRF_ask_legacy_preferences(1, lettering, lettering_reals) == 0 &&
                            QX_DRF_ask_legacy_preferences(2, symbols, symbol_reals) == 0;
         status = KQ_DR_UI_create_main_dialog(&response, &draw);
@@ -279,7 +311,8 @@ int KQ_DR_perform_mold_draw_action(KQ_DR_dialog_type_e dialog_type) {
     }
 
     int now = display_state;
-    if (QX_DRAW_ask_display_state(&now) == 0 && now != display_state) QX_DRAW_set_display_state(display_state);
+    if (QX_DRAW_ask_display_state(&now) == 0 && now != display_state)
+        QX_DRAW_set_display_state(display_state);
     QX_UI_set_cursor_view(cursor_view);
     kq_dr_draw_free(&draw);
     if (status != 0 && mark != 0) {
@@ -301,7 +334,8 @@ int KQ_DR_UI_create_main_dialog(int* response, KQ_DR_draw_p_t draw) {
         HELP_push_context("MOLD_draft");
         dialog_file = "kq_dr_ui_main.dlg";
     } else {
-        if (response != nullptr && (*response == 2 || *response == 3) && draw != nullptr) unhighlight_components(*draw);
+        if (response != nullptr && (*response == 2 || *response == 3) && draw != nullptr)
+            unhighlight_components(*draw);
         return 0;
     }
 #ifdef ORTZ_LEGACY_BUILD
@@ -354,10 +388,12 @@ int KQ_DR_UI_create_main_dialog(int* response, KQ_DR_draw_p_t draw) {
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
     s_constructor_status = 0;
-    int status = ortz::draft::open_dialog(dialog_file, table, KQ_DR_MAIN_CALLBACK_COUNT, draw, response, false);
+    int status =
+        ortz::draft::open_dialog(dialog_file, table, KQ_DR_MAIN_CALLBACK_COUNT, draw, response, false);
     if (cache != nullptr && cache->IsCachingEnabled()) cache->EndCaching();
     HELP_pop_context();
-    if (response != nullptr && (*response == QX_STYLER_RESPONSE_OK || *response == QX_STYLER_RESPONSE_CANCEL)) {
+    if (response != nullptr &&
+        (*response == QX_STYLER_RESPONSE_OK || *response == QX_STYLER_RESPONSE_CANCEL)) {
         if (draw != nullptr) unhighlight_components(*draw);
         return 0;
     }
@@ -369,8 +405,9 @@ int KQ_DR_MAIN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_v
     Session session;
     if (!session.ok()) return 1;
     KQ_DR_draw_p_t draw = record_of(client_data);
-    KQ_DR_UI_DLG_set_title(dialog_id, QX_MSG_translate(application_code() == ortz::kDieApp ? "Create/Edit Progressive Die Drawing"
-                                                                                : "Assembly Drawing"));
+    KQ_DR_UI_DLG_set_title(dialog_id, QX_MSG_translate(application_code() == ortz::kDieApp
+                                                           ? "Create/Edit Progressive Die Drawing"
+                                                           : "Assembly Drawing"));
     int status = KQ_DR_DRAW_constructor_cb(dialog_id, draw);
     if (status == 0) status = KQ_DR_ATT_constructor_cb(dialog_id, draw);
     if (status == 0 && draw->drawing_selected) status = kq_dr_main_refresh_views(dialog_id, draw, false);
@@ -396,7 +433,8 @@ int KQ_DR_MAIN_switch_cb(int dialog_id, void* client_data, QX_STYLER_item_value_
     KQ_DR_draw_p_t draw = record_of(client_data);
     const int page = value != nullptr ? value->value.integer : 0;
     int status = 0;
-    if (draw->current_drawing != NULL_TAG) status = KQ_DR_set_display_state(2, nullptr, draw->current_drawing);
+    if (draw->current_drawing != NULL_TAG)
+        status = KQ_DR_set_display_state(2, nullptr, draw->current_drawing);
     draw->page = page;
     unhighlight_components(*draw);
     if (status == 0) status = set_navigation(dialog_id, true);
@@ -411,7 +449,8 @@ int KQ_DR_MAIN_switch_cb(int dialog_id, void* client_data, QX_STYLER_item_value_
         case 1:
             status = ortz::set_dialog_prompt(dialog_id, "Select note/Choose title for editing");
             // The title page follows the views page's choice of "LST_NAME".
-            if (status == 0 && nothing_selected(dialog_id, "LST_NAME")) status = set_navigation(dialog_id, false);
+            if (status == 0 && nothing_selected(dialog_id, "LST_NAME"))
+                status = set_navigation(dialog_id, false);
             break;
         case 2:
             status = ortz::set_dialog_prompt(dialog_id, "Select/Choose components");
@@ -422,7 +461,8 @@ int KQ_DR_MAIN_switch_cb(int dialog_id, void* client_data, QX_STYLER_item_value_
         case 3:
             status = ortz::set_dialog_prompt(dialog_id, "Choose View to create");
             if (status == 0) status = QX_UI_set_cursor_view(0);
-            if (status == 0 && nothing_selected(dialog_id, "LST_NAME")) status = set_navigation(dialog_id, false);
+            if (status == 0 && nothing_selected(dialog_id, "LST_NAME"))
+                status = set_navigation(dialog_id, false);
             break;
         case 4:
             status = ortz::set_dialog_prompt(dialog_id, "Select Edge(s)/Curve(s) for creation");
@@ -430,16 +470,26 @@ int KQ_DR_MAIN_switch_cb(int dialog_id, void* client_data, QX_STYLER_item_value_
             if (status == 0) status = set_navigation(dialog_id, false);
             if (status == 0) status = KQ_DR_ID_constructor_cb(dialog_id, &draw->id_symbol);
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (status == 0) {
         switch (page) {
-        case 1: status = set_mask(dialog_id, 1, kTitleMask); break;
-        case 2: status = set_mask(dialog_id, 1, kComponentMask); break;
-        case 3: status = set_mask(dialog_id, 1, kViewMask); break;
-        case 4: status = set_mask(dialog_id, 7, kSymbolMask); break;
-        default: break;
+        case 1:
+            status = set_mask(dialog_id, 1, kTitleMask);
+            break;
+        case 2:
+            status = set_mask(dialog_id, 1, kComponentMask);
+            break;
+        case 3:
+            status = set_mask(dialog_id, 1, kViewMask);
+            break;
+        case 4:
+            status = set_mask(dialog_id, 7, kSymbolMask);
+            break;
+        default:
+            break;
         }
     }
     report(status);
@@ -524,8 +574,8 @@ int KQ_DR_MAIN_act_ann_editor_cb(int dialog_id, void*, QX_STYLER_item_value_type
         const char* line = text;
         int n_out = 0;
         char** lines = nullptr;
-        status = QX_KQ_ui_create_annotation_editor(QX_MSG_translate("Enter Text or Select Text for Editing"), 1, 1,
-                                                   &line, &n_out, &lines);
+        status = QX_KQ_ui_create_annotation_editor(QX_MSG_translate("Enter Text or Select Text for Editing"),
+                                                   1, 1, &line, &n_out, &lines);
         if (status == 0 && n_out > 0 && lines != nullptr) {
             status = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "WDE_SELECT_STR", lines[0]);
         }
@@ -547,8 +597,12 @@ int KQ_DR_MAIN_mlt_all_comp_cb(int d, void* c, QX_STYLER_item_value_type_p_t) {
 int KQ_DR_MAIN_sel_comp_cb(int d, void* c, QX_STYLER_item_value_type_p_t) {
     return forward(d, c, KQ_DR_ATT_sel_comp_cb);
 }
-int KQ_DR_MAIN_dependent_cb(int d, void* c, QX_STYLER_item_value_type_p_t v) { return KQ_DR_MAIN_sel_comp_cb(d, c, v); }
-int KQ_DR_COMP_apply_cb(int d, void* c, QX_STYLER_item_value_type_p_t v) { return KQ_DR_MAIN_sel_comp_cb(d, c, v); }
+int KQ_DR_MAIN_dependent_cb(int d, void* c, QX_STYLER_item_value_type_p_t v) {
+    return KQ_DR_MAIN_sel_comp_cb(d, c, v);
+}
+int KQ_DR_COMP_apply_cb(int d, void* c, QX_STYLER_item_value_type_p_t v) {
+    return KQ_DR_MAIN_sel_comp_cb(d, c, v);
+}
 int KQ_DR_MAIN_opt_filt_name_cb(int d, void* c, QX_STYLER_item_value_type_p_t) {
     return forward(d, c, KQ_DR_ATT_opt_filt_name_cb);
 }

@@ -35,7 +35,8 @@ bool part_exists(const char* path) {
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
         int decoded = 0, exists = 0;
         QX_PDM_decode_part_filename(path, number, revision, &decoded);
-        if (QX_PDM_ask_part_exists(decoded != 0 ? number : path, "", &exists) == 0 && exists != 0) return true;
+        if (QX_PDM_ask_part_exists(decoded != 0 ? number : path, "", &exists) == 0 && exists != 0)
+            return true;
     } else {
         int kind = 0;
         if (QX_FILE_ask_exists(path, &kind) == 0 && kind == 1) return true;
@@ -46,9 +47,12 @@ bool part_exists(const char* path) {
 // The attributes of the work part that belong to the user rather than to the application.
 bool copied_title(int application, const std::string& title) {
     switch (application) {
-    case ortz::kMoldApp: return title.find("ZB_") == std::string::npos;
-    case ortz::kDieApp: return title.find("SVX_") == std::string::npos;
-    default: return false;
+    case ortz::kMoldApp:
+        return title.find("ZB_") == std::string::npos;
+    case ortz::kDieApp:
+        return title.find("SVX_") == std::string::npos;
+    default:
+        return false;
     }
 }
 
@@ -74,7 +78,8 @@ int create_around_work_part(const char* path) {
     const double origin[3] = {0, 0, 0};
     const double axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t instance = NULL_TAG;
-    if (int rc = QX_ASSEM_add_part_to_assembly(part, file, nullptr, nullptr, origin, axes, -1, &instance, nullptr)) {
+    if (int rc = QX_ASSEM_add_part_to_assembly(part, file, nullptr, nullptr, origin, axes, -1, &instance,
+                                               nullptr)) {
         return rc;
     }
     const int application = application_code();

@@ -1,9 +1,9 @@
 // The part name dialog: saves the work part under a new file name, proposing the project's
 // master-model drawing part name.
 #include "core/host_helpers.h"
+#include "core/host_session.h"
 #include "drawing/draft_dialog_common.h"
 #include "ortzcomint/drafting.h"
-#include "core/host_session.h"
 
 #include "ortzshare/datafile.h"
 #include "ortzshare/project.h"
@@ -27,7 +27,8 @@ std::string default_name() {
     char folder[ORTZSHARE_PATH_SIZE] = "", name[ORTZSHARE_PATH_SIZE] = "";
     zb_ask_project_path(folder, name);
     const std::string file =
-        std::string(name) + "-" + (application_code() == ortz::kMoldApp ? "top_master_model" : "control_master_model");
+        std::string(name) + "-" +
+        (application_code() == ortz::kMoldApp ? "top_master_model" : "control_master_model");
     char spec[QX_FILE_SPEC_BUFSIZE] = "";
     QX_FILE_join_spec(folder, file.c_str(), QX_FILE_TYPE_PART, spec);
     return spec;

@@ -97,14 +97,14 @@ int kq_dr_title_fill_from_drawing(bool part_name);
 int KQ_DR_ID_create_plist_in_master_model(void);
 
 // Selection of each page: the whole selection event; filters answer 1 accept, 0 reject.
-int KQ_DR_UI_note_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t draw,
-                         int selection);
-int KQ_DR_UI_comp_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t draw,
-                         int selection);
-int KQ_DR_UI_view_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t draw,
-                         int selection);
-int KQ_DR_UI_id_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t draw,
-                       int selection);
+int KQ_DR_UI_note_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected,
+                         KQ_DR_draw_p_t draw, int selection);
+int KQ_DR_UI_comp_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected,
+                         KQ_DR_draw_p_t draw, int selection);
+int KQ_DR_UI_view_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected,
+                         KQ_DR_draw_p_t draw, int selection);
+int KQ_DR_UI_id_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected,
+                       KQ_DR_draw_p_t draw, int selection);
 int KQ_DR_UI_note_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int selection);
 int KQ_DR_UI_comp_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int selection);
 int KQ_DR_UI_view_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int selection);

@@ -20,8 +20,10 @@ public:
         double doubles[QX_DRF_PREF_DOUBLES];
         std::memcpy(ints, ints_, sizeof ints_);
         std::memcpy(doubles, doubles_, sizeof doubles_);
-        if (field == Field::Integer) ints[index] = static_cast<int>(value);
-        else doubles[index] = value;
+        if (field == Field::Integer)
+            ints[index] = static_cast<int>(value);
+        else
+            doubles[index] = value;
         QX_DRF_set_preferences(0, set_, ints, doubles);
     }
     ~DraftingPreferenceHeld() {

@@ -3,12 +3,12 @@
 // positions) on objects of the parent view or as screen positions. Also the factor between part
 // and drawing units, the view of the current drawing by name, and the drawing of the core view.
 #include "core/host_helpers.h"
+#include "core/host_session.h"
+#include "core/text_edit.h"
 #include "core/vec3.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
-#include "core/host_session.h"
 #include "ortzcomint/drafting.h"
-#include "core/text_edit.h"
 
 #include "qx/drafting.h"
 #include "qx/layers.h"
@@ -41,7 +41,9 @@ const QX_UI_mask_t kMask[] = {{3, -1, 0}, {5, -1, 0}, {6, -1, 0}, {9, -1, 0}, {7
 
 using Session = ortz::HostSession;
 
-kq_dr_sect_line_rec* record_of(void* data) { return static_cast<kq_dr_sect_line_rec*>(data); }
+kq_dr_sect_line_rec* record_of(void* data) {
+    return static_cast<kq_dr_sect_line_rec*>(data);
+}
 
 using ortz::application_code;
 
@@ -90,15 +92,20 @@ int set_ok(int dialog_id, bool sensitive) {
     return KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 0, sensitive);
 }
 
-int ask_step(int dialog_id, int* step) { return KQ_DR_UI_DLG_get_option_index(dialog_id, "RAD_CHOICES", step); }
+int ask_step(int dialog_id, int* step) {
+    return KQ_DR_UI_DLG_get_option_index(dialog_id, "RAD_CHOICES", step);
+}
 
 int segment_kind(int dialog_id) {
     int index = 0;
     KQ_DR_UI_DLG_get_option_index(dialog_id, "RAD_SECT_SEG", &index);
     switch (index) {
-    case 1: return 1;   // arrow
-    case 2: return 3;   // bend
-    default: return 2;  // cut
+    case 1:
+        return 1; // arrow
+    case 2:
+        return 3; // bend
+    default:
+        return 2; // cut
     }
 }
 
@@ -153,18 +160,23 @@ int set_view_list_controls(int dialog_id, bool shown) {
 
 int kq_dr_sect_fill_views(int dialog_id) {
     std::vector<std::string> names;
-    for (tag_t view : views_of(current_drawing())) names.push_back(view_name(view));
+    for (tag_t view : views_of(current_drawing()))
+        names.push_back(view_name(view));
     std::vector<char*> texts;
-    for (std::string& n : names) texts.push_back(n.data());
-    return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "LST_VIEWS_IN_DWG", static_cast<int>(texts.size()), texts.data());
+    for (std::string& n : names)
+        texts.push_back(n.data());
+    return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "LST_VIEWS_IN_DWG", static_cast<int>(texts.size()),
+                                            texts.data());
 }
 
 int kq_dr_sect_fill_drawings(int dialog_id) {
     std::vector<std::string> names;
     if (int rc = ortz::draft::drawing_names(NULL_TAG, &names)) return rc;
     std::vector<char*> texts;
-    for (std::string& s : names) texts.push_back(s.data());
-    if (int rc = KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, "OPT_DWG_LIST", static_cast<int>(texts.size()), texts.data())) {
+    for (std::string& s : names)
+        texts.push_back(s.data());
+    if (int rc = KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, "OPT_DWG_LIST",
+                                                     static_cast<int>(texts.size()), texts.data())) {
         return rc;
     }
     int state = 0;
@@ -179,7 +191,8 @@ int kq_dr_sect_fill_drawings(int dialog_id) {
 
 int kq_dr_sect_set_parent(int dialog_id, tag_t view, kq_dr_sect_line_rec* rec) {
     if (view != NULL_TAG) {
-        if (int rc = KQ_DR_UI_DLG_select_list_entry(dialog_id, "LST_VIEWS_IN_DWG", view_name(view).c_str())) return rc;
+        if (int rc = KQ_DR_UI_DLG_select_list_entry(dialog_id, "LST_VIEWS_IN_DWG", view_name(view).c_str()))
+            return rc;
         rec->parent_view = view;
     } else {
         char text[QX_NAME_BUFSIZE] = "";
@@ -207,7 +220,8 @@ int kq_dr_sect_set_hinge(int dialog_id, tag_t cursor_view, int selection, kq_dr_
     for (int i = 0; i < n; ++i) {
         int type = 0, subtype = 0;
         if (QX_OBJ_ask_type_and_subtype(objects[i], &type, &subtype) != 0) continue;
-        if (!((type == QX_MODL_BODY_TYPE && subtype == QX_MODL_EDGE_SUBTYPE) || type == QX_MODL_LINE_TYPE)) continue;
+        if (!((type == QX_MODL_BODY_TYPE && subtype == QX_MODL_EDGE_SUBTYPE) || type == QX_MODL_LINE_TYPE))
+            continue;
         double point[3], tangent[3], normal[3], radius = 0;
         if ((status = QX_MODL_ask_curve_props(objects[i], 0.0, point, tangent, normal, &radius)) != 0) break;
         const double length = ortz::norm3(tangent);
@@ -217,7 +231,8 @@ int kq_dr_sect_set_hinge(int dialog_id, tag_t cursor_view, int selection, kq_dr_
         double d[3] = {-t[1], t[0], 0.0};
         if (std::hypot(d[0], d[1]) < kUnitTolerance) d[0] = 0, d[1] = t[2], d[2] = -t[1];
         const double dl = ortz::norm3(d);
-        for (int k = 0; k < 3; ++k) rec->direction[k] = dl > 0 ? d[k] / dl : 0.0;
+        for (int k = 0; k < 3; ++k)
+            rec->direction[k] = dl > 0 ? d[k] / dl : 0.0;
         if ((status = show_cone(cursor_view, rec->direction)) != 0) break;
         status = KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, "RAD_CHOICES", 2, true);
         break;
@@ -250,14 +265,22 @@ int kq_dr_sect_filter(unsigned int object, int type[3], void* user_data, int sel
     int dialog_id = 0, step = -1;
     if (QX_UI_ask_sel_dialog(selection, &dialog_id) != 0 || ask_step(dialog_id, &step) != 0) return 1;
     switch (step) {
-    case 0: return type[0] == QX_DRAFT_VIEW_TYPE && type[1] != kSheetViewSubtype ? 1 : 0;
-    case 1: return (type[0] == QX_MODL_BODY_TYPE && type[1] == QX_MODL_EDGE_SUBTYPE) || type[0] == QX_MODL_LINE_TYPE ? 1 : 0;
-    case 2: return type[0] != QX_DRAFT_VIEW_TYPE ? 1 : 0;
-    default: return 1;
+    case 0:
+        return type[0] == QX_DRAFT_VIEW_TYPE && type[1] != kSheetViewSubtype ? 1 : 0;
+    case 1:
+        return (type[0] == QX_MODL_BODY_TYPE && type[1] == QX_MODL_EDGE_SUBTYPE) ||
+                       type[0] == QX_MODL_LINE_TYPE
+                   ? 1
+                   : 0;
+    case 2:
+        return type[0] != QX_DRAFT_VIEW_TYPE ? 1 : 0;
+    default:
+        return 1;
     }
 }
 
-int kq_dr_sect_select(int n_selected, unsigned int* selected, int, unsigned int*, void* user_data, int selection) {
+int kq_dr_sect_select(int n_selected, unsigned int* selected, int, unsigned int*, void* user_data,
+                      int selection) {
     Session session;
     if (!session.ok()) return 0;
     kq_dr_sect_line_rec* rec = record_of(user_data);
@@ -269,12 +292,18 @@ int kq_dr_sect_select(int n_selected, unsigned int* selected, int, unsigned int*
     if (status == 0) status = ask_step(dialog_id, &step);
     if (status == 0) {
         switch (step) {
-        case 0: status = kq_dr_sect_set_parent(dialog_id, cursor_view, rec); break;
-        case 1: status = kq_dr_sect_set_hinge(dialog_id, cursor_view, selection, rec); break;
-        case 2:
-            status = kq_dr_sect_add_object_segment(dialog_id, cursor_view, n_selected, selected, cursor, selection, rec);
+        case 0:
+            status = kq_dr_sect_set_parent(dialog_id, cursor_view, rec);
             break;
-        default: break;
+        case 1:
+            status = kq_dr_sect_set_hinge(dialog_id, cursor_view, selection, rec);
+            break;
+        case 2:
+            status = kq_dr_sect_add_object_segment(dialog_id, cursor_view, n_selected, selected, cursor,
+                                                   selection, rec);
+            break;
+        default:
+            break;
         }
     }
     if (status == 0) status = set_ok(dialog_id, true);
@@ -285,7 +314,8 @@ int kq_dr_sect_select(int n_selected, unsigned int* selected, int, unsigned int*
 int install_selection(int dialog_id, kq_dr_sect_line_rec* rec) {
     int selection = 0;
     if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
-    if (int rc = QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, sizeof kMask / sizeof kMask[0], kMask)) {
+    if (int rc = QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, sizeof kMask / sizeof kMask[0],
+                                    kMask)) {
         return rc;
     }
     return QX_UI_set_sel_procs(selection, kq_dr_sect_filter, kq_dr_sect_select, rec);
@@ -310,14 +340,17 @@ int change_step(int dialog_id, kq_dr_sect_line_rec* rec) {
             if (status == 0) status = show_item(dialog_id, "ACT_PT_SUB", true);
             if (status == 0) status = show_item(dialog_id, "ACT_REV_VEC", true);
             if (status == 0) status = KQ_DR_UI_DLG_set_sensitivity(dialog_id, "ACT_REV_VEC", true);
-            if (status == 0) status = ortz::set_dialog_prompt(dialog_id, "Define Hinge Line - Select an object to infer a vector");
+            if (status == 0)
+                status = ortz::set_dialog_prompt(dialog_id,
+                                                 "Define Hinge Line - Select an object to infer a vector");
             break;
         case 2:
             status = set_view_list_controls(dialog_id, false);
             if (status == 0) status = set_segment_controls(dialog_id, true);
             if (status == 0) status = ortz::set_dialog_prompt(dialog_id, "Define cut position");
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (status == 0) status = set_ok(dialog_id, false);
@@ -328,8 +361,7 @@ int change_step(int dialog_id, kq_dr_sect_line_rec* rec) {
 }
 
 // The dialog callbacks' frame: session, the action, failures shown, the dialog stays open.
-template <typename Action>
-int stay_open(Action action) {
+template <typename Action> int stay_open(Action action) {
     Session session;
     if (!session.ok()) return 1;
     int status = action();
@@ -374,7 +406,8 @@ void set_to_core_view(void) {
     if (QX_DRAW_ask_drawings(NULL_TAG, &n, &drawings) != 0) return;
     for (int i = 0; i < n; ++i) {
         bool found = false;
-        for (tag_t v : views_of(drawings[i])) found = found || is_core_name(upper(view_name(v)));
+        for (tag_t v : views_of(drawings[i]))
+            found = found || is_core_name(upper(view_name(v)));
         if (found) {
             if (QX_DRAW_open_drawing(drawings[i]) == 0) QX_DISP_regenerate_display();
             break;
@@ -383,10 +416,10 @@ void set_to_core_view(void) {
     QX_free(drawings);
 }
 
-int KQ_DR_create_sect_line_dlg(tag_t* parent_view, double direction[3], int* response, tag_t* drawing, int* count,
-                               QX_DRAW_sxline_sxsegs_t** segments) {
-    if (parent_view == nullptr || direction == nullptr || response == nullptr || drawing == nullptr || count == nullptr ||
-        segments == nullptr) {
+int KQ_DR_create_sect_line_dlg(tag_t* parent_view, double direction[3], int* response, tag_t* drawing,
+                               int* count, QX_DRAW_sxline_sxsegs_t** segments) {
+    if (parent_view == nullptr || direction == nullptr || response == nullptr || drawing == nullptr ||
+        count == nullptr || segments == nullptr) {
         return QX_ERR_bad_argument;
     }
     Session session;
@@ -443,16 +476,18 @@ int KQ_DR_create_sect_line_dlg(tag_t* parent_view, double direction[3], int* res
     *response = 0;
     const int application = application_code();
     if (application == ortz::kMoldApp || application == ortz::kDieApp) {
-        status = QX_STYLER_create_dialog(application == ortz::kMoldApp ? "kq_dr_ui_sect_line.dlg" : "kq_dr_ui_sect_line_svx.dlg",
+        status = QX_STYLER_create_dialog(application == ortz::kMoldApp ? "kq_dr_ui_sect_line.dlg"
+                                                                       : "kq_dr_ui_sect_line_svx.dlg",
                                          table, KQ_DR_SECT_CALLBACK_COUNT, &rec, response);
     }
     if (status == 0 && rec.segment_count > 0) {
         int error = 0;
-        auto* out = static_cast<QX_DRAW_sxline_sxsegs_t*>(
-            QX_allocate_memory(static_cast<unsigned>(sizeof(QX_DRAW_sxline_sxsegs_t) * rec.segment_count), &error));
+        auto* out = static_cast<QX_DRAW_sxline_sxsegs_t*>(QX_allocate_memory(
+            static_cast<unsigned>(sizeof(QX_DRAW_sxline_sxsegs_t) * rec.segment_count), &error));
         if (out == nullptr) status = error != 0 ? error : QX_ERR_NO_MEMORY;
         for (int i = 0; status == 0 && i < rec.segment_count; ++i) {
-            auto* point = static_cast<QX_DRAW_sxline_point_t*>(QX_allocate_memory(sizeof(QX_DRAW_sxline_point_t), &error));
+            auto* point = static_cast<QX_DRAW_sxline_point_t*>(
+                QX_allocate_memory(sizeof(QX_DRAW_sxline_point_t), &error));
             if (point == nullptr) {
                 status = error != 0 ? error : QX_ERR_NO_MEMORY;
                 QX_DRAW_free_sxsegs(i, out);
@@ -542,7 +577,8 @@ int KQ_DR_SECT_rad_sect_seg_cb(int dialog_id, void*, QX_STYLER_item_value_type_p
     return stay_open([&] {
         int index = 0;
         if (int rc = KQ_DR_UI_DLG_get_option_index(dialog_id, "RAD_SECT_SEG", &index)) return rc;
-        static const char* const kPrompts[] = {"Define cut position", "Define arrow position", "Define bend position"};
+        static const char* const kPrompts[] = {"Define cut position", "Define arrow position",
+                                               "Define bend position"};
         return index >= 0 && index < 3 ? ortz::set_dialog_prompt(dialog_id, kPrompts[index]) : 0;
     });
 }
@@ -574,7 +610,8 @@ int KQ_DR_SECT_pt_sub_func_cb(int dialog_id, void* client_data, QX_STYLER_item_v
             }
             if (!room_for_segment(rec)) break;
             const int i = rec->segment_count;
-            if (int rc = kq_dr_sect_marker(rec->parent_view, position, rec->direction, &rec->markers[i])) return rc;
+            if (int rc = kq_dr_sect_marker(rec->parent_view, position, rec->direction, &rec->markers[i]))
+                return rc;
             rec->segment_objects[i] = NULL_TAG;
             rec->segment_kinds[i] = segment_kind(dialog_id);
             std::copy(position, position + 3, rec->points[i]);
@@ -587,7 +624,8 @@ int KQ_DR_SECT_pt_sub_func_cb(int dialog_id, void* client_data, QX_STYLER_item_v
 int KQ_DR_SECT_rev_vec_cb(int, void* client_data, QX_STYLER_item_value_type_p_t) {
     return stay_open([&] {
         kq_dr_sect_line_rec* rec = record_of(client_data);
-        for (double& d : rec->direction) d = -d;
+        for (double& d : rec->direction)
+            d = -d;
         QX_DISP_refresh();
         return rec->parent_view != NULL_TAG ? show_cone(rec->parent_view, rec->direction) : 0;
     });

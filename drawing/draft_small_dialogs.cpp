@@ -3,12 +3,12 @@
 // dialog that adds, deletes or moves segments of an existing section view's line.
 #include "core/diagnostics.h"
 #include "core/host_helpers.h"
-#include "drawing/draft_dialog_common.h"
-#include "drawing/draft_dialog_selection.h"
-#include "ortzcomint/drafting.h"
-#include "drawing/drafting_internal.h"
 #include "core/host_session.h"
 #include "core/text_copy.h"
+#include "drawing/draft_dialog_common.h"
+#include "drawing/draft_dialog_selection.h"
+#include "drawing/drafting_internal.h"
+#include "ortzcomint/drafting.h"
 
 #include "qx/draw.h"
 #include "qx/layers.h"

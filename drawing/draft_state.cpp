@@ -13,8 +13,7 @@ extern "C" void kq_dr_draw_init(KQ_DR_draw_p_t draw) {
 
 namespace {
 
-template <typename T>
-void free_block(T*& block) {
+template <typename T> void free_block(T*& block) {
     if (block != nullptr) {
         QX_free(block);
         block = nullptr;
@@ -36,7 +35,7 @@ extern "C" int KQ_DR_ID_create_auto_list(KQ_DR_auto_symbols_t** list) {
     int error = 0;
     auto* node = static_cast<KQ_DR_auto_symbols_t*>(QX_allocate_memory(sizeof(KQ_DR_auto_symbols_t), &error));
     if (node == nullptr) return error != 0 ? error : QX_ERR_bad_argument;
-    *list = node;   // zeroed: empty text, position 0,0,0, no next
+    *list = node; // zeroed: empty text, position 0,0,0, no next
     return 0;
 }
 

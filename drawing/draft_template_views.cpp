@@ -30,13 +30,13 @@
 namespace {
 
 constexpr int kComponentType = 63;
-constexpr int kSuccessBelow = 50;          // model-view statuses below this count as success
+constexpr int kSuccessBelow = 50; // model-view statuses below this count as success
 constexpr double kPlaceTolerance = 0.001;
 
 using ortz::application_code;
 
-using ortz::upper;
 using ortz::lower;
+using ortz::upper;
 
 using ortz::draft::SideNames;
 
@@ -97,8 +97,8 @@ bool side_of(tag_t component, std::string* value) {
 }
 
 bool type_of(tag_t component, std::string* value) {
-    const std::vector<const char*> titles = {"ZB_TYPE", "TYPE",
-                                             application_code() == ortz::kMoldApp ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME"};
+    const std::vector<const char*> titles = {
+        "ZB_TYPE", "TYPE", application_code() == ortz::kMoldApp ? "KQ_COMPONENT_NAME" : "SVX_COMPONENT_NAME"};
     if (first_string_attribute(component, titles, value)) return true;
     tag_t parent = QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_parent_component(component) : NULL_TAG;
     return parent != NULL_TAG && first_string_attribute(parent, titles, value);
@@ -138,7 +138,8 @@ int model_view_of_name(const std::string& name, tag_t* view) {
 int create_in_modeling_space(tag_t drawing, const char* name, tag_t* view, bool* created) {
     *view = NULL_TAG;
     *created = false;
-    const std::string base = std::string(name != nullptr ? name : "").substr(0, std::string(name != nullptr ? name : "").find('@'));
+    const std::string base = std::string(name != nullptr ? name : "")
+                                 .substr(0, std::string(name != nullptr ? name : "").find('@'));
     int display_on = 0;
     QX_DISP_ask_display(&display_on);
     if (display_on != 0) QX_DISP_set_display(0);
@@ -186,13 +187,15 @@ int create_in_modeling_space(tag_t drawing, const char* name, tag_t* view, bool*
 // Occurrences of the component's part in the work part, hidden or shown in the view.
 int kq_dr_view_show_part(bool hide, tag_t component, tag_t view) {
     tag_t part = QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : NULL_TAG;
-    if (part == NULL_TAG) return hide ? QX_VIEW_hide_component(view, component) : QX_VIEW_show_component(view, component);
+    if (part == NULL_TAG)
+        return hide ? QX_VIEW_hide_component(view, component) : QX_VIEW_show_component(view, component);
     int n = 0;
     tag_t* occurrences = nullptr;
     if (int rc = QX_ASSEM_ask_occs_of_part(CONTEXT_ask_work_part(), part, &n, &occurrences)) return rc;
     int status = 0;
     for (int i = 0; status == 0 && i < n; ++i) {
-        status = hide ? QX_VIEW_hide_component(view, occurrences[i]) : QX_VIEW_show_component(view, occurrences[i]);
+        status = hide ? QX_VIEW_hide_component(view, occurrences[i])
+                      : QX_VIEW_show_component(view, occurrences[i]);
     }
     QX_free(occurrences);
     return status;
@@ -223,7 +226,8 @@ int kq_dr_view_apply_type_rule(int index, tag_t view, KQ_DR_draw_p_t draw) {
     if (!type_of(component, &type)) return 0;
     bool chosen = false;
     for (int i = 0; i < draw->view_info.vis_type_count && draw->view_info.vis_types != nullptr; ++i) {
-        if (draw->view_info.vis_types[i] != nullptr && lower(draw->view_info.vis_types[i]) == type) chosen = true;
+        if (draw->view_info.vis_types[i] != nullptr && lower(draw->view_info.vis_types[i]) == type)
+            chosen = true;
     }
     return kq_dr_view_show_part(!chosen, component, view);
 }
@@ -291,7 +295,8 @@ int kq_dr_view_create_section(std::string* name, tag_t parent, double scale, con
     tag_t dialog_parent = parent, dialog_drawing = remembered;
     int response = 0, count = 0;
     QX_DRAW_sxline_sxsegs_t* segments = nullptr;
-    int status = KQ_DR_create_sect_line_dlg(&dialog_parent, direction, &response, &dialog_drawing, &count, &segments);
+    int status =
+        KQ_DR_create_sect_line_dlg(&dialog_parent, direction, &response, &dialog_drawing, &count, &segments);
     if (response != QX_STYLER_RESPONSE_OK) {
         QX_DISP_set_display(0);
         if (segments != nullptr) QX_DRAW_free_sxsegs(count, segments);
@@ -300,11 +305,12 @@ int kq_dr_view_create_section(std::string* name, tag_t parent, double scale, con
     const tag_t drawing = views_current_drawing();
     const std::vector<double> second = perpendicular(direction);
     double reference[3] = {position[0], position[1], 0};
-    if (dialog_drawing != remembered && status == 0) status = QX_DRAW_ask_drawing_ref_pt(dialog_parent, reference);
+    if (dialog_drawing != remembered && status == 0)
+        status = QX_DRAW_ask_drawing_ref_pt(dialog_parent, reference);
     const double at[2] = {reference[0], reference[1]};
     if (status == 0 && count >= 2) {
-        status = QX_DRAW_create_stepped_section_view(drawing, scale, second.data(), direction, dialog_parent, count,
-                                                     segments, at, view);
+        status = QX_DRAW_create_stepped_section_view(drawing, scale, second.data(), direction, dialog_parent,
+                                                     count, segments, at, view);
     } else if (status == 0 && count == 1) {
         status = QX_DRAW_create_simple_section_view(drawing, scale, second.data(), direction, dialog_parent,
                                                     segments[0].point, at, view);
@@ -329,8 +335,8 @@ int kq_dr_view_create_section(std::string* name, tag_t parent, double scale, con
             double doubles[QX_DRF_PREF_DOUBLES] = {};
             status = QX_DRF_ask_preferences(NULL_TAG, QX_DRF_PREF_HATCH_FILL, ints, doubles);
             if (status == 0) {
-                status = QX_DRAW_set_section_display(*view, ints[0] != 0, ints[1] != 0, ints[2] != 0, ints[3] != 0,
-                                                     doubles[0]);
+                status = QX_DRAW_set_section_display(*view, ints[0] != 0, ints[1] != 0, ints[2] != 0,
+                                                     ints[3] != 0, doubles[0]);
             }
         }
         if (status == 0 && model_view_made) {
@@ -358,12 +364,14 @@ extern "C" {
 bool kq_dr_is_section_view_name(const char* name) {
     if (name == nullptr) return false;
     char list[ORTZSHARE_CD_TEXT_SIZE] = "";
-    ORTZSHARE_get_customer_default(application_code(), "KQ_Drawing_SectionViewNames", 0, ORTZSHARE_CD_TEXT, list);
+    ORTZSHARE_get_customer_default(application_code(), "KQ_Drawing_SectionViewNames", 0, ORTZSHARE_CD_TEXT,
+                                   list);
     std::string text = list;
     size_t start = 0;
     for (;;) {
         size_t comma = text.find(',', start);
-        std::string entry = upper(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        std::string entry =
+            upper(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         std::vector<char> buffer(entry.begin(), entry.end());
         buffer.push_back('\0');
         KQ_DR_strip_lead_and_trail_spaces(buffer.data());
@@ -379,14 +387,16 @@ int KQ_DR_VIEW_create_in_modeling_space(tag_t drawing, const char* name, tag_t* 
     return create_in_modeling_space(drawing, name, view, &created);
 }
 
-int kq_dr_import_model_view(tag_t model_view, tag_t drawing, double scale, const double position[3], tag_t* view) {
+int kq_dr_import_model_view(tag_t model_view, tag_t drawing, double scale, const double position[3],
+                            tag_t* view) {
     if (position == nullptr || view == nullptr) return QX_ERR_bad_argument;
     *view = NULL_TAG;
     QX_DRAW_view_options_t options{};
     options.use_scale = 1;
     options.scale = scale;
     const double at[2] = {position[0], position[1]};
-    return QX_DRAW_import_view(drawing != NULL_TAG ? drawing : views_current_drawing(), model_view, at, &options, view);
+    return QX_DRAW_import_view(drawing != NULL_TAG ? drawing : views_current_drawing(), model_view, at,
+                               &options, view);
 }
 
 int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view) {
@@ -403,8 +413,10 @@ int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view) {
     const double scale = draw->view_info.scale;
     const SideNames names = side_names();
     if (status == 0 && kq_dr_is_section_view_name(name)) {
-        status = kq_dr_view_create_section(&view_name_text, draw->primary_view, scale, position, created, view);
-        if (status == 0 && *view != NULL_TAG && record != nullptr) ortz::copy_text(record->view_name, view_name_text);
+        status =
+            kq_dr_view_create_section(&view_name_text, draw->primary_view, scale, position, created, view);
+        if (status == 0 && *view != NULL_TAG && record != nullptr)
+            ortz::copy_text(record->view_name, view_name_text);
         if (status == 0 && *view != NULL_TAG) {
             // The parent view shows the section line the view was cut along.
             tag_t line = NULL_TAG;
@@ -483,9 +495,11 @@ int KQ_DR_UI_create_views(KQ_DR_draw_p_t draw) {
         status = kq_dr_view_create_one(name.c_str(), draw, &view);
         if (view != NULL_TAG) made.push_back(view);
     }
-    if (status == 0 && !made.empty()) status = QX_KQ_create_cline_in_view(static_cast<int>(made.size()), made.data());
+    if (status == 0 && !made.empty())
+        status = QX_KQ_create_cline_in_view(static_cast<int>(made.size()), made.data());
     QX_DISP_set_display(1);
-    for (tag_t view : made) QX_DRAW_regenerate_view(view);
+    for (tag_t view : made)
+        QX_DRAW_regenerate_view(view);
     tag_t drawing = NULL_TAG;
     int asked = QX_DRAW_ask_current_drawing(&drawing);
     if (drawing != NULL_TAG) QX_DRAW_regenerate_drawing(drawing);

@@ -5,10 +5,10 @@
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
 #include "core/part_lookup.h"
-#include "ortzcomint/drafting.h"
-#include "drawing/drafting_internal.h"
 #include "core/text_edit.h"
 #include "drawing/draft_pages.h"
+#include "drawing/drafting_internal.h"
+#include "ortzcomint/drafting.h"
 
 #include "core/text_copy.h"
 #include "ortzshare/custdef.h"
@@ -17,9 +17,9 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/drafting.h"
+#include "qx/drf.h"
 #include "qx/environment.h"
 #include "qx/files.h"
-#include "qx/drf.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
@@ -46,19 +46,16 @@ struct SheetTag {
     double height;
 };
 
-constexpr std::array<SheetTag, 5> kMetricTags{{{"_a0_", 1189, 841},
-                                                {"_a1_", 841, 594},
-                                                {"_a2_", 594, 420},
-                                                {"_a3_", 420, 297},
-                                                {"_a4_", 297, 210}}};
+constexpr std::array<SheetTag, 5> kMetricTags{
+    {{"_a0_", 1189, 841}, {"_a1_", 841, 594}, {"_a2_", 594, 420}, {"_a3_", 420, 297}, {"_a4_", 297, 210}}};
 constexpr std::array<SheetTag, 8> kEnglishTags{{{"_a_", 11, 8.5},
-                                                 {"_b_", 17, 11},
-                                                 {"_c_", 22, 17},
-                                                 {"_d_", 34, 22},
-                                                 {"_e_", 44, 34},
-                                                 {"_f_", 40, 28},
-                                                 {"_h_", 44, 28},
-                                                 {"_j_", 55, 34}}};
+                                                {"_b_", 17, 11},
+                                                {"_c_", 22, 17},
+                                                {"_d_", 34, 22},
+                                                {"_e_", 44, 34},
+                                                {"_f_", 40, 28},
+                                                {"_h_", 44, 28},
+                                                {"_j_", 55, 34}}};
 
 using ortz::application_code;
 
@@ -72,7 +69,9 @@ using ortz::lower;
 int template_folder(const char* units, const char* kind, std::string* folder) {
     const int application = application_code();
     char* tree = nullptr;
-    if (int rc = QX_ENV_translate_variable(application == ortz::kDieApp ? "STAMVEX_DIR" : "CAVORA_DIR", &tree)) return rc;
+    if (int rc =
+            QX_ENV_translate_variable(application == ortz::kDieApp ? "STAMVEX_DIR" : "CAVORA_DIR", &tree))
+        return rc;
     char drafting[ORTZSHARE_PATH_SIZE] = "";
     if (int rc = ORTZSHARE_ask_mold_fspec(application, "/drafting", drafting)) return rc;
     char with_kind[QX_FILE_SPEC_BUFSIZE] = "", with_units[QX_FILE_SPEC_BUFSIZE] = "";
@@ -89,7 +88,8 @@ bool file_exists(const std::string& spec) {
 
 // The work part switched without refreshing anything: the previous comes back the same way on
 // every way out, the ordinary way when the quiet one is refused.
-constexpr unsigned kQuietWorkPart = ortz::PartGuard::reset_work | ortz::PartGuard::null_too | ortz::PartGuard::quietly;
+constexpr unsigned kQuietWorkPart =
+    ortz::PartGuard::reset_work | ortz::PartGuard::null_too | ortz::PartGuard::quietly;
 
 // The part of a file: the loaded one, else opened quietly (*opened true).
 int load_part(const char* path, tag_t* part, bool* opened) {
@@ -111,9 +111,12 @@ bool contains_application_title(const std::string& title) {
 
 int assign_attribute(tag_t part, const QX_ATTR_info_t& attribute) {
     switch (attribute.type) {
-    case QX_ATTR_integer: return QX_ATTR_assign_integer(part, attribute.title, std::atoi(attribute.value));
-    case QX_ATTR_real: return QX_ATTR_assign_real(part, attribute.title, std::atof(attribute.value));
-    default: return QX_ATTR_assign_string(part, attribute.title, attribute.value);
+    case QX_ATTR_integer:
+        return QX_ATTR_assign_integer(part, attribute.title, std::atoi(attribute.value));
+    case QX_ATTR_real:
+        return QX_ATTR_assign_real(part, attribute.title, std::atof(attribute.value));
+    default:
+        return QX_ATTR_assign_string(part, attribute.title, attribute.value);
     }
 }
 
@@ -122,9 +125,10 @@ int assign_attribute(tag_t part, const QX_ATTR_info_t& attribute) {
 #ifdef ORTZ_LEGACY_BUILD
 constexpr int kPreferenceSets[] = {QX_DRF_PREF_LETTERING, QX_DRF_PREF_SYMBOLS, QX_DRF_PREF_UNITS_FORMAT};
 #else
-constexpr int kPreferenceSets[] = {QX_DRF_PREF_LETTERING,       QX_DRF_PREF_SYMBOLS,    QX_DRF_PREF_UNITS_FORMAT,
-                                   QX_DRF_PREF_LINES_ARROWS,    QX_DRF_PREF_DIMENSIONS, QX_DRF_PREF_DIAMETER_RADIUS,
-                                   QX_DRF_PREF_HATCH_FILL,      QX_DRF_PREF_STACKING,   QX_DRF_PREF_ORDINATE};
+constexpr int kPreferenceSets[] = {
+    QX_DRF_PREF_LETTERING,    QX_DRF_PREF_SYMBOLS,    QX_DRF_PREF_UNITS_FORMAT,
+    QX_DRF_PREF_LINES_ARROWS, QX_DRF_PREF_DIMENSIONS, QX_DRF_PREF_DIAMETER_RADIUS,
+    QX_DRF_PREF_HATCH_FILL,   QX_DRF_PREF_STACKING,   QX_DRF_PREF_ORDINATE};
 #endif
 constexpr size_t kPreferenceCount = sizeof kPreferenceSets / sizeof kPreferenceSets[0];
 // The units-format set keeps the linear unit in its first integer (1 millimetres, 3 inches).
@@ -167,7 +171,8 @@ int KQ_DR_get_template_part_names(const char* units, const char* kind, int* coun
     if (scan < 0) return -scan;
     int error = 0;
     int room = *count + kNameGrowth;
-    char** list = static_cast<char**>(QX_reallocate_memory(*names, static_cast<unsigned>(sizeof(char*) * room), &error));
+    char** list = static_cast<char**>(
+        QX_reallocate_memory(*names, static_cast<unsigned>(sizeof(char*) * room), &error));
     int status = list == nullptr ? (error != 0 ? error : QX_ERR_NO_MEMORY) : 0;
     while (status == 0) {
         char name[QX_FILE_SPEC_BUFSIZE] = "";
@@ -183,7 +188,8 @@ int KQ_DR_get_template_part_names(const char* units, const char* kind, int* coun
         list[(*count)++] = block;
         if (*count % kNameGrowth == 0) {
             room = *count + kNameGrowth;
-            char** grown = static_cast<char**>(QX_reallocate_memory(list, static_cast<unsigned>(sizeof(char*) * room), &error));
+            char** grown = static_cast<char**>(
+                QX_reallocate_memory(list, static_cast<unsigned>(sizeof(char*) * room), &error));
             if (grown == nullptr) {
                 status = error != 0 ? error : QX_ERR_NO_MEMORY;
                 break;
@@ -245,7 +251,8 @@ int kq_dr_template_sizes(int unit_system, const KQ_DR_draw_template_t* templates
     const char* fallback_tag = unit_system == 2 ? "_e_" : "_a0_";
     if (n <= 0 || names == nullptr) return 0;
     int error = 0;
-    *sizes = static_cast<KQ_DR_sheet_size_t*>(QX_allocate_memory(static_cast<unsigned>(sizeof(KQ_DR_sheet_size_t) * n), &error));
+    *sizes = static_cast<KQ_DR_sheet_size_t*>(
+        QX_allocate_memory(static_cast<unsigned>(sizeof(KQ_DR_sheet_size_t) * n), &error));
     if (*sizes == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
     for (int i = 0; i < n; ++i) {
         if (names[i] == nullptr) continue;
@@ -260,7 +267,8 @@ int kq_dr_template_sizes(int unit_system, const KQ_DR_draw_template_t* templates
     return 0;
 }
 
-int kq_dr_choose_default_template(int unit_system, tag_t part, const KQ_DR_draw_template_t* templates, char* name) {
+int kq_dr_choose_default_template(int unit_system, tag_t part, const KQ_DR_draw_template_t* templates,
+                                  char* name) {
     if (templates == nullptr || name == nullptr) return QX_ERR_bad_argument;
     int count = 0;
     char fallback[KQ_DR_NAME_BUFSIZE] = "";
@@ -290,19 +298,24 @@ int kq_dr_draw_fill_templates(int dialog_id, KQ_DR_draw_p_t draw) {
     KQ_DR_draw_template_t& t = draw->template_info;
     const char* kind = kind_folder(draw->dialog_type);
     if (t.english_names == nullptr) {
-        if (int rc = KQ_DR_get_template_part_names("english", kind, &t.english_count, &t.english_names)) return rc;
+        if (int rc = KQ_DR_get_template_part_names("english", kind, &t.english_count, &t.english_names))
+            return rc;
     }
     if (t.metric_names == nullptr) {
-        if (int rc = KQ_DR_get_template_part_names("metric", kind, &t.metric_count, &t.metric_names)) return rc;
+        if (int rc = KQ_DR_get_template_part_names("metric", kind, &t.metric_count, &t.metric_names))
+            return rc;
     }
     const tag_t work = CONTEXT_ask_work_part();
     int units = 0;
     if (int rc = QX_PART_ask_units(work, &units)) return rc;
     if (units == QX_PART_UNITS_MM && t.metric_count > 0) {
-        if (int rc = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.metric_count, t.metric_names)) return rc;
+        if (int rc = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.metric_count, t.metric_names))
+            return rc;
         if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "RAD_TEMP_UNITS", 1)) return rc;
     } else if (units == QX_PART_UNITS_INCH && t.english_count > 0) {
-        if (int rc = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.english_count, t.english_names)) return rc;
+        if (int rc =
+                KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.english_count, t.english_names))
+            return rc;
         if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "RAD_TEMP_UNITS", 0)) return rc;
     }
     // An assembly without a box gets no proposal; the list then starts at its first template.
@@ -320,7 +333,8 @@ int KQ_DR_DRAW_rad_temp_cb(int dialog_id, KQ_DR_draw_p_t draw) {
         int index = 0;
         status = KQ_DR_UI_DLG_get_option_index(dialog_id, "RAD_TEMP_UNITS", &index);
         if (status == 0 && index == 0 && t.english_count > 0) {
-            status = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.english_count, t.english_names);
+            status =
+                KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.english_count, t.english_names);
         } else if (status == 0 && index == 1 && t.metric_count > 0) {
             status = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.metric_count, t.metric_names);
         }
@@ -330,8 +344,8 @@ int KQ_DR_DRAW_rad_temp_cb(int dialog_id, KQ_DR_draw_p_t draw) {
     return status;
 }
 
-int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t* template_part, int* sheet_count,
-                               QX_DRAW_info_t** sheets) {
+int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t* template_part,
+                               int* sheet_count, QX_DRAW_info_t** sheets) {
     if (draw == nullptr || template_part == nullptr || sheet_count == nullptr || sheets == nullptr) {
         return QX_ERR_bad_argument;
     }
@@ -357,7 +371,8 @@ int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t*
         const int n = std::min(n_drawings, KQ_DR_MAX_TEMPLATE_SHEETS);
         if (status == 0 && n > 0) {
             int error = 0;
-            *sheets = static_cast<QX_DRAW_info_t*>(QX_allocate_memory(static_cast<unsigned>(sizeof(QX_DRAW_info_t) * n), &error));
+            *sheets = static_cast<QX_DRAW_info_t*>(
+                QX_allocate_memory(static_cast<unsigned>(sizeof(QX_DRAW_info_t) * n), &error));
             if (*sheets == nullptr) status = error != 0 ? error : QX_ERR_NO_MEMORY;
             for (int i = 0; status == 0 && i < n; ++i) {
                 (*sheets)[i] = QX_DRAW_info_t{};
@@ -367,13 +382,15 @@ int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t*
         }
         QX_free(drawings);
         for (size_t i = 0; status == 0 && i < kPreferenceCount; ++i) {
-            status = QX_DRF_ask_preferences(tmpl, kPreferenceSets[i], preferences[i].ints, preferences[i].doubles);
+            status =
+                QX_DRF_ask_preferences(tmpl, kPreferenceSets[i], preferences[i].ints, preferences[i].doubles);
         }
     }
     if (status == 0) {
         const bool inch = *sheet_count > 0 && (*sheets)[0].units == QX_PART_UNITS_INCH;
         for (size_t i = 0; i < kPreferenceCount; ++i) {
-            if (kPreferenceSets[i] == QX_DRF_PREF_UNITS_FORMAT) preferences[i].ints[kLinearUnitField] = inch ? 3 : 1;
+            if (kPreferenceSets[i] == QX_DRF_PREF_UNITS_FORMAT)
+                preferences[i].ints[kLinearUnitField] = inch ? 3 : 1;
         }
     }
     if (status == 0 && copy_attributes && display != NULL_TAG) {
@@ -386,7 +403,8 @@ int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t*
         }
     }
     for (size_t i = 0; status == 0 && display != NULL_TAG && i < kPreferenceCount; ++i) {
-        status = QX_DRF_set_preferences(display, kPreferenceSets[i], preferences[i].ints, preferences[i].doubles);
+        status =
+            QX_DRF_set_preferences(display, kPreferenceSets[i], preferences[i].ints, preferences[i].doubles);
     }
     QX_free(attributes);
     return status;
@@ -401,7 +419,8 @@ int KQ_DR_create_dwg_of_template_size(bool new_sheets, int dialog_id, char* shee
     // A template part without a drawing sheet makes no drawing: that is no drawing created.
     if (status == 0 && new_sheets && n_sheets == 0) status = KQ_DR_ERR_NO_TEMPLATE;
     int auto_views = 0;
-    ORTZSHARE_get_customer_default(application_code(), "KQ_Drawing_AutoViews", 0, ORTZSHARE_CD_LOGICAL, &auto_views);
+    ORTZSHARE_get_customer_default(application_code(), "KQ_Drawing_AutoViews", 0, ORTZSHARE_CD_LOGICAL,
+                                   &auto_views);
     const bool create_views = draw->dialog_type == KQ_DR_COMPONENT_DRAWING || auto_views == 1;
     if (status == 0 && new_sheets) {
         std::string name = sheet_name != nullptr ? sheet_name : "";
@@ -434,7 +453,8 @@ namespace {
 
 // The view names (before the at sign, upper case) of a template given by its short name; the
 // template part is closed again when it was loaded for this only.
-int template_view_names(const std::string& short_name, KQ_DR_dialog_type_e type, std::vector<std::string>* names) {
+int template_view_names(const std::string& short_name, KQ_DR_dialog_type_e type,
+                        std::vector<std::string>* names) {
     names->clear();
     char path[KQ_DR_FILE_BUFSIZE] = "";
     const std::string file = short_name + ".prt";
@@ -444,7 +464,8 @@ int template_view_names(const std::string& short_name, KQ_DR_dialog_type_e type,
     int count = 0;
     char** list = nullptr;
     const int status = KQ_DR_ask_view_names_in_template(path, &count, &list);
-    for (int i = 0; i < count; ++i) names->push_back(ortz::upper(list[i]));
+    for (int i = 0; i < count; ++i)
+        names->push_back(ortz::upper(list[i]));
     QX_free_string_array(count, list);
     tag_t tmpl = NULL_TAG;
     PART_ask_part_of_filename(path, &tmpl);
@@ -496,7 +517,8 @@ int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ
     if (int rc = KQ_DR_UI_ask_template_name(part, &found, &group, imported)) return rc;
     if (template_name == nullptr) return 0;
     std::string chosen = template_name;
-    if (chosen.size() > 4 && lower(chosen.substr(chosen.size() - 4)) == ".prt") chosen.resize(chosen.size() - 4);
+    if (chosen.size() > 4 && lower(chosen.substr(chosen.size() - 4)) == ".prt")
+        chosen.resize(chosen.size() - 4);
     if (found && lower(chosen) == lower(imported)) return 0;
 
     int mark = 0;
@@ -517,14 +539,17 @@ int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ
         if (status == 0) status = QX_DRF_delete_object(group);
     }
     if (status == 0) {
-        status = KQ_DR_get_full_path_name(template_name, kind_folder(draw->dialog_type), draw->template_info.template_path);
+        status = KQ_DR_get_full_path_name(template_name, kind_folder(draw->dialog_type),
+                                          draw->template_info.template_path);
     }
     // One set of views stays: a view of the old template that the new one also has is moved onto
     // the new sheet when the views are made (it keeps its hidden components, section line and
     // balloons); one the new template does not have goes with the old template.
     std::vector<std::string> new_views;
-    if (status == 0 && !old_views.empty()) status = template_view_names(chosen, draw->dialog_type, &new_views);
-    if (status == 0 && !old_views.empty()) status = remove_views_not_in(draw->current_drawing, old_views, new_views);
+    if (status == 0 && !old_views.empty())
+        status = template_view_names(chosen, draw->dialog_type, &new_views);
+    if (status == 0 && !old_views.empty())
+        status = remove_views_not_in(draw->current_drawing, old_views, new_views);
     if (status == 0) status = KQ_DR_create_dwg_of_template_size(false, dialog_id, nullptr, draw);
     if (status != 0) UNDO_TQ_undo_to_mark(mark, nullptr);
     return status;
@@ -538,7 +563,8 @@ int KQ_DR_increment_number_in_drawing_name(const char* name, char* next) {
     // Digits at the end, from the last character towards the second; the first is never examined.
     if (text.size() > 1) {
         size_t start = text.size();
-        while (start > 1 && std::isdigit(static_cast<unsigned char>(text[start - 1]))) --start;
+        while (start > 1 && std::isdigit(static_cast<unsigned char>(text[start - 1])))
+            --start;
         if (start > 1 || !std::isdigit(static_cast<unsigned char>(text[1]))) {
             result = text.substr(0, start) + decimal_plus_one(text.substr(start));
         }
@@ -565,7 +591,8 @@ int KQ_DR_ask_view_names_in_template(const char* template_path, int* count, char
     QX_free(drawings);
     if (status == 0 && n_views > 0) {
         int error = 0;
-        *names = static_cast<char**>(QX_allocate_memory(static_cast<unsigned>(sizeof(char*) * n_views), &error));
+        *names =
+            static_cast<char**>(QX_allocate_memory(static_cast<unsigned>(sizeof(char*) * n_views), &error));
         if (*names == nullptr) status = error != 0 ? error : QX_ERR_NO_MEMORY;
         for (int i = 0; status == 0 && i < n_views; ++i) {
             char name[133] = "";
@@ -593,8 +620,8 @@ int KQ_DR_get_view_info(bool keep_suffix, KQ_DR_draw_template_t* templates) {
     free_view_records(templates);
     if (templates->view_count <= 0 || templates->view_tags == nullptr) return 0;
     int error = 0;
-    templates->views = static_cast<KQ_DR_template_view_t*>(
-        QX_allocate_memory(static_cast<unsigned>(sizeof(KQ_DR_template_view_t) * templates->view_count), &error));
+    templates->views = static_cast<KQ_DR_template_view_t*>(QX_allocate_memory(
+        static_cast<unsigned>(sizeof(KQ_DR_template_view_t) * templates->view_count), &error));
     if (templates->views == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
     for (int i = 0; i < templates->view_count; ++i) {
         KQ_DR_template_view_t& record = templates->views[i];
@@ -622,7 +649,8 @@ int KQ_DR_create_drawing(tag_t part, const char* master_file, char* sheet_name, 
     }
     const char* master = master_file != nullptr ? master_file : "";
     if (int rc = QX_ATTR_assign_string(part, "MASTER MODEL FILE NAME", master)) return rc;
-    if (int rc = QX_ATTR_assign_string(part, "DRAWING SHEET NAME", sheet_name != nullptr ? sheet_name : "")) return rc;
+    if (int rc = QX_ATTR_assign_string(part, "DRAWING SHEET NAME", sheet_name != nullptr ? sheet_name : ""))
+        return rc;
     if (master[0] != '\0') {
         std::string spec = master;
         if (!ortz::managed_mode()) {

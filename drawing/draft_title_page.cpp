@@ -2,16 +2,16 @@
 // part (or finds the one imported earlier), reads the template sheet's views with the scale at
 // which the assembly fits each, and makes the core and cavity model views. The title page lists
 // the named notes of the current sheet as "name=text" and writes a new text into a note.
-#include "drawing/draft_dialog_selection.h"
 #include "core/host_session.h"
-#include "ortzcomint/drafting.h"
-#include "drawing/drafting_scales.h"
 #include "core/text_edit.h"
+#include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
+#include "drawing/drafting_scales.h"
+#include "ortzcomint/drafting.h"
 
 #include "core/text_copy.h"
-#include "qx/drafting.h"
 #include "qx/assemblies.h"
+#include "qx/drafting.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
@@ -38,7 +38,7 @@ constexpr int kGroupType = 15;
 constexpr int kTitleNoteType = 25;
 constexpr int kNoteSubtype = 1;
 constexpr int kPatternType = 10;
-constexpr const char* const kSizeTags[] = {"_a_", "_b_", "_c_", "_d_", "_e_", "_f_", "_h_",
+constexpr const char* const kSizeTags[] = {"_a_", "_b_",  "_c_",  "_d_",  "_e_",  "_f_", "_h_",
                                            "_j_", "_a0_", "_a1_", "_a2_", "_a3_", "_a4_"};
 
 using Session = ortz::HostSession;
@@ -67,7 +67,8 @@ std::string title_object_name(tag_t object) {
 
 bool is_named_note(tag_t object) {
     int type = 0, subtype = 0;
-    return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == kTitleNoteType && subtype == kNoteSubtype;
+    return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == kTitleNoteType &&
+           subtype == kNoteSubtype;
 }
 
 bool note_on_current_drawing(tag_t note) {
@@ -81,7 +82,8 @@ std::string first_line(tag_t note) {
     int n = 0;
     char** lines = nullptr;
     std::string text;
-    if (QX_DRF_ask_note_text(note, &n, &lines) == 0 && n > 0 && lines != nullptr && lines[0] != nullptr) text = lines[0];
+    if (QX_DRF_ask_note_text(note, &n, &lines) == 0 && n > 0 && lines != nullptr && lines[0] != nullptr)
+        text = lines[0];
     if (lines != nullptr) QX_free_string_array(n, lines);
     return text;
 }
@@ -92,7 +94,8 @@ int kq_dr_is_on_current_drawing(bool group, tag_t object, bool* on) {
         int n = 0;
         tag_t* members = nullptr;
         if (int rc = QX_GROUP_ask_members(object, &n, &members)) return rc;
-        for (int i = 0; i < n && !*on; ++i) *on = note_on_current_drawing(members[i]);
+        for (int i = 0; i < n && !*on; ++i)
+            *on = note_on_current_drawing(members[i]);
         QX_free(members);
         return 0;
     }
@@ -133,7 +136,8 @@ void box_in_view(const double centre[3], const double extent[3], const double ax
         double p[3];
         for (int k = 0; k < 3; ++k) {
             p[k] = centre[k];
-            for (int a = 0; a < 3; ++a) p[k] += ((corner >> a) & 1 ? 1 : -1) * extent[a] * axes[3 * a + k];
+            for (int a = 0; a < 3; ++a)
+                p[k] += ((corner >> a) & 1 ? 1 : -1) * extent[a] * axes[3 * a + k];
         }
         for (int r = 0; r < 2; ++r) {
             const double v = view[3 * r] * p[0] + view[3 * r + 1] * p[1] + view[3 * r + 2] * p[2];
@@ -155,7 +159,8 @@ bool held_as_made(tag_t part, tag_t object) {
         tag_t* members = nullptr;
         bool in = false;
         if (QX_ASSEM_ask_ref_set_members(set, &n, &members) == 0)
-            for (int i = 0; i < n && members != nullptr && !in; ++i) in = members[i] == object;
+            for (int i = 0; i < n && members != nullptr && !in; ++i)
+                in = members[i] == object;
         QX_free(members);
         if (in) return true;
     }
@@ -198,7 +203,8 @@ void bodies_as_made(tag_t part, tag_t occurrence, int depth, std::vector<tag_t>&
 bool bodies_in_view(const std::vector<tag_t>& bodies, const double view[9], double* width, double* height) {
     const double origin[3] = {0, 0, 0};
     double box[6];
-    if (bodies.empty() || QX_MODL_ask_box_in_csys(static_cast<int>(bodies.size()), bodies.data(), origin, view, box) != 0)
+    if (bodies.empty() ||
+        QX_MODL_ask_box_in_csys(static_cast<int>(bodies.size()), bodies.data(), origin, view, box) != 0)
         return false;
     *width = box[3] - box[0];
     *height = box[4] - box[1];
@@ -225,7 +231,8 @@ int kq_dr_template_view_scales(KQ_DR_draw_template_t* t, bool component) {
         double borders[4] = {0, 0, 0, 0};
         if (int rc = QX_DRAW_ask_view_borders(t->view_tags[i], borders)) return rc;
         const double factor = KQ_DR_UI_part_to_drawing_factor(t->view_tags[i]);
-        for (double& b : borders) b /= factor;
+        for (double& b : borders)
+            b /= factor;
         const double frame_w = borders[2] - borders[0], frame_h = borders[3] - borders[1];
         if (!(frame_w > 1e-9) || !(frame_h > 1e-9)) continue;
         double w = 0, h = 0, matrix[9];
@@ -243,7 +250,8 @@ int kq_dr_template_view_scales(KQ_DR_draw_template_t* t, bool component) {
     }
     if (fit <= 0) return 0;
     const double scale = ortz::template_drafting_scale(fit);
-    for (int i = 0; i < t->view_count; ++i) t->views[i].scale = scale;
+    for (int i = 0; i < t->view_count; ++i)
+        t->views[i].scale = scale;
     return 0;
 }
 
@@ -279,7 +287,8 @@ int kq_dr_read_template_views(bool create_model_views, const char* path, const K
                 std::string base = std::string(name).substr(0, std::string(name).find('@'));
                 bool chosen = false;
                 for (int k = 0; k < selection->chosen_count && selection->chosen_names != nullptr; ++k) {
-                    chosen = chosen || (selection->chosen_names[k] != nullptr && base == selection->chosen_names[k]);
+                    chosen = chosen ||
+                             (selection->chosen_names[k] != nullptr && base == selection->chosen_names[k]);
                 }
                 if (!chosen) continue;
             }
@@ -292,7 +301,8 @@ int kq_dr_read_template_views(bool create_model_views, const char* path, const K
             t->view_count = 0;
             if (!kept.empty()) {
                 int error = 0;
-                t->view_tags = static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(sizeof(tag_t) * kept.size()), &error));
+                t->view_tags = static_cast<tag_t*>(
+                    QX_allocate_memory(static_cast<unsigned>(sizeof(tag_t) * kept.size()), &error));
                 if (t->view_tags == nullptr) status = error != 0 ? error : QX_ERR_NO_MEMORY;
                 if (status == 0) {
                     std::copy(kept.begin(), kept.end(), t->view_tags);
@@ -336,8 +346,10 @@ int kq_dr_title_fill_list(int dialog_id, tag_t part) {
         entries.push_back(name + "=" + first_line(object));
     }
     std::vector<char*> texts;
-    for (std::string& e : entries) texts.push_back(e.data());
-    return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "LST_AVL_STR", static_cast<int>(texts.size()), texts.data());
+    for (std::string& e : entries)
+        texts.push_back(e.data());
+    return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "LST_AVL_STR", static_cast<int>(texts.size()),
+                                            texts.data());
 }
 
 int kq_dr_title_set_text(int dialog_id) {
@@ -346,7 +358,8 @@ int kq_dr_title_set_text(int dialog_id) {
     if (text[0] == '\0') return 0;
     int index = -1;
     char* chosen = nullptr;
-    if (int rc = KQ_DR_UI_DLG_get_sel_singl_lst_value(dialog_id, "LST_AVL_STR", true, &index, &chosen)) return rc;
+    if (int rc = KQ_DR_UI_DLG_get_sel_singl_lst_value(dialog_id, "LST_AVL_STR", true, &index, &chosen))
+        return rc;
     if (index >= 0) {
         char* entry = nullptr;
         int ignored = 0;
@@ -356,7 +369,8 @@ int kq_dr_title_set_text(int dialog_id) {
         const std::string updated = old.substr(0, old.find('=')) + "=" + text;
         if (updated != old) {
             if (int rc = KQ_DR_UI_DLG_delete_list_value(dialog_id, "LST_AVL_STR", index)) return rc;
-            if (int rc = KQ_DR_UI_DLG_add_list_item(dialog_id, "LST_AVL_STR", true, index, updated.c_str())) return rc;
+            if (int rc = KQ_DR_UI_DLG_add_list_item(dialog_id, "LST_AVL_STR", true, index, updated.c_str()))
+                return rc;
             KQ_DR_UI_DLG_set_list_value(dialog_id, "LST_AVL_STR", index);
         }
     }
@@ -467,7 +481,6 @@ int kq_dr_title_fill_from_drawing(bool part_name) {
     return status;
 }
 
-
 int KQ_DR_UI_ask_template_name(tag_t part, bool* found, tag_t* group, char* name) {
     if (found == nullptr || group == nullptr || name == nullptr) return QX_ERR_bad_argument;
     *group = NULL_TAG;
@@ -507,8 +520,9 @@ int KQ_DR_UI_retrieve_template(bool import_template, bool create_views, int dial
     int status = 0;
     if (import_template) {
         if (t.template_path[0] != '\0') status = kq_dr_import_template_part(t.template_path);
-        if (status == 0) status = kq_dr_read_template_views(true, t.template_path, draw->view_selection, &t,
-                                                             draw->dialog_type == KQ_DR_COMPONENT_DRAWING);
+        if (status == 0)
+            status = kq_dr_read_template_views(true, t.template_path, draw->view_selection, &t,
+                                               draw->dialog_type == KQ_DR_COMPONENT_DRAWING);
         if (status == 0 && create_views) status = KQ_DR_UI_create_views(draw);
         // The title block states the drawing's scale and, on a component's drawing, the part.
         if (status == 0) status = kq_dr_title_fill_from_drawing(draw->dialog_type == KQ_DR_COMPONENT_DRAWING);
@@ -520,12 +534,13 @@ int KQ_DR_UI_retrieve_template(bool import_template, bool create_views, int dial
         if (status == 0 && found) {
             char path[KQ_DR_FILE_BUFSIZE] = "";
             const std::string file = std::string(name) + ".prt";
-            status = KQ_DR_get_full_path_name(file.c_str(),
-                                              draw->dialog_type == KQ_DR_COMPONENT_DRAWING ? "component_drawing"
-                                                                                           : "assembly_drawing",
-                                              path);
-            if (status == 0 && path[0] != '\0') status = kq_dr_read_template_views(false, path, nullptr, &t,
-                                                                                     draw->dialog_type == KQ_DR_COMPONENT_DRAWING);
+            status = KQ_DR_get_full_path_name(
+                file.c_str(),
+                draw->dialog_type == KQ_DR_COMPONENT_DRAWING ? "component_drawing" : "assembly_drawing",
+                path);
+            if (status == 0 && path[0] != '\0')
+                status = kq_dr_read_template_views(false, path, nullptr, &t,
+                                                   draw->dialog_type == KQ_DR_COMPONENT_DRAWING);
         }
     }
     if (status == 0 && dialog_id > 0) status = kq_dr_title_fill_list(dialog_id, CONTEXT_ask_work_part());
@@ -537,7 +552,8 @@ int KQ_DR_DRW_act_avail_str_cb(int dialog_id, KQ_DR_draw_p_t) {
     if (!session.ok()) return 1;
     char* entry = nullptr;
     int index = -1;
-    if (int rc = KQ_DR_UI_DLG_get_sel_singl_lst_value(dialog_id, "LST_AVL_STR", false, &index, &entry)) return rc;
+    if (int rc = KQ_DR_UI_DLG_get_sel_singl_lst_value(dialog_id, "LST_AVL_STR", false, &index, &entry))
+        return rc;
     if (entry == nullptr) return 0;
     const std::string text = entry;
     QX_free(entry);
@@ -545,7 +561,8 @@ int KQ_DR_DRW_act_avail_str_cb(int dialog_id, KQ_DR_draw_p_t) {
     const std::string name = text.substr(0, equals);
     if (int rc = KQ_DR_UI_DLG_set_label(dialog_id, "LBL_TITLE", name.c_str())) return rc;
     if (equals != std::string::npos) {
-        if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "WDE_SELECT_STR", text.substr(equals + 1).c_str())) return rc;
+        if (int rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id, "WDE_SELECT_STR", text.substr(equals + 1).c_str()))
+            return rc;
     }
     int selection = 0;
     if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
@@ -553,7 +570,9 @@ int KQ_DR_DRW_act_avail_str_cb(int dialog_id, KQ_DR_draw_p_t) {
     // The notes of that name on the sheet shown: a note of another sheet keeps its text.
     tag_t note = NULL_TAG;
     for (;;) {
-        if (int rc = QX_OBJ_cycle_by_name_and_type(CONTEXT_ask_work_part(), name.c_str(), kTitleNoteType, &note)) return rc;
+        if (int rc =
+                QX_OBJ_cycle_by_name_and_type(CONTEXT_ask_work_part(), name.c_str(), kTitleNoteType, &note))
+            return rc;
         if (note == NULL_TAG) break;
         if (!note_on_current_drawing(note)) continue;
         if (int rc = QX_UI_add_to_sel_list(selection, 1, &note, 1)) return rc;
@@ -569,7 +588,10 @@ int KQ_DR_DRW_act_select_str_cb(int dialog_id, KQ_DR_draw_p_t) {
 }
 
 int KQ_DR_UI_note_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t, int) {
-    return type != nullptr && type[0] == kTitleNoteType && type[1] == kNoteSubtype && !title_object_name(object).empty() ? 1 : 0;
+    return type != nullptr && type[0] == kTitleNoteType && type[1] == kNoteSubtype &&
+                   !title_object_name(object).empty()
+               ? 1
+               : 0;
 }
 
 int KQ_DR_UI_note_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, KQ_DR_draw_p_t,
@@ -607,7 +629,8 @@ int KQ_DR_UI_get_patt_in_drawing(tag_t part, int* count, tag_t** objects) {
         if (int rc = QX_GROUP_ask_groups(part, &n, &groups)) return rc;
         for (int i = 0; i < n; ++i) {
             bool on = false;
-            if (!title_object_name(groups[i]).empty() && kq_dr_is_on_current_drawing(true, groups[i], &on) == 0 && on) {
+            if (!title_object_name(groups[i]).empty() &&
+                kq_dr_is_on_current_drawing(true, groups[i], &on) == 0 && on) {
                 found.push_back(groups[i]);
             }
         }
@@ -615,8 +638,8 @@ int KQ_DR_UI_get_patt_in_drawing(tag_t part, int* count, tag_t** objects) {
     }
     if (found.empty()) return 0;
     int error = 0;
-    auto* grown = static_cast<tag_t*>(
-        QX_reallocate_memory(*objects, static_cast<unsigned>(sizeof(tag_t) * (*count + found.size())), &error));
+    auto* grown = static_cast<tag_t*>(QX_reallocate_memory(
+        *objects, static_cast<unsigned>(sizeof(tag_t) * (*count + found.size())), &error));
     if (grown == nullptr) return error != 0 ? error : QX_ERR_NO_MEMORY;
     std::copy(found.begin(), found.end(), grown + *count);
     *count += static_cast<int>(found.size());

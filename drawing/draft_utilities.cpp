@@ -39,15 +39,19 @@ using ortz::application_code;
 
 std::string strip(std::string text) {
     size_t begin = 0;
-    while (begin < text.size() && std::isspace(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (begin < text.size() && std::isspace(static_cast<unsigned char>(text[begin])))
+        ++begin;
     size_t end = text.size();
-    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+    while (end > begin && std::isspace(static_cast<unsigned char>(text[end - 1])))
+        --end;
     text = text.substr(begin, end - begin);
     if (!text.empty() && text.back() == '-') text.pop_back();
     return text;
 }
 
-std::string name_key(const std::string& name) { return strip(name.substr(0, name.find('>'))); }
+std::string name_key(const std::string& name) {
+    return strip(name.substr(0, name.find('>')));
+}
 
 using ortz::lower;
 
@@ -55,8 +59,8 @@ using ortz::lower;
 // prototype part). Answers a host status; *found false when neither carries it.
 int component_attribute(tag_t component, const char* title, std::string* value, bool* found) {
     *found = false;
-    tag_t objects[2] = {component, QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component)
-                                                                       : NULL_TAG};
+    tag_t objects[2] = {
+        component, QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : NULL_TAG};
     for (tag_t object : objects) {
         if (object == NULL_TAG) continue;
         char text[QX_NAME_BUFSIZE] = "";
@@ -79,7 +83,8 @@ const char* component_name_title(int application) {
 char** fixed_strings(const std::vector<std::string>& texts) {
     if (texts.empty()) return nullptr;
     int error = 0;
-    auto** array = static_cast<char**>(QX_allocate_memory(static_cast<unsigned>(sizeof(char*) * texts.size()), &error));
+    auto** array =
+        static_cast<char**>(QX_allocate_memory(static_cast<unsigned>(sizeof(char*) * texts.size()), &error));
     if (array == nullptr) return nullptr;
     for (size_t i = 0; i < texts.size(); ++i) {
         array[i] = static_cast<char*>(QX_allocate_memory(KQ_DR_COMPONENT_NAME_BUFSIZE, &error));
@@ -88,9 +93,9 @@ char** fixed_strings(const std::vector<std::string>& texts) {
     return array;
 }
 
-template <typename T>
-T* grow(T* array, size_t count, int* error) {
-    return static_cast<T*>(QX_reallocate_memory(array, static_cast<unsigned>(sizeof(T) * (count == 0 ? 1 : count)), error));
+template <typename T> T* grow(T* array, size_t count, int* error) {
+    return static_cast<T*>(
+        QX_reallocate_memory(array, static_cast<unsigned>(sizeof(T) * (count == 0 ? 1 : count)), error));
 }
 
 std::string project_folder() {
@@ -110,7 +115,7 @@ extern "C" {
 void KQ_DR_strip_lead_and_trail_spaces(char* text) {
     if (text == nullptr) return;
     std::string stripped = strip(text);
-    std::memcpy(text, stripped.c_str(), stripped.size() + 1);   // never longer than the text
+    std::memcpy(text, stripped.c_str(), stripped.size() + 1); // never longer than the text
 }
 
 bool kq_dr_name_in_list(const char* name, int count, char** names) {
@@ -127,7 +132,8 @@ int KQ_DR_ask_component_name(tag_t component, char* name) {
     name[0] = '\0';
     char part_name[QX_FSPEC_BUFSIZE] = "", refset[QX_NAME_BUFSIZE], instance[QX_NAME_BUFSIZE];
     double origin[3], axes[9], transform[4][4];
-    if (int rc = QX_ASSEM_ask_component_data(component, part_name, refset, instance, origin, axes, transform)) return rc;
+    if (int rc = QX_ASSEM_ask_component_data(component, part_name, refset, instance, origin, axes, transform))
+        return rc;
     if (part_name[0] == '\0') return 0;
     return uc4574(part_name, QX_FILE_TYPE_PART, name);
 }
@@ -144,7 +150,9 @@ int KQ_DR_ask_component_tags_and_names(tag_t part, int* count, tag_t** tags, cha
         if (object == NULL_TAG) break;
         if (QX_ASSEM_ask_parent_component(object) != NULL_TAG) components.push_back(object);
     }
-    const char* excluded = application_code() == ortz::kDieApp ? "SVX_DB" : application_code() == ortz::kMoldApp ? "ZB_MOLDBASE" : nullptr;
+    const char* excluded = application_code() == ortz::kDieApp    ? "SVX_DB"
+                           : application_code() == ortz::kMoldApp ? "ZB_MOLDBASE"
+                                                                  : nullptr;
     std::vector<tag_t> kept;
     std::vector<std::string> kept_names;
     std::vector<char*> name_ptrs;
@@ -162,11 +170,13 @@ int KQ_DR_ask_component_tags_and_names(tag_t part, int* count, tag_t** tags, cha
         kept.push_back(component);
         kept_names.emplace_back(name);
         name_ptrs.clear();
-        for (std::string& n : kept_names) name_ptrs.push_back(n.data());
+        for (std::string& n : kept_names)
+            name_ptrs.push_back(n.data());
     }
     if (kept.empty()) return 0;
     int error = 0;
-    *tags = static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(sizeof(tag_t) * kept.size()), &error));
+    *tags =
+        static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(sizeof(tag_t) * kept.size()), &error));
     if (*tags == nullptr) return error;
     std::copy(kept.begin(), kept.end(), *tags);
     *names = fixed_strings(kept_names);
@@ -174,7 +184,8 @@ int KQ_DR_ask_component_tags_and_names(tag_t part, int* count, tag_t** tags, cha
     return 0;
 }
 
-int KQ_DR_get_dependent_components(int count, const tag_t* components, int* n_names, tag_t** tags, char*** names) {
+int KQ_DR_get_dependent_components(int count, const tag_t* components, int* n_names, tag_t** tags,
+                                   char*** names) {
     if (count == 0 || components == nullptr || n_names == nullptr) return 0;
     int n_tags = tags != nullptr && *tags != nullptr && names == nullptr ? *n_names : 0;
     if (tags != nullptr && names != nullptr) n_tags = *n_names;
@@ -204,7 +215,7 @@ int KQ_DR_get_dependent_components(int count, const tag_t* components, int* n_na
             part = QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : component;
             if (int rc = KQ_DR_ask_component_name(component, name)) return rc;
         } else if (part == NULL_TAG) {
-            continue;   // a 0 entry reuses the previous part; before any there is none
+            continue; // a 0 entry reuses the previous part; before any there is none
         }
         int n_listed = 0;
         tag_t* listed = nullptr;
@@ -223,7 +234,8 @@ int KQ_DR_get_dependent_components(int count, const tag_t* components, int* n_na
 }
 
 int KQ_DR_get_all_component_instances(int count, const tag_t* occurrences, int* n_tags, tag_t** tags) {
-    if (occurrences == nullptr || n_tags == nullptr || tags == nullptr) return count == 0 ? 0 : QX_ERR_bad_argument;
+    if (occurrences == nullptr || n_tags == nullptr || tags == nullptr)
+        return count == 0 ? 0 : QX_ERR_bad_argument;
     const tag_t work = CONTEXT_ask_work_part();
     for (int i = 0; i < count; ++i) {
         if (occurrences[i] == NULL_TAG) continue;
@@ -245,7 +257,8 @@ int KQ_DR_get_all_component_instances(int count, const tag_t* occurrences, int* 
     return 0;
 }
 
-bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title, const char* filter_value, bool* none) {
+bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title, const char* filter_value,
+                                      bool* none) {
     if (none != nullptr) *none = false;
     if (filter_title == nullptr || filter_value == nullptr) return false;
     const int application = application_code();
@@ -265,8 +278,8 @@ bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title,
     }
     if (!found) return false;
     value = lower(value);
-    static const char* const kPlateCodes[] = {"sp", "bp", "pp", "tbp", "tbp2", "tp", "tsb",
-                                              "tcp", "pb", "bcp", "dp", "bbp", "bbp2", "ds"};
+    static const char* const kPlateCodes[] = {"sp",  "bp", "pp",  "tbp", "tbp2", "tp",   "tsb",
+                                              "tcp", "pb", "bcp", "dp",  "bbp",  "bbp2", "ds"};
     if (application == ortz::kDieApp) {
         for (const char* code : kPlateCodes) {
             if (value == code) value = "plate";
@@ -287,21 +300,23 @@ int KQ_DR_UI_get_comp_types_from_def_file(KQ_DR_view_info_t* view_info) {
     size_t start = 0;
     while (start <= joined.size() && static_cast<int>(pieces.size()) < kMaxComponentTypes) {
         size_t comma = joined.find(',', start);
-        std::string piece = joined.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string piece =
+            joined.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         if (!piece.empty()) pieces.push_back(piece);
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
-    if (view_info->component_types != nullptr) return 0;   // read once per record
+    if (view_info->component_types != nullptr) return 0; // read once per record
     std::vector<std::string> types;
-    for (const std::string& piece : pieces) types.push_back(strip(piece));
+    for (const std::string& piece : pieces)
+        types.push_back(strip(piece));
     view_info->component_types = fixed_strings(types);
     view_info->type_count = view_info->component_types != nullptr ? static_cast<int>(types.size()) : 0;
     return 0;
 }
 
-int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, double centre[3], double extent[3],
-                               double axes[9]) {
+int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, double centre[3],
+                               double extent[3], double axes[9]) {
     if (centre == nullptr || extent == nullptr) return QX_ERR_bad_argument;
     tag_t prototype = QX_ASSEM_is_occurrence(part) ? QX_ASSEM_ask_prototype_of_occ(part) : part;
     double box_axes[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -311,9 +326,12 @@ int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, dou
         // A part without components: the host's automatic box zone around its bodies.
         int n_zones = 0;
         tag_t* zones = nullptr;
-        if (int rc = QX_MODL_create_box_zones(prototype, "ZONE", 1, 1, 1, 1, 0, 0, &n_zones, &zones)) return rc;
-        int rc = n_zones > 0 ? QX_MODL_ask_zone_box(zones[0], centre, extent, box_axes) : QX_MODL_ERR_NO_GEOMETRY;
-        for (int i = 0; i < n_zones; ++i) QX_OBJ_delete_object(zones[i]);
+        if (int rc = QX_MODL_create_box_zones(prototype, "ZONE", 1, 1, 1, 1, 0, 0, &n_zones, &zones))
+            return rc;
+        int rc =
+            n_zones > 0 ? QX_MODL_ask_zone_box(zones[0], centre, extent, box_axes) : QX_MODL_ERR_NO_GEOMETRY;
+        for (int i = 0; i < n_zones; ++i)
+            QX_OBJ_delete_object(zones[i]);
         QX_free(zones);
         if (rc != 0) return rc;
     }
@@ -343,7 +361,8 @@ int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, dou
     return 0;
 }
 
-int KQ_DR_ask_size_of_mold_assy(tag_t part, double width_factor, double height_factor, double* width, double* height) {
+int KQ_DR_ask_size_of_mold_assy(tag_t part, double width_factor, double height_factor, double* width,
+                                double* height) {
     if (width == nullptr || height == nullptr) return QX_ERR_bad_argument;
     const int application = application_code();
     tag_t top = NULL_TAG;
@@ -361,7 +380,8 @@ int KQ_DR_ask_size_of_mold_assy(tag_t part, double width_factor, double height_f
         double b[6];
         int rc = QX_MODL_ask_bounding_box(body, b);
         if (rc == 0) {
-            for (int i = 0; i < 3; ++i) d[i] = std::fabs(b[i + 3] - b[i]);
+            for (int i = 0; i < 3; ++i)
+                d[i] = std::fabs(b[i + 3] - b[i]);
         } else if (status == 0) {
             status = rc;
         }
@@ -412,11 +432,14 @@ int KQ_DR_ask_spreadsheet_info(const char* path, int* count, char*** first, char
     if (n > 0) {
         *first = fixed_strings(firsts);
         int error = 0;
-        *second = static_cast<char**>(QX_allocate_memory(static_cast<unsigned>(sizeof(char*) * firsts.size()), &error));
+        *second = static_cast<char**>(
+            QX_allocate_memory(static_cast<unsigned>(sizeof(char*) * firsts.size()), &error));
         for (int i = 0; i < n && *second != nullptr; ++i) {
             if (seconds[static_cast<size_t>(i)] == nullptr) continue;
             (*second)[i] = static_cast<char*>(QX_allocate_memory(KQ_DR_COMPONENT_NAME_BUFSIZE, &error));
-            if ((*second)[i] != nullptr) qx::copy_to_buffer((*second)[i], KQ_DR_COMPONENT_NAME_BUFSIZE, seconds[static_cast<size_t>(i)]);
+            if ((*second)[i] != nullptr)
+                qx::copy_to_buffer((*second)[i], KQ_DR_COMPONENT_NAME_BUFSIZE,
+                                   seconds[static_cast<size_t>(i)]);
         }
     }
     *count = n;
@@ -455,7 +478,8 @@ int KQ_DR_open_part_in_project(const char* part_name, tag_t* part) {
         path = part_name;
     } else {
         char spec[QX_FILE_SPEC_BUFSIZE] = "";
-        if (int rc = QX_FILE_join_spec(project_folder().c_str(), part_name, QX_FILE_TYPE_PART, spec)) return rc;
+        if (int rc = QX_FILE_join_spec(project_folder().c_str(), part_name, QX_FILE_TYPE_PART, spec))
+            return rc;
         path = spec;
         int kind = 0;
         if (QX_FILE_ask_exists(spec, &kind) == 0) exists = kind != 0;

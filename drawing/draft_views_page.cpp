@@ -5,10 +5,11 @@
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
-#include "drawing/drafting_scales.h"
 #include "core/host_session.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "drawing/drafting_internal.h"
+#include "drawing/drafting_scales.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/draw.h"
@@ -22,13 +23,12 @@
 #include "qx/tabnote.h"
 #include "qx/ui.h"
 #include "qx/view.h"
-#include "drawing/drafting_internal.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
-#include <cmath>
 #include <vector>
 
 namespace ortz::draft::views_page {
@@ -539,7 +539,8 @@ int kq_dr_layout_fit_scale(int columns, int rows, double width, double height, d
 
 int kq_dr_layout_confirm_scale(double* scale, int* response, bool too_large) {
     KQ_DR_scale_t record{};
-    record.message = too_large ? "The views are too large to fit on this drawing." : "The views fit on this drawing.";
+    record.message =
+        too_large ? "The views are too large to fit on this drawing." : "The views fit on this drawing.";
     record.recommended_scale = *scale;
     *response = 0;
     int rc = KQ_DR_UI_create_scale_dlg(&record, response);
@@ -584,7 +585,8 @@ double views_fit_scale(int count, const tag_t* views, int columns, int rows, dou
     double fit = 0;
     for (int i = 0; i < count; ++i) {
         double borders[4] = {0, 0, 0, 0}, scale = 0;
-        if (QX_DRAW_ask_view_borders(views[i], borders) != 0 || QX_VIEW_ask_scale(views[i], &scale) != 0 || !(scale > 0))
+        if (QX_DRAW_ask_view_borders(views[i], borders) != 0 || QX_VIEW_ask_scale(views[i], &scale) != 0 ||
+            !(scale > 0))
             continue;
         const double w = (borders[2] - borders[0]) / scale, h = (borders[3] - borders[1]) / scale;
         double s = 1e300;
@@ -721,7 +723,8 @@ bool sheet_clear_of_tables(tag_t drawing, double width, double height, double ro
         int best = -1;
         double area = 0;
         for (int i = 0; i < 4; ++i) {
-            const double a = std::max(0.0, sides[i][2] - sides[i][0]) * std::max(0.0, sides[i][3] - sides[i][1]);
+            const double a =
+                std::max(0.0, sides[i][2] - sides[i][0]) * std::max(0.0, sides[i][3] - sides[i][1]);
             if (a > area) {
                 area = a;
                 best = i;
@@ -754,8 +757,8 @@ int KQ_DR_VIEW_auto_arrange_views(void) {
         area.first[0] = room[0] + 0.025 * (room[2] - room[0]);
         area.first[1] = room[1] + 0.025 * (room[3] - room[1]);
     }
-    if (int rc = kq_dr_view_layout(static_cast<int>(views.size()), views.data(), beside_tables ? &area : nullptr,
-                                   layout.data(), &response))
+    if (int rc = kq_dr_view_layout(static_cast<int>(views.size()), views.data(),
+                                   beside_tables ? &area : nullptr, layout.data(), &response))
         return rc;
     if (response != 2) return 0;
     return kq_dr_move_views(static_cast<int>(views.size()), views.data(), layout.data(), area.first[0],

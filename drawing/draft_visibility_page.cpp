@@ -278,7 +278,8 @@ int KQ_DR_ATT_constructor_cb(int dialog_id, KQ_DR_draw_p_t draw) {
         if (int rc = KQ_DR_UI_get_comp_types_from_def_file(&draw->view_info)) return rc;
     }
     if (int rc = KQ_DR_ATT_get_new_comp_list(draw)) return rc;
-    return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application_code() == ortz::kMoldApp ? "A" : "Top", draw);
+    return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application_code() == ortz::kMoldApp ? "A" : "Top",
+                                  draw);
 }
 
 int KQ_DR_ATT_clean_up(int dialog_id, KQ_DR_draw_p_t) {
@@ -303,7 +304,8 @@ int KQ_DR_ATT_opt_filt_name_cb(int dialog_id, KQ_DR_draw_p_t draw) {
 #ifdef ORTZ_LEGACY_BUILD
         side_values(sides);
         if (int rc = set_options(dialog_id, "OPT_FILT_VALUE", sides)) return rc;
-        return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE", application_code() == ortz::kMoldApp ? "A" : "Top", draw);
+        return KQ_DR_ATT_refill_lists(dialog_id, "KQ_SIDE",
+                                      application_code() == ortz::kMoldApp ? "A" : "Top", draw);
 #else
         if (!side_values(sides)) return -1;
         if (int rc = set_options(dialog_id, "OPT_FILT_VALUE", sides)) return rc;

@@ -6,9 +6,9 @@
 
 namespace ortz {
 
-inline constexpr double kDraftingScales[] = {10,    5,    4,    3,     2,    1.5,   1,    0.75,
-                                             0.5,   0.4,  0.3,  0.25,  0.2,  0.15,  0.1,  0.075,
-                                             0.05,  0.04, 0.03, 0.025, 0.02, 0.015, 0.01};
+inline constexpr double kDraftingScales[] = {10,   5,    4,    3,     2,    1.5,   1,   0.75,
+                                             0.5,  0.4,  0.3,  0.25,  0.2,  0.15,  0.1, 0.075,
+                                             0.05, 0.04, 0.03, 0.025, 0.02, 0.015, 0.01};
 
 // The smallest drafting scale of the list.
 inline constexpr double kSmallestDraftingScale = kDraftingScales[std::size(kDraftingScales) - 1];

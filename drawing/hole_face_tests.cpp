@@ -128,7 +128,8 @@ int hole_report_ask_pt_normal_of_cylindar(tag_t face, const double point[3], dou
     unit(axis);
     double v[3] = {data.point[0] - point[0], data.point[1] - point[1], data.point[2] - point[2]};
     double along = dot3(v, axis);
-    for (int i = 0; i < 3; ++i) vector[i] = v[i] - along * axis[i];
+    for (int i = 0; i < 3; ++i)
+        vector[i] = v[i] - along * axis[i];
     return 0;
 }
 
@@ -144,7 +145,8 @@ int hole_report_check_is_hollow(tag_t face, int* flag) {
     if (int rc = QX_MODL_ask_distance_tolerance(&tol)) return rc;
     if (int rc = hole_report_ask_pt_normal_of_cylindar(face, keep, direction)) return rc;
     unit(direction);
-    double stepped[3] = {keep[0] + tol * direction[0], keep[1] + tol * direction[1], keep[2] + tol * direction[2]};
+    double stepped[3] = {keep[0] + tol * direction[0], keep[1] + tol * direction[1],
+                         keep[2] + tol * direction[2]};
     tag_t body = 0;
     if (int rc = QX_MODL_ask_face_body(face, &body)) return rc;
     double distance = 0;
@@ -178,9 +180,14 @@ int hole_report_ask_center_and_radius(tag_t object, double centre[3], double* ra
         switch (data.type) {
         case QX_MODL_CYLINDRICAL_FACE:
         case QX_MODL_SPHERICAL_FACE:
-        case QX_MODL_PARAMETRIC_FACE: *radius = data.radius; break;
-        case QX_MODL_TOROIDAL_FACE: *radius = data.radius2; break;
-        default: return -1;
+        case QX_MODL_PARAMETRIC_FACE:
+            *radius = data.radius;
+            break;
+        case QX_MODL_TOROIDAL_FACE:
+            *radius = data.radius2;
+            break;
+        default:
+            return -1;
         }
         std::copy(data.point, data.point + 3, centre);
         return 0;
@@ -229,7 +236,8 @@ bool KQ_HR_is_ringlike_face(tag_t face) {
         double axis[3], r = 0;
         if (QX_MODL_ask_arc_data(edges[i], centres[i], axis, &r) != 0) return false;
     }
-    double d[3] = {centres[0][0] - centres[1][0], centres[0][1] - centres[1][1], centres[0][2] - centres[1][2]};
+    double d[3] = {centres[0][0] - centres[1][0], centres[0][1] - centres[1][1],
+                   centres[0][2] - centres[1][2]};
     return dot3(d, d) <= kPointTol2;
 }
 
@@ -257,8 +265,9 @@ bool hole_report_is_valid_face(tag_t wall, tag_t start) {
         std::vector<tag_t> edges;
         double cone_radius = 0;
         if (face_edges(neighbour, edges) == 0 && edges.size() != 1 &&
-            kq_hr_ask_cone_max_edge_radius(neighbour, &cone_radius) == 0 && cone_radius - wall_radius > kSizeTol) {
-            return false;   // the hole below a countersink
+            kq_hr_ask_cone_max_edge_radius(neighbour, &cone_radius) == 0 &&
+            cone_radius - wall_radius > kSizeTol) {
+            return false; // the hole below a countersink
         }
     }
 
@@ -268,8 +277,8 @@ bool hole_report_is_valid_face(tag_t wall, tag_t start) {
         std::vector<tag_t> faces;
         return edge_faces(edge, faces) == 0 && faces.size() == 2;
     };
-    bool simple = n_loops[0].edges.size() == 1 && n_loops[1].edges.size() == 1 && two_faced(n_loops[0].edges[0]) &&
-                  two_faced(n_loops[1].edges[0]);
+    bool simple = n_loops[0].edges.size() == 1 && n_loops[1].edges.size() == 1 &&
+                  two_faced(n_loops[0].edges[0]) && two_faced(n_loops[1].edges[0]);
     if (simple) {
         tag_t far = face_across(n_loops[0].edges[0], neighbour);
         if (far == wall) far = face_across(n_loops[1].edges[0], neighbour);
@@ -278,9 +287,9 @@ bool hole_report_is_valid_face(tag_t wall, tag_t start) {
         double f_radius = 0;
         if (face_type(far, f_type) == 0 && f_type == QX_MODL_CYLINDRICAL_FACE &&
             hole_report_check_is_hollow(far, &f_hollow) == 0 && f_hollow &&
-            hole_report_check_is_hollow(wall, &w_hollow) == 0 && w_hollow && kq_hr_ask_face_radius(far, &f_radius) == 0 &&
-            wall_radius < f_radius) {
-            return false;   // the inner hole of a counterbore
+            hole_report_check_is_hollow(wall, &w_hollow) == 0 && w_hollow &&
+            kq_hr_ask_face_radius(far, &f_radius) == 0 && wall_radius < f_radius) {
+            return false; // the inner hole of a counterbore
         }
         return true;
     }
@@ -300,7 +309,8 @@ bool hole_report_is_valid_face(tag_t wall, tag_t start) {
         int a_type = 0, hollow = 0;
         FaceData data;
         if (across == 0 || face_type(across, a_type) != 0 || a_type != QX_MODL_CYLINDRICAL_FACE) continue;
-        if (hole_report_check_is_hollow(across, &hollow) != 0 || !hollow || face_data(across, data) != 0) continue;
+        if (hole_report_check_is_hollow(across, &hollow) != 0 || !hollow || face_data(across, data) != 0)
+            continue;
         if (parallel(data.dir, inner_data.dir, kSizeTol) && inner == wall) return false;
     }
     return true;

@@ -1,11 +1,12 @@
 // Hole recognition: from the circular edge where a hole opens onto a plate face, the chain of the
 // hole's faces, its type, its six sizes in drawing units, its centre and its fit text; and the
 // marking of holes that carry a symbolic thread.
-#include "ortzcomint/hole_report.h"
 #include "drawing/hole_report_internal.h"
+#include "ortzcomint/hole_report.h"
 
-#include "drawing/hole_report_topology.h"
+#include "core/std_engine_internal.h"
 #include "core/text_copy.h"
+#include "drawing/hole_report_topology.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/draw.h"
@@ -13,7 +14,6 @@
 #include "qx/kq_hole.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
-#include "core/std_engine_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,9 +30,13 @@ constexpr int kCylinderCode = 1000;
 constexpr int kConeCode = 10000;
 constexpr int kPlaneCode = 100;
 
-bool is_type(const KQ_DR_HR_hole_info_t& r, const char* text) { return std::strcmp(r.type, text) == 0; }
+bool is_type(const KQ_DR_HR_hole_info_t& r, const char* text) {
+    return std::strcmp(r.type, text) == 0;
+}
 
-void set_type(KQ_DR_HR_hole_info_t& r, const char* text) { ortz::copy_text(r.type, text); }
+void set_type(KQ_DR_HR_hole_info_t& r, const char* text) {
+    ortz::copy_text(r.type, text);
+}
 
 // The faces across the edges of a face, in the order of its edges.
 std::vector<tag_t> adjacent_faces(tag_t face) {
@@ -73,9 +77,13 @@ int extent_with_cones(tag_t face, const std::vector<tag_t>& skip, double* depth)
     return 0;
 }
 
-int part_units(tag_t part, int* units) { return QX_PART_ask_units(part, units); }
+int part_units(tag_t part, int* units) {
+    return QX_PART_ask_units(part, units);
+}
 
-int owning_part(tag_t object, tag_t* part) { return QX_OBJ_ask_owning_part(object, part); }
+int owning_part(tag_t object, tag_t* part) {
+    return QX_OBJ_ask_owning_part(object, part);
+}
 
 // Factor from one unit code (1 mm, 2 inch) to another.
 double unit_factor(int from, int to) {
@@ -128,7 +136,7 @@ void free_faces(KQ_DR_HR_hole_info_t& r) {
 int recognise(tag_t edge, tag_t drawing, double diameter_tolerance, int decimals, const char* fit_title,
               int* index, KQ_DR_HR_hole_info_t* records) {
     if (index == nullptr || records == nullptr || *index < 0) return -1;
-    TopologyMemo memo;   // the steps below ask about the same faces and edges many times
+    TopologyMemo memo; // the steps below ask about the same faces and edges many times
     KQ_DR_HR_hole_info_t& r = records[*index];
     r.main_diameter = r.main_depth = r.thread_length = r.tap_hole_diameter = 0;
     r.sub_hole_diameter = r.sub_hole_depth = 0;
@@ -147,7 +155,7 @@ int recognise(tag_t edge, tag_t drawing, double diameter_tolerance, int decimals
     }
     if (fit_title != nullptr) KQ_HR_get_hole_fit_string(r.faces, r.face_count, fit_title, r.fit);
     if (status != 0) {
-        free_faces(r);   // the caller's next hole overwrites this record
+        free_faces(r); // the caller's next hole overwrites this record
         return status;
     }
     ++*index;
@@ -157,7 +165,8 @@ int recognise(tag_t edge, tag_t drawing, double diameter_tolerance, int decimals
 bool record_has_face(const KQ_DR_HR_hole_info_t& r, tag_t face) {
     tag_t proto = QX_ASSEM_ask_prototype_of_occ(face);
     for (int i = 0; i < r.face_count; ++i) {
-        if (r.faces[i] == face || (proto != 0 && QX_ASSEM_ask_prototype_of_occ(r.faces[i]) == proto)) return true;
+        if (r.faces[i] == face || (proto != 0 && QX_ASSEM_ask_prototype_of_occ(r.faces[i]) == proto))
+            return true;
     }
     return false;
 }
@@ -221,7 +230,8 @@ int stages_below(tag_t edge, const KQ_DR_HR_hole_info_t& r, std::vector<Stage>& 
         std::vector<tag_t> edges;
         if (int rc = face_edges(r.faces[i], edges)) return rc;
         bool first_stage = false;
-        for (tag_t e : edges) first_stage = first_stage || kq_hr_edges_share_face(e, edge);
+        for (tag_t e : edges)
+            first_stage = first_stage || kq_hr_edges_share_face(e, edge);
         if (first_stage && !countersink) continue;
         double radius = 0, depth = 0;
         if (int rc = kq_hr_ask_face_radius(r.faces[i], &radius)) return rc;
@@ -243,7 +253,9 @@ std::vector<Stage>& measured_stages() {
     return stages;
 }
 
-void forget_stages() { measured_stages().clear(); }
+void forget_stages() {
+    measured_stages().clear();
+}
 
 void name_deeper_stages(tag_t edge, KQ_DR_HR_hole_info_t& r, double diameters, double depths, int decimals) {
     (void)edge;
@@ -254,12 +266,12 @@ void name_deeper_stages(tag_t edge, KQ_DR_HR_hole_info_t& r, double diameters, d
     std::string text;
     for (size_t i = 1; i < stages.size(); ++i) {
         char piece[96];
-        std::snprintf(piece, sizeof piece, "<O>%.*f DP%.*f ", decimals, stages[i].diameter * diameters, decimals,
-                      stages[i].depth * depths);
+        std::snprintf(piece, sizeof piece, "<O>%.*f DP%.*f ", decimals, stages[i].diameter * diameters,
+                      decimals, stages[i].depth * depths);
         text += piece;
     }
     text += r.type;
-    if (text.size() < sizeof r.type - 8) set_type(r, text.c_str());   // room for a "-<n>" of the report
+    if (text.size() < sizeof r.type - 8) set_type(r, text.c_str()); // room for a "-<n>" of the report
 }
 
 } // namespace
@@ -274,7 +286,8 @@ int kq_hr_ask_coaxial_faces(tag_t face, std::vector<tag_t>& faces) {
         FaceData data;
         if (face_data(other, data) != 0 || data.type != own.type) continue;
         if (std::fabs(data.radius - own.radius) > kSizeTol) continue;
-        double between[3] = {data.point[0] - own.point[0], data.point[1] - own.point[1], data.point[2] - own.point[2]};
+        double between[3] = {data.point[0] - own.point[0], data.point[1] - own.point[1],
+                             data.point[2] - own.point[2]};
         if (!parallel(between, own.dir, kSizeTol) || !parallel(between, data.dir, kSizeTol)) continue;
         faces.push_back(other);
     }
@@ -292,7 +305,8 @@ int kq_hr_ask_farthest_edge(tag_t edge, const std::vector<tag_t>& edges, tag_t* 
     }
     if (measured.empty()) return 1;
     double largest = 0;
-    for (const auto& m : measured) largest = std::max(largest, m.second);
+    for (const auto& m : measured)
+        largest = std::max(largest, m.second);
     for (const auto& m : measured) {
         if (largest - m.second <= kSizeTol) {
             *farthest = m.first;
@@ -321,7 +335,8 @@ int save_list_to_array(qx_list_p_t list, int* count, tag_t** array) {
     int error = 0;
     tag_t* out = static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(n * sizeof(tag_t)), &error));
     if (out == nullptr) return error != 0 ? error : QX_MODL_ERR_NO_MEMORY;
-    for (int i = 0; i < n; ++i) QX_LIST_ask_item(list, i, &out[i]);
+    for (int i = 0; i < n; ++i)
+        QX_LIST_ask_item(list, i, &out[i]);
     *count = n;
     *array = out;
     return 0;
@@ -382,12 +397,14 @@ int get_corresponding_cir_edge(tag_t edge, tag_t face, tag_t* other_edge) {
     if (edge_curve_type(edge, edge_type) != 0 || edge_type != QX_MODL_CIRCULAR_EDGE) return 1;
     std::vector<tag_t> coaxial, candidates;
     if (kq_hr_ask_coaxial_faces(face, coaxial) != 0) return 1;
-    if (std::find(coaxial.begin(), coaxial.end(), face) == coaxial.end()) coaxial.insert(coaxial.begin(), face);
+    if (std::find(coaxial.begin(), coaxial.end(), face) == coaxial.end())
+        coaxial.insert(coaxial.begin(), face);
     for (tag_t f : coaxial) {
         std::vector<tag_t> edges;
         if (face_edges(f, edges) != 0) return 1;
         for (tag_t e : edges) {
-            if (std::find(candidates.begin(), candidates.end(), e) == candidates.end()) candidates.push_back(e);
+            if (std::find(candidates.begin(), candidates.end(), e) == candidates.end())
+                candidates.push_back(e);
         }
     }
     if (candidates.size() < 2) return 1;
@@ -433,7 +450,8 @@ int get_next_hole_face(tag_t edge, tag_t previous, tag_t* face, tag_t* next_edge
             int inner_type = 0;
             if (inner.edges.size() != 1) return 1;
             tag_t inner_face = face_across(inner.edges[0], next);
-            if (inner_face == 0 || face_type(inner_face, inner_type) != 0 || !is_cyl_or_cone(inner_type)) return 1;
+            if (inner_face == 0 || face_type(inner_face, inner_type) != 0 || !is_cyl_or_cone(inner_type))
+                return 1;
             FaceData plane;
             if (face_data(next, plane) != 0) return 1;
             // Only a hole wall goes on below the step, on the material side of it. A pin or boss
@@ -442,7 +460,8 @@ int get_next_hole_face(tag_t edge, tag_t previous, tag_t* face, tag_t* next_edge
             FaceData inner_data;
             if (face_data(inner_face, inner_data) != 0) return 1;
             const double* box = inner_data.box;
-            const double middle[3] = {(box[0] + box[3]) / 2 - plane.point[0], (box[1] + box[4]) / 2 - plane.point[1],
+            const double middle[3] = {(box[0] + box[3]) / 2 - plane.point[0],
+                                      (box[1] + box[4]) / 2 - plane.point[1],
                                       (box[2] + box[5]) / 2 - plane.point[2]};
             const bool floor = dot3(middle, plane.dir) > kSizeTol;
             bool walled = false;
@@ -450,7 +469,8 @@ int get_next_hole_face(tag_t edge, tag_t previous, tag_t* face, tag_t* next_edge
                 tag_t across = face_across(e, next);
                 FaceData data;
                 int hollow = 0;
-                if (across == 0 || face_data(across, data) != 0 || data.type != QX_MODL_CYLINDRICAL_FACE) continue;
+                if (across == 0 || face_data(across, data) != 0 || data.type != QX_MODL_CYLINDRICAL_FACE)
+                    continue;
                 if (hole_report_check_is_hollow(across, &hollow) != 0 || !hollow) continue;
                 if (parallel(data.dir, plane.dir, kSizeTol)) {
                     walled = true;
@@ -484,7 +504,7 @@ int identify_brep_hole_type(tag_t edge, int index, KQ_DR_HR_hole_info_t* records
     while (current != 0) {
         tag_t face = 0, next_edge = 0;
         if (get_next_hole_face(current, previous, &face, &next_edge) != 0) break;
-        if (std::find(chain.begin(), chain.end(), face) != chain.end()) break;   // never round in a circle
+        if (std::find(chain.begin(), chain.end(), face) != chain.end()) break; // never round in a circle
         chain.push_back(face);
         previous = face;
         current = next_edge;
@@ -494,7 +514,8 @@ int identify_brep_hole_type(tag_t edge, int index, KQ_DR_HR_hole_info_t* records
     r.face_count = 0;
     if (!chain.empty()) {
         int error = 0;
-        r.faces = static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(chain.size() * sizeof(tag_t)), &error));
+        r.faces = static_cast<tag_t*>(
+            QX_allocate_memory(static_cast<unsigned>(chain.size() * sizeof(tag_t)), &error));
         if (r.faces == nullptr) return error != 0 ? error : QX_MODL_ERR_NO_MEMORY;
         std::copy(chain.begin(), chain.end(), r.faces);
         r.face_count = static_cast<int>(chain.size());
@@ -509,14 +530,18 @@ int identify_brep_hole_type(tag_t edge, int index, KQ_DR_HR_hole_info_t* records
         if (status != 0) return status;
         types.push_back(type);
         code += type == QX_MODL_CYLINDRICAL_FACE ? kCylinderCode
-              : type == QX_MODL_CONICAL_FACE     ? kConeCode
-              : type == QX_MODL_PLANAR_FACE      ? kPlaneCode
+                : type == QX_MODL_CONICAL_FACE   ? kConeCode
+                : type == QX_MODL_PLANAR_FACE    ? kPlaneCode
                                                  : 0;
     }
     const char* text = "";
     switch (code) {
-    case 1000: text = "THROUGH HOLE"; break;
-    case 1100: text = "HOLE"; break;
+    case 1000:
+        text = "THROUGH HOLE";
+        break;
+    case 1100:
+        text = "HOLE";
+        break;
     case 2100:
     case 2200:
     case 3100:
@@ -524,9 +549,13 @@ int identify_brep_hole_type(tag_t edge, int index, KQ_DR_HR_hole_info_t* records
     case 12000:
     case 12100:
     case 13100:
-    case 22100: text = "COUNTERBORE"; break;
+    case 22100:
+        text = "COUNTERBORE";
+        break;
     case 21000:
-    case 22000: text = "COUNTERSINK"; break;
+    case 22000:
+        text = "COUNTERSINK";
+        break;
     case 11000: {
         size_t cone = types[0] == QX_MODL_CONICAL_FACE ? 0 : 1;
         double edge_radius = 0, centre[3], cylinder_radius = 0;
@@ -544,7 +573,8 @@ int identify_brep_hole_type(tag_t edge, int index, KQ_DR_HR_hole_info_t* records
         text = cylinder_radius > cone_radius ? "HOLE" : "COUNTERSINK";
         break;
     }
-    default: break;
+    default:
+        break;
     }
     set_type(r, text);
     return status;
@@ -589,12 +619,13 @@ int kq_hr_measure_main_depth(tag_t edge, int index, KQ_DR_HR_hole_info_t* record
         tag_t face = r.faces[i];
         std::vector<tag_t> edges;
         if (int rc = face_edges(face, edges)) return rc;
-        if (edges.size() < 2) return 0;   // the depth stays 0
+        if (edges.size() < 2) return 0; // the depth stays 0
         int type = 0;
         if (int rc = face_type(face, type)) return rc;
         if (is_type(r, "COUNTERBORE") && type != QX_MODL_CYLINDRICAL_FACE) continue;
         if (!kq_hr_edges_share_face(edges[0], edge) && !kq_hr_edges_share_face(edges[1], edge)) continue;
-        if (is_type(r, "COUNTERSINK")) return kq_hr_ask_edge_centre_distance(edges[0], edges[1], &r.main_depth);
+        if (is_type(r, "COUNTERSINK"))
+            return kq_hr_ask_edge_centre_distance(edges[0], edges[1], &r.main_depth);
         return extent_with_cones(face, {}, &r.main_depth);
     }
     return 0;
@@ -621,8 +652,8 @@ int KQ_HR_get_hole_fit_string(const tag_t* faces, int count, const char* title, 
     bool appended = false;
     for (int i = 0; i < count && faces != nullptr; ++i) {
         QX_ATTR_value_t value{};
-        if (QX_ATTR_read_value(faces[i], title, QX_ATTR_string, &value) == 0 && value.type == QX_ATTR_string &&
-            value.string != nullptr) {
+        if (QX_ATTR_read_value(faces[i], title, QX_ATTR_string, &value) == 0 &&
+            value.type == QX_ATTR_string && value.string != nullptr) {
             std::string piece = std::string(value.string) + ",";
             if (fit.size() + piece.size() < KQ_HR_FIT_BUFSIZE) {
                 fit += piece;
@@ -631,7 +662,7 @@ int KQ_HR_get_hole_fit_string(const tag_t* faces, int count, const char* title, 
         }
         QX_free(value.string);
     }
-    if (appended) fit.pop_back();   // the last comma
+    if (appended) fit.pop_back(); // the last comma
     ortz::copy_text(text, KQ_HR_FIT_BUFSIZE, fit);
     return 0;
 }
@@ -646,14 +677,17 @@ int KQ_HR_ask_face_thread_feat(tag_t face, tag_t* feature) {
     std::vector<tag_t> taking_copies;
     while (QX_MODL_cycle_features(part, &f) == 0 && f != 0) {
         char* type = nullptr;
-        bool thread = QX_MODL_ask_feat_type(f, &type) == 0 && type != nullptr && std::strcmp(type, "SYMBOLIC_THREAD") == 0;
+        bool thread = QX_MODL_ask_feat_type(f, &type) == 0 && type != nullptr &&
+                      std::strcmp(type, "SYMBOLIC_THREAD") == 0;
         QX_free(type);
         int suppressed = 0;
         if (!thread || QX_MODL_ask_suppress_feature(f, &suppressed) != 0 || suppressed) continue;
         QX_MODL_symb_thread_data_t data{};
         if (QX_MODL_ask_symb_thread_parms(f, &data) == 0) {
-            if (data.cyl_face == proto) *feature = f;
-            else if (data.include_instances == 1) taking_copies.push_back(f);
+            if (data.cyl_face == proto)
+                *feature = f;
+            else if (data.include_instances == 1)
+                taking_copies.push_back(f);
         }
         QX_MODL_free_symb_thread_data(&data);
         if (*feature != 0) return 0;
@@ -752,8 +786,8 @@ int get_brep_hole_info(tag_t edge, tag_t drawing, const KQ_HT_hole_prefs_t* pref
                        KQ_DR_HR_hole_info_t* records) {
     double tolerance = prefs != nullptr ? prefs->diameter_tolerance : 0;
     const int decimals = prefs != nullptr ? prefs->category_decimal_places : 3;
-    return recognise(edge, drawing, tolerance, decimals, prefs != nullptr ? prefs->fit_attribute_title : nullptr,
-                     index, records);
+    return recognise(edge, drawing, tolerance, decimals,
+                     prefs != nullptr ? prefs->fit_attribute_title : nullptr, index, records);
 }
 
 int KQ_HR_set_thread_type(int count, KQ_DR_HR_hole_info_t* records, tag_t drawing, double major_diameter,

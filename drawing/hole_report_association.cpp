@@ -1,13 +1,13 @@
 // The user-defined objects that keep a hole report associative: the table, category, hole and note
 // classes, their registration, the preferences a table keeps, the lookups between them, and the
 // methods the host calls when something they link is deleted or changed.
-#include "ortzcomint/hole_report.h"
-#include "drawing/hole_report_internal.h"
 #include "core/host_session.h"
+#include "drawing/hole_report_internal.h"
+#include "ortzcomint/hole_report.h"
 
+#include "core/text_copy.h"
 #include "drawing/hole_report_text_library.h"
 #include "drawing/hole_report_udo.h"
-#include "core/text_copy.h"
 #include "qx/drafting.h"
 #include "qx/kq_hole.h"
 #include "qx/memory.h"
@@ -101,8 +101,9 @@ void prepare_report_texts() {
     int has = 0, ints[7] = {};
     double tolerances[2] = {};
     char fit[133] = "";
-    if (QX_KQ_ask_hole_report_prefs(&has, &ints[0], &ints[1], &ints[2], &tolerances[0], &tolerances[1], &ints[3],
-                                    &ints[4], &ints[5], &ints[6], fit) != 0 || has)
+    if (QX_KQ_ask_hole_report_prefs(&has, &ints[0], &ints[1], &ints[2], &tolerances[0], &tolerances[1],
+                                    &ints[3], &ints[4], &ints[5], &ints[6], fit) != 0 ||
+        has)
         return;
     kq_hr_init_hole_report_prefs();
     kq_hr_load_default_hole_descriptions();
@@ -436,7 +437,7 @@ int reletter_categories(tag_t table) {
         if (t.link_type(i) != 4) continue;
         const tag_t category = t.link(i);
         UdoData cat(category);
-        if (!cat.ok()) return cat.status();   // nothing written: the count stays whole
+        if (!cat.ok()) return cat.status(); // nothing written: the count stays whole
         ++number;
         if (cat.integer(0) == number && cat.integer(1) == number) continue;
         const int numbers[2] = {number, number};
@@ -444,8 +445,8 @@ int reletter_categories(tag_t table) {
         KQ_HT_hole_category_info_t info{};
         HOLE_REPORT_ask_category_info(cat.get(), &info);
         if (row_alive(cat.link(0))) {
-            if (int rc = HOLE_REPORT_refresh_category_header(cat.link(0), number, number, cat.num_links() - 1, &info,
-                                                             t.link(n + 3), &prefs))
+            if (int rc = HOLE_REPORT_refresh_category_header(cat.link(0), number, number, cat.num_links() - 1,
+                                                             &info, t.link(n + 3), &prefs))
                 return rc;
         }
     }

@@ -1,17 +1,17 @@
 // The hole report's command entry, which prepares the preferences and default descriptions and runs a
 // command by name, the menu operations, and the small helpers the command's dialogs share.
-#include "core/host_helpers.h"
 #include "drawing/hole_report_commands.h"
-#include "drawing/draft_preference_held.h"
+#include "core/host_helpers.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
-#include "ortzcomint/hole_report.h"
+#include "drawing/draft_preference_held.h"
 #include "drawing/hole_report_internal.h"
+#include "ortzcomint/hole_report.h"
 
-#include "drawing/hole_report_udo.h"
-#include "ortzcomint/drafting.h"
 #include "core/host_session.h"
 #include "core/text_copy.h"
+#include "drawing/hole_report_udo.h"
+#include "ortzcomint/drafting.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/files.h"
 #include "ortzshare/services.h"
@@ -191,7 +191,9 @@ const char* kq_hr_description_variable(const char* name) {
 int kq_hr_load_default_hole_descriptions(void) {
     int application = 0;
     QX_APP_ask_application_code(&application);
-    const char* variable = application == ortz::kMoldApp ? "CAVORA_DIR" : application == ortz::kDieApp ? "STAMVEX_DIR" : nullptr;
+    const char* variable = application == ortz::kMoldApp  ? "CAVORA_DIR"
+                           : application == ortz::kDieApp ? "STAMVEX_DIR"
+                                                          : nullptr;
     if (variable == nullptr) return 0;
     char* tree = nullptr;
     int status = QX_ENV_translate_variable(variable, &tree);

@@ -2,9 +2,9 @@
 // of its items, names and preferences (hole_report_commands.cpp holds them).
 #pragma once
 
+#include "core/host_session.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/hole_report.h"
-#include "core/host_session.h"
 #include "qx/core_types.h"
 
 #include <string>

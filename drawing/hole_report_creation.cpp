@@ -2,14 +2,14 @@
 // numbered, the table the host builds from a template and the rows, the chosen quadrant, the report
 // attributes, and the association objects made from the host's record of the new table. Also the
 // plate's top planar face and positions in drawing units from an ordinate origin.
-#include "ortzcomint/hole_report.h"
 #include "drawing/hole_report_internal.h"
+#include "ortzcomint/hole_report.h"
 
 #include "core/host_helpers.h"
+#include "core/text_copy.h"
 #include "drawing/hole_report_topology.h"
 #include "drawing/hole_report_udo.h"
 #include "ortzcomint/drafting.h"
-#include "core/text_copy.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/services.h"
 #include "qx/assemblies.h"
@@ -44,10 +44,10 @@ constexpr const char* kCreationModule = "ortzcom_dr_hole_report_utils";
 constexpr int kRefsetType = 64;
 
 bool sizes_equal(const KQ_DR_HR_hole_info_t& a, const KQ_DR_HR_hole_info_t& b) {
-    const double x[6] = {a.main_diameter, a.main_depth, a.thread_length, a.tap_hole_diameter, a.sub_hole_diameter,
-                         a.sub_hole_depth};
-    const double y[6] = {b.main_diameter, b.main_depth, b.thread_length, b.tap_hole_diameter, b.sub_hole_diameter,
-                         b.sub_hole_depth};
+    const double x[6] = {a.main_diameter,     a.main_depth,        a.thread_length,
+                         a.tap_hole_diameter, a.sub_hole_diameter, a.sub_hole_depth};
+    const double y[6] = {b.main_diameter,     b.main_depth,        b.thread_length,
+                         b.tap_hole_diameter, b.sub_hole_diameter, b.sub_hole_depth};
     for (int i = 0; i < 6; ++i) {
         if (std::fabs(x[i] - y[i]) > kSizeTol) return false;
     }
@@ -81,7 +81,8 @@ private:
 struct Records {
     std::vector<KQ_DR_HR_hole_info_t> list;
     ~Records() {
-        for (KQ_DR_HR_hole_info_t& r : list) QX_free(r.faces);
+        for (KQ_DR_HR_hole_info_t& r : list)
+            QX_free(r.faces);
     }
 };
 
@@ -92,7 +93,6 @@ int add_link(tag_t udo, int type, tag_t object) {
 
 int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face, int* count, tag_t** edges);
 
-
 } // namespace
 
 extern "C" {
@@ -100,7 +100,8 @@ extern "C" {
 int get_end_num_of_string(const char* text) {
     if (text == nullptr) return 0;
     size_t n = std::strlen(text), i = n;
-    while (i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1]))) --i;
+    while (i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1])))
+        --i;
     if (i == n || i == 0 || text[i - 1] != '-') return 0;
     // A number too large for an int (a thread callout can end in any digits) counts as the largest
     // that can still be raised by one.
@@ -168,7 +169,8 @@ tag_t kq_hr_ask_occurrence_in_part(tag_t object, tag_t entity) {
     tag_t* occs = nullptr;
     if (QX_ASSEM_ask_occs_of_part(object_part, entity_part, &n, &occs) != 0) return 0;
     tag_t found = 0;
-    for (int i = 0; i < n && found == 0; ++i) found = QX_ASSEM_find_occurrence(occs[i], proto);
+    for (int i = 0; i < n && found == 0; ++i)
+        found = QX_ASSEM_find_occurrence(occs[i], proto);
     QX_free(occs);
     return found;
 }
@@ -186,13 +188,15 @@ int kq_hr_remove_list_item(qx_list_p_t list, tag_t item) {
         code = 875164;
     }
     if (code != 0) {
-        std::string line = std::string("line ") + std::to_string(__LINE__) + ": item not removed from the list";
+        std::string line =
+            std::string("line ") + std::to_string(__LINE__) + ": item not removed from the list";
         QX_LOG_write_error(code, kCreationModule, line.c_str());
     }
     return code;
 }
 
-int KQ_HR_get_coords_in_draw_units_from_position(tag_t view, tag_t origin, tag_t drawing, double position[3]) {
+int KQ_HR_get_coords_in_draw_units_from_position(tag_t view, tag_t origin, tag_t drawing,
+                                                 double position[3]) {
     double o[3] = {0, 0, 0}, mapped[2] = {0, 0};
     ANN_ask_origin(origin, o);
     QX_VIEW_map_model_to_drawing(view, position, mapped);
@@ -206,17 +210,21 @@ int KQ_HR_get_coords_in_draw_units_from_position(tag_t view, tag_t origin, tag_t
     // The host maps into drawing coordinates in the drawing's units, and the origin lies on the
     // drawing too: both go into the work part's units before one is taken from the other.
     if (differ) {
-        for (double& v : p) v *= metric ? kInToMm : kMmToIn;
-        for (double& v : o) v *= metric ? kInToMm : kMmToIn;
+        for (double& v : p)
+            v *= metric ? kInToMm : kMmToIn;
+        for (double& v : o)
+            v *= metric ? kInToMm : kMmToIn;
     }
     p[0] -= o[0];
     p[1] -= o[1];
     double scale = 1;
     QX_VIEW_ask_scale(view, &scale);
     if (scale == 0) scale = 1;
-    for (double& v : p) v /= scale;
+    for (double& v : p)
+        v /= scale;
     if (differ) {
-        for (double& v : p) v *= metric ? kMmToIn : kInToMm;
+        for (double& v : p)
+            v *= metric ? kMmToIn : kInToMm;
     }
     std::copy(p, p + 3, position);
     return 0;
@@ -239,7 +247,8 @@ int KQ_HR_assign_hole_report_attributes(tag_t origin, tag_t tabular_note) {
         status = QX_TABNOT_ask_nth_section(tabular_note, i, &section);
         if (status == 0) status = QX_ATTR_assign_null(section, "HOLE REPORT");
         if (status == 0) status = QX_ATTR_assign_string(section, "HOLE REPORT HANDLE", note_handle);
-        if (status == 0 && origin_handle != nullptr) status = QX_ATTR_assign_string(section, "ORIGIN HANDLE", origin_handle);
+        if (status == 0 && origin_handle != nullptr)
+            status = QX_ATTR_assign_string(section, "ORIGIN HANDLE", origin_handle);
     }
     QX_free(note_handle);
     QX_free(origin_handle);
@@ -294,8 +303,8 @@ int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face
                     int across_type = 0, hollow = 0;
                     tag_t across = loop.edges.size() == 1 ? face_across(loop.edges[0], f) : 0;
                     step = step && across != 0 && face_type(across, across_type) == 0 &&
-                           across_type == QX_MODL_CYLINDRICAL_FACE && hole_report_check_is_hollow(across, &hollow) == 0 &&
-                           hollow;
+                           across_type == QX_MODL_CYLINDRICAL_FACE &&
+                           hole_report_check_is_hollow(across, &hollow) == 0 && hollow;
                 }
                 if (step) continue;
             } else if (loops[0].type == 3 || loops[1].type == 3) {
@@ -326,7 +335,8 @@ int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face
             if (across == 0 || used) continue;
             double across_dir[3];
             if (hole_report_check_is_hollow(across, &hollow) != 0 || !hollow) continue;
-            if (hole_report_ask_face_dir(across, across_dir) != 0 || std::fabs(dot3(across_dir, view_dir)) <= 0.001)
+            if (hole_report_ask_face_dir(across, across_dir) != 0 ||
+                std::fabs(dot3(across_dir, view_dir)) <= 0.001)
                 continue;
             if (!hole_report_is_valid_face(across, f)) continue;
             found.push_back(loop.edges[0]);
@@ -335,11 +345,13 @@ int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face
     }
     int links = face_links;
     if (table_object != 0) status = UDOBJ_add_integers(table_object, 1, &links);
-    for (tag_t f : marked) QX_ATTR_delete(f, QX_ATTR_integer, "HOLE_REPORT_IS_USED");
+    for (tag_t f : marked)
+        QX_ATTR_delete(f, QX_ATTR_integer, "HOLE_REPORT_IS_USED");
     if (status != 0) return status;
     if (!found.empty()) {
         int error = 0;
-        *edges = static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(found.size() * sizeof(tag_t)), &error));
+        *edges = static_cast<tag_t*>(
+            QX_allocate_memory(static_cast<unsigned>(found.size() * sizeof(tag_t)), &error));
         if (*edges == nullptr) return error != 0 ? error : QX_MODL_ERR_NO_MEMORY;
         std::copy(found.begin(), found.end(), *edges);
         *count = static_cast<int>(found.size());
@@ -373,8 +385,10 @@ int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hol
     int status = 0;
     if (host.num_ints() > 0) status = UDOBJ_add_integers(table_object, host.num_ints(), host.raw().ints);
     if (status == 0 && host.num_doubles() > 0)
-        status = UDOBJ_add_doubles_legacy(table_object, KQ_HR_UDO_UNIT_CODE, host.num_doubles(), host.raw().doubles);
-    if (status == 0 && host.num_strings() > 0) status = UDOBJ_add_strings(table_object, 1, host.raw().strings);
+        status = UDOBJ_add_doubles_legacy(table_object, KQ_HR_UDO_UNIT_CODE, host.num_doubles(),
+                                          host.raw().doubles);
+    if (status == 0 && host.num_strings() > 0)
+        status = UDOBJ_add_strings(table_object, 1, host.raw().strings);
     if (status != 0) return status;
 
     const int n = table.integer(1);
@@ -408,7 +422,8 @@ int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hol
                     continue;
                 }
                 double at[3] = {rec.position[0], rec.position[1], rec.position[2]};
-                KQ_HR_get_coords_in_draw_units_from_position(table.link(n + 1), table.link(n + 2), table.link(n + 3), at);
+                KQ_HR_get_coords_in_draw_units_from_position(table.link(n + 1), table.link(n + 2),
+                                                             table.link(n + 3), at);
                 double d[3] = {at[0] - position[0], at[1] - position[1], at[2] - position[2]};
                 if (dot3(d, d) > kPointTol2) continue;
                 tag_t edge = kq_hr_ask_occurrence_in_part(hole, rec.start_edge);
@@ -441,7 +456,8 @@ public:
 };
 
 // The association object of a new report with its view, origin, drawing and quadrant.
-int create_report_table_object(ReportTableObject& table, tag_t view, tag_t origin, tag_t drawing, int quadrant) {
+int create_report_table_object(ReportTableObject& table, tag_t view, tag_t origin, tag_t drawing,
+                               int quadrant) {
     unsigned int table_class = 0;
     HOLE_REPORT_init_table_udo_class();
     HOLE_REPORT_init_hole_udo_class();
@@ -460,7 +476,8 @@ int create_report_table_object(ReportTableObject& table, tag_t view, tag_t origi
 }
 
 // Every hole of the edges recognised into the records; the number recognised.
-int recognise_report_holes(const std::vector<tag_t>& edges, tag_t drawing, Records& records, int& recognised) {
+int recognise_report_holes(const std::vector<tag_t>& edges, tag_t drawing, Records& records,
+                           int& recognised) {
     records.list.assign(edges.size(), KQ_DR_HR_hole_info_t{});
     KQ_HT_hole_prefs_t prefs{};
     int status = KQ_HT_ask_prefs(&prefs);
@@ -507,7 +524,8 @@ void mark_report_threads(tag_t plate_edge, tag_t drawing, int recognised, Record
 #ifdef ORTZ_LEGACY_BUILD
         int took = KQ_HR_set_thread_type(recognised, records.list.data(), major, &data, data.cyl_face);
 #else
-        int took = KQ_HR_set_thread_type(recognised, records.list.data(), drawing, major, &data, data.cyl_face);
+        int took =
+            KQ_HR_set_thread_type(recognised, records.list.data(), drawing, major, &data, data.cyl_face);
 #endif
         if (took == 0 && data.include_instances == 1) {
             int n = 0;
@@ -540,8 +558,8 @@ struct ReportRows {
 
 // The rows of the recognised holes; positions in drawing units from the origin when the drafting
 // display was on at the start.
-int collect_report_rows(const Records& records, int recognised, bool in_drawing_units, tag_t view, tag_t origin,
-                        tag_t drawing, ReportRows& rows) {
+int collect_report_rows(const Records& records, int recognised, bool in_drawing_units, tag_t view,
+                        tag_t origin, tag_t drawing, ReportRows& rows) {
     int status = 0;
     for (int i = 0; i < recognised && status == 0; ++i) {
         const KQ_DR_HR_hole_info_t& r = records.list[static_cast<size_t>(i)];
@@ -571,7 +589,8 @@ int create_report_table(const char* template_path, const ReportRows& rows, tag_t
     }
     return QX_KQ_ui_create_hole_report(template_path, rows.count(), rows.dia.data(), rows.depth.data(),
                                        rows.thread_len.data(), rows.tap.data(), rows.sub_dia.data(),
-                                       rows.sub_depth.data(), rows.positions.data(), types.data(), fits.data(), note);
+                                       rows.sub_depth.data(), rows.positions.data(), types.data(),
+                                       fits.data(), note);
 }
 
 // The undo mark of the table's creation: a run that leaves no placed table goes back to it, so that
@@ -619,7 +638,8 @@ int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t vi
     int recognised = 0;
     if (int rc = recognise_report_holes(edges, drawing, records, recognised)) return rc;
     if (!edges.empty() && recognised > 0) mark_report_threads(edges[0], drawing, recognised, records);
-    for (int i = 0; i < recognised; ++i) kq_hr_number_duplicate_type(i, records.list.data());
+    for (int i = 0; i < recognised; ++i)
+        kq_hr_number_duplicate_type(i, records.list.data());
 
     char template_path[QX_FILE_SPEC_BUFSIZE] = "";
     if (int rc = kq_hr_ask_template_path(work_part, template_path, sizeof template_path)) return rc;
@@ -726,7 +746,8 @@ int KQ_HR_get_top_planar_face(tag_t part, tag_t* face) {
             int count = 0;
             tag_t* faces = nullptr;
             if (QX_MODL_ask_body_faces(body, &count, &faces) != 0) continue;
-            for (tag_t f : take_tags(count, faces)) candidates.push_back(f);
+            for (tag_t f : take_tags(count, faces))
+                candidates.push_back(f);
         }
     }
     int application = 0;
@@ -741,7 +762,8 @@ int KQ_HR_get_top_planar_face(tag_t part, tag_t* face) {
         if (face_loops(f, loops) != 0 || loops.size() <= 1) continue;
         double distance = 0;
         if (application == ortz::kMoldApp || application == ortz::kDieApp) {
-            if (QX_MODL_ask_minimum_dist(point, f, nullptr, nullptr, &distance, nullptr, nullptr) != 0) continue;
+            if (QX_MODL_ask_minimum_dist(point, f, nullptr, nullptr, &distance, nullptr, nullptr) != 0)
+                continue;
         }
         if (best == 0 || distance < best_distance - kSizeTol) {
             best = f;

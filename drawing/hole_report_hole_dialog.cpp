@@ -1,15 +1,15 @@
 // The hole report's add/delete hole dialog: holes picked in a view go into the reports of that view,
 // and its delete button removes notes, report tables and ordinate origins of the report objects.
-#include "drawing/hole_report_commands.h"
-#include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
+#include "drawing/draft_preference_held.h"
+#include "drawing/hole_report_commands.h"
 #include "ortzcomint/hole_report.h"
 
-#include "drawing/hole_report_udo.h"
-#include "ortzcomint/drafting.h"
 #include "core/host_session.h"
 #include "core/text_copy.h"
+#include "drawing/hole_report_udo.h"
+#include "ortzcomint/drafting.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/files.h"
 #include "ortzshare/services.h"
@@ -63,7 +63,8 @@ int hole_pick_filter_cb(tag_t object, int type[3], void*, int) {
     return 0;
 }
 
-int hole_pick_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, void*, int selection) {
+int hole_pick_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* deselected, void*,
+                     int selection) {
     int dialog_id = 0;
     QX_UI_ask_sel_dialog(selection, &dialog_id);
     unsigned int view = 0;
@@ -71,7 +72,8 @@ int hole_pick_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* d
     QX_UI_ask_sel_cursor_pos(selection, &view, cursor);
     std::vector<HolePick>& picks = hole_picks()[dialog_id];
     auto held = [&picks](tag_t object) {
-        return std::find_if(picks.begin(), picks.end(), [object](const HolePick& p) { return p.object == object; });
+        return std::find_if(picks.begin(), picks.end(),
+                            [object](const HolePick& p) { return p.object == object; });
     };
     for (int i = 0; i < n_selected; ++i)
         if (held(selected[i]) == picks.end()) picks.push_back({selected[i], view});
@@ -84,7 +86,8 @@ int hole_pick_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* d
 
 int start_hole_picking(int dialog_id) {
     hole_picks().erase(dialog_id);
-    static const QX_UI_mask_t mask[] = {{QX_MODL_BODY_TYPE, 2, QX_UI_DETAIL_SOLID_FACE}, {QX_MODL_BODY_TYPE, 3, 1}};
+    static const QX_UI_mask_t mask[] = {{QX_MODL_BODY_TYPE, 2, QX_UI_DETAIL_SOLID_FACE},
+                                        {QX_MODL_BODY_TYPE, 3, 1}};
     int selection = 0;
     if (int rc = ortz::draft::dialog_selection(dialog_id, &selection)) return rc;
     if (int rc = QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 2, mask)) return rc;
@@ -109,7 +112,8 @@ int add_picked_holes_of_dialog(int dialog_id) {
     HOLE_REPORT_ask_table_udo_class_id(&class_id);
     std::vector<tag_t> tables;
     tag_t udo = 0;
-    while (class_id != 0 && UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), class_id, &udo) == 0 && udo != 0)
+    while (class_id != 0 && UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), class_id, &udo) == 0 &&
+           udo != 0)
         tables.push_back(udo);
     int mark = 0;
     UNDO_TQ_set_mark(QX_UNDO_visible, "", &mark);
@@ -177,8 +181,8 @@ int UI_KQ_HRN_create_add_delete_hole_dialog(int* response) {
         {"DELETE_HOLES", QX_STYLER_ACTIVATE_REASON, 1, KQ_HR_AD_delete_holes_cb},
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr},
     };
-    const int rc = ortz::draft::open_dialog("kq_dr_ui_hole_report_add_delete_hole.dlg", table, kCount, nullptr,
-                                            response);
+    const int rc = ortz::draft::open_dialog("kq_dr_ui_hole_report_add_delete_hole.dlg", table, kCount,
+                                            nullptr, response);
     ORTZSHARE_callback_session_close();
     return rc;
 }

@@ -3,15 +3,15 @@
 // rows rewritten for a new ordinate origin, and the update pass of one report table.
 //
 // The older build keeps no association objects, so none of this exists there.
-#include "ortzcomint/hole_report.h"
 #include "drawing/hole_report_internal.h"
+#include "ortzcomint/hole_report.h"
 
 #ifndef ORTZ_LEGACY_BUILD
 
+#include "core/text_copy.h"
 #include "drawing/hole_report_text_library.h"
 #include "drawing/hole_report_topology.h"
 #include "drawing/hole_report_udo.h"
-#include "core/text_copy.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/drafting.h"
@@ -355,9 +355,8 @@ bool HOLE_REPORT_is_hole_type_changed(const QX_UDOBJ_all_data_t* category_data,
                                       const KQ_DR_HR_hole_info_t* record) {
     KQ_HT_hole_category_info_t info{};
     HOLE_REPORT_ask_category_info(category_data, &info);
-    return !same_hole_type(info.type, record->type) ||
-           !near(info.main_diameter, record->main_diameter) || !near(info.main_depth, record->main_depth) ||
-           !near(info.thread_length, record->thread_length) ||
+    return !same_hole_type(info.type, record->type) || !near(info.main_diameter, record->main_diameter) ||
+           !near(info.main_depth, record->main_depth) || !near(info.thread_length, record->thread_length) ||
            !near(info.sub_hole_diameter, record->sub_hole_diameter) ||
            !near(info.sub_hole_depth, record->sub_hole_depth) ||
            !near(info.tap_hole_diameter, record->tap_hole_diameter);
@@ -664,7 +663,7 @@ bool origin_in_use(tag_t origin) {
     tag_t udo = 0;
     while (class_id != 0 && UDOBJ_cycle_udos_by_class(part, class_id, &udo) == 0 && udo != 0) {
         UdoData t(udo);
-        if (!t.ok()) return true;   // unreadable: better keep the origin
+        if (!t.ok()) return true; // unreadable: better keep the origin
         if (t.link(t.integer(kTableFaceCount) + 2) == origin) return true;
     }
     constexpr int kDimensionObjectType = 26;
@@ -855,7 +854,8 @@ int remeasure_hole(tag_t hole) {
     // (whose signs are turned on the sheets of the report's part, shown while that is done).
     UdoData now(table);
     const tag_t note = now.link(0);
-    int rc = HOLE_REPORT_update_with_origin_and_fit_string_change(table, now.link(n + 2), prefs.fit_attribute_title);
+    int rc = HOLE_REPORT_update_with_origin_and_fit_string_change(table, now.link(n + 2),
+                                                                  prefs.fit_attribute_title);
     if (status == 0) status = rc;
     if (now.integer(kTableQuadrant) != 0) {
         const tag_t shown = QX_PART_ask_display_part();
@@ -890,7 +890,8 @@ bool among_walls(tag_t face, const std::vector<tag_t>& walls) {
     const tag_t proto = QX_ASSEM_is_occurrence(face) ? QX_ASSEM_ask_prototype_of_occ(face) : 0;
     for (tag_t wall : walls) {
         const tag_t wall_proto = QX_ASSEM_is_occurrence(wall) ? QX_ASSEM_ask_prototype_of_occ(wall) : 0;
-        if (wall == face || (proto != 0 && wall == proto) || (wall_proto != 0 && wall_proto == face)) return true;
+        if (wall == face || (proto != 0 && wall == proto) || (wall_proto != 0 && wall_proto == face))
+            return true;
     }
     return false;
 }
@@ -924,7 +925,8 @@ int add_picked_holes(tag_t table, const std::vector<tag_t>& picked, int* added) 
         UdoData current(table);
         int found = 0;
         tag_t* edges = nullptr;
-        if (HOLE_REPORT_get_new_hole_edges_in_face(current.get(), face, &prefs, &found, &edges) != 0) continue;
+        if (HOLE_REPORT_get_new_hole_edges_in_face(current.get(), face, &prefs, &found, &edges) != 0)
+            continue;
         for (tag_t edge : take_tags(found, edges)) {
             UdoData fresh(table);
             if (HOLE_REPORT_is_edge_in_table(fresh.get(), edge, drawing, &prefs)) continue;

@@ -2,27 +2,27 @@
 // member view, tied to a note object so that they are made again when the report changes; and the
 // quadrant edit that rewrites the signs of the X and Y cells.
 #include "core/host_helpers.h"
-#include "drawing/draft_preference_held.h"
+#include "core/host_session.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
-#include "core/host_session.h"
+#include "drawing/draft_preference_held.h"
 #include "ortzcomint/hole_report.h"
 
-#include "drawing/hole_report_view_units.h"
 #include "core/text_copy.h"
+#include "drawing/hole_report_view_units.h"
+#include "ortzcomint/drafting.h"
+#include "ortzshare/assembly.h"
 #include "qx/attributes.h"
 #include "qx/draw.h"
 #include "qx/drf.h"
-#include "qx/memory.h"
-#include "qx/parts.h"
-#include "qx/tabnote.h"
-#include "qx/ui.h"
-#include "ortzshare/assembly.h"
-#include "ortzcomint/drafting.h"
 #include "qx/layers.h"
+#include "qx/memory.h"
 #include "qx/objects.h"
+#include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/styler.h"
+#include "qx/tabnote.h"
+#include "qx/ui.h"
 #include "qx/view.h"
 
 #include <cmath>
@@ -63,8 +63,8 @@ int create_notes(const KQ_HR_note_t* record, int part_units, int drawing_units, 
     if (status != 0) return status;
 
     // The drafting lettering preferences with the first field set to 7 while the notes are made.
-    const ortz::draft::DraftingPreferenceHeld lettering(QX_DRF_PREF_LETTERING,
-                                                        ortz::draft::DraftingPreferenceHeld::Field::Integer, 0, 7);
+    const ortz::draft::DraftingPreferenceHeld lettering(
+        QX_DRF_PREF_LETTERING, ortz::draft::DraftingPreferenceHeld::Field::Integer, 0, 7);
     int rows = 0;
     if (record->section != 0 && table != 0) status = QX_TABNOT_ask_nm_rows(table, &rows);
     std::string category_id;
@@ -150,8 +150,8 @@ int KQ_HR_ACN_parse_category_header(tag_t cell, const char* text, char identifie
     std::vector<std::string> tokens = blank_tokens(std::string(text != nullptr ? text : "").substr(0, 256));
     if (id_position < static_cast<int>(tokens.size())) ortz::copy_text(identifier, 133, tokens[id_position]);
     double read = 0;
-    if (diameter_position < static_cast<int>(tokens.size()) && number_from_first_digit(tokens[diameter_position], read) &&
-        !found) {
+    if (diameter_position < static_cast<int>(tokens.size()) &&
+        number_from_first_digit(tokens[diameter_position], read) && !found) {
         *diameter = read;
     }
     return status;
@@ -249,8 +249,10 @@ int fill_drawing_option(int dialog_id) {
     std::vector<std::string> names;
     if (int rc = ortz::draft::drawing_names(CONTEXT_ask_work_part(), &names)) return rc;
     std::vector<char*> texts;
-    for (std::string& n : names) texts.push_back(n.data());
-    if (int rc = KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, "OPT_DRAW", static_cast<int>(texts.size()), texts.data()))
+    for (std::string& n : names)
+        texts.push_back(n.data());
+    if (int rc = KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, "OPT_DRAW", static_cast<int>(texts.size()),
+                                                     texts.data()))
         return rc;
     ortz::draft::choose_current_drawing(dialog_id, "OPT_DRAW");
     return 0;
@@ -261,8 +263,10 @@ int fill_view_list(int dialog_id) {
     std::vector<std::string> names;
     if (int rc = ortz::draft::current_drawing_view_names(&names)) return rc;
     std::vector<char*> texts;
-    for (std::string& n : names) texts.push_back(n.data());
-    return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "LST_VIEWS", static_cast<int>(texts.size()), texts.data());
+    for (std::string& n : names)
+        texts.push_back(n.data());
+    return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "LST_VIEWS", static_cast<int>(texts.size()),
+                                            texts.data());
 }
 
 void replace_view(int selection, KQ_HR_note_t* record, tag_t view) {
@@ -326,9 +330,9 @@ int UI_KQ_HRN_create_note_dialog(int* response) {
     if (session.status() != 0) return session.status();
     int application = 0;
     QX_APP_ask_application_code(&application);
-    const char* file = application == ortz::kMoldApp ? "kq_dr_ui_hole_report_note.dlg"
-                     : application == ortz::kDieApp ? "kq_dr_ui_hole_report_note_svx.dlg"
-                                        : nullptr;
+    const char* file = application == ortz::kMoldApp  ? "kq_dr_ui_hole_report_note.dlg"
+                       : application == ortz::kDieApp ? "kq_dr_ui_hole_report_note_svx.dlg"
+                                                      : nullptr;
     if (file == nullptr) return 0;
     static QX_STYLER_callback_info_t table[kNoteCallbackCount] = {
         {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, KQ_HR_ACN_constructor_cb},
@@ -349,8 +353,7 @@ int KQ_HR_ACN_constructor_cb(int dialog_id, void* client_data, QX_STYLER_item_va
     int selection = 0;
     if (ortz::draft::dialog_selection(dialog_id, &selection) == 0) {
         QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 2, kNoteMask);
-        QX_UI_set_sel_procs(selection, KQ_HR_ACN_filter_cb,
-                            KQ_HR_ACN_sel_cb, client_data);
+        QX_UI_set_sel_procs(selection, KQ_HR_ACN_filter_cb, KQ_HR_ACN_sel_cb, client_data);
     }
     KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_DRAW", &g_last_drawing_index);
     return 0;
@@ -362,7 +365,10 @@ int KQ_HR_ACN_filter_cb(tag_t object, int type[3], void*, int) {
     (void)type;
     if (t == 165) {
         int found = 0;
-        return QX_ATTR_find_attribute(object, QX_ATTR_any, "HOLE REPORT", &found) == 0 && found == QX_ATTR_null ? 1 : 0;
+        return QX_ATTR_find_attribute(object, QX_ATTR_any, "HOLE REPORT", &found) == 0 &&
+                       found == QX_ATTR_null
+                   ? 1
+                   : 0;
     }
     if (t == 60) return subtype != 10 ? 1 : 0;
     return 0;
@@ -419,7 +425,8 @@ int KQ_HR_ACN_lst_views_cb(int dialog_id, void* client_data, QX_STYLER_item_valu
     if (text != nullptr) QX_OBJ_cycle_by_name(text, &view);
     QX_free(text);
     int selection = 0;
-    if (view != 0 && ortz::draft::dialog_selection(dialog_id, &selection) == 0) replace_view(selection, record, view);
+    if (view != 0 && ortz::draft::dialog_selection(dialog_id, &selection) == 0)
+        replace_view(selection, record, view);
     set_ok_apply(dialog_id, record->section != 0 && record->view != 0);
     return 0;
 }

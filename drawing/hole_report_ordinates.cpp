@@ -4,9 +4,9 @@
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/hole_report.h"
 
+#include "core/text_copy.h"
 #include "drawing/hole_report_topology.h"
 #include "drawing/hole_report_view_units.h"
-#include "core/text_copy.h"
 #include "qx/attributes.h"
 #include "qx/draw.h"
 #include "qx/drf.h"
@@ -60,7 +60,8 @@ int description_positions(int& id_position, int& diameter_position) {
 std::vector<std::string> blank_tokens(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);
-    for (std::string token; in >> token;) out.push_back(token);
+    for (std::string token; in >> token;)
+        out.push_back(token);
     return out;
 }
 
@@ -72,14 +73,14 @@ bool number_from_first_digit(const std::string& token, double& value) {
     return true;
 }
 
-
 } // namespace ortz::hr
 
 extern "C" {
 
 int KQ_HR_create_ordinate_origin(const tag_t objects[2], tag_t view, int assoc_type, int assoc_modifier,
                                  const char* name, tag_t* origin) {
-    return QX_DRF_create_ordorigin(objects[0], objects[1], view, assoc_type, assoc_modifier, 1, 2, 1, name, origin);
+    return QX_DRF_create_ordorigin(objects[0], objects[1], view, assoc_type, assoc_modifier, 1, 2, 1, name,
+                                   origin);
 }
 
 int KQ_HR_create_ordinate_margin(tag_t origin, tag_t, tag_t* first_margin, tag_t* second_margin) {
@@ -101,7 +102,8 @@ int KQ_HR_create_ordinate_dim(tag_t edge, tag_t view, tag_t origin, const double
     tag_t x_margin = 0, y_margin = 0;
     if (int rc = KQ_HR_create_ordinate_margin(origin, view, &x_margin, &y_margin)) return rc;
     QX_DRF_object_t centre{edge, view, 2, 0};
-    if (int rc = QX_DRF_create_orddim(x_margin, 1, &centre, nullptr, text_position, first_dimension)) return rc;
+    if (int rc = QX_DRF_create_orddim(x_margin, 1, &centre, nullptr, text_position, first_dimension))
+        return rc;
     return QX_DRF_create_orddim(y_margin, 2, &centre, nullptr, text_position, second_dimension);
 }
 

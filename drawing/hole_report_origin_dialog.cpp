@@ -1,17 +1,17 @@
 // The hole report's create command and its origin dialog: choose or define the ordinate origin, the
 // view and the quadrant; OK makes a report, UPDATE brings every report of the part up to date.
 #include "core/host_helpers.h"
-#include "drawing/hole_report_commands.h"
-#include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
-#include "ortzcomint/hole_report.h"
+#include "drawing/draft_preference_held.h"
+#include "drawing/hole_report_commands.h"
 #include "drawing/hole_report_internal.h"
+#include "ortzcomint/hole_report.h"
 
-#include "drawing/hole_report_udo.h"
-#include "ortzcomint/drafting.h"
 #include "core/host_session.h"
 #include "core/text_copy.h"
+#include "drawing/hole_report_udo.h"
+#include "ortzcomint/drafting.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/files.h"
 #include "ortzshare/services.h"
@@ -93,9 +93,9 @@ int UI_KQ_HR_create_org_view_dlg(void) {
     QX_UI_set_cursor_view(0);
     int application = 0;
     QX_APP_ask_application_code(&application);
-    const char* file = application == ortz::kMoldApp   ? "kq_dr_ui_hole_report_org.dlg"
+    const char* file = application == ortz::kMoldApp  ? "kq_dr_ui_hole_report_org.dlg"
                        : application == ortz::kDieApp ? "kq_dr_ui_hole_report_org_svx.dlg"
-                                          : nullptr;
+                                                      : nullptr;
     if (file == nullptr) return 0;
 #ifdef ORTZ_LEGACY_BUILD
     constexpr int kCount = 10;
@@ -514,7 +514,8 @@ int KQ_HR_ORG_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_
         KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_QUAD", &quadrant);
         // The dimension preferences with one setting off while the report is made.
         const ortz::draft::DraftingPreferenceHeld dimensions(
-            QX_DRF_PREF_DIMENSIONS, ortz::draft::DraftingPreferenceHeld::Field::Integer, kDimensionSettingOff, 0);
+            QX_DRF_PREF_DIMENSIONS, ortz::draft::DraftingPreferenceHeld::Field::Integer, kDimensionSettingOff,
+            0);
         tag_t table = 0;
         status = KQ_HR_create_hole_report(dialog_id, quadrant, state->origin, state->view, 1, &face, &table);
     }

@@ -1,15 +1,15 @@
 // The hole report's preferences dialog.
 #include "core/host_helpers.h"
-#include "drawing/hole_report_commands.h"
-#include "drawing/draft_preference_held.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
+#include "drawing/draft_preference_held.h"
+#include "drawing/hole_report_commands.h"
 #include "ortzcomint/hole_report.h"
 
-#include "drawing/hole_report_udo.h"
-#include "ortzcomint/drafting.h"
 #include "core/host_session.h"
 #include "core/text_copy.h"
+#include "drawing/hole_report_udo.h"
+#include "ortzcomint/drafting.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/files.h"
 #include "ortzshare/services.h"
@@ -61,9 +61,9 @@ int UI_KQ_HRP_create_prefs_dialog(int* response) {
     if (session.status() != 0) return 1;
     int application = 0;
     QX_APP_ask_application_code(&application);
-    const char* file = application == ortz::kMoldApp   ? "kq_dr_ui_hole_report_prefs.dlg"
+    const char* file = application == ortz::kMoldApp  ? "kq_dr_ui_hole_report_prefs.dlg"
                        : application == ortz::kDieApp ? "kq_dr_ui_hole_report_prefs_svx.dlg"
-                                          : nullptr;
+                                                      : nullptr;
     if (file == nullptr) return 0;
     constexpr int kCount = 7;
     static QX_STYLER_callback_info_t table[kCount] = {

@@ -1,7 +1,7 @@
 // The hole report's run-time text functions: the library "quellor" loaded by name, its five
 // functions found by name into slots, and released again when the last user lets go of it.
-#include "ortzcomint/hole_report.h"
 #include "drawing/hole_report_internal.h"
+#include "ortzcomint/hole_report.h"
 
 #include "qx/drafting.h"
 #include "qx/kq_hole.h"
@@ -60,7 +60,8 @@ int HOLE_REPORT_load_text_functions(const char* library, void** handle) {
         int rc = LDR_find_symbol_tol(loaded, kNames[i], &found[i]);
         if (rc == 0 && found[i] == nullptr) rc = -1;
         if (rc != 0) {
-            report(rc, std::string("Hole report text functions: \"") + kNames[i] + "\" is missing in \"" + name + "\"");
+            report(rc, std::string("Hole report text functions: \"") + kNames[i] + "\" is missing in \"" +
+                           name + "\"");
             LDR_unload_image(loaded, 0);
             return rc;
         }
@@ -85,6 +86,8 @@ int HOLE_REPORT_unload_text_functions(void* handle) {
     return LDR_unload_image(handle, 0);
 }
 
-const KQ_HR_text_functions_t* HOLE_REPORT_ask_text_functions(void) { return &binding().slots; }
+const KQ_HR_text_functions_t* HOLE_REPORT_ask_text_functions(void) {
+    return &binding().slots;
+}
 
 } // extern "C"

@@ -2,8 +2,8 @@
 // made) and lets go on every way out, so no slot is used after its library went away.
 #pragma once
 
-#include "ortzcomint/hole_report.h"
 #include "drawing/hole_report_internal.h"
+#include "ortzcomint/hole_report.h"
 
 namespace ortz::hr {
 

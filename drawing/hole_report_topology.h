@@ -105,7 +105,8 @@ inline int body_faces_of(tag_t face, std::vector<tag_t>& faces) {
 }
 
 inline int edge_curve_type(tag_t edge, int& type) {
-    return memo_ask(&TopologyMemo::edge_types, edge, type, [edge](int& out) { return QX_MODL_ask_edge_type(edge, &out); });
+    return memo_ask(&TopologyMemo::edge_types, edge, type,
+                    [edge](int& out) { return QX_MODL_ask_edge_type(edge, &out); });
 }
 
 struct Loop {
@@ -150,10 +151,13 @@ inline int face_data(tag_t face, FaceData& data) {
 }
 
 inline int face_type(tag_t face, int& type) {
-    return memo_ask(&TopologyMemo::face_types, face, type, [face](int& out) { return QX_MODL_ask_face_type(face, &out); });
+    return memo_ask(&TopologyMemo::face_types, face, type,
+                    [face](int& out) { return QX_MODL_ask_face_type(face, &out); });
 }
 
-inline bool is_cyl_or_cone(int type) { return type == QX_MODL_CYLINDRICAL_FACE || type == QX_MODL_CONICAL_FACE; }
+inline bool is_cyl_or_cone(int type) {
+    return type == QX_MODL_CYLINDRICAL_FACE || type == QX_MODL_CONICAL_FACE;
+}
 
 // The face across `edge` from `face`: the other of exactly two faces, else 0.
 inline tag_t face_across(tag_t edge, tag_t face) {
@@ -167,6 +171,8 @@ inline tag_t face_across(tag_t edge, tag_t face) {
 using ortz::dot3;
 
 // Parallel (either sense) within the tolerance; a zero direction is parallel to every other.
-inline bool parallel(const double a[3], const double b[3], double tol) { return ortz::parallel3(a, b, tol, true); }
+inline bool parallel(const double a[3], const double b[3], double tol) {
+    return ortz::parallel3(a, b, tol, true);
+}
 
 } // namespace ortz::hr

@@ -33,7 +33,9 @@ public:
     int num_doubles() const { return read_ ? data_.num_doubles : 0; }
     int num_links() const { return read_ ? data_.num_links : 0; }
     int num_strings() const { return read_ ? data_.num_strings : 0; }
-    int integer(int i, int otherwise = 0) const { return i >= 0 && i < num_ints() ? data_.ints[i] : otherwise; }
+    int integer(int i, int otherwise = 0) const {
+        return i >= 0 && i < num_ints() ? data_.ints[i] : otherwise;
+    }
     double real(int i) const { return i >= 0 && i < num_doubles() ? data_.doubles[i] : 0.0; }
     const char* string(int i) const {
         return i >= 0 && i < num_strings() && data_.strings[i] != nullptr ? data_.strings[i] : "";

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);
     int code = 0;
     qx::Tag part = qx::load_part_text(text, "C:\\fuzz\\part.prt", &code);
-    if ((part == qx::kNullTag) == (code == 0)) std::abort();   // a failure must carry a code
+    if ((part == qx::kNullTag) == (code == 0)) std::abort(); // a failure must carry a code
     if (part != qx::kNullTag) {
         if (code != 0 || qx::find_part(part) == nullptr) std::abort();
         int n = 0;

@@ -18,6 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int rc = session.check_text(text, "fuzz.ortz");
     if (rc != ortzhost::kExitOk && rc != ortzhost::kExitUsage) std::abort();
     if (rc == ortzhost::kExitUsage && err.str().rfind("ortzhost: fuzz.ortz:", 0) != 0) std::abort();
-    if (!out.str().empty()) std::abort();   // nothing ran
+    if (!out.str().empty()) std::abort(); // nothing ran
     return 0;
 }

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     char* rows_cells[4][4];
     char** rows[4];
     for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) rows_cells[r][c] = const_cast<char*>(kCells[r][c]);
+        for (int c = 0; c < 4; ++c)
+            rows_cells[r][c] = const_cast<char*>(kCells[r][c]);
         rows[r] = rows_cells[r];
     }
     sheet_table table{};

@@ -15,7 +15,9 @@
 
 // FreeXL loses a few small blocks on some damaged files (inside the library, not through our
 // calls); those leaks are not ours to find here.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfreexl.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfreexl.so\n";
+}
 
 // FreeXL hands iconv more input bytes than its stack buffer holds on some damaged files; the
 // sanitizer's iconv check reports that inside the library, where the reader's child process

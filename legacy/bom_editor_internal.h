@@ -69,6 +69,7 @@ void highlight_row(int dialog_id, const dataTrans& data, int row);
 void choose_record(int dialog_id, const dataTrans& data, int row);
 int message_box(const char* text);
 int confirm(const char* text, const char* first, const char* second);
-int write_parts_attribute(const std::vector<std::string>& parts, const std::string& title, const std::string& text);
+int write_parts_attribute(const std::vector<std::string>& parts, const std::string& title,
+                          const std::string& text);
 
 } // namespace ortz::legacy

@@ -5,12 +5,12 @@
 #include "legacy/bom_editor_internal.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/bom_export.h"
-#include "project_tools/bom_internal.h"
-#include "ortzcomint/library_paths.h"
 #include "core/text_copy.h"
+#include "ortzcomint/bom_export.h"
+#include "ortzcomint/library_paths.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/strlist.h"
+#include "project_tools/bom_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/layers.h"
@@ -352,7 +352,8 @@ void add_action(int dialog_id, bomRecordData* record) {
                     // The dialog collects a value for each of its fields only: labels beyond them
                     // get nothing.
                     int i = 0;
-                    for (char** label = labels; collected != nullptr && label != nullptr && *label != nullptr; ++label, ++i) {
+                    for (char** label = labels; collected != nullptr && label != nullptr && *label != nullptr;
+                         ++label, ++i) {
                         const char* value = collected[i];
                         if (value == nullptr) break;
                         if (std::strcmp(value, " ") != 0) QX_ATTR_assign_string(part, *label, value);

@@ -6,9 +6,11 @@
 
 #include "core/host_helpers.h"
 #include "core/part_lookup.h"
+#include "legacy/legacy_internal.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
+#include "project_tools/bom_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/layers.h"
@@ -18,8 +20,6 @@
 #include "qx/session.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
-#include "legacy/legacy_internal.h"
-#include "project_tools/bom_internal.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -186,7 +186,9 @@ int key_column(const dataTrans& data, const char* key) {
     return -1;
 }
 
-tag_t part_named(const std::string& name) { return ortz::part_of_file_name(name); }
+tag_t part_named(const std::string& name) {
+    return ortz::part_of_file_name(name);
+}
 
 std::string simple_name(tag_t part) {
     char name[QX_FSPEC_BUFSIZE] = "";
@@ -315,7 +317,8 @@ int confirm(const char* text, const char* first, const char* second) {
 
 // Writes the attribute on every loaded part of the list; the first refusal of the host is the
 // result (the other parts are still written).
-int write_parts_attribute(const std::vector<std::string>& parts, const std::string& title, const std::string& text) {
+int write_parts_attribute(const std::vector<std::string>& parts, const std::string& title,
+                          const std::string& text) {
     int status = 0;
     for (const std::string& name : parts) {
         tag_t part = part_named(name);
@@ -366,7 +369,8 @@ void record_edit(bomRecordData* record, int row, int column, const std::string& 
     record->edit_rows = rows;
     record->edit_cols = cols;
     g_editor.edits = n;
-    g_editor.pending.push_back({row_parts(record->data, row), attribute_of_column(record->data, column), text});
+    g_editor.pending.push_back(
+        {row_parts(record->data, row), attribute_of_column(record->data, column), text});
 }
 
 // Writes every recorded edit, in the order recorded, on the parts it was made for, with the last
@@ -380,7 +384,8 @@ int write_edits(bomRecordData* record) {
         if (edit.attribute.empty()) continue;
         std::string text = edit.text;
         for (size_t j = i + 1; j < pending.size(); ++j)
-            if (pending[j].parts == edit.parts && pending[j].attribute == edit.attribute) text = pending[j].text;
+            if (pending[j].parts == edit.parts && pending[j].attribute == edit.attribute)
+                text = pending[j].text;
         if (edit.attribute == "KQ_STOCK_SIZE" && text.empty()) {
             for (const std::string& name : edit.parts) {
                 tag_t part = part_named(name);

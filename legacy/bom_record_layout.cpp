@@ -1,8 +1,8 @@
 // The record editor's list lines: every column of the parts list laid out at a fixed width so
 // that a line stays within 132 characters, titles shortened with '~' and long cells cut with
 // "..." when the columns do not fit.
-#include "ortzcomint/legacy.h"
 #include "legacy/legacy_internal.h"
+#include "ortzcomint/legacy.h"
 
 #include <algorithm>
 #include <numeric>

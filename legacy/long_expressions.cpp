@@ -2,8 +2,8 @@
 // characters is stored as temporary expressions "z<n>''tmp" that each hold a group of the
 // formula's terms, and the expression adds and subtracts them. The temporaries carry a mark with
 // the name of the expression they were made for, so that only those are ever deleted again.
-#include "ortzcomint/legacy.h"
 #include "legacy/legacy_internal.h"
+#include "ortzcomint/legacy.h"
 
 #include "core/diagnostics.h"
 #include "core/host_helpers.h"

@@ -4,10 +4,10 @@
 // for standard parts not pocketed yet, and the removal of pockets. Cutting, searching and
 // removing are the pocket operations; this file drives them.
 #include "core/host_helpers.h"
-#include "ortzcomint/legacy.h"
-#include "legacy/legacy_internal.h"
-#include "ortzcomint/pockets.h"
 #include "core/std_names.h"
+#include "legacy/legacy_internal.h"
+#include "ortzcomint/legacy.h"
+#include "ortzcomint/pockets.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/module.h"
@@ -403,7 +403,8 @@ bool pd_pockets_wait_for_open(tag_t part) {
                 tag_t copy_body = NULL_TAG;
                 double was = 0;
                 if (!l.ok || l.broken || !zb_ask_target_occ(copy, occurrence) ||
-                    QX_MODL_ask_feat_body(copy, &copy_body) != 0 || QX_MODL_ask_body_volume(copy_body, &was) != 0)
+                    QX_MODL_ask_feat_body(copy, &copy_body) != 0 ||
+                    QX_MODL_ask_body_volume(copy_body, &was) != 0)
                     continue;
                 if (std::fabs(was - now) > 1e-6 * std::max(std::fabs(was), std::fabs(now))) return true;
             }
@@ -535,7 +536,8 @@ int POCKET_refset_radio_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) 
         if (!alive(tool) || !QX_ASSEM_is_part_occurrence(tool)) continue;
         char shown[QX_NAME_BUFSIZE] = "";
         if (ORTZSHARE_ask_current_refset(tool, shown) != 0) continue;
-        if (std::strcmp(shown, wanted) != 0) ORTZSHARE_assem_replace_refset(application_code(0), tool, wanted);
+        if (std::strcmp(shown, wanted) != 0)
+            ORTZSHARE_assem_replace_refset(application_code(0), tool, wanted);
     }
     return 0;
 }
@@ -594,13 +596,16 @@ int POCKET_check_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
         std::string waiting;
         for (tag_t part : standard.parts)
             if (pd_pockets_wait_for_open(part))
-                waiting += (waiting.empty() ? "" : ", ") + ortz::part_simple_stem(QX_ASSEM_is_occurrence(part) ? QX_ASSEM_ask_prototype_of_occ(part) : part);
+                waiting += (waiting.empty() ? "" : ", ") +
+                           ortz::part_simple_stem(
+                               QX_ASSEM_is_occurrence(part) ? QX_ASSEM_ask_prototype_of_occ(part) : part);
         if (waiting.empty()) {
             uc1601("No standard part is unpocketed", 1);
         } else {
-            std::string line = "No standard part is unpocketed, but the pockets of " + waiting +
-                               " still show their former size: they follow the present size when the parts are "
-                               "next opened. Remove them and cut them again to see it now.";
+            std::string line =
+                "No standard part is unpocketed, but the pockets of " + waiting +
+                " still show their former size: they follow the present size when the parts are "
+                "next opened. Remove them and cut them again to see it now.";
             uc1601(line.c_str(), 1);
         }
     } else {

@@ -396,7 +396,6 @@ int store_size(int dialog_id, StockStru* stock) {
 
 } // namespace
 
-
 extern "C" int STOCK_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
     SessionGuard session;
     if (!session.ok()) return 1;
@@ -548,7 +547,8 @@ extern "C" int StockSize(StockStru* stock, int* response, int* result) {
     int application = 1;
     QX_APP_ask_application_code(&application);
     const char* dialog = nullptr;
-    if (application == ortz::kMoldApp || application == ortz::kElectrodeApp) dialog = "kq_bom_stock_size1.dlg";
+    if (application == ortz::kMoldApp || application == ortz::kElectrodeApp)
+        dialog = "kq_bom_stock_size1.dlg";
     if (application == ortz::kDieApp) dialog = "kq_bom_stock_size1_svx.dlg";
     if (dialog == nullptr) return 0;
     static QX_STYLER_callback_info_t callbacks[] = {

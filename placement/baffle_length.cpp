@@ -5,10 +5,10 @@
 #include "placement_common.h"
 #include "smart_common.h"
 
-#include "ortzcomint/cooling_checks.h"
-#include "ortzcomint/smart_points.h"
 #include "core/std_names.h"
 #include "core/text_copy.h"
+#include "ortzcomint/cooling_checks.h"
+#include "ortzcomint/smart_points.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/module.h"
@@ -62,9 +62,11 @@ Attribute read_attribute(tag_t part) {
     a.side = text.substr(0, first) == "CORE_SEED_SHEET" ? 0 : 1;
     if (first != std::string::npos) {
         std::size_t second = text.find('*', first + 1);
-        std::string axial = text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        std::string axial =
+            text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
         if (!axial.empty()) a.axial = std::atof(axial.c_str());
-        if (second != std::string::npos && second + 1 < text.size()) a.radial = std::atof(text.c_str() + second + 1);
+        if (second != std::string::npos && second + 1 < text.size())
+            a.radial = std::atof(text.c_str() + second + 1);
     }
     return a;
 }
@@ -81,7 +83,9 @@ std::string definition(tag_t exp) {
     return take_text(text);
 }
 
-int edit(const std::string& assignment) { return QX_EXP_edit_with_text(assignment.c_str()); }
+int edit(const std::string& assignment) {
+    return QX_EXP_edit_with_text(assignment.c_str());
+}
 
 std::string formatted(const char* format, const std::string& text, double value) {
     char buffer[512];
@@ -105,7 +109,8 @@ bool placement_of(tag_t baffle, double transform[4][4]) {
                     : QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), baffle);
     if (occ == NULL_TAG) {
         for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) transform[i][j] = i == j ? 1 : 0;
+            for (int j = 0; j < 4; ++j)
+                transform[i][j] = i == j ? 1 : 0;
         return true;
     }
     return QX_ASSEM_ask_transform_of_occ(occ, transform) == 0;
@@ -130,17 +135,20 @@ void keep_shortest_for_copies(tag_t prototype, tag_t measured, double before) {
     if (!QX_ASSEM_is_part_occurrence(measured) || other_copies(prototype, measured) == 0) return;
     tag_t max_length = expression(prototype, "MAX_LENGTH");
     double now = 0;
-    if (max_length == NULL_TAG || QX_EXP_ask_value(max_length, &now) != 0 || std::abs(now - before) < 0.005) return;
+    if (max_length == NULL_TAG || QX_EXP_ask_value(max_length, &now) != 0 || std::abs(now - before) < 0.005)
+        return;
     double kept = std::min(now, before);
     if (kept != now) {
         WorkPart work;
-        if (work.set_work(prototype) == 0 && edit("MAX_LENGTH=" + cut_two_digits(kept)) == 0) ZB_MODL_update(0, "");
+        if (work.set_work(prototype) == 0 && edit("MAX_LENGTH=" + cut_two_digits(kept)) == 0)
+            ZB_MODL_update(0, "");
     }
     char text[QX_NAME_BUFSIZE * 3];
-    std::snprintf(text, sizeof text,
-                  QX_MSG_translate("The copies of the baffle %s need different lengths (%g and %g): they share "
-                                   "one, MAX_LENGTH=%g, the shorter."),
-                  ortz::part_simple_name(prototype).c_str(), before, now, kept);
+    std::snprintf(
+        text, sizeof text,
+        QX_MSG_translate("The copies of the baffle %s need different lengths (%g and %g): they share "
+                         "one, MAX_LENGTH=%g, the shorter."),
+        ortz::part_simple_name(prototype).c_str(), before, now, kept);
     uc1601(text, 1);
 }
 
@@ -149,9 +157,11 @@ void keep_shortest_for_copies(tag_t prototype, tag_t measured, double before) {
 extern "C" int ZB_COOL_const_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     int app = KVLSHARE_get_wizard_type();
     if (std::abs(g_axial + 1.0) < 1e-6)
-        ORTZSHARE_get_customer_default(app, "KQ_CoolingBaffleAxialClearance", 0, ORTZSHARE_CD_DOUBLE, &g_axial);
+        ORTZSHARE_get_customer_default(app, "KQ_CoolingBaffleAxialClearance", 0, ORTZSHARE_CD_DOUBLE,
+                                       &g_axial);
     if (std::abs(g_radial + 1.0) < 1e-6)
-        ORTZSHARE_get_customer_default(app, "KQ_CoolingBaffleRadialClearance", 0, ORTZSHARE_CD_DOUBLE, &g_radial);
+        ORTZSHARE_get_customer_default(app, "KQ_CoolingBaffleRadialClearance", 0, ORTZSHARE_CD_DOUBLE,
+                                       &g_radial);
     select_item_entry(dialog_id, "RADIO_0", g_side);
     set_item_real(dialog_id, "REAL_1", g_axial);
     set_item_real(dialog_id, "REAL_2", g_radial);
@@ -176,8 +186,12 @@ extern "C" int ZB_COOL_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_va
 }
 
 // ZB_COOL_apply_cb is one of the library's shared keep-open callbacks (drawing/).
-extern "C" int ZB_COOL_set_axial_clearance_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 0; }
-extern "C" int ZB_COOL_set_radial_clearance_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 0; }
+extern "C" int ZB_COOL_set_axial_clearance_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    return 0;
+}
+extern "C" int ZB_COOL_set_radial_clearance_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    return 0;
+}
 
 extern "C" int ZB_COOL_Surface_side_change(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     if (ORTZSHARE_callback_session_open() != 0) return 0;
@@ -235,9 +249,10 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
     }
     if (side != 0 && side != 1) return -1;
     tag_t sheet_feature = NULL_TAG, sheet = NULL_TAG;
-    QX_OBJ_cycle_by_name_and_type(trim, side == 0 ? "CORE_TRIM_SHEET" : "CAVITY_TRIM_SHEET", QX_MODL_FEATURE_TYPE,
-                                  &sheet_feature);
-    if (sheet_feature == NULL_TAG || QX_MODL_ask_feat_body(sheet_feature, &sheet) != 0 || sheet == NULL_TAG) return -1;
+    QX_OBJ_cycle_by_name_and_type(trim, side == 0 ? "CORE_TRIM_SHEET" : "CAVITY_TRIM_SHEET",
+                                  QX_MODL_FEATURE_TYPE, &sheet_feature);
+    if (sheet_feature == NULL_TAG || QX_MODL_ask_feat_body(sheet_feature, &sheet) != 0 || sheet == NULL_TAG)
+        return -1;
 
     // Long enough to cross the sheet, and wider by the radial clearance, while measuring.
     if (edit("MAX_LENGTH=40") != 0) return -1;
@@ -245,7 +260,8 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
     int units = 1;
     QX_PART_ask_units(prototype, &units);
     tag_t project = NULL_TAG;
-    if (TOOLING_ask_attribute_part("ZB_TOP", &project) == 0 && project != NULL_TAG) QX_PART_ask_units(project, &units);
+    if (TOOLING_ask_attribute_part("ZB_TOP", &project) == 0 && project != NULL_TAG)
+        QX_PART_ask_units(project, &units);
     std::string length_text = definition(max_length);
     edit(length_text + (units == 1 ? "+2000" : "+100"));
     std::string hole1 = definition(expression(prototype, "HOLE_1_DIA"));
@@ -272,7 +288,8 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
                         : QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), body_part);
     tag_t link = NULL_TAG;
     if (int rc = QX_MODL_create_linked_body(bodies[0], context, nullptr, 0, &link)) {
-        ORTZSHARE_printf("ortzcom_std_cool_adjust_baffle: QX_MODL_create_linked_body: %s\n", fail_text(rc).c_str());
+        ORTZSHARE_printf("ortzcom_std_cool_adjust_baffle: QX_MODL_create_linked_body: %s\n",
+                         fail_text(rc).c_str());
         put_back(NULL_TAG);
         return -1;
     }
@@ -282,25 +299,29 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
     if (rc != 0) {
         QX_DISP_set_display(1);
         if (rc == QX_MODL_ERR_BOOLEAN_EMPTY) {
-            uc1601(QX_MSG_translate("The added cooling part dose not intersect the parting surface.\n The original "
-                                    "hole length will be kept."),
+            uc1601(QX_MSG_translate(
+                       "The added cooling part dose not intersect the parting surface.\n The original "
+                       "hole length will be kept."),
                    1);
             // The sheet does not reach the baffle (it stands outside it): its length is not fitted
             // to the parting surface, and it may run through it. Told with where and how long.
             double at[3] = {0, 0, 0}, t[4][4];
             if (placement_of(g_measured != NULL_TAG ? g_measured : prototype, t))
-                for (int k = 0; k < 3; ++k) at[k] = t[k][3];
+                for (int k = 0; k < 3; ++k)
+                    at[k] = t[k][3];
             char text[QX_NAME_BUFSIZE * 3];
             std::snprintf(text, sizeof text,
-                          QX_MSG_translate("The trim sheet does not cut the baffle %s at (%g, %g, %g): its length "
-                                           "MAX_LENGTH=%g is not fitted to the parting surface and may run through it."),
+                          QX_MSG_translate(
+                              "The trim sheet does not cut the baffle %s at (%g, %g, %g): its length "
+                              "MAX_LENGTH=%g is not fitted to the parting surface and may run through it."),
                           ortz::part_simple_name(prototype).c_str(), at[0], at[1], at[2], kept);
             uc1601(text, 1);
             put_back(link);
             return kNotIntersecting;
         }
-        uc1601(QX_MSG_translate("errors are found when doing intersection.\nplease check whether the parting surface "
-                                "intersects the cool baffle."),
+        uc1601(QX_MSG_translate(
+                   "errors are found when doing intersection.\nplease check whether the parting surface "
+                   "intersects the cool baffle."),
                1);
         put_back(link);
         return -1;
@@ -308,7 +329,8 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
     double body_box[6], section_box[6];
     QX_MODL_ask_bounding_box(linked, body_box);
     QX_MODL_ask_bounding_box(section, section_box);
-    double distance = direction > 0 ? std::abs(body_box[5] - section_box[5]) : std::abs(body_box[2] - section_box[2]);
+    double distance =
+        direction > 0 ? std::abs(body_box[5] - section_box[5]) : std::abs(body_box[2] - section_box[2]);
     QX_MODL_delete_features(1, &section);
 
     work.set_work(prototype);
@@ -317,8 +339,8 @@ extern "C" int zb_adjust_baffle_length_core(tag_t prototype, int attribute_prese
     ZB_MODL_update(0, "");
     if (!attribute_present) {
         char value[QX_NAME_BUFSIZE];
-        std::snprintf(value, sizeof value, "%s%s%f%s%f", side == 0 ? "CORE_SEED_SHEET" : "CAVITY_SEED_SHEET", "*", axial,
-                      "*", radial);
+        std::snprintf(value, sizeof value, "%s%s%f%s%f", side == 0 ? "CORE_SEED_SHEET" : "CAVITY_SEED_SHEET",
+                      "*", axial, "*", radial);
         QX_ATTR_assign_string(prototype, "KQ_BAFFLE_ATTR", value);
     }
     if (!hole1.empty()) edit(hole1);
@@ -363,8 +385,9 @@ extern "C" int zb_adjust_baffle_length(tag_t parent_occurrence, tag_t baffle) {
         int type = 0;
         tag_t parent_part = QX_ASSEM_ask_prototype_of_occ(parent_occurrence);
         if (n > 1 && (QX_ATTR_find_attribute(parent_part, QX_ATTR_any, "ZB_PROD", &type) != 0 || type == 0))
-            uc1601(QX_MSG_translate("Multiple cavities are found and baffle is not under PROD, the result may be "
-                                    "incorrect."),
+            uc1601(QX_MSG_translate(
+                       "Multiple cavities are found and baffle is not under PROD, the result may be "
+                       "incorrect."),
                    1);
     }
     // The copy given is the one measured; the copies of one part share its length.

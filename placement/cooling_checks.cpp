@@ -1,7 +1,7 @@
 // Cooling checks: clearance against overlapping standard parts, distance to the trim sheets, and
 // the relink of a trim sheet through a linked region.
-#include "core/host_helpers.h"
 #include "ortzcomint/cooling_checks.h"
+#include "core/host_helpers.h"
 #include "core/std_names.h"
 
 #include "placement_common.h"
@@ -41,7 +41,8 @@ using ortz::take_tags;
 
 bool is_solid(tag_t body) {
     int type = 0, subtype = 0, body_type = 0;
-    if (QX_OBJ_ask_type_and_subtype(body, &type, &subtype) != 0 || type != QX_MODL_BODY_TYPE || subtype != 0) return false;
+    if (QX_OBJ_ask_type_and_subtype(body, &type, &subtype) != 0 || type != QX_MODL_BODY_TYPE || subtype != 0)
+        return false;
     return QX_MODL_ask_body_type(body, &body_type) == 0 && body_type != QX_MODL_SHEET_BODY;
 }
 
@@ -108,11 +109,14 @@ int collect_visible(tag_t occurrence, void* data) {
     return 0;
 }
 
-void report(const char* source, const std::string& text) { ORTZSHARE_printf("%s: %s\n", source, text.c_str()); }
+void report(const char* source, const std::string& text) {
+    ORTZSHARE_printf("%s: %s\n", source, text.c_str());
+}
 
 tag_t feature_named(tag_t part, const char* name) {
     tag_t object = NULL_TAG;
-    if (part == NULL_TAG || QX_OBJ_cycle_by_name_and_type(part, name, QX_MODL_FEATURE_TYPE, &object) != 0) return NULL_TAG;
+    if (part == NULL_TAG || QX_OBJ_cycle_by_name_and_type(part, name, QX_MODL_FEATURE_TYPE, &object) != 0)
+        return NULL_TAG;
     return object;
 }
 
@@ -121,7 +125,8 @@ tag_t feature_named(tag_t part, const char* name) {
 std::vector<tag_t> kq_std_ask_false_bodies(tag_t prototype, bool every_set) {
     std::vector<tag_t> out;
     tag_t refset = NULL_TAG;
-    while (prototype != NULL_TAG && QX_OBJ_cycle_by_name_and_type(prototype, "FALSE", QX_reference_set_type, &refset) == 0 &&
+    while (prototype != NULL_TAG &&
+           QX_OBJ_cycle_by_name_and_type(prototype, "FALSE", QX_reference_set_type, &refset) == 0 &&
            refset != NULL_TAG) {
         int n = 0;
         tag_t* members = nullptr;
@@ -161,7 +166,8 @@ std::vector<tag_t> kq_std_cl_overlapping_occs(tag_t cooling_occurrence) {
 
 std::vector<tag_t> kq_std_cl_candidates(const std::vector<tag_t>& overlapping, tag_t cooling_occurrence) {
     std::map<tag_t, std::size_t> last;
-    for (std::size_t i = 0; i < overlapping.size(); ++i) last[QX_ASSEM_ask_prototype_of_occ(overlapping[i])] = i;
+    for (std::size_t i = 0; i < overlapping.size(); ++i)
+        last[QX_ASSEM_ask_prototype_of_occ(overlapping[i])] = i;
     std::vector<tag_t> out;
     for (std::size_t i = 0; i < overlapping.size(); ++i) {
         tag_t occ = overlapping[i];
@@ -169,8 +175,10 @@ std::vector<tag_t> kq_std_cl_candidates(const std::vector<tag_t>& overlapping, t
         // The cooling part itself is no candidate of its own check.
         if (occ == cooling_occurrence || last[proto] != i) continue;
         int standard = 0, found = 0, type = 0, has_type = 0;
-        if (QX_ATTR_ask_integer(proto, "ZB_STANDARD_PART", &standard, &found) != 0 || !found || standard != 1) continue;
-        if (QX_ATTR_ask_integer(proto, "KQ_COMPONENT_TYPE", &type, &has_type) == 0 && has_type && type == 1) continue;
+        if (QX_ATTR_ask_integer(proto, "ZB_STANDARD_PART", &standard, &found) != 0 || !found || standard != 1)
+            continue;
+        if (QX_ATTR_ask_integer(proto, "KQ_COMPONENT_TYPE", &type, &has_type) == 0 && has_type && type == 1)
+            continue;
         out.push_back(occ);
     }
     return out;
@@ -195,8 +203,8 @@ int kq_std_cl_run_clearance(tag_t cooling_prototype, tag_t cooling_occurrence,
         occurrences.resize(bodies.size(), cooling_occurrence);
         int n_pairs = 0;
         QX_CLEAR_pair_t* pairs = nullptr;
-        int rc = QX_CLEAR_analyse(static_cast<int>(bodies.size()), bodies.data(), occurrences.data(), 0.0, 0, nullptr,
-                                  &n_pairs, &pairs);
+        int rc = QX_CLEAR_analyse(static_cast<int>(bodies.size()), bodies.data(), occurrences.data(), 0.0, 0,
+                                  nullptr, &n_pairs, &pairs);
         if (rc == kNoResults) {
             QX_free(pairs);
             return 0;
@@ -207,14 +215,17 @@ int kq_std_cl_run_clearance(tag_t cooling_prototype, tag_t cooling_occurrence,
         }
         bool hit = false;
         for (int i = 0; i < n_pairs && !hit; ++i) {
-            auto in_cooling = [&](tag_t b) { return std::find(cooling.begin(), cooling.end(), b) != cooling.end(); };
+            auto in_cooling = [&](tag_t b) {
+                return std::find(cooling.begin(), cooling.end(), b) != cooling.end();
+            };
             bool across = in_cooling(pairs[i].body1) != in_cooling(pairs[i].body2);
             hit = across && pairs[i].result >= QX_CLEAR_TOUCHING;
         }
         QX_free(pairs);
         if (!hit) continue;
         char text[QX_NAME_BUFSIZE * 2];
-        std::snprintf(text, sizeof text, QX_MSG_translate("The adding cooling part is interferenced with : %s.prt"),
+        std::snprintf(text, sizeof text,
+                      QX_MSG_translate("The adding cooling part is interferenced with : %s.prt"),
                       ortz::part_simple_name(QX_ASSEM_ask_prototype_of_occ(candidate)).c_str());
         uc1601(text, 1);
     }
@@ -269,7 +280,8 @@ extern "C" int kq_std_judge_dist_with_moldface(tag_t cooling) {
     if (int rc = kq_std_ask_trim_sheets(&trim, &core, &cavity)) return rc;
     WorkPart work;
     if (work.set_work(trim) != 0) return -1;
-    if (context == NULL_TAG) context = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), cooling_prototype);
+    if (context == NULL_TAG)
+        context = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), cooling_prototype);
     if (context == NULL_TAG) return -1;
     std::vector<tag_t> links;
     for (tag_t body : kq_std_ask_false_bodies(cooling_prototype, false)) {
@@ -291,8 +303,10 @@ extern "C" int kq_std_judge_dist_with_moldface(tag_t cooling) {
                 distances[side] = std::min(distances[side], d);
         }
     }
-    if (distances[0] < 1e-4) uc1601(QX_MSG_translate("The adding cooling hole is intersect with core mold surface"), 1);
-    if (distances[1] < 1e-4) uc1601(QX_MSG_translate("The adding cooling hole is intersect with cavity mold surface"), 1);
+    if (distances[0] < 1e-4)
+        uc1601(QX_MSG_translate("The adding cooling hole is intersect with core mold surface"), 1);
+    if (distances[1] < 1e-4)
+        uc1601(QX_MSG_translate("The adding cooling hole is intersect with cavity mold surface"), 1);
     ORTZSHARE_printf("min_dist_cor is %f\n", distances[0]);
     ORTZSHARE_printf("min_dist_cav is %f\n", distances[1]);
     if (!links.empty()) QX_MODL_delete_features(static_cast<int>(links.size()), links.data());
@@ -330,7 +344,9 @@ extern "C" int kq_std_cool_link_mold_surf(tag_t mold_part, tag_t trim_part, int 
         tag_t source = NULL_TAG, context = NULL_TAG;
         double transform[16];
         int broken = 0;
-        if (QX_MODL_ask_link_source(sheet, &source, &context, transform, &broken) == 0 && source == region_body) return 0;
+        if (QX_MODL_ask_link_source(sheet, &source, &context, transform, &broken) == 0 &&
+            source == region_body)
+            return 0;
         int rc = QX_MODL_repoint_link(sheet, region_body, NULL_TAG, nullptr, 1);
         return rc == 0 ? 0 : fail(rc);
     }
@@ -380,7 +396,8 @@ extern "C" int kq_std_cool_link_mold_surf(tag_t mold_part, tag_t trim_part, int 
     tag_t context = QX_ASSEM_ask_first_occ_of_part(QX_PART_ask_display_part(), mold_part);
     if (work.set_work(trim_part) != 0) return fail(-1);
     tag_t made = NULL_TAG;
-    if (int rc = QX_MODL_create_linked_region(seed, static_cast<int>(bounds.size()), bounds.data(), context, &made))
+    if (int rc = QX_MODL_create_linked_region(seed, static_cast<int>(bounds.size()), bounds.data(), context,
+                                              &made))
         return fail(rc);
     ORTZSHARE_printf("Success to create linked body=%d, %d\n", static_cast<int>(made),
                      static_cast<int>(bounds.size()));
@@ -404,7 +421,8 @@ extern "C" int kq_std_cool_link_mold_surf(tag_t mold_part, tag_t trim_part, int 
     }
     QX_OBJ_set_name(made, region_name);
     int hide = 255;
-    if (ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_HideObjectLayer", 0, ORTZSHARE_CD_INT, &hide) != 0 ||
+    if (ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_HideObjectLayer", 0, ORTZSHARE_CD_INT,
+                                       &hide) != 0 ||
         hide < 1 || hide > 256)
         hide = 255;
     QX_LAYER_set_status(hide, 4);

@@ -7,7 +7,9 @@ ortz::placement::DialogHooks g_dialog_hooks;
 
 namespace ortz::placement {
 
-void set_dialog_hooks(const DialogHooks& hooks) { g_dialog_hooks = hooks; }
+void set_dialog_hooks(const DialogHooks& hooks) {
+    g_dialog_hooks = hooks;
+}
 
 int dialog_put_name(int dialog, const char* name) {
     return g_dialog_hooks.put_name ? g_dialog_hooks.put_name(dialog, name) : -1;
@@ -22,7 +24,8 @@ void dialog_prefer_family_member(char** names, char** values) {
 }
 
 int dialog_choose_family_member(const char* template_file, char** member_file, int* response) {
-    if (g_dialog_hooks.choose_family_member) return g_dialog_hooks.choose_family_member(template_file, member_file, response);
+    if (g_dialog_hooks.choose_family_member)
+        return g_dialog_hooks.choose_family_member(template_file, member_file, response);
     return -1;
 }
 

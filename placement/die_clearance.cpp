@@ -2,9 +2,9 @@
 #include "ortzcomint/die_clearance.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/die_variants.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "ortzcomint/die_variants.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/libneeds_engine.h"
@@ -33,7 +33,8 @@ constexpr double kTiny = 1e-4;
 constexpr int kMaxGroups = 5;
 constexpr const char* kAttr = "SVX_POCKET_CLEARANCE";
 constexpr const char* kDone = "SVX_CLEARANCE_OFFSETED";
-const char* const kTitles[] = {"DP", "BBP", "BBP2", "DS", "SP", "BP", "PP", "TBP", "TBP2", "TP", "TCP", "BCP"};
+const char* const kTitles[] = {"DP", "BBP", "BBP2", "DS", "SP",  "BP",
+                               "PP", "TBP", "TBP2", "TP", "TCP", "BCP"};
 
 struct Entry {
     std::string key, exp, value;
@@ -85,7 +86,8 @@ bool identifier(const std::string& name) {
 
 int read_associative() {
     int app = KVLSHARE_get_wizard_type();
-    std::string key = app == ortz::kDieApp ? "KQ_POCKET_CLEARANCEASSOCITIVE" : "KQ_Pocket_ClearanceAssocitive";
+    std::string key =
+        app == ortz::kDieApp ? "KQ_POCKET_CLEARANCEASSOCITIVE" : "KQ_Pocket_ClearanceAssocitive";
     int value = 0;
     ORTZSHARE_get_customer_default(app, key.c_str(), 0, ORTZSHARE_CD_LOGICAL, &value);
     return value;
@@ -93,7 +95,7 @@ int read_associative() {
 
 struct Group {
     double value = 0;
-    std::string exp;  // expression field of the group's last face
+    std::string exp; // expression field of the group's last face
     std::vector<tag_t> faces;
 };
 
@@ -116,10 +118,11 @@ std::string suppression_operand(const Group& g) {
 void report_refusal(int code) {
     const std::string reason = ortz::fail_text(code);
     char text[512];
-    std::snprintf(text, sizeof text,
-                  "Just failed to create clearance feature.\nReason: %s\nPlease check if all the pocketing faces are "
-                  "assigned clearance.",
-                  reason.c_str());
+    std::snprintf(
+        text, sizeof text,
+        "Just failed to create clearance feature.\nReason: %s\nPlease check if all the pocketing faces are "
+        "assigned clearance.",
+        reason.c_str());
     const char* lines[] = {text};
     const char* buttons[] = {"OK"};
     ORTZSHARE_question_dialog(QX_MSG_translate("Message"), 2, 1, lines, 1, buttons);
@@ -178,7 +181,7 @@ std::vector<tag_t> parents_of(tag_t feature) {
 // the faces that each linked copy under the result feature left take that copy's tool units.
 // A face of no linked tool (a tool body of the plate's own part) keeps its value.
 struct ToolUnits {
-    double whole = 1.0;  // for faces not listed
+    double whole = 1.0; // for faces not listed
     std::vector<std::pair<tag_t, double>> faces;
     double of(tag_t face) const {
         for (const auto& [f, scale] : faces)
@@ -203,7 +206,8 @@ ToolUnits tool_units(tag_t plate_part, tag_t pocket_feature, tag_t result_featur
         int n = 0;
         tag_t* faces = nullptr;
         QX_MODL_ask_feat_faces(parent, &n, &faces);
-        for (int i = 0; faces && i < n; ++i) units.faces.emplace_back(faces[i], scale);
+        for (int i = 0; faces && i < n; ++i)
+            units.faces.emplace_back(faces[i], scale);
         QX_free(faces);
     }
     return units;
@@ -211,12 +215,14 @@ ToolUnits tool_units(tag_t plate_part, tag_t pocket_feature, tag_t result_featur
 
 void tell_left_without_clearance(int faces, const std::vector<double>& values) {
     std::string list;
-    for (double v : values) list += (list.empty() ? "" : ", ") + format_g("%g", v);
+    for (double v : values)
+        list += (list.empty() ? "" : ", ") + format_g("%g", v);
     char text[600];
-    std::snprintf(text, sizeof text,
-                  "%d pocket faces are left without clearance: a pocket takes at most %d different clearances "
-                  "and these faces ask for %s.\nGive them one of the other clearances, or offset them by hand.",
-                  faces, kMaxGroups, list.c_str());
+    std::snprintf(
+        text, sizeof text,
+        "%d pocket faces are left without clearance: a pocket takes at most %d different clearances "
+        "and these faces ask for %s.\nGive them one of the other clearances, or offset them by hand.",
+        faces, kMaxGroups, list.c_str());
     QX_UI_set_status(text);
     const char* lines[] = {text};
     const char* buttons[] = {"OK"};
@@ -283,7 +289,8 @@ extern "C" int svx_create_clearance_offsets(tag_t target_part, tag_t pocket_feat
             QX_MODL_ask_feat_faces(pocket_feature, &n, &faces);
         } else {
             tag_t body = NULL_TAG;
-            if (QX_MODL_ask_feat_body(result_feature, &body) == 0 && body != NULL_TAG) QX_MODL_ask_body_faces(body, &n, &faces);
+            if (QX_MODL_ask_feat_body(result_feature, &body) == 0 && body != NULL_TAG)
+                QX_MODL_ask_body_faces(body, &n, &faces);
         }
         std::vector<tag_t> list(faces, faces + (faces ? n : 0));
         QX_free(faces);
@@ -298,7 +305,8 @@ extern "C" int svx_create_clearance_offsets(tag_t target_part, tag_t pocket_feat
             if (carries(face, kDone)) continue;
             char exp[SVX_CLEARANCE_EXP_SIZE] = "";
             double value = 0;
-            if (svx_ask_face_clearance(target_part, face, exp, &value) != 0 || std::fabs(value) < kTiny) continue;
+            if (svx_ask_face_clearance(target_part, face, exp, &value) != 0 || std::fabs(value) < kTiny)
+                continue;
             value *= units.of(face);
             Group* into = nullptr;
             for (Group& g : groups)
@@ -310,7 +318,8 @@ extern "C" int svx_create_clearance_offsets(tag_t target_part, tag_t pocket_feat
                 if (static_cast<int>(groups.size()) == kMaxGroups) {
                     ++skipped;
                     bool listed = false;
-                    for (double v : skipped_values) listed = listed || std::fabs(v - value) < kTiny;
+                    for (double v : skipped_values)
+                        listed = listed || std::fabs(v - value) < kTiny;
                     if (!listed) skipped_values.push_back(value);
                     continue;
                 }
@@ -328,7 +337,8 @@ extern "C" int svx_create_clearance_offsets(tag_t target_part, tag_t pocket_feat
             UNDO_TQ_set_mark(1, "Clearance Offset", &mark);
             tag_t feature = NULL_TAG;
             std::string distance = format_g("-%g", g.value);
-            int rc = QX_MODL_create_offset_face(static_cast<int>(g.faces.size()), g.faces.data(), distance.c_str(), &feature);
+            int rc = QX_MODL_create_offset_face(static_cast<int>(g.faces.size()), g.faces.data(),
+                                                distance.c_str(), &feature);
             if (rc != 0) {
                 UNDO_TQ_undo_to_mark(mark, "Clearance Offset");
                 UNDO_TQ_delete_mark(mark, "Clearance Offset");
@@ -338,11 +348,13 @@ extern "C" int svx_create_clearance_offsets(tag_t target_part, tag_t pocket_feat
             }
             // Handled either way: a refused group is reported once and never regrouped with the
             // faces of a later pocket, whose offset it would spoil.
-            for (tag_t face : g.faces) QX_ATTR_assign_integer(face, kDone, 1);
+            for (tag_t face : g.faces)
+                QX_ATTR_assign_integer(face, kDone, 1);
             if (rc != 0) continue;
             if (associative) {
                 std::string name;
-                if (make_suppression(suppression_operand(g), name) != NULL_TAG) QX_MODL_set_suppress_exp(feature, name.c_str());
+                if (make_suppression(suppression_operand(g), name) != NULL_TAG)
+                    QX_MODL_set_suppress_exp(feature, name.c_str());
             }
         }
         return 0;

@@ -5,10 +5,11 @@
 #include "core/part_lookup.h"
 #include "placement_common.h"
 
-#include "ortzcomint/die_variants.h"
-#include "ortzcomint/std_engine.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "ortzcomint/die_variants.h"
+#include "ortzcomint/std_engine.h"
+#include "ortzshare/module.h"
 #include "qx/expressions.h"
 #include "qx/layers.h"
 #include "qx/mating.h"
@@ -16,7 +17,6 @@
 #include "qx/objects.h"
 #include "qx/positioning.h"
 #include "qx/tooling.h"
-#include "ortzshare/module.h"
 
 #include <cstdio>
 #include <cstring>
@@ -44,7 +44,9 @@ const MateType* mate_type(const std::string& text) {
     return nullptr;
 }
 
-bool same_nocase(const std::string& a, const char* b) { return ortz::upper(a) == ortz::upper(b); }
+bool same_nocase(const std::string& a, const char* b) {
+    return ortz::upper(a) == ortz::upper(b);
+}
 
 // The part of a node title; 0 when no part carries it.
 tag_t node_part(const std::string& node) {
@@ -109,8 +111,8 @@ tag_t link_face(tag_t face_occ, tag_t context, Way way) {
 }
 
 // Steps 1 to 10 common to both ways. 0 go on, 1 the row answers 0 now, -1 the row fails.
-int common_steps(char texts[SVX_MATE_TEXTS][SVX_MATE_TEXT_SIZE], tag_t instance, tag_t part, Way way, Row& row,
-                 WorkPart& work) {
+int common_steps(char texts[SVX_MATE_TEXTS][SVX_MATE_TEXT_SIZE], tag_t instance, tag_t part, Way way,
+                 Row& row, WorkPart& work) {
     row.type_text = texts[1];
     row.type = mate_type(way == Way::Condition ? ortz::upper(row.type_text) : row.type_text);
     if (row.type == nullptr) return -1;
@@ -134,14 +136,17 @@ int common_steps(char texts[SVX_MATE_TEXTS][SVX_MATE_TEXT_SIZE], tag_t instance,
     } else if (row.to_node != "PARENT") {
         return -1;
     }
-    if (row_work != NULL_TAG && row_work != CONTEXT_ask_work_part() && work.set_work(row_work) != 0) return -1;
+    if (row_work != NULL_TAG && row_work != CONTEXT_ask_work_part() && work.set_work(row_work) != 0)
+        return -1;
 
-    if (!svx_find_named_face(row.from_part, row.from_face.c_str(), &row.from_face_occ, &row.from_part_occ)) return 1;
+    if (!svx_find_named_face(row.from_part, row.from_face.c_str(), &row.from_face_occ, &row.from_part_occ))
+        return 1;
     tag_t inserted = inserted_occurrence(instance, part);
     tag_t face_part = NULL_TAG;
     QX_MODL_ask_owning_part(QX_ASSEM_ask_prototype_of_occ(row.from_face_occ), &face_part);
     tag_t under = NULL_TAG;
-    if (inserted != NULL_TAG && svx_find_occ_of_prototype(inserted, face_part, &under)) row.from_part_occ = under;
+    if (inserted != NULL_TAG && svx_find_occ_of_prototype(inserted, face_part, &under))
+        row.from_part_occ = under;
 
     if (row.to_part == NULL_TAG) return -1;
     if (!svx_find_named_face(row.to_part, row.to_face.c_str(), &row.to_face_occ, &row.to_part_occ)) return -1;
@@ -210,15 +215,18 @@ extern "C" int svx_find_occ_of_prototype(tag_t occurrence, tag_t part, tag_t* re
     tag_t* children = nullptr;
     int n = QX_ASSEM_ask_part_occ_children(occurrence, &children);
     int found = 0;
-    for (int i = 0; i < n && !found; ++i) found = svx_find_occ_of_prototype(children[i], part, result);
+    for (int i = 0; i < n && !found; ++i)
+        found = svx_find_occ_of_prototype(children[i], part, result);
     QX_free(children);
     return found;
 }
 
-extern "C" int svx_find_named_face(tag_t part, const char* face_name, tag_t* face_occurrence, tag_t* part_occurrence) {
+extern "C" int svx_find_named_face(tag_t part, const char* face_name, tag_t* face_occurrence,
+                                   tag_t* part_occurrence) {
     if (face_occurrence != nullptr) *face_occurrence = NULL_TAG;
     if (part_occurrence != nullptr) *part_occurrence = NULL_TAG;
-    if (part == NULL_TAG || face_name == nullptr || face_occurrence == nullptr || part_occurrence == nullptr) return 0;
+    if (part == NULL_TAG || face_name == nullptr || face_occurrence == nullptr || part_occurrence == nullptr)
+        return 0;
     tag_t root = QX_ASSEM_ask_root_part_occ(part);
     if (root == NULL_TAG) return 0;
     tag_t* children = nullptr;
@@ -238,7 +246,8 @@ extern "C" int svx_find_named_face(tag_t part, const char* face_name, tag_t* fac
             for (int f = 0; f < n_faces && !found; ++f) {
                 tag_t face_occ = QX_ASSEM_find_occurrence(children[c], faces[f]);
                 char name[QX_NAME_BUFSIZE] = "";
-                if (face_occ == NULL_TAG || QX_OBJ_ask_name(face_occ, name) != 0 || std::strcmp(name, face_name) != 0)
+                if (face_occ == NULL_TAG || QX_OBJ_ask_name(face_occ, name) != 0 ||
+                    std::strcmp(name, face_name) != 0)
                     continue;
                 *face_occurrence = face_occ;
                 tag_t in_work = QX_ASSEM_ask_first_occ_of_part(CONTEXT_ask_work_part(), proto);
@@ -291,7 +300,8 @@ extern "C" int svx_append_work_part_revision(char* name) {
     return 0;
 }
 
-extern "C" int svx_mate_row_by_condition(char texts[SVX_MATE_TEXTS][SVX_MATE_TEXT_SIZE], tag_t instance, tag_t part) {
+extern "C" int svx_mate_row_by_condition(char texts[SVX_MATE_TEXTS][SVX_MATE_TEXT_SIZE], tag_t instance,
+                                         tag_t part) {
     if (texts == nullptr) return -1;
     WorkPart work;
     Row row;
@@ -331,19 +341,21 @@ extern "C" int svx_mate_row_by_condition(char texts[SVX_MATE_TEXTS][SVX_MATE_TEX
 
     // Failures of checking, solving and applying are not reported: the part stays where it was.
     int structure = 0, solved = 0;
-    if (QX_ASSEM_check_mc_structure(&mc, &structure) == 0 && structure == 0 && QX_ASSEM_solve_mc(&mc, &solved) == 0 &&
-        QX_ASSEM_apply_mc_data(&mc) == 0)
+    if (QX_ASSEM_check_mc_structure(&mc, &structure) == 0 && structure == 0 &&
+        QX_ASSEM_solve_mc(&mc, &solved) == 0 && QX_ASSEM_apply_mc_data(&mc) == 0)
         QX_MODL_update();
     return 0;
 }
 
-extern "C" int svx_mate_row_by_constraint(char texts[SVX_MATE_TEXTS][SVX_MATE_TEXT_SIZE], tag_t instance, tag_t part) {
+extern "C" int svx_mate_row_by_constraint(char texts[SVX_MATE_TEXTS][SVX_MATE_TEXT_SIZE], tag_t instance,
+                                          tag_t part) {
     if (texts == nullptr) return -1;
     WorkPart work;
     Row row;
     if (int rc = common_steps(texts, instance, part, Way::Constraint, row, work)) return rc > 0 ? 0 : -1;
 
-    tag_t from = QX_ASSEM_find_occurrence(row.from_part_occ, QX_ASSEM_ask_prototype_of_occ(row.from_face_occ));
+    tag_t from =
+        QX_ASSEM_find_occurrence(row.from_part_occ, QX_ASSEM_ask_prototype_of_occ(row.from_face_occ));
     if (from == NULL_TAG) from = row.from_face_occ;
     tag_t to = row.to_object;
     if (!row.linked) {
@@ -359,10 +371,12 @@ extern "C" int svx_mate_row_by_constraint(char texts[SVX_MATE_TEXTS][SVX_MATE_TE
         return -1;
     if (row.type->condition_type == 6) {
         tag_t exp = distance_expression(row.distance, Way::Constraint);
-        if (exp == NULL_TAG || QX_POSN_set_constraint_offset(constraint, expression_name(exp).c_str()) != 0) return -1;
+        if (exp == NULL_TAG || QX_POSN_set_constraint_offset(constraint, expression_name(exp).c_str()) != 0)
+            return -1;
         // The side the distance lies on: the moving part behind its own face (2), in front of the
         // face it keeps its distance from (1).
-        if (QX_POSN_set_half_space(constraint, 0, 2) != 0 || QX_POSN_set_half_space(constraint, 1, 1) != 0) return -1;
+        if (QX_POSN_set_half_space(constraint, 0, 2) != 0 || QX_POSN_set_half_space(constraint, 1, 1) != 0)
+            return -1;
         int status = 0;
         QX_POSN_solve(QX_ASSEM_ask_parent_of_instance(instance), &status);
         QX_MODL_update();

@@ -3,9 +3,9 @@
 
 #include "core/diagnostics.h"
 #include "core/host_session.h"
-#include "ortzcomint/std_engine.h"
 #include "core/std_names.h"
 #include "core/text_copy.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
@@ -273,7 +273,8 @@ int SVX_SELFACE_constr_cb(int dialog, void* client, QX_STYLER_item_value_type_p_
         for (tag_t child : take_tags(n, children)) {
             int sub = 0;
             if (listed < kMaxSubFrames && occ_int_attr(child, "SUB", &sub)) {
-                zb_add_str_list(&frames, ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(child)).c_str());
+                zb_add_str_list(&frames,
+                                ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(child)).c_str());
                 ++listed;
             }
         }

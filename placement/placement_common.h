@@ -1,13 +1,13 @@
 // Small helpers shared by the placement sources: the work-part guard, host texts and points.
 #pragma once
 
-#include "core/part_guard.h"
 #include "core/host_helpers.h"
+#include "core/part_guard.h"
+#include "core/std_data_layer_internal.h"
+#include "core/std_names.h"
 #include "core/vec3.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_data_layer.h"
-#include "core/std_data_layer_internal.h"
-#include "core/std_names.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -109,14 +109,14 @@ using ortz::dot3;
 using ortz::norm3;
 using ortz::unit3;
 
-
 // For a normal n not along Z, the X and Y points of a frame at o: X along Z x n, Y along n x X.
 inline void points_across_normal(const double n[3], const double o[3], double xp[3], double yp[3]) {
     const double z[3] = {0, 0, 1};
     double xd[3], yd[3];
     cross3(z, n, xd);
     cross3(n, xd, yd);
-    for (int i = 0; i < 3; ++i) xp[i] = o[i] + xd[i], yp[i] = o[i] + yd[i];
+    for (int i = 0; i < 3; ++i)
+        xp[i] = o[i] + xd[i], yp[i] = o[i] + yd[i];
 }
 
 } // namespace ortz::placement
@@ -124,6 +124,7 @@ inline void points_across_normal(const double n[3], const double o[3], double xp
 namespace ortz::placement {
 inline void copy3(const double* in, double* out) {
     if (in != nullptr && out != nullptr)
-        for (int i = 0; i < 3; ++i) out[i] = in[i];
+        for (int i = 0; i < 3; ++i)
+            out[i] = in[i];
 }
 } // namespace ortz::placement

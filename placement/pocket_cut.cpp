@@ -3,15 +3,15 @@
 // die clearance offsets on the new faces, and the mold base's pocket suppression.
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
+#include "core/std_names.h"
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/pocket_threads.h"
 #include "ortzcomint/pockets.h"
-#include "placement/pockets_internal.h"
-#include "core/std_names.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/project.h"
+#include "placement/pockets_internal.h"
 #include "placement_common.h"
 #include "pocket_common.h"
 #include "qx/expressions.h"
@@ -190,7 +190,8 @@ void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int 
         svx_create_clearance_offsets(target.part, meta, s.results.front());
     }
     int supp = 0;
-    if (app != ortz::kDieApp && QX_DEFAULTS_ask_logical("KQ_Pocket_ExpressionSuppControl", &supp) == 0 && supp == 1)
+    if (app != ortz::kDieApp && QX_DEFAULTS_ask_logical("KQ_Pocket_ExpressionSuppControl", &supp) == 0 &&
+        supp == 1)
         mold_base_suppression(target.part, s.results);
 }
 
@@ -226,7 +227,8 @@ std::string clearance_record(tag_t tool_body) {
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     std::uint64_t hash = 14695981039346656037ull;
     for (const std::string& t : texts)
-        for (unsigned char c : t + "|") hash = (hash ^ c) * 1099511628211ull;
+        for (unsigned char c : t + "|")
+            hash = (hash ^ c) * 1099511628211ull;
     char out[32];
     std::snprintf(out, sizeof out, "fnv1a:%016llx", static_cast<unsigned long long>(hash));
     return out;
@@ -239,7 +241,8 @@ void keep_clearances(tag_t copy, tag_t tool_body) {
 
 bool same_transform(const double a[16], const double b[16]) {
     for (int i = 0; i < 12; ++i)
-        if (std::fabs(a[i] - b[i]) > ((i % 4 == 3) ? 1e-6 * std::max(1.0, std::fabs(a[i])) : 1e-9)) return false;
+        if (std::fabs(a[i] - b[i]) > ((i % 4 == 3) ? 1e-6 * std::max(1.0, std::fabs(a[i])) : 1e-9))
+            return false;
     return true;
 }
 
@@ -259,13 +262,14 @@ std::string stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag
         if (!same_transform(placed, now)) return "moved";
     }
     double was = 0, now = 0;
-    if (broken && QX_MODL_ask_feat_body(copy, &copy_body) == 0 && QX_MODL_ask_body_volume(copy_body, &was) == 0 &&
-        QX_MODL_ask_body_volume(tool_body, &now) == 0 &&
+    if (broken && QX_MODL_ask_feat_body(copy, &copy_body) == 0 &&
+        QX_MODL_ask_body_volume(copy_body, &was) == 0 && QX_MODL_ask_body_volume(tool_body, &now) == 0 &&
         std::fabs(was - now) > 1e-6 * std::max(std::fabs(was), std::fabs(now)))
         return "changed its shape";
     char kept[QX_NAME_BUFSIZE * 4] = "";
     int found = 0;
-    if (QX_ATTR_ask_string(copy, kCutClearances, kept, &found) == 0 && found && clearance_record(tool_body) != kept)
+    if (QX_ATTR_ask_string(copy, kCutClearances, kept, &found) == 0 && found &&
+        clearance_record(tool_body) != kept)
         return "changed its clearances";
     return "";
 }
@@ -354,7 +358,8 @@ std::vector<SolidSubTool> solid_sub_tools(const CutTarget& target, int n, const 
 
 // The linked copies in the target's part, each under a mark of its own (a copy that cannot be
 // made leaves no mark).
-std::vector<SolidSubCopy> link_solid_sub_copies(const CutTarget& target, const std::vector<SolidSubTool>& tools) {
+std::vector<SolidSubCopy> link_solid_sub_copies(const CutTarget& target,
+                                                const std::vector<SolidSubTool>& tools) {
     std::vector<SolidSubCopy> copies;
     for (const SolidSubTool& k : tools) {
         int mark = zb_set_undo("Pocket");
@@ -390,15 +395,18 @@ void report_solid_sub_failure(const CutTarget& target, const Subtraction& s, con
         warning("Failed to subtract the target body");
     } else if (s.error == QX_MODL_ERR_BOOLEAN_EMPTY) {
         char line[600];
-        std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s", ortz::part_simple_stem(target.part).c_str(),
-                      ortz::part_simple_stem(m.tool_part).c_str(), ortz::placement::fail_text(s.error).c_str());
+        std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s",
+                      ortz::part_simple_stem(target.part).c_str(),
+                      ortz::part_simple_stem(m.tool_part).c_str(),
+                      ortz::placement::fail_text(s.error).c_str());
         warning(line);
     }
 }
 
 // A copy that cannot be subtracted is told and taken back with its subtraction, so that the tool
 // can be pocketed again.
-void take_back_failed_copy(const CutTarget& target, const Subtraction& s, const SolidSubCopy& m, CutStepMark& step) {
+void take_back_failed_copy(const CutTarget& target, const Subtraction& s, const SolidSubCopy& m,
+                           CutStepMark& step) {
     report_solid_sub_failure(target, s, m);
     step.back();
     step.drop();
@@ -407,7 +415,8 @@ void take_back_failed_copy(const CutTarget& target, const Subtraction& s, const 
 
 // First pass: every copy subtracted; a subtraction that splits the target into unparameterized
 // solids is taken back and deferred.
-std::vector<SolidSubCopy> subtract_first_pass(const CutTarget& target, const std::vector<SolidSubCopy>& copies) {
+std::vector<SolidSubCopy> subtract_first_pass(const CutTarget& target,
+                                              const std::vector<SolidSubCopy>& copies) {
     std::vector<SolidSubCopy> deferred;
     for (const SolidSubCopy& m : copies) {
         CutStepMark step;
@@ -537,7 +546,8 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
                 char line[600];
                 tag_t tool_part = QX_ASSEM_ask_prototype_of_occ(tool_occurrence);
                 std::snprintf(line, sizeof line, "Failed to subtract %s and %s,\n%s",
-                              ortz::part_simple_stem(target.part).c_str(), ortz::part_simple_stem(tool_part).c_str(),
+                              ortz::part_simple_stem(target.part).c_str(),
+                              ortz::part_simple_stem(tool_part).c_str(),
                               ortz::placement::fail_text(s.error).c_str());
                 warning(line);
             } else if (s.error == QX_MODL_ERR_BUILD_FAILED) {
@@ -581,7 +591,8 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         } else if (!recut_told) {
             recut_told = true;
             ++cut_tally().recut;
-            tell_line("The pocket of " + ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " +
+            tell_line("The pocket of " +
+                      ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " +
                       ortz::part_simple_stem(target.part) + " was cut again: its tool " + recut +
                       " after the pocket was cut.");
         }

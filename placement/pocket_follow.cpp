@@ -4,9 +4,9 @@
 // now stands. A pocket whose target plate was replaced by the same plate of another mold base is
 // cut into the new plate. What cannot be cut again is named to the caller.
 #include "placement/pocket_follow.h"
+#include "core/std_names.h"
 #include "ortzcomint/pockets.h"
 #include "placement/pockets_internal.h"
-#include "core/std_names.h"
 #include "pocket_common.h"
 #include "qx/expressions.h"
 
@@ -23,7 +23,8 @@ using namespace ortz::pocket;
 std::string follow_component_name(tag_t part) {
     char name[QX_NAME_BUFSIZE] = "";
     int found = 0;
-    if (part == NULL_TAG || QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) != 0 || !found) return "";
+    if (part == NULL_TAG || QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) != 0 || !found)
+        return "";
     return name;
 }
 
@@ -94,7 +95,8 @@ tag_t plate_occurrence(const std::string& component, tag_t tool_occurrence) {
 }
 
 std::string pocket_words(tag_t tool_occurrence, tag_t target_part) {
-    return ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " + ortz::part_simple_stem(target_part);
+    return ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " +
+           ortz::part_simple_stem(target_part);
 }
 
 // The pocket's subtract builds and its copy has a body: the part holds the pocket and no tool
@@ -149,7 +151,8 @@ std::vector<PocketPlacement> pocket_placements() {
             PocketPlacement p;
             int broken = 0;
             if (QX_MODL_ask_link_source(f, &p.source, &p.tool_occurrence, p.relative, &broken) != 0 ||
-                !alive(p.source) || !alive(p.tool_occurrence) || !QX_ASSEM_is_part_occurrence(p.tool_occurrence))
+                !alive(p.source) || !alive(p.tool_occurrence) ||
+                !QX_ASSEM_is_part_occurrence(p.tool_occurrence))
                 continue;
             if (!asked) {
                 asked = true;
@@ -185,7 +188,8 @@ std::vector<PocketPlacement> pocket_placements() {
             tag_t copy_body = NULL_TAG;
             QX_MODL_ask_feat_body(f, &copy_body);
             double copy_volume = follow_volume(copy_body);
-            p.stale = p.broken && copy_volume > 0 && p.tool_volume > 0 && !same_volume(copy_volume, p.tool_volume);
+            p.stale =
+                p.broken && copy_volume > 0 && p.tool_volume > 0 && !same_volume(copy_volume, p.tool_volume);
             p.plate = follow_component_name(part);
             p.target_name = ortz::part_simple_stem(part);
             out.push_back(p);
@@ -216,7 +220,8 @@ std::vector<tag_t> hold_pockets(const std::vector<PocketPlacement>& pockets) {
                 continue;
             if (QX_MODL_suppress_feature(feature, 1) != 0) continue;
             char* expression = nullptr;
-            if (QX_MODL_ask_suppress_exp(feature, &expression) == 0 && expression != nullptr && expression[0] != '\0') {
+            if (QX_MODL_ask_suppress_exp(feature, &expression) == 0 && expression != nullptr &&
+                expression[0] != '\0') {
                 std::string text = expression;
                 if (QX_MODL_set_suppress_exp(feature, "") == 0) held_expressions()[feature] = text;
             }
@@ -282,8 +287,9 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
             if (target == NULL_TAG || ORTZ_POCKET_target_sub_tool(target, p.tool_occurrence) != 0 ||
                 !(follow_volume(body) < was)) {
                 result.failed.push_back(tool + " in " + p.target_name);
-                result.holds.push_back(part == NULL_TAG ? "no plate of the new mold base meets the tool"
-                                                        : ortz::part_simple_stem(part) + " now holds no pocket of it");
+                result.holds.push_back(part == NULL_TAG
+                                           ? "no plate of the new mold base meets the tool"
+                                           : ortz::part_simple_stem(part) + " now holds no pocket of it");
             } else {
                 result.recut.push_back(pocket_words(p.tool_occurrence, part));
             }
@@ -309,7 +315,8 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     for (const PocketPlacement* p : again) {
         int rc = p->broken ? QX_MODL_break_link(p->copy) : 0;
         if (rc == 0 && cut_holds(*p)) {
-            (resized(*p) ? result.resized : result.recut).push_back(pocket_words(p->tool_occurrence, p->target_part));
+            (resized(*p) ? result.resized : result.recut)
+                .push_back(pocket_words(p->tool_occurrence, p->target_part));
         } else {
             failing.push_back(p);
         }
@@ -322,7 +329,8 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
         const std::string& plate = p->target_name;
         bool meets = tool_meets_target(*p);
         if (meets && !p->broken && alive(p->copy) &&
-            QX_MODL_repoint_link(p->copy, p->source, p->tool_occurrence, p->relative, 0) == 0 && cut_holds(*p)) {
+            QX_MODL_repoint_link(p->copy, p->source, p->tool_occurrence, p->relative, 0) == 0 &&
+            cut_holds(*p)) {
             result.holds.push_back(plate + " keeps the pocket where it was cut");
             continue;
         }

@@ -12,18 +12,18 @@ namespace ortz {
 // One pocket: the linked copy of a tool body in a target part, subtracted from its body, and where
 // the tool occurrence stood relative to the target occurrence when it was taken.
 struct PocketPlacement {
-    tag_t copy = NULL_TAG;              // the LINKED_BODY feature in the target part
-    tag_t source = NULL_TAG;            // the tool body it copies
-    tag_t tool_occurrence = NULL_TAG;   // the tool's part occurrence
+    tag_t copy = NULL_TAG;            // the LINKED_BODY feature in the target part
+    tag_t source = NULL_TAG;          // the tool body it copies
+    tag_t tool_occurrence = NULL_TAG; // the tool's part occurrence
     tag_t target_part = NULL_TAG;
     tag_t target_occurrence = NULL_TAG; // the occurrence the copy was placed for
     tag_t target_body = NULL_TAG;       // the body the pocket is cut into
     double relative[16] = {};           // tool relative to target, row-major 4x4
     double tool_volume = 0;
-    bool broken = false;                // cut loose from its tool
-    bool stale = false;                 // cut loose, and its tool has changed its shape since
-    std::string plate;                  // KQ_COMPONENT_NAME of the target part ("" none)
-    std::string target_name;            // the target part's file name without folder and extension
+    bool broken = false;     // cut loose from its tool
+    bool stale = false;      // cut loose, and its tool has changed its shape since
+    std::string plate;       // KQ_COMPONENT_NAME of the target part ("" none)
+    std::string target_name; // the target part's file name without folder and extension
 };
 
 // The pockets of every loaded part that the displayed assembly places, whose copies still stand

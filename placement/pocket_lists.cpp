@@ -481,8 +481,8 @@ int zb_is_intersection(tag_t a, tag_t b) {
         std::string name = shown;
         for (char& c : name)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        switched =
-            !name.empty() && name != "none" && ORTZSHARE_assem_replace_refset(application_code(0), b, "") == 0;
+        switched = !name.empty() && name != "none" &&
+                   ORTZSHARE_assem_replace_refset(application_code(0), b, "") == 0;
     }
     bool got = object_box(b, box_b);
     if (switched) ORTZSHARE_assem_replace_refset(application_code(0), b, shown);

@@ -4,9 +4,9 @@
 
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
-#include "core/vec3.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "core/vec3.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
@@ -168,7 +168,8 @@ std::string tool_part_name(tag_t tool_component) {
 // Method 2: an offset sheet of the hole face that follows the tool part's "t_off".
 void make_offset_face(tag_t face, double radius, int sense, tag_t tool_component, int layer) {
     tag_t feature = NULL_TAG;
-    if (QX_MODL_create_offset_surface(face, ortz::format_f(0.2 * radius * sense).c_str(), &feature) != 0) return;
+    if (QX_MODL_create_offset_surface(face, ortz::format_f(0.2 * radius * sense).c_str(), &feature) != 0)
+        return;
     // The feature's one size follows the tool part's "t_off".
     int n = 0;
     char** sizes = nullptr;
@@ -334,7 +335,8 @@ bool thread_face(tag_t face, tag_t tool_component, int method, int layer) {
     if (method != 1) return true;
 
     ThreadSizes sizes;
-    if (!thread_sizes(tool_component, radius, sizes) || !create_symbolic_thread(face, start, axis, sizes, layer)) {
+    if (!thread_sizes(tool_component, radius, sizes) ||
+        !create_symbolic_thread(face, start, axis, sizes, layer)) {
         QX_UI_set_prompt(QX_MSG_translate("Failed to create symbolic thread"));
         char line[512];
         std::snprintf(

@@ -38,7 +38,8 @@ namespace {
 
 constexpr const char* kP1 = "Select edge(s) to get the reference position, select point method or create "
                             "association(Select the first edge).";
-constexpr const char* kP2 = "Select edge(s) to get the reference position. Select second edge or deselect edge.";
+constexpr const char* kP2 =
+    "Select edge(s) to get the reference position. Select second edge or deselect edge.";
 constexpr const char* kP3 = "Select edge, Drag to reposition standard part or break association";
 constexpr int kSelecting = 132;
 constexpr int kChosen = 4;
@@ -53,9 +54,13 @@ tag_t g_edge_pair[2] = {NULL_TAG, NULL_TAG};
 int g_point_method = 0;
 int g_units = 1;
 
-sKQ_SO_Position_t* record_of(void* data) { return static_cast<sKQ_SO_Position_t*>(data); }
+sKQ_SO_Position_t* record_of(void* data) {
+    return static_cast<sKQ_SO_Position_t*>(data);
+}
 
-void sensitive(int dialog, const char* item, bool on) { ORTZSHARE_UI_set_item_sensitive(dialog, item, -1, on ? 1 : 0); }
+void sensitive(int dialog, const char* item, bool on) {
+    ORTZSHARE_UI_set_item_sensitive(dialog, item, -1, on ? 1 : 0);
+}
 
 void prompt(int dialog, const char* text) {
     QX_STYLER_item_value_type_t value{};
@@ -100,7 +105,8 @@ void show_dims(int dialog, const sKQ_SO_Position_t& record) {
 
 bool absolute_of(tag_t point, double out[3]) {
     double local[3];
-    return point_of(point, local) && QX_CSYS_map_point(QX_CSYS_WORK_COORDS, local, QX_CSYS_ROOT_COORDS, out) == 0;
+    return point_of(point, local) &&
+           QX_CSYS_map_point(QX_CSYS_WORK_COORDS, local, QX_CSYS_ROOT_COORDS, out) == 0;
 }
 
 void wcs_axes(double x[3], double y[3]) {
@@ -123,7 +129,8 @@ void pos_show_dimensions(const sKQ_SO_Position_t& record) {
     wcs_axes(x, y);
     double d[3] = {mated[0] - datum[0], mated[1] - datum[1], mated[2] - datum[2]};
     double along_x = dot3(d, x), along_y = dot3(d, y);
-    double vx[3] = {x[0] * along_x, x[1] * along_x, x[2] * along_x}, vy[3] = {y[0] * along_y, y[1] * along_y, y[2] * along_y};
+    double vx[3] = {x[0] * along_x, x[1] * along_x, x[2] * along_x},
+           vy[3] = {y[0] * along_y, y[1] * along_y, y[2] * along_y};
     double tip_x[3] = {datum[0] + vx[0], datum[1] + vx[1], datum[2] + vx[2]};
     double tip_y[3] = {datum[0] + vy[0], datum[1] + vy[1], datum[2] + vy[2]};
     QX_TEMP_display_line(datum, tip_x, 1);
@@ -137,7 +144,8 @@ void pos_show_dimensions(const sKQ_SO_Position_t& record) {
         QX_TEMP_display_line(start, mated, 1);
         QX_TEMP_display_line(start, datum, 1);
         if (norm3(v) >= 1e-5) {
-            double middle[3] = {(start[0] + mated[0]) / 2, (start[1] + mated[1]) / 2, (start[2] + mated[2]) / 2};
+            double middle[3] = {(start[0] + mated[0]) / 2, (start[1] + mated[1]) / 2,
+                                (start[2] + mated[2]) / 2};
             QX_TEMP_display_label(middle, labels[i], 1);
         }
     }
@@ -149,7 +157,8 @@ int pos_set_offsets(int dialog, sKQ_SO_Position_t& record, double d1, double d2)
     for (int i = 0; i < 2; ++i) {
         if (dims[i] < -1e-5) {
             dims[i] = -dims[i];
-            for (double& c : record.directions[i]) c = -c;
+            for (double& c : record.directions[i])
+                c = -c;
         }
         record.dimensions[i] = dims[i];
     }
@@ -167,7 +176,8 @@ int pos_set_offsets(int dialog, sKQ_SO_Position_t& record, double d1, double d2)
     int rc = point_of_scalars(local, &temporary);
     if (rc == 0)
         rc = kq_so_create_point_mate_offset_point(record.datum_point, temporary, record.from_point,
-                                                  record.mate_occurrence, record.update_option, &record.mated_point);
+                                                  record.mate_occurrence, record.update_option,
+                                                  &record.mated_point);
     if (temporary != NULL_TAG) kq_so_delete_so_point(temporary);
     if (rc != 0) {
         show_message("Failed to create mate condition between the standard part and the selected plane.");
@@ -178,7 +188,8 @@ int pos_set_offsets(int dialog, sKQ_SO_Position_t& record, double d1, double d2)
 }
 
 int pos_remeasure(int dialog, sKQ_SO_Position_t& record) {
-    if (kq_so_ask_offset_values(record.datum_point, record.mated_point, record.directions, record.dimensions) != 0) {
+    if (kq_so_ask_offset_values(record.datum_point, record.mated_point, record.directions,
+                                record.dimensions) != 0) {
         show_message("Failed to ask offset values.");
         return -1;
     }
@@ -192,7 +203,8 @@ int pos_remeasure(int dialog, sKQ_SO_Position_t& record) {
 int pos_create_assoc(int dialog, sKQ_SO_Position_t& record) {
     (void)dialog;
     if (kq_so_create_point_mate_offset_point(record.datum_point, record.mated_point, record.from_point,
-                                             record.mate_occurrence, record.update_option, &record.mated_point) != 0) {
+                                             record.mate_occurrence, record.update_option,
+                                             &record.mated_point) != 0) {
         show_message("Failed to create mate condition between standard part and selected plane.");
         return -1;
     }
@@ -268,7 +280,8 @@ void break_association(int dialog, sKQ_SO_Position_t& record) {
     sensitive(dialog, "CREAT_ASSOC", true);
     sensitive(dialog, "FACE_CEN", true);
     sensitive(dialog, "NEW_POS", true);
-    for (const char* item : {"DIM1", "DIM2", "BREAK_ASSOC", "DRAG"}) sensitive(dialog, item, false);
+    for (const char* item : {"DIM1", "DIM2", "BREAK_ASSOC", "DRAG"})
+        sensitive(dialog, item, false);
     install_edge_selection(dialog, &record, kSelecting);
     double datum[3];
     if (absolute_of(record.datum_point, datum)) {
@@ -282,7 +295,8 @@ void reselect(int dialog, sKQ_SO_Position_t& record) {
     if (record.associated) break_association(dialog, record);
     kq_so_delete_so_point(record.datum_point);
     record.datum_point = NULL_TAG;
-    for (const char* item : {"CREAT_ASSOC", "BREAK_ASSOC", "DRAG"}) sensitive(dialog, item, false);
+    for (const char* item : {"CREAT_ASSOC", "BREAK_ASSOC", "DRAG"})
+        sensitive(dialog, item, false);
     sensitive(dialog, "FACE_CEN", true);
     sensitive(dialog, "NEW_POS", true);
     install_edge_selection(dialog, &record, kSelecting);
@@ -290,8 +304,9 @@ void reselect(int dialog, sKQ_SO_Position_t& record) {
 
 bool pos_point_on_face(tag_t face, const double position[3]) {
     double uv[2], on[3], r[4];
-    bool on_face = QX_MODL_ask_face_parm(face, position, uv, on) == 0 && QX_MODL_ask_face_uv_minmax(face, r) == 0 &&
-                   uv[0] >= r[0] - 1e-5 && uv[0] <= r[1] + 1e-5 && uv[1] >= r[2] - 1e-5 && uv[1] <= r[3] + 1e-5;
+    bool on_face = QX_MODL_ask_face_parm(face, position, uv, on) == 0 &&
+                   QX_MODL_ask_face_uv_minmax(face, r) == 0 && uv[0] >= r[0] - 1e-5 && uv[0] <= r[1] + 1e-5 &&
+                   uv[1] >= r[2] - 1e-5 && uv[1] <= r[3] + 1e-5;
     if (on_face) {
         double d[3] = {on[0] - position[0], on[1] - position[1], on[2] - position[2]};
         on_face = norm3(d) <= 1e-6;
@@ -307,7 +322,8 @@ std::string plane_view_file() {
     QX_ENV_translate_variable("TQII_TMP_DIR", &folder);
     std::string dir = folder != nullptr ? folder : ""; // the host's text
     char spec[QX_FILE_SPEC_BUFSIZE] = "";
-    if (dir.empty() || QX_FILE_join_spec(dir.c_str(), "kq_std_ui_temp.txt", QX_FILE_TYPE_OTHER, spec) != 0) return "";
+    if (dir.empty() || QX_FILE_join_spec(dir.c_str(), "kq_std_ui_temp.txt", QX_FILE_TYPE_OTHER, spec) != 0)
+        return "";
     return spec;
 }
 
@@ -317,7 +333,8 @@ std::vector<std::string> read_lines(const std::string& path, ortz::TextFileStatu
                                     ortz::TextLimits limits = {}) {
     std::vector<std::string> lines;
     limits.max_bytes = std::size_t(1) << 20;
-    const ortz::TextFileStatus st = path.empty() ? ortz::TextFileStatus::missing : ortz::read_text_lines(path, lines, nullptr, limits);
+    const ortz::TextFileStatus st =
+        path.empty() ? ortz::TextFileStatus::missing : ortz::read_text_lines(path, lines, nullptr, limits);
     if (status != nullptr) *status = st;
     return lines;
 }
@@ -344,7 +361,8 @@ int pos_write_plane_view(int dialog) {
     }
     if (!replaced) lines.push_back(mine);
     std::string text;
-    for (const std::string& line : lines) text += line + "\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
     return ortz::write_text_file(path, text) == ortz::TextFileStatus::ok ? 0 : -1;
 }
 
@@ -381,7 +399,8 @@ void snapped(const double datum[3], const double at[3], double offset[2], double
     offset[0] = kq_so_snap_offset(dot3(d, x), g_x_increment);
     offset[1] = kq_so_snap_offset(dot3(d, y), g_y_increment);
     double z = dot3(d, n);
-    for (int k = 0; k < 3; ++k) position[k] = datum[k] + offset[0] * x[k] + offset[1] * y[k] + z * n[k];
+    for (int k = 0; k < 3; ++k)
+        position[k] = datum[k] + offset[0] * x[k] + offset[1] * y[k] + z * n[k];
 }
 
 void pos_drag_motion_cb(double screen_pos[3], unsigned int, void* data) {
@@ -404,7 +423,8 @@ void pos_drag_motion_cb(double screen_pos[3], unsigned int, void* data) {
     for (int i = 0; i < 2; ++i) {
         if (std::abs(offset[i]) < increments[i] / 2) continue;
         double corner[3];
-        for (int k = 0; k < 3; ++k) corner[k] = state->datum[k] + offset[i] * axes[i][k];
+        for (int k = 0; k < 3; ++k)
+            corner[k] = state->datum[k] + offset[i] * axes[i][k];
         QX_TEMP_display_line(state->datum, corner, 1);
         QX_TEMP_display_line(corner, position, 1);
     }
@@ -433,8 +453,8 @@ void pos_drag(int dialog, sKQ_SO_Position_t& record) {
     unsigned int view = 0;
     int response = 0;
     for (int tries = 0; tries < 100; ++tries) {
-        QX_UI_drag_screen_position("Drag and click at new position.", start, pos_drag_motion_cb, &state, at, &view,
-                                   &response);
+        QX_UI_drag_screen_position("Drag and click at new position.", start, pos_drag_motion_cb, &state, at,
+                                   &view, &response);
         if (response != 0) break;
     }
     if (response != QX_UI_POS_PICKED) return;
@@ -447,7 +467,9 @@ void pos_drag(int dialog, sKQ_SO_Position_t& record) {
     pos_show_dimensions(record);
 }
 
-bool resolves(tag_t object, const char* title) { return kq_so_ask_handle_tag(object, title) != NULL_TAG; }
+bool resolves(tag_t object, const char* title) {
+    return kq_so_ask_handle_tag(object, title) != NULL_TAG;
+}
 
 } // namespace
 
@@ -477,7 +499,8 @@ extern "C" int kq_so_get_offset_values(const double datum[3], const double targe
     wcs_axes(axes[0], axes[1]);
     for (int i = 0; i < 2; ++i) {
         double sign = std::abs(d[i]) >= 1e-5 ? (d[i] < 0 ? -1.0 : 1.0) : 1.0;
-        for (int k = 0; k < 3; ++k) directions[i][k] = axes[i][k] * sign;
+        for (int k = 0; k < 3; ++k)
+            directions[i][k] = axes[i][k] * sign;
         dimensions[i] = std::abs(d[i]) >= 1e-5 ? std::abs(d[i]) : 0.0;
     }
     if (zero) dimensions[0] = dimensions[1] = 0;
@@ -520,7 +543,8 @@ extern "C" int POS_const_cb(int dialog_id, void* client_data, QX_STYLER_item_val
     tag_t occ = record->std_occurrence;
     if (record->linked_face != NULL_TAG) {
         if (!resolves(occ, "KQ_SO_ASSOC_FACE_HANDLE"))
-            kq_so_save_one_handle(occ, zb_std_ask_proto_of_obj(record->linked_face), "KQ_SO_ASSOC_FACE_HANDLE");
+            kq_so_save_one_handle(occ, zb_std_ask_proto_of_obj(record->linked_face),
+                                  "KQ_SO_ASSOC_FACE_HANDLE");
         if (!resolves(occ, "KQ_SO_FACE_PART_HANDLE")) {
             tag_t face_part = QX_ASSEM_is_occurrence(record->linked_face)
                                   ? QX_ASSEM_ask_part_occurrence(record->linked_face)
@@ -528,7 +552,8 @@ extern "C" int POS_const_cb(int dialog_id, void* client_data, QX_STYLER_item_val
             kq_so_save_one_handle(occ, face_part, "KQ_SO_FACE_PART_HANDLE");
         }
     }
-    if (!resolves(occ, "KQ_SO_FROM_POINT_HANDLE")) kq_so_save_one_handle(occ, record->from_point, "KQ_SO_FROM_POINT_HANDLE");
+    if (!resolves(occ, "KQ_SO_FROM_POINT_HANDLE"))
+        kq_so_save_one_handle(occ, record->from_point, "KQ_SO_FROM_POINT_HANDLE");
     if (!resolves(record->from_point, "KQ_SO_MATED_POINT_HANDLE"))
         kq_so_save_one_handle(record->from_point, record->mated_point, "KQ_SO_MATED_POINT_HANDLE");
 
@@ -543,11 +568,13 @@ extern "C" int POS_const_cb(int dialog_id, void* client_data, QX_STYLER_item_val
         sensitive(dialog_id, "DIM2", true);
         // Measured on the points as the model stands now (after a plate changed, say).
         QX_MODL_update();
-        kq_so_ask_offset_values(record->datum_point, record->mated_point, record->directions, record->dimensions);
+        kq_so_ask_offset_values(record->datum_point, record->mated_point, record->directions,
+                                record->dimensions);
         show_dims(dialog_id, *record);
         pos_show_dimensions(*record);
     } else if (!missing) {
-        for (const char* item : {"DIM1", "DIM2", "BREAK_ASSOC"}) sensitive(dialog_id, item, false);
+        for (const char* item : {"DIM1", "DIM2", "BREAK_ASSOC"})
+            sensitive(dialog_id, item, false);
         sensitive(dialog_id, "DRAG", record->associated != 0);
         prompt(dialog_id, kP1);
     } else {
@@ -596,7 +623,8 @@ extern "C" int POS_face_center_cb(int dialog_id, void* client_data, QX_STYLER_it
     sKQ_SO_Position_t* record = record_of(client_data);
     if (record == nullptr || record->linked_face == NULL_TAG) return 0;
     tag_t made = NULL_TAG;
-    if (kq_so_create_datum_point_on_face(record->linked_face, KQ_SO_REF_FACE_CENTRE, nullptr, 0, &made) != 0) return 0;
+    if (kq_so_create_datum_point_on_face(record->linked_face, KQ_SO_REF_FACE_CENTRE, nullptr, 0, &made) != 0)
+        return 0;
     if (record->associated)
         reselect(dialog_id, *record);
     else
@@ -614,7 +642,8 @@ extern "C" int POS_sel_point(int dialog_id, void* client_data, QX_STYLER_item_va
     unsigned int object = 0;
     double at[3] = {0, 0, 0};
     int response = 0;
-    if (QX_UI_point_construct("Select point", &g_point_method, &object, at, &response) != 0 || response != QX_UI_POINT_OK)
+    if (QX_UI_point_construct("Select point", &g_point_method, &object, at, &response) != 0 ||
+        response != QX_UI_POINT_OK)
         return 0;
     if (g_point_method == 5) {
         double mapped[3];
@@ -730,7 +759,8 @@ extern "C" int pos_edge_filter_cb(unsigned int object, int[3], void* user_data, 
     tag_t body = NULL_TAG, feature = NULL_TAG, source = NULL_TAG, context = NULL_TAG;
     double transform[16];
     int broken = 0;
-    if (QX_MODL_ask_face_body(record->linked_face, &body) != 0 || QX_MODL_ask_body_feature(body, &feature) != 0 ||
+    if (QX_MODL_ask_face_body(record->linked_face, &body) != 0 ||
+        QX_MODL_ask_body_feature(body, &feature) != 0 ||
         QX_MODL_ask_link_source(feature, &source, &context, transform, &broken) != 0)
         return 0;
     tag_t face_part = kq_so_ask_handle_tag(record->std_occurrence, "KQ_SO_FACE_PART_HANDLE");
@@ -739,8 +769,8 @@ extern "C" int pos_edge_filter_cb(unsigned int object, int[3], void* user_data, 
     return kq_so_is_associate_edge(object, face);
 }
 
-extern "C" int pos_edge_sel_cb(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected,
-                               void* user_data, int selection) {
+extern "C" int pos_edge_sel_cb(int n_selected, unsigned int* selected, int n_deselected,
+                               unsigned int* deselected, void* user_data, int selection) {
     sKQ_SO_Position_t* record = record_of(user_data);
     int dialog = 0;
     QX_UI_ask_sel_dialog(selection, &dialog);

@@ -9,8 +9,8 @@
 #include "core/host_helpers.h"
 #include "core/vec3.h"
 #include "ortzcomint/std_added_parts.h"
-#include "placement/std_added_parts_internal.h"
 #include "ortzshare/assembly.h"
+#include "placement/std_added_parts_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
@@ -33,8 +33,8 @@ using ortz::take_tags;
 
 bool clr_solid(tag_t body) {
     int type = 0, subtype = 0, body_type = 0;
-    return QX_OBJ_ask_type_and_subtype(body, &type, &subtype) == 0 && type == QX_MODL_BODY_TYPE && subtype == 0 &&
-           QX_MODL_ask_body_type(body, &body_type) == 0 && body_type == QX_MODL_SOLID_BODY;
+    return QX_OBJ_ask_type_and_subtype(body, &type, &subtype) == 0 && type == QX_MODL_BODY_TYPE &&
+           subtype == 0 && QX_MODL_ask_body_type(body, &body_type) == 0 && body_type == QX_MODL_SOLID_BODY;
 }
 
 // The solid bodies an occurrence shows, seen through it: the members of its reference set, or all
@@ -48,7 +48,8 @@ std::vector<tag_t> clr_shown_bodies(tag_t occurrence) {
     std::vector<tag_t> bodies;
     tag_t refset = NULL_TAG;
     if (refset_name[0] != '\0' && std::strcmp(refset_name, "Entire Part") != 0 &&
-        QX_OBJ_cycle_by_name_and_type(part, refset_name, QX_reference_set_type, &refset) == 0 && refset != NULL_TAG) {
+        QX_OBJ_cycle_by_name_and_type(part, refset_name, QX_reference_set_type, &refset) == 0 &&
+        refset != NULL_TAG) {
         int n = 0;
         tag_t* members = nullptr;
         if (QX_ASSEM_ask_ref_set_members(refset, &n, &members) == 0) bodies = take_tags(n, members);
@@ -150,7 +151,8 @@ bool clr_feature(tag_t part, tag_t* feature, tag_t* face) {
     if (clearance == NULL_TAG) return false;
     for (tag_t f = NULL_TAG; QX_MODL_cycle_features(part, &f) == 0 && f != NULL_TAG;) {
         char* type = nullptr;
-        bool cylinder = QX_MODL_ask_feat_type(f, &type) == 0 && type != nullptr && std::strcmp(type, "CYLINDER") == 0;
+        bool cylinder =
+            QX_MODL_ask_feat_type(f, &type) == 0 && type != nullptr && std::strcmp(type, "CYLINDER") == 0;
         QX_free(type);
         if (!cylinder) continue;
         int nff = 0;
@@ -173,7 +175,8 @@ bool clr_screw(tag_t occurrence, tag_t* part, tag_t* feature, tag_t* face) {
     *part = QX_ASSEM_ask_prototype_of_occ(occurrence);
     if (*part == NULL_TAG) return false;
     tag_t length_exp = NULL_TAG, dia_exp = NULL_TAG;
-    if (QX_EXP_ask_tag_of_name(*part, "SCREW_LENGTH", &length_exp) != 0 || length_exp == NULL_TAG) return false;
+    if (QX_EXP_ask_tag_of_name(*part, "SCREW_LENGTH", &length_exp) != 0 || length_exp == NULL_TAG)
+        return false;
     if (QX_EXP_ask_tag_of_name(*part, "SHOULDER_DIA", &dia_exp) == 0 && dia_exp != NULL_TAG) return false;
     return clr_feature(*part, feature, face);
 }
@@ -198,7 +201,8 @@ int clr_measure(tag_t occurrence, tag_t part, tag_t face, double* clamped) {
     // The line the head bears along: halfway between the clearance hole and the head's rim.
     int type = 0, sense = 0;
     double point[3], dir[3], box[6], radius = 0, radius2 = 0;
-    if (QX_MODL_ask_face_data(face, &type, point, dir, box, &radius, &radius2, &sense) != 0 || radius <= 0) return -1;
+    if (QX_MODL_ask_face_data(face, &type, point, dir, box, &radius, &radius2, &sense) != 0 || radius <= 0)
+        return -1;
     double head = 0;
     tag_t head_exp = NULL_TAG;
     if (QX_EXP_ask_tag_of_name(part, "HEAD_DIA", &head_exp) != 0 || head_exp == NULL_TAG ||
@@ -245,7 +249,8 @@ int clr_measure(tag_t occurrence, tag_t part, tag_t face, double* clamped) {
 double clr_value(tag_t part, const char* name) {
     tag_t exp = NULL_TAG;
     double value = 0;
-    if (QX_EXP_ask_tag_of_name(part, name, &exp) != 0 || exp == NULL_TAG || QX_EXP_ask_value(exp, &value) != 0)
+    if (QX_EXP_ask_tag_of_name(part, name, &exp) != 0 || exp == NULL_TAG ||
+        QX_EXP_ask_value(exp, &value) != 0)
         return -1;
     return value;
 }

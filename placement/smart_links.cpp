@@ -66,7 +66,8 @@ void name_feature(tag_t feature, const char* name) {
     int n = 0;
     tag_t* faces = nullptr;
     if (QX_MODL_ask_feat_faces(feature, &n, &faces) == 0)
-        for (int i = 0; i < n; ++i) QX_OBJ_set_name(faces[i], name);
+        for (int i = 0; i < n; ++i)
+            QX_OBJ_set_name(faces[i], name);
     QX_free(faces);
 }
 
@@ -107,7 +108,8 @@ extern "C" tag_t zb_create_linked_face_in_parent_part(tag_t face) {
         return NULL_TAG;
     }
     tag_t body = NULL_TAG;
-    if (QX_MODL_ask_feat_body(feature, &body) == 0 && body != NULL_TAG) QX_OBJ_set_layer(body, linked_layer());
+    if (QX_MODL_ask_feat_body(feature, &body) == 0 && body != NULL_TAG)
+        QX_OBJ_set_layer(body, linked_layer());
     name_feature(feature, kLinkedFace);
     ZB_MODL_update(id, "Failed to create linked face");
     drop_mark(id, "Create Linked Face");
@@ -150,7 +152,8 @@ extern "C" int kq_so_project_pt_to_face(tag_t point, tag_t point_occurrence, tag
     auto place = [](tag_t occ, double m[4][4]) {
         if (occ != NULL_TAG) return QX_ASSEM_ask_transform_of_occ(occ, m) == 0;
         for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 4; ++j) m[i][j] = i == j ? 1.0 : 0.0;
+            for (int j = 0; j < 4; ++j)
+                m[i][j] = i == j ? 1.0 : 0.0;
         return true;
     };
     if (!place(point_occurrence, to_abs) || !place(face_occ, face_abs)) return -1;
@@ -158,7 +161,8 @@ extern "C" int kq_so_project_pt_to_face(tag_t point, tag_t point_occurrence, tag
     for (int i = 0; i < 3; ++i)
         absolute[i] = to_abs[i][0] * at[0] + to_abs[i][1] * at[1] + to_abs[i][2] * at[2] + to_abs[i][3];
     for (int i = 0; i < 3; ++i) {
-        double d[3] = {absolute[0] - face_abs[0][3], absolute[1] - face_abs[1][3], absolute[2] - face_abs[2][3]};
+        double d[3] = {absolute[0] - face_abs[0][3], absolute[1] - face_abs[1][3],
+                       absolute[2] - face_abs[2][3]};
         local[i] = face_abs[0][i] * d[0] + face_abs[1][i] * d[1] + face_abs[2][i] * d[2];
     }
 
@@ -183,7 +187,8 @@ extern "C" int kq_so_project_pt_to_face(tag_t point, tag_t point_occurrence, tag
         if (rc == 0) {
             double d[3] = {origin[0] - local[0], origin[1] - local[1], origin[2] - local[2]};
             double along = dot3(d, normal);
-            double target[3] = {local[0] + along * normal[0], local[1] + along * normal[1], local[2] + along * normal[2]};
+            double target[3] = {local[0] + along * normal[0], local[1] + along * normal[1],
+                                local[2] + along * normal[2]};
             int status = 0;
             if (point_occurrence == face_occ && owning_part_of(point) == face_part) {
                 double dir[3] = {normal[0], normal[1], normal[2]};
@@ -206,7 +211,8 @@ extern "C" int kq_so_project_pt_to_face(tag_t point, tag_t point_occurrence, tag
     if (rc != 0) return -1;
 
     // Into the work part.
-    if (face_occ == NULL_TAG || face_occ == QX_ASSEM_ask_work_occurrence() || face_part == CONTEXT_ask_work_part()) {
+    if (face_occ == NULL_TAG || face_occ == QX_ASSEM_ask_work_occurrence() ||
+        face_part == CONTEXT_ask_work_part()) {
         *out = projected;
         return 0;
     }
@@ -221,10 +227,10 @@ extern "C" int kq_so_project_pt_to_face(tag_t point, tag_t point_occurrence, tag
 // ---- point mates ----
 
 extern "C" void check_mc(int structure_state, int solve_status) {
-    static const char* const structure[] = {"QX_ASSEM_no_component",     "QX_ASSEM_invalid_entity",
-                                            "QX_ASSEM_invalid_occ",      "QX_ASSEM_invalid_from_part",
-                                            "QX_ASSEM_invalid_to_part",  "QX_ASSEM_circular_mating",
-                                            "QX_ASSEM_promo_obj",        "QX_ASSEM_invalid_offset"};
+    static const char* const structure[] = {"QX_ASSEM_no_component",    "QX_ASSEM_invalid_entity",
+                                            "QX_ASSEM_invalid_occ",     "QX_ASSEM_invalid_from_part",
+                                            "QX_ASSEM_invalid_to_part", "QX_ASSEM_circular_mating",
+                                            "QX_ASSEM_promo_obj",       "QX_ASSEM_invalid_offset"};
     if (structure_state >= 1 && structure_state <= 8) show_message(structure[structure_state - 1]);
     if (solve_status == 1)
         show_message("QX_ASSEM_mc_NOT_solved");
@@ -250,7 +256,8 @@ extern "C" int zb_set_mate(tag_t from_object, tag_t from_occurrence, tag_t to_ob
     c.to = zb_std_ask_proto_of_obj(to_object);
     c.to_part_occ = to_occurrence;
     tag_t assembly = QX_ASSEM_ask_parent_of_instance(instance);
-    int rc = QX_EXP_create_nameless(assembly, offset != nullptr && offset[0] != '\0' ? offset : "0", &c.offset);
+    int rc =
+        QX_EXP_create_nameless(assembly, offset != nullptr && offset[0] != '\0' ? offset : "0", &c.offset);
     int structure = 0, solved = 0;
     if (rc == 0) rc = QX_ASSEM_check_mc_structure(&mc, &structure);
     if (rc == 0 && structure == 0) rc = QX_ASSEM_solve_mc(&mc, &solved);
@@ -271,14 +278,14 @@ extern "C" int kq_so_create_point_constraint(tag_t from_point, tag_t mate_occurr
     tag_t from = QX_ASSEM_find_occurrence(mate_occurrence, from_point);
     tag_t constraint = NULL_TAG;
     int rc = from == NULL_TAG ? QX_POSN_ERR_INVALID_ENTITY
-                              : TOOLING_REUSE_create_mating_constraint(context, from, to_point, nullptr, nullptr, 4, 0,
-                                                                       &constraint);
+                              : TOOLING_REUSE_create_mating_constraint(context, from, to_point, nullptr,
+                                                                       nullptr, 4, 0, &constraint);
     if (rc != 0) QX_LOG_write_error(rc, "ortzcom_std_smart_position", "point constraint");
     return rc;
 }
 
-extern "C" int kq_so_zb_create_point_mate(tag_t from_point, tag_t mate_occurrence, tag_t to_point, tag_t to_occurrence,
-                                          const char* offset) {
+extern "C" int kq_so_zb_create_point_mate(tag_t from_point, tag_t mate_occurrence, tag_t to_point,
+                                          tag_t to_occurrence, const char* offset) {
     int active = 0;
     QX_POSN_ask_active(&active);
     if (active) return kq_so_create_point_constraint(from_point, mate_occurrence, to_point);
@@ -287,10 +294,12 @@ extern "C" int kq_so_zb_create_point_mate(tag_t from_point, tag_t mate_occurrenc
 }
 
 extern "C" int kq_so_create_point_mate_offset_point(tag_t datum_point, tag_t target_point, tag_t from_point,
-                                                    tag_t mate_occurrence, int update_option, tag_t* mated_point) {
+                                                    tag_t mate_occurrence, int update_option,
+                                                    tag_t* mated_point) {
     if (mated_point == nullptr) return -1;
     tag_t made = NULL_TAG;
-    int rc = kq_so_create_point_offset(CONTEXT_ask_work_part(), update_option, datum_point, target_point, &made);
+    int rc =
+        kq_so_create_point_offset(CONTEXT_ask_work_part(), update_option, datum_point, target_point, &made);
     if (rc != 0) {
         kq_so_display_message(rc);
         return rc;
@@ -335,7 +344,8 @@ extern "C" void kq_so_display_temporary_point(const double position[3]) {
     if (position != nullptr) QX_TEMP_display_point(position, 1);
 }
 
-extern "C" tag_t kq_so_create_3pt_wcs(const double p[3], const double q[3], const double r[3], const double origin[3]) {
+extern "C" tag_t kq_so_create_3pt_wcs(const double p[3], const double q[3], const double r[3],
+                                      const double origin[3]) {
     double x[3], y0[3], z[3], y[3];
     if (kq_so_ask_norm_vect(p, q, x) != 0 || kq_so_ask_norm_vect(p, r, y0) != 0) return NULL_TAG;
     double diff[3] = {x[0] - y0[0], x[1] - y0[1], x[2] - y0[2]};
@@ -361,7 +371,8 @@ extern "C" int kq_so_change_face_view(tag_t face, int flag) {
     if (face != NULL_TAG) {
         double n[3], o[3], xp[3], yp[3], centre[3];
         if (kq_so_ask_face_dir(face, n, 0, 0) != 0 || kq_so_ask_face_point(face, 0, 0, o) != 0) return -1;
-        bool along_z = std::abs(n[0]) == 0.0 && std::abs(n[1]) == 0.0 && std::abs(std::abs(n[2]) - 1.0) == 0.0;
+        bool along_z =
+            std::abs(n[0]) == 0.0 && std::abs(n[1]) == 0.0 && std::abs(std::abs(n[2]) - 1.0) == 0.0;
         if (!along_z) {
             points_across_normal(n, o, xp, yp);
         } else {
@@ -369,7 +380,8 @@ extern "C" int kq_so_change_face_view(tag_t face, int flag) {
             double u[3], c[3];
             if (kq_so_ask_norm_vect(o, xp, u) != 0) return -1;
             cross3(n, u, c);
-            for (int i = 0; i < 3; ++i) yp[i] = o[i] + c[i];
+            for (int i = 0; i < 3; ++i)
+                yp[i] = o[i] + c[i];
         }
         if (zb_face_center(face, centre) != 0) return -1;
         if (!QX_ASSEM_is_occurrence(face)) {

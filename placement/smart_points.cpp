@@ -36,7 +36,9 @@ std::string number_text(double value) {
     return text;
 }
 
-void show_message(const std::string& text) { uc1601(QX_MSG_translate(text.c_str()), 1); }
+void show_message(const std::string& text) {
+    uc1601(QX_MSG_translate(text.c_str()), 1);
+}
 
 tag_t owning_part_of(tag_t object) {
     tag_t part = NULL_TAG;
@@ -49,7 +51,9 @@ tag_t part_occurrence_of(tag_t object) {
     return QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_part_occurrence(object) : NULL_TAG;
 }
 
-bool point_of(tag_t point, double out[3]) { return point != NULL_TAG && QX_CURVE_ask_point(point, out) == 0; }
+bool point_of(tag_t point, double out[3]) {
+    return point != NULL_TAG && QX_CURVE_ask_point(point, out) == 0;
+}
 
 int mark(const char* name) {
     int id = 0;
@@ -69,8 +73,8 @@ void undo_and_drop(int id, const char* name) {
 
 int linked_layer() {
     int layer = 190;
-    if (ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_SMLinkedFaceLayer", 0, ORTZSHARE_CD_INT,
-                                       &layer) != 0 ||
+    if (ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_SMLinkedFaceLayer", 0,
+                                       ORTZSHARE_CD_INT, &layer) != 0 ||
         layer < 1 || layer > 256)
         layer = 190;
     return layer;
@@ -145,7 +149,9 @@ int map_in(tag_t part, int from, int to, const double in[3], double out[3]) {
     return in_part(part, [&] { return QX_CSYS_map_point(from, in, to, out); });
 }
 
-int set_update_option(tag_t point, int option) { return option == 1 ? 0 : QX_SO_set_update_option(point, option); }
+int set_update_option(tag_t point, int option) {
+    return option == 1 ? 0 : QX_SO_set_update_option(point, option);
+}
 
 // Points built on `point` keep where they are: each takes the definition of a point of three
 // scalars at its present place.
@@ -279,15 +285,20 @@ extern "C" int zb_face_center(tag_t face, double point[3]) {
     if (point == nullptr) return -1;
     return QX_MODL_ask_face_data(face, &type, point, direction, box, &r1, &r2, &sense);
 }
-extern "C" int kq_so_ask_face_center(tag_t face, double point[3]) { return zb_face_center(face, point); }
-extern "C" int hole_report_ask_point_on_cylinder_axis(tag_t face, double point[3]) { return zb_face_center(face, point); }
+extern "C" int kq_so_ask_face_center(tag_t face, double point[3]) {
+    return zb_face_center(face, point);
+}
+extern "C" int hole_report_ask_point_on_cylinder_axis(tag_t face, double point[3]) {
+    return zb_face_center(face, point);
+}
 
 extern "C" int kq_so_ask_norm_vect(const double a[3], const double b[3], double out[3]) {
     double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
     return unit3(d, out, 0.001) ? 0 : 1;
 }
 
-extern "C" int kq_so_get_edge_parms(tag_t edge, double start[3], double end[3], double dir[3], double* length) {
+extern "C" int kq_so_get_edge_parms(tag_t edge, double start[3], double end[3], double dir[3],
+                                    double* length) {
     int type = 0, n = 0;
     if (QX_MODL_ask_edge_type(edge, &type) != 0 || type != QX_MODL_LINEAR_EDGE) {
         show_message("Select linear edge.");
@@ -317,7 +328,8 @@ extern "C" int kq_so_is_associate_edge(tag_t edge, tag_t face) {
     tag_t* edges = nullptr;
     if (QX_MODL_ask_face_edges(face, &n, &edges) != 0) return 0;
     int found = 0;
-    for (int i = 0; i < n && !found; ++i) found = edges[i] == edge;
+    for (int i = 0; i < n && !found; ++i)
+        found = edges[i] == edge;
     QX_free(edges);
     return found;
 }
@@ -380,9 +392,11 @@ extern "C" int kq_so_create_smart_pos_on_face(const double position[3], tag_t fa
     if (out == nullptr || position == nullptr) return -1;
     *out = NULL_TAG;
     double uv[2], on[3], r[4];
-    if (QX_MODL_ask_face_parm(face, position, uv, on) != 0 || QX_MODL_ask_face_uv_minmax(face, r) != 0) return -1;
+    if (QX_MODL_ask_face_parm(face, position, uv, on) != 0 || QX_MODL_ask_face_uv_minmax(face, r) != 0)
+        return -1;
     double n[2];
-    if (zb_so_normalizeData(uv[0], r[0], r[1], &n[0]) != 0 || zb_so_normalizeData(uv[1], r[2], r[3], &n[1]) != 0)
+    if (zb_so_normalizeData(uv[0], r[0], r[1], &n[0]) != 0 ||
+        zb_so_normalizeData(uv[1], r[2], r[3], &n[1]) != 0)
         return -1;
     if (kq_so_create_point_by_UV(face, n, out) != 0 || *out == NULL_TAG) return -1;
     return 0;
@@ -405,7 +419,8 @@ extern "C" int zb_so_create_pt_at_cir_center(tag_t edge, tag_t* out) {
     *out = NULL_TAG;
     if (edge == NULL_TAG) return -1;
     tag_t proto = zb_std_ask_proto_of_obj(edge);
-    return in_part(owning_part_of(edge), [&] { return QX_SO_create_point_arc_centre(proto, out) == 0 ? 0 : -1; });
+    return in_part(owning_part_of(edge),
+                   [&] { return QX_SO_create_point_arc_centre(proto, out) == 0 ? 0 : -1; });
 }
 
 extern "C" int zb_so_create_pt_at_intersect(const tag_t edges[2], tag_t* out) {
@@ -421,8 +436,8 @@ extern "C" int zb_so_create_pt_at_intersect(const tag_t edges[2], tag_t* out) {
                    [&] { return QX_SO_create_point_curve_intersection(a, b, nullptr, out) == 0 ? 0 : -1; });
 }
 
-extern "C" int kq_so_create_point_offset_dir(tag_t part, int update_option, tag_t point, const double vector[3],
-                                             tag_t* out) {
+extern "C" int kq_so_create_point_offset_dir(tag_t part, int update_option, tag_t point,
+                                             const double vector[3], tag_t* out) {
     if (out == nullptr || vector == nullptr) return -1;
     *out = NULL_TAG;
     double dir[3] = {1, 0, 0};
@@ -477,7 +492,8 @@ extern "C" int kq_so_create_from_object(tag_t std_occurrence, tag_t* from_point,
     }
     *mate_occurrence = occs[n - 1];
     QX_free(occs);
-    return in_part(proto, [&] { return QX_SO_create_point_3_scalars("0", "0", "0", from_point) == 0 ? 0 : -1; });
+    return in_part(proto,
+                   [&] { return QX_SO_create_point_3_scalars("0", "0", "0", from_point) == 0 ? 0 : -1; });
 }
 
 extern "C" int kq_so_create_sel_point(int method, const tag_t* objects, const double position[3], tag_t* out,
@@ -487,7 +503,8 @@ extern "C" int kq_so_create_sel_point(int method, const tag_t* objects, const do
     *occurrence = NULL_TAG;
     int rc = -1;
     switch (method) {
-    case 1: return 1;
+    case 1:
+        return 1;
     case 2: {
         tag_t feature = NULL_TAG;
         if (objects == nullptr || QX_SO_ask_feature(zb_std_ask_proto_of_obj(objects[0]), &feature) != 0 ||
@@ -499,10 +516,17 @@ extern "C" int kq_so_create_sel_point(int method, const tag_t* objects, const do
     }
     case 3:
     case 4:
-    case 8: rc = objects != nullptr ? zb_so_create_pt_on_edge(objects[0], position, out) : -1; break;
-    case 5: rc = zb_so_create_pt_at_intersect(objects, out); break;
-    case 6: rc = objects != nullptr ? zb_so_create_pt_at_cir_center(objects[0], out) : -1; break;
-    default: return -1;
+    case 8:
+        rc = objects != nullptr ? zb_so_create_pt_on_edge(objects[0], position, out) : -1;
+        break;
+    case 5:
+        rc = zb_so_create_pt_at_intersect(objects, out);
+        break;
+    case 6:
+        rc = objects != nullptr ? zb_so_create_pt_at_cir_center(objects[0], out) : -1;
+        break;
+    default:
+        return -1;
     }
     if (rc == 0) *occurrence = part_occurrence_of(objects[0]);
     return rc;
@@ -515,7 +539,9 @@ extern "C" int kq_so_delete_so_point(tag_t point) {
     keep_dependents(point);
     return QX_CURVE_delete(point);
 }
-extern "C" int delete_reference_point(tag_t point) { return kq_so_delete_so_point(point); }
+extern "C" int delete_reference_point(tag_t point) {
+    return kq_so_delete_so_point(point);
+}
 
 // ---- datum points ----
 
@@ -525,7 +551,8 @@ namespace {
 bool ends_touch(tag_t a, tag_t b) {
     double a1[3], a2[3], b1[3], b2[3];
     int na = 0, nb = 0;
-    if (QX_MODL_ask_edge_verts(a, a1, a2, &na) != 0 || QX_MODL_ask_edge_verts(b, b1, b2, &nb) != 0) return false;
+    if (QX_MODL_ask_edge_verts(a, a1, a2, &na) != 0 || QX_MODL_ask_edge_verts(b, b1, b2, &nb) != 0)
+        return false;
     for (const double* p : {a1, a2})
         for (const double* q : {b1, b2}) {
             double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
@@ -563,21 +590,23 @@ int datum_on_face(tag_t face, int method, const tag_t* edges, double curve_param
         if (ends_touch(a, b)) return QX_SO_create_point_curve_intersection(a, b, nullptr, out);
         tag_t start_a = NULL_TAG, line_a = NULL_TAG, start_b = NULL_TAG, line_b = NULL_TAG;
         tag_t work = CONTEXT_ask_work_part();
-        if (kq_so_create_line(work, 1, a, &start_a, &line_a) != 0 || kq_so_create_line(work, 1, b, &start_b, &line_b) != 0 ||
+        if (kq_so_create_line(work, 1, a, &start_a, &line_a) != 0 ||
+            kq_so_create_line(work, 1, b, &start_b, &line_b) != 0 ||
             QX_SO_create_point_curve_intersection(line_a, line_b, nullptr, out) != 0 || *out == NULL_TAG) {
             show_message("Failed to create a smart point at the selected position.");
             return -1;
         }
         return 0;
     }
-    default: return -1; // no way to make it: reported, not a success without a point
+    default:
+        return -1; // no way to make it: reported, not a success without a point
     }
 }
 
 } // namespace
 
-extern "C" int kq_so_create_datum_point_on_face(tag_t face, int method, const tag_t edges[2], double curve_parameter,
-                                                tag_t* out) {
+extern "C" int kq_so_create_datum_point_on_face(tag_t face, int method, const tag_t edges[2],
+                                                double curve_parameter, tag_t* out) {
     if (out == nullptr) return -1;
     *out = NULL_TAG;
     int id = mark("Create Datum Point");
@@ -629,7 +658,8 @@ extern "C" int kq_so_create_datum_point_by_edge(sKQ_SO_Position_t* record) {
         QX_free(points);
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (rc != 0) {
         // The old point comes back with the mark: the reference is not lost.

@@ -40,7 +40,9 @@ constexpr const char* kFromHandle = "KQ_SO_FROM_POINT_HANDLE";
 constexpr const char* kDatumHandle = "KQ_SO_DATUM_POINT_HANDLE";
 constexpr const char* kMatedHandle = "KQ_SO_MATED_POINT_HANDLE";
 
-void remove_attribute(tag_t object, const char* title) { QX_ATTR_delete(object, QX_ATTR_any, title); }
+void remove_attribute(tag_t object, const char* title) {
+    QX_ATTR_delete(object, QX_ATTR_any, title);
+}
 
 int direct_constraint_count(tag_t occurrence) {
     int n = 0;
@@ -54,7 +56,8 @@ int direct_constraint_count(tag_t occurrence) {
 // root occurrence).
 tag_t fresh_occurrence(tag_t occurrence, tag_t parent) {
     tag_t base = QX_ASSEM_ask_work_occurrence();
-    if (base == NULL_TAG || QX_ASSEM_ask_prototype_of_occ(base) != parent) base = QX_ASSEM_ask_root_part_occ(parent);
+    if (base == NULL_TAG || QX_ASSEM_ask_prototype_of_occ(base) != parent)
+        base = QX_ASSEM_ask_root_part_occ(parent);
     tag_t fresh = QX_ASSEM_find_occurrence(base, QX_ASSEM_ask_inst_of_part_occ(occurrence));
     return fresh != NULL_TAG ? fresh : occurrence;
 }
@@ -86,12 +89,14 @@ bool is_link_feature(tag_t feature) {
     tag_t source = NULL_TAG, context = NULL_TAG;
     double transform[16];
     int broken = 0;
-    return feature != NULL_TAG && QX_MODL_ask_link_source(feature, &source, &context, transform, &broken) == 0;
+    return feature != NULL_TAG &&
+           QX_MODL_ask_link_source(feature, &source, &context, transform, &broken) == 0;
 }
 
 tag_t link_feature_of_face(tag_t face) {
     tag_t body = NULL_TAG, feature = NULL_TAG;
-    if (face == NULL_TAG || QX_MODL_ask_face_body(face, &body) != 0 || QX_MODL_ask_body_feature(body, &feature) != 0)
+    if (face == NULL_TAG || QX_MODL_ask_face_body(face, &body) != 0 ||
+        QX_MODL_ask_body_feature(body, &feature) != 0)
         return NULL_TAG;
     return is_link_feature(feature) ? feature : NULL_TAG;
 }
@@ -148,7 +153,8 @@ void footing_of_occurrence(tag_t occurrence, Footing& out) {
             if (QX_SO_ask_feature(point, &own) == 0 && is_link_feature(own)) out.links.insert(own);
         }
     }
-    if (tag_t link = link_feature_of_face(kq_so_ask_handle_tag(occurrence, kFaceHandle))) out.links.insert(link);
+    if (tag_t link = link_feature_of_face(kq_so_ask_handle_tag(occurrence, kFaceHandle)))
+        out.links.insert(link);
 }
 
 } // namespace
@@ -162,8 +168,8 @@ extern "C" void kq_so_init_smart_position(sKQ_SO_Position_t* record) {
     record->update_option = 1;
 }
 
-extern "C" int kq_so_create_plane_position(tag_t face, tag_t point_object, double position[3], tag_t std_occurrence,
-                                           tag_t* datum_point, int* top_view) {
+extern "C" int kq_so_create_plane_position(tag_t face, tag_t point_object, double position[3],
+                                           tag_t std_occurrence, tag_t* datum_point, int* top_view) {
     if (std_occurrence == NULL_TAG || position == nullptr) return -1;
     sKQ_SO_Position_t record{};
     tag_t linked = zb_create_linked_face_in_parent_part(face);
@@ -180,7 +186,8 @@ extern "C" int kq_so_create_plane_position(tag_t face, tag_t point_object, doubl
     double object_at[3];
     if (point_object != NULL_TAG && point_of(point_object, object_at)) {
         double v[3] = {position[0] - object_at[0], position[1] - object_at[1], position[2] - object_at[2]};
-        if (kq_so_create_point_offset_dir(CONTEXT_ask_work_part(), 2, point_object, v, &datum) != 0) datum = NULL_TAG;
+        if (kq_so_create_point_offset_dir(CONTEXT_ask_work_part(), 2, point_object, v, &datum) != 0)
+            datum = NULL_TAG;
         record.update_option = 2;
     } else if (kq_so_create_smart_pos_on_face(position, linked, &datum) != 0) {
         datum = NULL_TAG;
@@ -257,9 +264,10 @@ extern "C" int kq_so_reposition_smart_position(int dialog_id, int keep_selection
     if (!kq_so_has_attribute(occurrence, kSmart)) return 1;
     if (!kq_so_has_attribute(occurrence, kFaceHandle) && !kq_so_has_attribute(occurrence, kFromHandle) &&
         !kq_so_has_attribute(occurrence, kFacePartHandle)) {
-        information("Standard Part Management",
-                    "Cannot modify the position.\nMake sure the display part is the same as the previous standard "
-                    "part installation.");
+        information(
+            "Standard Part Management",
+            "Cannot modify the position.\nMake sure the display part is the same as the previous standard "
+            "part installation.");
         work.restore();
         if (direct_constraint_count(occurrence) > 0) return -1;
         remove_attribute(occurrence, kSmart);
@@ -281,7 +289,8 @@ extern "C" int kq_so_reposition_smart_position(int dialog_id, int keep_selection
     if (record->datum_point != NULL_TAG && QX_SO_ask_update_option(record->datum_point, &option) == 0)
         record->update_option = option;
     if (record->linked_face != NULL_TAG && face_part == NULL_TAG) {
-        const char* lines[1] = {QX_MSG_translate("Cannot find the attached face.\nMaybe the moldbase has been changed.")};
+        const char* lines[1] = {
+            QX_MSG_translate("Cannot find the attached face.\nMaybe the moldbase has been changed.")};
         const char* labels[2] = {"##03Break ", "Return"};
         int pressed = ORTZSHARE_question_dialog("Association Warning", 1, 1, lines, 2, labels);
         if (pressed == 1) {
@@ -302,7 +311,8 @@ extern "C" int kq_so_reposition_smart_position(int dialog_id, int keep_selection
     } else {
         int n = 0;
         tag_t* occs = nullptr;
-        QX_ASSEM_ask_occs_of_part(CONTEXT_ask_work_part(), QX_ASSEM_ask_prototype_of_occ(occurrence), &n, &occs);
+        QX_ASSEM_ask_occs_of_part(CONTEXT_ask_work_part(), QX_ASSEM_ask_prototype_of_occ(occurrence), &n,
+                                  &occs);
         record->mate_occurrence = n > 0 ? occs[n - 1] : NULL_TAG;
         QX_free(occs);
         if (record->mate_occurrence == NULL_TAG) return -1;
@@ -406,9 +416,10 @@ extern "C" void kq_std_recheck_cooling(tag_t occurrence, int with_baffle) {
         std::strcmp(name, "COOL_BAFFLE") == 0)
         zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), occurrence);
     int check = 0, type = 0;
-    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_CoolInterferenceCheck", 0, ORTZSHARE_CD_LOGICAL,
-                                   &check);
-    if (check != 1 || QX_ATTR_find_attribute(proto, QX_ATTR_any, "ZB_COOLING_HOLE", &type) != 0 || type == 0) return;
+    ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_CoolInterferenceCheck", 0,
+                                   ORTZSHARE_CD_LOGICAL, &check);
+    if (check != 1 || QX_ATTR_find_attribute(proto, QX_ATTR_any, "ZB_COOLING_HOLE", &type) != 0 || type == 0)
+        return;
     char file[QX_FSPEC_BUFSIZE] = "", stem[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(proto, file);
     uc4574(file, 2, stem);

@@ -5,19 +5,19 @@
 #include "ortzcomint/std_debug.h"
 
 #include "core/host_helpers.h"
+#include "core/std_data_layer_internal.h"
+#include "core/std_names.h"
 #include "ortzcomint/die_mating.h"
 #include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_data_layer.h"
-#include "core/std_data_layer_internal.h"
-#include "core/std_names.h"
 #include "ortzcomint/std_position.h"
 #include "placement_common.h"
-#include "std_add_loop.h"
 #include "qx/assemblies.h"
 #include "qx/parts.h"
 #include "qx/smart_objects.h"
 #include "qx/ui.h"
+#include "std_add_loop.h"
 
 #include <cstring>
 #include <string>
@@ -178,7 +178,8 @@ void DebugRoad::write_component_type(tag_t part) {
 
 // The dialog's associative toggle decides, not the site's default.
 bool DebugRoad::point_associative() const {
-    return (app == ortz::kMoldApp || app == ortz::kDieApp) && ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) == 1;
+    return (app == ortz::kMoldApp || app == ortz::kDieApp) &&
+           ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) == 1;
 }
 
 } // namespace debug_loop

@@ -4,29 +4,25 @@
 #include "std_add_loop.h"
 
 #include "core/host_helpers.h"
+#include "core/std_attributes_internal.h"
+#include "core/std_data_layer_internal.h"
+#include "core/std_names.h"
+#include "core/text_copy.h"
+#include "core/text_files.h"
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/die_mating.h"
 #include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_added_parts.h"
-#include "placement/std_added_parts_internal.h"
 #include "ortzcomint/std_attributes.h"
-#include "core/std_attributes_internal.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_change_dimension.h"
 #include "ortzcomint/std_data_layer.h"
-#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
-#include "placement/dialog_hooks.h"
-#include "core/std_names.h"
 #include "ortzcomint/std_position.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "core/text_copy.h"
-#include "core/text_files.h"
-#include "placement_common.h"
-#include "pocket_common.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
@@ -35,6 +31,10 @@
 #include "ortzshare/project.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
+#include "placement/dialog_hooks.h"
+#include "placement/std_added_parts_internal.h"
+#include "placement_common.h"
+#include "pocket_common.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
@@ -65,7 +65,6 @@
 namespace {
 
 constexpr const char* kPickPrompt = "Pick up a point to add a standard part: ";
-
 
 // The assembly options of the application while a component is installed.
 struct AddLoopAssemblyOptions {
@@ -98,9 +97,9 @@ bool logical_default(const char* key, int preset) {
 }
 
 int install_method_code(int app, bool managed, int install_type) {
-    const char* key = app == ortz::kDieApp   ? "SVX_PART_INSTALLATION_METHOD"
+    const char* key = app == ortz::kDieApp         ? "SVX_PART_INSTALLATION_METHOD"
                       : app == ortz::kElectrodeApp ? "KQ_JQ_PART_INSTALLATION_METHOD"
-                                 : "KQ_PartInstallationMethod";
+                                                   : "KQ_PartInstallationMethod";
     int value = 2;
     TOOLING_ask_customer_default(key, QX_DEFAULT_INTEGER, &value, 0);
     if (value != 2) return ORTZSHARE_INSTALL_CLONE;
@@ -181,7 +180,7 @@ std::string managed_base_name(const std::string& file) {
     if (decoded) return number;
     std::size_t slash = file.find('/');
     std::string base = !file.empty() && file[0] != '/' && slash != std::string::npos ? file.substr(0, slash)
-                                                                                      : ortz::file_stem(file);
+                                                                                     : ortz::file_stem(file);
     std::size_t dot = base.rfind('.');
     if (dot != std::string::npos && dot > 0) base.resize(dot);
     return base.substr(0, 256);
@@ -235,7 +234,8 @@ void tell_other_sizes(const std::string& part_name, const std::vector<std::strin
         tag_t exp = NULL_TAG;
         double has = 0;
         if (QX_EXP_ask_tag_of_name(part, names[i].c_str(), &exp) != 0 || exp == NULL_TAG ||
-            QX_EXP_ask_value(exp, &has) != 0 || std::fabs(has - chosen) <= 1e-9 * std::max(1.0, std::fabs(has)))
+            QX_EXP_ask_value(exp, &has) != 0 ||
+            std::fabs(has - chosen) <= 1e-9 * std::max(1.0, std::fabs(has)))
             continue;
         char text[600];
         std::snprintf(text, sizeof text,
@@ -284,7 +284,8 @@ AddLoop::AddLoop(int d, kq_std_client_data* c, sheet_table* s, qx_list_p_t l)
 // A position that neither picks nor is mated by the data sheet puts the part at the absolute
 // origin: only when the user says so.
 bool AddLoop::confirm_origin_placement() const {
-    if (sheet != nullptr && sheet_get_keyword_list(sheet, SHEET_KEY_MATING, nullptr, nullptr) > 0) return true;
+    if (sheet != nullptr && sheet_get_keyword_list(sheet, SHEET_KEY_MATING, nullptr, nullptr) > 0)
+        return true;
     const char* lines[] = {"No position is chosen: the part would be added at the absolute origin.\n"
                            "Add it there?"};
     const char* labels[] = {"Yes", "No"};
@@ -366,10 +367,11 @@ void AddLoop::tell_other_clamp(tag_t occurrence) const {
     if (QX_ASSEM_ask_transform_of_occ(occurrence, t) == 0)
         origin[0] = t[0][3], origin[1] = t[1][3], origin[2] = t[2][3];
     char text[600];
-    std::snprintf(text, sizeof text,
-                  QX_MSG_translate("%s at (%g, %g, %g) clamps a part %g deep under its head, but its clearance "
-                                   "hole is %g long: add it as a new component to fit its hole."),
-                  ortz::file_stem(file).c_str(), origin[0], origin[1], origin[2], clamped, hole);
+    std::snprintf(
+        text, sizeof text,
+        QX_MSG_translate("%s at (%g, %g, %g) clamps a part %g deep under its head, but its clearance "
+                         "hole is %g long: add it as a new component to fit its hole."),
+        ortz::file_stem(file).c_str(), origin[0], origin[1], origin[2], clamped, hole);
     uc1601(text, 1);
 }
 
@@ -390,10 +392,11 @@ int AddLoop::start(const char* library_file) {
     char work_name[QX_FSPEC_BUFSIZE] = "";
     if (tag_t work = CONTEXT_ask_work_part(); work != NULL_TAG) QX_PART_ask_part_name(work, work_name);
     if (!ortz::valid_utf8(current_name) || !ortz::valid_utf8(work_name)) {
-        uc1601(QX_MSG_translate(ortz::valid_utf8(current_name)
-                                    ? "The name of the work part is not UTF-8 text: the standard part would be named "
-                                      "after it; no part was added."
-                                    : "The standard part name is not UTF-8 text; no part was added."),
+        uc1601(QX_MSG_translate(
+                   ortz::valid_utf8(current_name)
+                       ? "The name of the work part is not UTF-8 text: the standard part would be named "
+                         "after it; no part was added."
+                       : "The standard part name is not UTF-8 text; no part was added."),
                1);
         return -1;
     }
@@ -498,8 +501,8 @@ tag_t AddLoop::add_installed_component(const std::string& installed, const char*
     tag_t instance = NULL_TAG;
     if (TOOLING_add_component_to_assy(parent, installed.c_str(), refset, component.c_str(), transform,
                                       &instance) != 0 &&
-        TOOLING_add_component_to_assy(parent, installed.c_str(), "", component.c_str(), transform, &instance) !=
-            0)
+        TOOLING_add_component_to_assy(parent, installed.c_str(), "", component.c_str(), transform,
+                                      &instance) != 0)
         instance = NULL_TAG;
     return instance;
 }
@@ -622,10 +625,12 @@ std::vector<std::pair<std::string, std::string>> AddLoop::sheet_expression_rows(
         zb_add_str_list(&list_names.list, names[i].c_str());
         zb_add_str_list(&list_values.list, values[i].c_str());
     }
-    int n = sheet != nullptr ? sheet_get_keyword_list(sheet, SHEET_KEY_EXPRESSION, &rows.list, &formulas.list) : 0;
+    int n = sheet != nullptr ? sheet_get_keyword_list(sheet, SHEET_KEY_EXPRESSION, &rows.list, &formulas.list)
+                             : 0;
     for (int i = 0; i < n && rows.list != nullptr && rows.list[i] != nullptr; ++i)
         if (formulas.list != nullptr && formulas.list[i] != nullptr)
-            out.emplace_back(rows.list[i], zb_replace_exp_val(formulas.list[i], list_names.list, list_values.list));
+            out.emplace_back(rows.list[i],
+                             zb_replace_exp_val(formulas.list[i], list_names.list, list_values.list));
     return out;
 }
 
@@ -694,7 +699,8 @@ tag_t AddLoop::install_managed(tag_t& part) {
         }
         if (instance == NULL_TAG) return NULL_TAG;
         if (code == ZB_POS_POINT_PATTERN)
-            zb_std_add_pattern_instances(parent, encoded.c_str(), refset_name.c_str(), component.c_str(), list);
+            zb_std_add_pattern_instances(parent, encoded.c_str(), refset_name.c_str(), component.c_str(),
+                                         list);
         part = QX_ASSEM_ask_child_of_instance(instance);
         return instance;
     }
@@ -723,8 +729,9 @@ tag_t AddLoop::install_managed(tag_t& part) {
     AddLoopAssemblyOptions options;
     std::string source = method_code == ORTZSHARE_INSTALL_RENAME ? encoded_name(install_name)
                          : install_type == KQ_INSTALL_COPY       ? library
-                         : install_type == KQ_INSTALL_RVM_CLONE  ? encoded_name(managed_base_name(install_name))
-                                                                 : file;
+                         : install_type == KQ_INSTALL_RVM_CLONE
+                             ? encoded_name(managed_base_name(install_name))
+                             : file;
     PatternRefset pattern(code == ZB_POS_POINT_PATTERN);
     std::string installed;
     if (install_type == KQ_INSTALL_RVM_REFER) {
@@ -733,7 +740,8 @@ tag_t AddLoop::install_managed(tag_t& part) {
     } else if (!source.empty()) {
         char out[257] = "";
         int rename_dialog = ortz::dialog_item_int(dialog, "DISP_RENAME_DLG", 1);
-        if (ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1, out) == 0)
+        if (ORTZSHARE_UI_install_assembly(app, method_code, source.c_str(), "", "", rename_dialog, 1, out) ==
+            0)
             installed = out;
     }
     std::string component;
@@ -779,8 +787,8 @@ bool AddLoop::read_first_position() {
     if (zb_std_pick_sheet_points(sheet, &picked_names.list, &picked_values.list) != 0) return false;
     for (int i = 0; picked_names.list != nullptr && picked_names.list[i] != nullptr; ++i) {
         names.emplace_back(picked_names.list[i]);
-        values.emplace_back(picked_values.list != nullptr && picked_values.list[i] != nullptr ? picked_values.list[i]
-                                                                                          : "");
+        values.emplace_back(
+            picked_values.list != nullptr && picked_values.list[i] != nullptr ? picked_values.list[i] : "");
     }
     return true;
 }
@@ -890,7 +898,8 @@ void AddLoop::position_placed_copy(tag_t occurrence, tag_t instance) {
 }
 
 tag_t AddLoop::add_copy(tag_t& part, PassUndo& undo) {
-    method_code = install_method_code(app, managed, client != nullptr ? client->install_type : KQ_INSTALL_COPY);
+    method_code =
+        install_method_code(app, managed, client != nullptr ? client->install_type : KQ_INSTALL_COPY);
     if (pass_mode == 0) undo.set();
     return managed ? install_managed(part) : install(part);
 }
@@ -909,7 +918,8 @@ void AddLoop::after_add(tag_t instance, tag_t part) {
         has_attr(part, "ZB_EJECTOR")) {
         double head = 0;
         tag_t exp = NULL_TAG;
-        if (QX_EXP_ask_tag_of_name(part, "HEAD_THK", &exp) == 0 && exp != NULL_TAG) QX_EXP_ask_value(exp, &head);
+        if (QX_EXP_ask_tag_of_name(part, "HEAD_THK", &exp) == 0 && exp != NULL_TAG)
+            QX_EXP_ask_value(exp, &head);
         seat_on_ejector_plate(instance, head);
     }
 }
@@ -979,7 +989,8 @@ bool AddLoop::mates_from_sheet() const {
 
 void AddLoop::check_placed(tag_t occurrence) {
     int check = 0;
-    if (TOOLING_ask_customer_default("KQ_CoolInterferenceCheck", QX_DEFAULT_LOGICAL, &check, 0) != 0 || check != 1)
+    if (TOOLING_ask_customer_default("KQ_CoolInterferenceCheck", QX_DEFAULT_LOGICAL, &check, 0) != 0 ||
+        check != 1)
         return;
     tag_t named = ortz::loaded_part_of_name(file);
     if (named != NULL_TAG && has_attr(named, "ZB_COOLING_HOLE")) {
@@ -1005,7 +1016,9 @@ bool AddLoop::end_of_pass(tag_t occurrence, tag_t instance, tag_t part) {
     }
     check_placed(occurrence);
     int kind = plane_object != NULL_TAG ? zb_std_ask_plane_kind(plane_object) : -1;
-    int toggle = (app == ortz::kMoldApp || app == ortz::kDieApp) ? ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0) : 0;
+    int toggle = (app == ortz::kMoldApp || app == ortz::kDieApp)
+                     ? ortz::dialog_item_int(dialog, "PLANE_POSITION_ASSOCIATIVE", 0)
+                     : 0;
     if (toggle > 1) toggle = 0;
     int view = kq_ask_view_opt();
     if (code == ZB_POS_PLANE && pass_mode == 1 && toggle == 1 && kind == 1) {

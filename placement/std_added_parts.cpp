@@ -7,18 +7,18 @@
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
 #include "core/part_lookup.h"
-#include "ortzcomint/smart_points.h"
-#include "ortzcomint/std_family.h"
-#include "placement/dialog_hooks.h"
-#include "ortzcomint/std_option_cache.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "ortzcomint/smart_points.h"
+#include "ortzcomint/std_family.h"
+#include "ortzcomint/std_option_cache.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/services.h"
 #include "ortzshare/strlist.h"
+#include "placement/dialog_hooks.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
@@ -372,7 +372,8 @@ int zb_std_add_family_member(const char* template_file, tag_t parent, const doub
             *instance = QX_ASSEM_is_part_occurrence(added) ? QX_ASSEM_ask_inst_of_part_occ(added) : added;
     } catch (const qx::HostError& e) {
         const std::string message = ortz::fail_text(e.Code());
-        ortz::diagnostic_line(message); // the host's reason goes to the console; the caller finds no component
+        ortz::diagnostic_line(
+            message); // the host's reason goes to the console; the caller finds no component
     }
     if (status != nullptr) status->Dispose();
     return 0;

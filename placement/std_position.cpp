@@ -5,8 +5,8 @@
 #include "placement_common.h"
 #include "smart_common.h"
 
-#include "ortzcomint/smart_points.h"
 #include "core/text_copy.h"
+#include "ortzcomint/smart_points.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"
@@ -45,7 +45,8 @@ bool orthonormal(const double x_in[3], const double y_in[3], double x[3], double
 bool plane_of(tag_t object, int kind, double normal[3], double point[3]) {
     double n[3];
     if (kind == 1) {
-        if (kq_so_ask_face_dir(object, n, 0, 0) != 0 || kq_so_ask_face_point(object, 0, 0, point) != 0) return false;
+        if (kq_so_ask_face_dir(object, n, 0, 0) != 0 || kq_so_ask_face_point(object, 0, 0, point) != 0)
+            return false;
     } else if (kind == 2) {
         tag_t feature = NULL_TAG;
         if (QX_SO_ask_feature(zb_std_ask_proto_of_obj(object), &feature) != 0 ||
@@ -75,7 +76,8 @@ int select_one(const char* prompt, const char* title, int scope, QX_UI_sel_init_
     int response = 0;
     unsigned int picked = 0, view = 0;
     double cursor[3];
-    if (QX_UI_select_with_single_dialog(prompt, title, scope, init, nullptr, &response, &picked, cursor, &view) != 0)
+    if (QX_UI_select_with_single_dialog(prompt, title, scope, init, nullptr, &response, &picked, cursor,
+                                        &view) != 0)
         return -3;
     if (response != QX_UI_OBJECT_SELECTED) return -response;
     QX_DISP_set_highlight(picked, 0);
@@ -87,7 +89,8 @@ int pick(const char* prompt, tag_t* point_object, double at[3]) {
     int method = 0, response = 0;
     unsigned int object = 0;
     if (point_object != nullptr) *point_object = NULL_TAG;
-    if (QX_UI_point_construct(prompt, &method, &object, at, &response) != 0 || response != QX_UI_POINT_OK) return 1;
+    if (QX_UI_point_construct(prompt, &method, &object, at, &response) != 0 || response != QX_UI_POINT_OK)
+        return 1;
     if (point_object != nullptr) *point_object = object;
     return 0;
 }
@@ -105,8 +108,12 @@ std::string expression_definition(tag_t part, const std::string& name) {
 
 } // namespace
 
-extern "C" void kq_set_view_opt(int option) { g_view_option = option; }
-extern "C" int kq_ask_view_opt(void) { return g_view_option; }
+extern "C" void kq_set_view_opt(int option) {
+    g_view_option = option;
+}
+extern "C" int kq_ask_view_opt(void) {
+    return g_view_option;
+}
 
 extern "C" int zb_std_ask_plane_kind(tag_t object) {
     int type = 0, subtype = 0;
@@ -117,8 +124,8 @@ extern "C" int zb_std_ask_plane_kind(tag_t object) {
     return -1;
 }
 
-extern "C" tag_t zb_std_set_wcs_by_points(const double origin[3], const double x_point[3], const double y_point[3],
-                                          const double centre[3]) {
+extern "C" tag_t zb_std_set_wcs_by_points(const double origin[3], const double x_point[3],
+                                          const double y_point[3], const double centre[3]) {
     tag_t csys = kq_so_create_3pt_wcs(origin, x_point, y_point, centre);
     QX_DISP_refresh();
     return csys;
@@ -142,7 +149,8 @@ extern "C" tag_t zb_std_wcs_on_face(const char* prompt, double axes[6], tag_t* p
                 step[0] = 0, step[1] = n[0];
             else if (std::abs(n[1]) > 1e-4)
                 step[0] = 0, step[2] = n[1];
-            for (int i = 0; i < 3; ++i) xp[i] = o[i] + step[i];
+            for (int i = 0; i < 3; ++i)
+                xp[i] = o[i] + step[i];
         } else if (kq_so_ask_face_point(object, 0.5, 0, xp) != 0) {
             return NULL_TAG;
         }
@@ -150,7 +158,8 @@ extern "C" tag_t zb_std_wcs_on_face(const char* prompt, double axes[6], tag_t* p
         double d[3] = {xp[0] - o[0], xp[1] - o[1], xp[2] - o[2]};
         if (!unit3(d, u, 1e-5)) return NULL_TAG;
         cross3(n, u, c);
-        for (int i = 0; i < 3; ++i) yp[i] = o[i] + c[i];
+        for (int i = 0; i < 3; ++i)
+            yp[i] = o[i] + c[i];
     }
     if (kind == 1) {
         if (zb_face_center(object, centre) != 0) return NULL_TAG;
@@ -179,14 +188,17 @@ extern "C" int zb_std_position1(const char* text, double origin[3], double axes[
     std::string t = text != nullptr ? text : "";
     if (t == "WCS" || t == "WCS_XY") {
         double o[3], m[9];
-        if (origin == nullptr || axes == nullptr || QX_CSYS_ask_wcs_info(o, m) != 0) return t == "WCS" ? 1000 : 1005;
+        if (origin == nullptr || axes == nullptr || QX_CSYS_ask_wcs_info(o, m) != 0)
+            return t == "WCS" ? 1000 : 1005;
         if (t == "WCS_XY") o[2] = 0;
-        double px[3] = {o[0] + m[0], o[1] + m[1], o[2] + m[2]}, py[3] = {o[0] + m[3], o[1] + m[4], o[2] + m[5]};
+        double px[3] = {o[0] + m[0], o[1] + m[1], o[2] + m[2]},
+               py[3] = {o[0] + m[3], o[1] + m[4], o[2] + m[5]};
         double wo[3], wx[3], wy[3];
         QX_CSYS_map_point(QX_CSYS_ROOT_COORDS, o, QX_CSYS_WORK_COORDS, wo);
         QX_CSYS_map_point(QX_CSYS_ROOT_COORDS, px, QX_CSYS_WORK_COORDS, wx);
         QX_CSYS_map_point(QX_CSYS_ROOT_COORDS, py, QX_CSYS_WORK_COORDS, wy);
-        double dx[3] = {wx[0] - wo[0], wx[1] - wo[1], wx[2] - wo[2]}, dy[3] = {wy[0] - wo[0], wy[1] - wo[1], wy[2] - wo[2]};
+        double dx[3] = {wx[0] - wo[0], wx[1] - wo[1], wx[2] - wo[2]},
+               dy[3] = {wy[0] - wo[0], wy[1] - wo[1], wy[2] - wo[2]};
         double x[3], y[3];
         if (orthonormal(dx, dy, x, y)) {
             copy3(x, axes);
@@ -202,7 +214,8 @@ extern "C" int zb_std_position1(const char* text, double origin[3], double axes[
     if (t == "PLANE") {
         double a[6];
         tag_t chosen = NULL_TAG;
-        tag_t csys = zb_std_wcs_on_face("Select a plane to add standard part:", axes != nullptr ? axes : a, &chosen);
+        tag_t csys =
+            zb_std_wcs_on_face("Select a plane to add standard part:", axes != nullptr ? axes : a, &chosen);
         if (plane != nullptr) *plane = chosen;
         return csys == NULL_TAG ? -1 : ZB_POS_PLANE;
     }
@@ -244,8 +257,8 @@ extern "C" int zb_change_face_view(tag_t object) {
         const double x[3] = {1, 0, 0}, y[3] = {0, s, 0};
         copy3(x, xp), copy3(y, yp);
     } else {
-        if (kind != 1 || kq_so_ask_face_point(object, 0, 0, origin) != 0 || kq_so_ask_face_point(object, 0.5, 0, xp) != 0 ||
-            kq_so_ask_face_point(object, 0, 0.5, yp) != 0)
+        if (kind != 1 || kq_so_ask_face_point(object, 0, 0, origin) != 0 ||
+            kq_so_ask_face_point(object, 0.5, 0, xp) != 0 || kq_so_ask_face_point(object, 0, 0.5, yp) != 0)
             return 0;
         to_display(origin), to_display(xp), to_display(yp);
     }
@@ -256,7 +269,8 @@ extern "C" int zb_change_face_view(tag_t object) {
     }
     to_display(centre);
     QX_TEMP_display_cone(centre, n, 2.0, 0.0, 10.0);
-    if (zb_std_set_wcs_by_points(origin, xp, yp, centre) != NULL_TAG && g_view_option == 1) QX_VIEW_orient_work_view(2);
+    if (zb_std_set_wcs_by_points(origin, xp, yp, centre) != NULL_TAG && g_view_option == 1)
+        QX_VIEW_orient_work_view(2);
     return 0;
 }
 
@@ -327,7 +341,8 @@ extern "C" int zb_std_select_point_pattern(const char* prompt, int scope, tag_t*
 extern "C" int zb_std_face_filter(unsigned int object, int[3], void*, int) {
     tag_t work = CONTEXT_ask_work_part();
     int type = 0;
-    if (work == NULL_TAG || QX_ATTR_find_attribute(work, QX_ATTR_any, "ZB_PROD", &type) != 0 || type == 0) return 1;
+    if (work == NULL_TAG || QX_ATTR_find_attribute(work, QX_ATTR_any, "ZB_PROD", &type) != 0 || type == 0)
+        return 1;
     tag_t work_occ = QX_ASSEM_ask_work_occurrence();
     if (work_occ == NULL_TAG) return 1;
     tag_t occ = QX_ASSEM_ask_part_occurrence(QX_ASSEM_ask_part_occurrence(object));
@@ -371,7 +386,8 @@ extern "C" int zb_std_add_pattern_instances(tag_t parent, const char* file, cons
     for (int n = 1; n <= 15; ++n) {
         tag_t instance = NULL_TAG;
         const char* name = component_name != nullptr ? component_name : "";
-        if (QX_ASSEM_add_part_to_assembly(parent, file, refset_name, name, origin, axes, -1, &instance, nullptr) != 0)
+        if (QX_ASSEM_add_part_to_assembly(parent, file, refset_name, name, origin, axes, -1, &instance,
+                                          nullptr) != 0)
             QX_ASSEM_add_part_to_assembly(parent, file, "", name, origin, axes, -1, &instance, nullptr);
         if (std_part == NULL_TAG && instance != NULL_TAG) std_part = QX_ASSEM_ask_child_of_instance(instance);
     }
@@ -380,7 +396,8 @@ extern "C" int zb_std_add_pattern_instances(tag_t parent, const char* file, cons
 
     WorkPart work;
     tag_t origin_point = NULL_TAG;
-    if (work.set_work(std_part) == 0 && QX_CURVE_create_point(origin, &origin_point) == 0) QX_OBJ_set_layer(origin_point, 60);
+    if (work.set_work(std_part) == 0 && QX_CURVE_create_point(origin, &origin_point) == 0)
+        QX_OBJ_set_layer(origin_point, 60);
     tag_t display = QX_PART_ask_display_part();
     PART_set_displayed_part(parent);
     work.set_work(parent);

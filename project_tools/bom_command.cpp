@@ -28,14 +28,20 @@ constexpr const char* kBomClass = "OKV::ToolingUI::UICompBom";
 // Whether the pre-check left a session open for the exit callback.
 bool s_session_for_class = false;
 
-bool in_drafting() { return APP_is_current_application(QX_APP_DRAFTING) != 0; }
+bool in_drafting() {
+    return APP_is_current_application(QX_APP_DRAFTING) != 0;
+}
 
 const char* project_top_title(int application) {
     switch (application) {
-    case ortz::kMoldApp: return "ZB_TOP";
-    case ortz::kDieApp: return "SVX_PROJECT";
-    case ortz::kElectrodeApp: return "JQ_TOP";
-    default: return nullptr;
+    case ortz::kMoldApp:
+        return "ZB_TOP";
+    case ortz::kDieApp:
+        return "SVX_PROJECT";
+    case ortz::kElectrodeApp:
+        return "JQ_TOP";
+    default:
+        return nullptr;
     }
 }
 
@@ -111,8 +117,9 @@ extern "C" int kq_bom_precheck_cb(void) {
     }
     if (plist == NULL_TAG) {
         if (!in_drafting()) {
-            information("BOM Record Edit", "There is no defined drawing with Part List under the displayed part.\n"
-                                           "To use this command, change application to Drafting.");
+            information("BOM Record Edit",
+                        "There is no defined drawing with Part List under the displayed part.\n"
+                        "To use this command, change application to Drafting.");
             return precheck_answer(0);
         }
         plist = make_parts_list();
@@ -169,11 +176,13 @@ extern "C" void kq_bom_update_electrode_attributes(void) {
         }
     }
     if (!moved.empty() && !stopped) {
-        information(kBomTitle, "Some electrodes have been moved manually. Ignelo will update electrode attributes "
-                               "automatically.");
+        information(kBomTitle,
+                    "Some electrodes have been moved manually. Ignelo will update electrode attributes "
+                    "automatically.");
         if (in_drafting()) {
             information(kBomTitle, "To update electrode attirbutes, change application to Modeling.");
-        } else if (QX_JQ_update_moved_electrodes(static_cast<int>(moved.size()), moved.data(), reasons.data()) == 0) {
+        } else if (QX_JQ_update_moved_electrodes(static_cast<int>(moved.size()), moved.data(),
+                                                 reasons.data()) == 0) {
             updated = true;
         }
     }

@@ -1,7 +1,7 @@
 // The component list dialog of the bill of materials: shows the parts that make up one parts-list
 // row and lets the user pick one (pick mode) or just look at them, highlighting the chosen one.
-#include "ortzcomint/bom.h"
 #include "core/host_helpers.h"
+#include "ortzcomint/bom.h"
 #include "project_tools/bom_internal.h"
 
 #include "qx/files.h"
@@ -23,7 +23,7 @@ constexpr const char* kListItem = "LIST";
 struct ComponentListState {
     int count = 0;
     int mode = 0;
-    int picked_row = -1;   // -1: nothing picked (Cancel, close box)
+    int picked_row = -1; // -1: nothing picked (Cancel, close box)
 };
 ComponentListState s_list;
 
@@ -54,7 +54,8 @@ extern "C" int BOM_LST_const_cb(int dialog_id, void* client_data, QX_STYLER_item
         shown.emplace_back(name);
     }
     std::vector<char*> entries;
-    for (std::string& name : shown) entries.push_back(name.data());
+    for (std::string& name : shown)
+        entries.push_back(name.data());
     QX_STYLER_item_value_type_t value{};
     value.item_id = kListItem;
     value.item_attr = QX_STYLER_SUBITEM_VALUES;

@@ -1,7 +1,7 @@
 // The bill-of-materials export: the table of the host's bill-of-materials class written into a
 // workbook made from the template, with its text mirror, or shown in the listing window.
-#include "core/host_helpers.h"
 #include "ortzcomint/bom_export.h"
+#include "core/host_helpers.h"
 #include "core/text_copy.h"
 #include "core/text_files.h"
 #include "project_tools/bom_internal.h"
@@ -96,7 +96,11 @@ std::string valid_sheet_name(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        size_t length = c < 0x80             ? 1
+                        : (c & 0xE0) == 0xC0 ? 2
+                        : (c & 0xF0) == 0xE0 ? 3
+                        : (c & 0xF8) == 0xF0 ? 4
+                                             : 0;
         bool whole = length != 0 && i + length <= text.size() && !(length == 2 && c < 0xC2);
         for (size_t k = 1; whole && k < length; ++k)
             whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -158,14 +162,15 @@ int file_name_of(const std::string& spec, std::string* name) {
 }
 
 constexpr const char* kMirrorEnding = "_of_bom.txt";
-constexpr size_t kMaxFileName = 255;   // bytes of one name the file system takes
+constexpr size_t kMaxFileName = 255; // bytes of one name the file system takes
 
 // A name as it can be shown: bytes that are no UTF-8 become '?'.
 std::string shown_name(const std::string& name) {
     std::string out;
     for (size_t i = 0; i < name.size();) {
         size_t length = 1;
-        while (length <= 4 && i + length <= name.size() && !ortz::valid_utf8(std::string_view(name).substr(i, length)))
+        while (length <= 4 && i + length <= name.size() &&
+               !ortz::valid_utf8(std::string_view(name).substr(i, length)))
             ++length;
         if (length > 4 || i + length > name.size()) {
             out += '?';
@@ -221,7 +226,8 @@ int choose_workbook(const std::string& folder, std::string* chosen) {
         // The name must be text (its bytes UTF-8, as every name the library writes) and leave
         // room for its text copy's name ("<name>_of_bom.txt") within the file system's limit.
         if (!ortz::valid_utf8(name)) {
-            message("Warning", "Cannot write " + shown_name(name) + ": the name is not UTF-8 text; nothing was written.",
+            message("Warning",
+                    "Cannot write " + shown_name(name) + ": the name is not UTF-8 text; nothing was written.",
                     true);
             return -1;
         }
@@ -303,7 +309,8 @@ sKTDB_Field_Value* make_row(int count, const std::function<const char*(int)>& te
         const char* text = text_of(i);
         list[static_cast<size_t>(i)] = *text != '\0' ? const_cast<char*>(text) : empty_mark;
     }
-    if (mirror != nullptr && ORTZSHARE_write_strings_to_text_file(mirror, list.data()) != 0) mirror_failed = true;
+    if (mirror != nullptr && ORTZSHARE_write_strings_to_text_file(mirror, list.data()) != 0)
+        mirror_failed = true;
     sKTDB_Field_Value* values = nullptr;
     if (zb_bom_make_field_values(count, list.data(), &values) != 0) return nullptr;
     return values;
@@ -360,7 +367,8 @@ int export_table(const BomTable& t) {
             }
     // A workbook open in another program is not replaced under it.
     if (file_exists(path) && QX_FILE_ask_exclusive(path.c_str()) == QX_ERR_FILE_IN_USE) {
-        message("Warning", "Cannot write " + path + ": the file is open in another program; it was kept.", true);
+        message("Warning", "Cannot write " + path + ": the file is open in another program; it was kept.",
+                true);
         return -1;
     }
     // The mirror: the workbook's name without its ".xls", then "_of_bom.txt".
@@ -369,12 +377,14 @@ int export_table(const BomTable& t) {
     const std::filesystem::path mirror_file = qx::Path::From(mirror_path).ToNative();
     // Both are checked before anything is written: the workbook is never replaced without its
     // mirror.
-    for (const auto& [spec, file] : {std::pair<const std::string*, const std::filesystem::path*>{&path, &book_file},
-                                      std::pair<const std::string*, const std::filesystem::path*>{&mirror_path, &mirror_file}})
+    for (const auto& [spec, file] :
+         {std::pair<const std::string*, const std::filesystem::path*>{&path, &book_file},
+          std::pair<const std::string*, const std::filesystem::path*>{&mirror_path, &mirror_file}})
         if (const int rc = file->empty() ? QX_ERR_FILE_NO_DRIVE : qx::check_replaceable(*file)) {
             const std::string reason = ortz::fail_text(rc);
-            message("Warning", "Cannot write " + (file->empty() ? *spec : file->string()) + ": " + reason +
-                                   "; nothing was written.",
+            message("Warning",
+                    "Cannot write " + (file->empty() ? *spec : file->string()) + ": " + reason +
+                        "; nothing was written.",
                     true);
             return -1;
         }
@@ -383,8 +393,8 @@ int export_table(const BomTable& t) {
     // The new workbook and its mirror are filled in working files beside the chosen ones and put
     // in their places together once both are whole: a failure keeps both old files and says so.
     const std::string working = qx::working_file_for(book_file).string();
-    if (const int copied =
-            QX_FILE_copy(template_path, working.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
+    if (const int copied = QX_FILE_copy(template_path, working.c_str(), QX_FILE_COPY_REPLACE,
+                                        QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
         copied != 0) {
         const std::string reason = ortz::fail_text(copied);
         std::error_code ignored;
@@ -425,7 +435,8 @@ int export_table(const BomTable& t) {
         if (status == 0) {
             for (sKTDB_Field_Value* row : rows)
                 if (status == 0) status = KTDB_Add_Record(row);
-            if (status != 0) failure = "Cannot write " + path + ": a row could not be added; the old file was kept.";
+            if (status != 0)
+                failure = "Cannot write " + path + ": a row could not be added; the old file was kept.";
         }
         const int written = KTDB_Disconnect_RW_Mode(status == 0 ? 1 : 0);
         if (status == 0 && written != 0) {
@@ -440,8 +451,9 @@ int export_table(const BomTable& t) {
     std::string mirror_working;
     if (status == 0) {
         mirror_working = qx::working_file_for(mirror_file).string();
-        const int written = mirror_made ? qx::write_whole_file(mirror_working, std::string_view(mirror_text, mirror_size))
-                                        : QX_ERR_FILE_ACCESS;
+        const int written =
+            mirror_made ? qx::write_whole_file(mirror_working, std::string_view(mirror_text, mirror_size))
+                        : QX_ERR_FILE_ACCESS;
         if (written != 0) {
             const std::string reason = ortz::fail_text(written);
             status = -1;
@@ -454,8 +466,8 @@ int export_table(const BomTable& t) {
         if (placed != 0) {
             const std::string reason = ortz::fail_text(placed);
             status = placed;
-            failure = "Cannot replace " + book_file.string() + " and " + mirror_file.filename().string() + ": " +
-                      reason + "; the old files were kept.";
+            failure = "Cannot replace " + book_file.string() + " and " + mirror_file.filename().string() +
+                      ": " + reason + "; the old files were kept.";
         }
     }
     // Whatever failed, no working file is left behind.

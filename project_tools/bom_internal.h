@@ -2,9 +2,9 @@
 // information dialogs of the command.
 #pragma once
 
+#include "core/host_session.h"
 #include "ortzcomint/bom.h"
 #include "ortzcomint/bom_export.h"
-#include "core/host_session.h"
 #include "qx/core_types.h"
 
 #include <string>
@@ -49,4 +49,3 @@ int zb_bom_export_records(int fields, char** titles, char** attributes, int reco
 char*** zb_bom_editor_hidden_list(void);
 }
 #endif
-

@@ -10,10 +10,10 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/drafting.h"
-#include "qx/plist_rows.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/plist_rows.h"
 #include "qx/ui.h"
 
 #include <cstdio>
@@ -38,7 +38,8 @@ void information(const char* title, const std::string& text) {
         start = nl + 1;
     }
     std::vector<const char*> ptrs;
-    for (const std::string& line : lines) ptrs.push_back(line.c_str());
+    for (const std::string& line : lines)
+        ptrs.push_back(line.c_str());
     QX_UI_information_dialog(QX_MSG_translate(title), static_cast<int>(ptrs.size()), ptrs.data());
 }
 
@@ -70,12 +71,15 @@ namespace {
 // Index of the last read-only (kind 2) column met by the latest field read; -1 when none.
 int s_last_read_only_column = -1;
 
-char* host_copy(const std::string& text) { return qx::host_strdup(text.c_str()); }
+char* host_copy(const std::string& text) {
+    return qx::host_strdup(text.c_str());
+}
 
 void free_cells(dataTrans* data) {
     if (data->cells != nullptr) {
         for (char*** column = data->cells; *column != nullptr; ++column) {
-            for (int r = 0; r < data->row_count; ++r) QX_free((*column)[r]);
+            for (int r = 0; r < data->row_count; ++r)
+                QX_free((*column)[r]);
             QX_free(*column);
         }
         QX_free(data->cells);
@@ -99,7 +103,8 @@ void free_cells(dataTrans* data) {
 void free_columns(dataTrans* data) {
     zb_free_str_list(&data->titles);
     if (data->attr_names != nullptr) {
-        for (int c = 0; c < data->col_count; ++c) QX_free(data->attr_names[c]);
+        for (int c = 0; c < data->col_count; ++c)
+            QX_free(data->attr_names[c]);
         QX_free(data->attr_names);
         data->attr_names = nullptr;
     }
@@ -121,7 +126,9 @@ tag_t loaded_part(const char* part_name) {
     return part;
 }
 
-bool is_subassembly_node(tag_t part) { return QX_ASSEM_ask_root_part_occ(part) != NULL_TAG; }
+bool is_subassembly_node(tag_t part) {
+    return QX_ASSEM_ask_root_part_occ(part) != NULL_TAG;
+}
 
 // Marks a part as left out by the filter, unless the user hid it ("1" stays).
 void mark_filtered(tag_t part) {
@@ -132,7 +139,9 @@ void mark_filtered(tag_t part) {
 
 } // namespace
 
-extern "C" int zb_bom_ask_last_read_only_column(void) { return s_last_read_only_column; }
+extern "C" int zb_bom_ask_last_read_only_column(void) {
+    return s_last_read_only_column;
+}
 
 extern "C" void zb_bom_free_data_trans(dataTrans* data) {
     if (data == nullptr) return;
@@ -184,9 +193,10 @@ extern "C" int zb_get_plist_field_info(tag_t plist, dataTrans* data) {
                               attribute);
                 uc1601(text, 1);
 #else
-                std::snprintf(text, sizeof text,
-                              QX_MSG_translate("You set %s as key field,\nthis may result in incorrect BOM display."),
-                              attribute);
+                std::snprintf(
+                    text, sizeof text,
+                    QX_MSG_translate("You set %s as key field,\nthis may result in incorrect BOM display."),
+                    attribute);
                 information(kBomTitle, text);
 #endif
             }
@@ -218,7 +228,8 @@ extern "C" int zb_get_tabnot_cell_text(tag_t plist, dataTrans* data) {
     data->cells = static_cast<char***>(host_array(sizeof(char**) * static_cast<size_t>(columns + 1)));
     for (int c = 0; c < columns; ++c) {
         data->cells[c] = static_cast<char**>(host_array(sizeof(char*) * static_cast<size_t>(members)));
-        for (int r = 0; r < members; ++r) data->cells[c][r] = host_copy("");
+        for (int r = 0; r < members; ++r)
+            data->cells[c][r] = host_copy("");
     }
     data->row_parts = static_cast<char***>(host_array(sizeof(char**) * static_cast<size_t>(members)));
     data->row_part_counts = static_cast<int*>(host_array(sizeof(int) * static_cast<size_t>(members)));
@@ -231,7 +242,8 @@ extern "C" int zb_get_tabnot_cell_text(tag_t plist, dataTrans* data) {
     int n_rows = 0;
     if (int rc = QX_PLIST_ask_row_count(plist, &n_rows)) return rc;
     for (int r = 0; r < n_rows && r < members; ++r) {
-        if (int rc = QX_PLIST_ask_row_part_names(plist, r, &data->row_part_counts[r], &data->row_parts[r])) return rc;
+        if (int rc = QX_PLIST_ask_row_part_names(plist, r, &data->row_part_counts[r], &data->row_parts[r]))
+            return rc;
     }
     return QX_PLIST_ask_records(plist, 0, note_columns, members, data->cells);
 }
@@ -244,7 +256,8 @@ extern "C" int zb_bom_attribute_assign(const char* part_name) {
     // The older build asks through the sibling's question dialog; only its two buttons hide.
     if (is_subassembly_node(part)) {
         char line[QX_FSPEC_BUFSIZE + 64];
-        std::snprintf(line, sizeof line, QX_MSG_translate("%s is a sub-assembly node, continue to do or cancel."),
+        std::snprintf(line, sizeof line,
+                      QX_MSG_translate("%s is a sub-assembly node, continue to do or cancel."),
                       part_file_name(part).c_str());
         const char* lines[1] = {line};
         const char* labels[2] = {"Hide as Sub-Assembly", "Hide as Component"};
@@ -252,24 +265,27 @@ extern "C" int zb_bom_attribute_assign(const char* part_name) {
         if (answer == 1) {
             title = &zb_plist_ignore_subassembly_title;
         } else if (answer != 2) {
-            return 1;   // no button: nothing is hidden
+            return 1; // no button: nothing is hidden
         }
     }
 #else
     if (is_subassembly_node(part)) {
-        std::string labels[2] = {QX_MSG_translate("Hide as Subassembly"), QX_MSG_translate("Hide as Component")};
+        std::string labels[2] = {QX_MSG_translate("Hide as Subassembly"),
+                                 QX_MSG_translate("Hide as Component")};
         QX_UI_message_buttons_t buttons{};
         buttons.label[0] = labels[0].c_str();
         buttons.label[1] = labels[1].c_str();
         buttons.response[0] = 1;
         buttons.response[1] = 2;
-        const char* line = QX_MSG_translate("Selected part is a subassembly node,choose the method to hide it.");
+        const char* line =
+            QX_MSG_translate("Selected part is a subassembly node,choose the method to hide it.");
         int response = 0;
-        QX_UI_message_dialog(QX_MSG_translate(kBomTitle), QX_UI_MESSAGE_INFORMATION, 1, &line, &buttons, &response);
+        QX_UI_message_dialog(QX_MSG_translate(kBomTitle), QX_UI_MESSAGE_INFORMATION, 1, &line, &buttons,
+                             &response);
         if (response == 1) {
             title = &zb_plist_ignore_subassembly_title;
         } else if (response != 2) {
-            return 1;   // dismissed: nothing is hidden
+            return 1; // dismissed: nothing is hidden
         }
     }
 #endif
@@ -288,7 +304,8 @@ extern "C" int zb_bom_attribute_delete(const char* part_name) {
     return status;
 #else
     QX_ATTR_delete(part, QX_ATTR_user, zb_plist_ignore_member_title.c_str());
-    if (is_subassembly_node(part)) QX_ATTR_delete(part, QX_ATTR_user, zb_plist_ignore_subassembly_title.c_str());
+    if (is_subassembly_node(part))
+        QX_ATTR_delete(part, QX_ATTR_user, zb_plist_ignore_subassembly_title.c_str());
     return 0;
 #endif
 }
@@ -323,7 +340,8 @@ int filter_unqualified(dataTrans* data, char*** hidden) {
         }
         std::string member, subassembly;
         bool hidden_member = string_attribute(part, zb_plist_ignore_member_title, &member) && member == "1";
-        bool hidden_sub = string_attribute(part, zb_plist_ignore_subassembly_title, &subassembly) && subassembly == "1";
+        bool hidden_sub =
+            string_attribute(part, zb_plist_ignore_subassembly_title, &subassembly) && subassembly == "1";
         if ((hidden_member || hidden_sub) && hidden != nullptr) {
 #ifdef ORTZ_LEGACY_BUILD
             // The older build lists the part's name without folder and extension.
@@ -355,7 +373,8 @@ extern "C" int zb_bom_ask_parent_ignore(tag_t occurrence) {
     if (occurrence == NULL_TAG) return 0;
     tag_t parent = QX_ASSEM_ask_parent_component(occurrence);
     while (parent != NULL_TAG) {
-        tag_t prototype = QX_ASSEM_is_part_occurrence(parent) ? QX_ASSEM_ask_prototype_of_occ(parent) : parent;
+        tag_t prototype =
+            QX_ASSEM_is_part_occurrence(parent) ? QX_ASSEM_ask_prototype_of_occ(parent) : parent;
         if ((prototype != NULL_TAG && has_attribute(prototype, zb_plist_ignore_subassembly_title)) ||
             has_attribute(parent, zb_plist_ignore_subassembly_title)) {
             return 1;
@@ -374,7 +393,8 @@ extern "C" int zb_complist_set_part_highlight(const char* part_name) {
     if (QX_ASSEM_ask_occs_of_part(NULL_TAG, part, &n, &occurrences) != 0) return 0;
     for (int i = 0; i < n; ++i) {
         tag_t occurrence = occurrences[i];
-        if (has_attribute(occurrence, zb_plist_ignore_member_title) || zb_bom_ask_parent_ignore(occurrence)) continue;
+        if (has_attribute(occurrence, zb_plist_ignore_member_title) || zb_bom_ask_parent_ignore(occurrence))
+            continue;
         QX_DISP_set_highlight(occurrence, 1);
     }
     QX_free(occurrences);
@@ -384,6 +404,7 @@ extern "C" int zb_complist_set_part_highlight(const char* part_name) {
 extern "C" int zb_bom_filter_instance(const char* component_name, tag_t occurrence) {
     char part_name[QX_FSPEC_BUFSIZE], refset[QX_NAME_BUFSIZE], name[QX_NAME_BUFSIZE];
     double origin[3], axes[9], transform[4][4];
-    if (int rc = QX_ASSEM_ask_component_data(occurrence, part_name, refset, name, origin, axes, transform)) return rc;
+    if (int rc = QX_ASSEM_ask_component_data(occurrence, part_name, refset, name, origin, axes, transform))
+        return rc;
     return component_name != nullptr && std::strcmp(name, component_name) == 0 ? 0 : -1;
 }

@@ -3,13 +3,13 @@
 // recycles, restores and empties.
 #include "core/host_helpers.h"
 #include "core/part_lookup.h"
-#include "ortzcomint/clear_part.h"
-#include "project_tools/clear_part_internal.h"
 #include "core/std_names.h"
 #include "core/text_copy.h"
-#include "core/text_files.h"
 #include "core/text_edit.h"
+#include "core/text_files.h"
+#include "ortzcomint/clear_part.h"
 #include "project_tools/bom_internal.h"
+#include "project_tools/clear_part_internal.h"
 
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
@@ -117,7 +117,8 @@ bool is_link(const std::string& spec) {
 // could lead anywhere, the project folder itself included: then nothing goes through it.
 bool recycle_folder_usable(const std::string& recycle) {
     if (!is_link(recycle)) return true;
-    information("Message", "The recycle bin is a link to another folder; no file is moved or deleted through it.");
+    information("Message",
+                "The recycle bin is a link to another folder; no file is moved or deleted through it.");
     return false;
 }
 
@@ -632,7 +633,8 @@ int SVX_CLEARPART_delete_part_list(const char* folder, char** list) {
     for (char** p = list; *p != nullptr; ++p) {
         const std::string name = *p;
         if (!plain_name(name) || part_in_use(name)) {
-            refused += "\n" + name + ".prt: " + (plain_name(name) ? "the part is in use" : "not a file of this folder");
+            refused += "\n" + name +
+                       ".prt: " + (plain_name(name) ? "the part is in use" : "not a file of this folder");
             ++kept;
             continue;
         }
@@ -669,7 +671,8 @@ int CLEARPART_switch_recycle_bin_cb(int dialog_id, void*, QX_STYLER_item_value_t
         return 0;
     }
     if (!is_folder(recycle)) QX_FILE_create_folder(recycle.c_str(), 0);
-    const int view = value != nullptr ? value->value.integer : ortz::dialog_item_int(dialog_id, kRecycleToggle, 0);
+    const int view =
+        value != nullptr ? value->value.integer : ortz::dialog_item_int(dialog_id, kRecycleToggle, 0);
     refresh(dialog_id, view == 1 ? 1 : 0, s_remembered);
     ORTZSHARE_UI_set_item_label(
         dialog_id, kRecycleToggle,

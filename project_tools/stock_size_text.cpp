@@ -1,8 +1,8 @@
 // Size texts of stock blocks and cylinders: the rounding rule, fitting a box to typed sizes, the
 // cylinder around a box, writing sizes with a precision, and checking and splitting size texts.
+#include "core/text_copy.h"
 #include "ortzcomint/stock_size.h"
 #include "project_tools/stock_size_internal.h"
-#include "core/text_copy.h"
 
 #include "qx/memory.h"
 

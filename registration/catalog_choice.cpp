@@ -2,10 +2,10 @@
 // catalog's register to fill the lower menus, and the four file fields that follow the choice.
 #include "wizard.h"
 
+#include "core/text_copy.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dialog_fill.h"
-#include "core/text_copy.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
@@ -84,7 +84,6 @@ bool data_file_found(kq_std_client_data* client) {
     std::string path = lookup(client->data_sheet_path);
     return !path.empty() && file_exists(path.substr(0, path.find("::")));
 }
-
 
 void rebuild_fields_under_unit(int dialog, bool with_register) {
     Wizard& w = wizard();

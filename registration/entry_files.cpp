@@ -2,9 +2,9 @@
 // fields and buttons, and the model copy, bitmap and folders that Finish makes.
 #include "wizard.h"
 
-#include "ortzcomint/library_paths.h"
 #include "core/text_copy.h"
 #include "core/text_files.h"
+#include "ortzcomint/library_paths.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/files.h"

@@ -3,11 +3,11 @@
 #include "wizard.h"
 
 #include "core/host_helpers.h"
+#include "core/text_copy.h"
+#include "core/text_files.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dialog_fill.h"
-#include "core/text_copy.h"
-#include "core/text_files.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/ktdb.h"
@@ -116,11 +116,13 @@ public:
     FileField reg, model, data, bitmap;
 
     explicit EntryFiles(int dialog)
-        : reg(dialog, "STR_REG"), model(dialog, "STR_MOD"), data(dialog, "STR_DAT"), bitmap(dialog, "STR_BIT") {}
+        : reg(dialog, "STR_REG"), model(dialog, "STR_MOD"), data(dialog, "STR_DAT"),
+          bitmap(dialog, "STR_BIT") {}
 
     // Every field names a file inside the library (said when not).
     bool usable() const {
-        if (reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() || bitmap.absolute.empty())
+        if (reg.absolute.empty() || model.absolute.empty() || data.absolute.empty() ||
+            bitmap.absolute.empty())
             return false;
         return fields_inside({&reg, &model, &data, &bitmap});
     }
@@ -129,8 +131,8 @@ public:
     // of the folders `also_watched`, go again on failure. `more_files` are files the caller makes
     // after this step, `registers` the registers whose rows will name the entry: both go into the
     // list a later start reads when this run is killed. 0, or -1 after the failing step said what failed.
-    int write(int dialog, std::initializer_list<std::string> also_watched, std::vector<std::string> more_files = {},
-              const std::vector<std::string>& registers = {}) {
+    int write(int dialog, std::initializer_list<std::string> also_watched,
+              std::vector<std::string> more_files = {}, const std::vector<std::string>& registers = {}) {
         if (!journal(also_watched, std::move(more_files), registers)) return -1;
         for (const FileField* f : {&model, &data, &bitmap})
             made_.watch(f->folder);
@@ -142,7 +144,8 @@ public:
         data_undo_ = std::make_unique<WorkbookUndo>(data.absolute.substr(0, data.absolute.find("::")));
         if (!data_undo_->ready()) return -1;
         if (write_data_sheet(dialog, data.absolute) != 0) {
-            message_with("The data sheet %s was not written; nothing was registered.", ortz::shown_path(data.absolute));
+            message_with("The data sheet %s was not written; nothing was registered.",
+                         ortz::shown_path(data.absolute));
             return -1;
         }
         return 0;
@@ -200,7 +203,8 @@ private:
             zb_free_str_list(&parts);
         }
         files.push_back(bitmap.absolute.substr(0, bitmap.absolute.find("::")));
-        const std::string sheet = replace_first(data.absolute.substr(0, data.absolute.find("::")), ".xs4", ".xls");
+        const std::string sheet =
+            replace_first(data.absolute.substr(0, data.absolute.find("::")), ".xs4", ".xls");
         files.push_back(sheet);
         files.push_back(mirror_of(sheet));
         return journal_.open(files, folders, registers);
@@ -227,7 +231,8 @@ std::string register_of_client(kq_std_client_data* client) {
 bool catalog_file_bytes(const std::string& list, std::string& bytes, std::string* refused = nullptr) {
     std::string reason;
     const ortz::TextFileStatus st = ortz::read_text_file(list, bytes, &reason, std::size_t(4) << 20);
-    if (refused != nullptr) *refused = st == ortz::TextFileStatus::ok || st == ortz::TextFileStatus::missing ? "" : reason;
+    if (refused != nullptr)
+        *refused = st == ortz::TextFileStatus::ok || st == ortz::TextFileStatus::missing ? "" : reason;
     return st == ortz::TextFileStatus::ok;
 }
 
@@ -248,7 +253,8 @@ std::vector<std::string> split_lines(const std::string& bytes) {
 
 // The lines of a catalog list file; false when there is none or it is refused (`refused` then
 // holds the reason).
-bool catalog_file_lines(const std::string& list, std::vector<std::string>& lines, std::string* refused = nullptr) {
+bool catalog_file_lines(const std::string& list, std::vector<std::string>& lines,
+                        std::string* refused = nullptr) {
     std::string bytes;
     if (!catalog_file_bytes(list, bytes, refused)) return false;
     lines = split_lines(bytes);
@@ -304,7 +310,9 @@ bool catalog_file_lists(const std::string& folder, const std::string& name) {
 struct RegisterRef {
     std::string workbook, sheet;
     bool whole = false;
-    bool same_workbook(const RegisterRef& o) const { return !workbook.empty() && same_name(workbook, o.workbook); }
+    bool same_workbook(const RegisterRef& o) const {
+        return !workbook.empty() && same_name(workbook, o.workbook);
+    }
     bool same(const RegisterRef& o) const {
         return same_workbook(o) && (whole || o.whole || same_name(sheet, o.sheet));
     }
@@ -349,7 +357,8 @@ bool read_index_sheets(const std::string& master, std::vector<IndexSheet>& out) 
     std::vector<std::string> names;
     if (!workbook_sheets(master, names)) return false;
     for (const char* index : kIndexSheets) {
-        if (std::none_of(names.begin(), names.end(), [index](const std::string& n) { return same_name(n, index); }))
+        if (std::none_of(names.begin(), names.end(),
+                         [index](const std::string& n) { return same_name(n, index); }))
             continue;
         sheet_table table{};
         const std::string spec = master + "::" + index;
@@ -361,13 +370,15 @@ bool read_index_sheets(const std::string& master, std::vector<IndexSheet>& out) 
         sheet.name = index;
         const int start = sheet_ask_field_start_no(&table);
         auto cell = [&table](int r, int c) {
-            return c < table.col_count && table.rows[r][c] != nullptr ? trim(table.rows[r][c]) : std::string();
+            return c < table.col_count && table.rows[r][c] != nullptr ? trim(table.rows[r][c])
+                                                                      : std::string();
         };
         if (start >= 1 && table.col_count >= 2) {
             sheet.catalog_column = cell(start - 1, 0);
             sheet.sheet_column = cell(start - 1, 1);
             for (int r = start; r < table.row_count; ++r) {
-                if (table.rows[r] == nullptr || table.rows[r][0] == nullptr || sheet_str_is_keyword(table.rows[r][0]) > 0)
+                if (table.rows[r] == nullptr || table.rows[r][0] == nullptr ||
+                    sheet_str_is_keyword(table.rows[r][0]) > 0)
                     break;
                 sheet.rows.push_back({cell(r, 0), cell(r, 1)});
             }
@@ -399,7 +410,8 @@ std::vector<std::string> list_folders(const std::string& register_folder) {
             char name[QX_FILE_SPEC_BUFSIZE];
             int type = 0;
             while (QX_FILE_scan_next(scan, name, &type) == 0 && type != -1 && name[0] != '\0')
-                if (type >= QX_FILE_TYPE_FOLDER && type <= QX_FILE_TYPE_FOLDER_LAST) add(folder + "\\" + name);
+                if (type >= QX_FILE_TYPE_FOLDER && type <= QX_FILE_TYPE_FOLDER_LAST)
+                    add(folder + "\\" + name);
             QX_FILE_scan_end(scan);
         }
     add(catalog_list_folder(backslashed(register_folder)));
@@ -417,7 +429,8 @@ public:
         if (ref_.workbook.empty()) return;
         master_ = same_name(ref_.workbook, master_register());
         if (master_ && !read_index_sheets(ref_.workbook, index_)) {
-            message_with("Cannot read the index sheets of %s; nothing was deleted.", ortz::shown_path(ref_.workbook));
+            message_with("Cannot read the index sheets of %s; nothing was deleted.",
+                         ortz::shown_path(ref_.workbook));
             return;
         }
         // Every other catalog the library lists keeps its register.
@@ -425,7 +438,8 @@ public:
             if (i != index) others_.push_back(register_ref(client->catalog_specs[i]));
         for (const IndexSheet& sheet : index_)
             for (const ListLine& row : sheet.rows) {
-                if (!listed_here(row.name, row.spec)) others_.push_back(RegisterRef{ref_.workbook, row.spec, false});
+                if (!listed_here(row.name, row.spec))
+                    others_.push_back(RegisterRef{ref_.workbook, row.spec, false});
             }
         for (const std::string& folder : list_folders(folder_of(ref_.workbook)))
             for (const char* file : {"cavora_catalog.txt", "svx_catalog.txt", "die_catalog.txt"}) {
@@ -444,7 +458,8 @@ public:
                 ListLine entry;
                 for (const std::string& line : list.before) {
                     const bool is_entry = parse_list_line(line, entry);
-                    if (is_entry && own && entry.name == name_ && register_ref(entry.spec).same(ref_)) continue;
+                    if (is_entry && own && entry.name == name_ && register_ref(entry.spec).same(ref_))
+                        continue;
                     if (is_entry) {
                         others_.push_back(register_ref(entry.spec));
                         any_left = true;
@@ -458,7 +473,8 @@ public:
         for (const RegisterRef& other : others_)
             if (other.same_workbook(ref_)) own_file_ = false;
         if (!own_file_ && !ref_.whole && workbook_has_sheet())
-            drop_sheet_ = std::none_of(others_.begin(), others_.end(), [this](const RegisterRef& o) { return o.same(ref_); });
+            drop_sheet_ = std::none_of(others_.begin(), others_.end(),
+                                       [this](const RegisterRef& o) { return o.same(ref_); });
         planned_ = true;
     }
 
@@ -474,7 +490,8 @@ public:
             }
         } else if (int rc = change_workbook()) {
             undo.undo();
-            message_with("Cannot remove the catalog from %s; nothing was deleted.", ortz::shown_path(ref_.workbook));
+            message_with("Cannot remove the catalog from %s; nothing was deleted.",
+                         ortz::shown_path(ref_.workbook));
             return rc;
         }
         for (size_t i = 0; i < lists_.size(); ++i) {
@@ -487,15 +504,18 @@ public:
             for (size_t j = 0; j < i; ++j)
                 if (!put_back(lists_[j])) not_back += " " + lists_[j].path;
             undo.undo();
-            message_with("Cannot change the catalog list file %s; nothing was deleted.", ortz::shown_path(list.path));
-            if (!not_back.empty()) message_with("These catalog list files could not be put back:%s", not_back);
+            message_with("Cannot change the catalog list file %s; nothing was deleted.",
+                         ortz::shown_path(list.path));
+            if (!not_back.empty())
+                message_with("These catalog list files could not be put back:%s", not_back);
             return -1;
         }
         undo.commit();
         if (!own_file_)
-            message_with(drop_sheet_ ? "The register %s is shared with other catalogs; only the catalog's sheet "
-                                       "leaves it."
-                                     : "The register %s is shared with other catalogs; it is kept.",
+            message_with(drop_sheet_
+                             ? "The register %s is shared with other catalogs; only the catalog's sheet "
+                               "leaves it."
+                             : "The register %s is shared with other catalogs; it is kept.",
                          ref_.workbook);
         return 0;
     }
@@ -522,7 +542,8 @@ private:
         if (zb_ask_default_path(1, root) != 0) return false;
         const std::string path = lower_text(ref_.workbook), base = lower_text(backslashed(root));
         if (path.find("\\..") != std::string::npos || path.find("..\\") != std::string::npos) return false;
-        if (path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 || path[base.size()] != '\\')
+        if (path.size() <= base.size() + 1 || path.compare(0, base.size(), base) != 0 ||
+            path[base.size()] != '\\')
             return false;
         return path.size() >= 4 && path.compare(path.size() - 4, 4, ".xls") == 0;
     }
@@ -530,8 +551,9 @@ private:
     bool workbook_has_sheet() const {
         std::vector<std::string> sheets;
         if (!file_exists(ref_.workbook) || !workbook_sheets(ref_.workbook, sheets)) return false;
-        return std::any_of(sheets.begin(), sheets.end(), [this](const std::string& s) { return same_name(s, ref_.sheet); })
-               && sheets.size() > 1;
+        return std::any_of(sheets.begin(), sheets.end(),
+                           [this](const std::string& s) { return same_name(s, ref_.sheet); }) &&
+               sheets.size() > 1;
     }
 
     // The catalog's index rows and its sheet leave the workbook in one write.
@@ -683,7 +705,8 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
     // The entry's data sheet first, then its register rows, then the list line that makes the
     // catalog visible: a failure at any step leaves the library as it was (the workbooks put
     // back, then the files the creation made removed).
-    if (files.write(dialog, {reg.folder, list_folder}, {register_path, mirror_of(register_path)}) != 0) return -1;
+    if (files.write(dialog, {reg.folder, list_folder}, {register_path, mirror_of(register_path)}) != 0)
+        return -1;
     WorkbookUndo register_undo(register_path);
     if (!register_undo.ready()) return -1;
     if (zb_reg_new_register(dialog, register_path, name, files.rows(w.klass, w.part, true)) != 0) return -1;
@@ -952,9 +975,10 @@ int zb_reg_delete_catalog(int dialog, kq_std_client_data* client) {
         return -1;
     // The catalog leaves every list the standard-part dialog reads, and its register goes, in
     // one step that changes nothing when a part of it fails.
-    const std::string name = client->catalog_names != nullptr && index < zb_str_list_count(client->catalog_names)
-                                 ? client->catalog_names[index]
-                                 : w.catalog;
+    const std::string name =
+        client->catalog_names != nullptr && index < zb_str_list_count(client->catalog_names)
+            ? client->catalog_names[index]
+            : w.catalog;
     CatalogDelete plan(name, client->catalog_specs[index], client, index);
     if (int rc = plan.run()) return rc;
     zb_remove_str_in_list1(&client->catalog_names, index);
@@ -984,7 +1008,7 @@ extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_v
     auto chosen = [dialog](const char* menu, const std::vector<std::string>& list) {
         const int at = item_index(dialog, menu);
         return at >= 1 && at < static_cast<int>(list.size()) ? trim(list[static_cast<size_t>(at)])
-                                                              : std::string();
+                                                             : std::string();
     };
     const std::string catalog = chosen("OPT_CAT", w.catalogs), klass = chosen("OPT_CLS", w.classes),
                       part = chosen("OPT_PRT", w.parts);
@@ -1024,10 +1048,10 @@ extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_v
             zb_reg_delete_part(dialog, client);
     } else if (button == "ACT_CLS") {
         set_item_text(dialog, "STR_CLS", klass);
-        if (ask_question("Delete Classification",
-                         question("Are you sure you want to remove the classification?",
-                                  klass + " (" + catalog + ")"),
-                         "##83No") == 1)
+        if (ask_question(
+                "Delete Classification",
+                question("Are you sure you want to remove the classification?", klass + " (" + catalog + ")"),
+                "##83No") == 1)
             zb_reg_delete_class(dialog, client);
     } else if (button == "ACT_CAT") {
         set_item_text(dialog, "STR_CAT", catalog);

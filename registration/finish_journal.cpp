@@ -2,8 +2,8 @@
 // clean-up at a later start of what a run that was killed made and never registered.
 #include "wizard.h"
 
-#include "ortzcomint/library_paths.h"
 #include "core/text_files.h"
+#include "ortzcomint/library_paths.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/sheet.h"
 #include "qx/files.h"
@@ -86,7 +86,9 @@ bool add_named_by_rows(const std::string& spec, std::set<std::string>& named) {
     if (rc == 0)
         for (int r = 0; r < table.row_count; ++r) {
             if (table.rows[r] == nullptr || table.col_count < 5) continue;
-            auto cell = [&](int c) { return table.rows[r][c] != nullptr ? trim(table.rows[r][c]) : std::string(); };
+            auto cell = [&](int c) {
+                return table.rows[r][c] != nullptr ? trim(table.rows[r][c]) : std::string();
+            };
             for (int c : {1, 3}) {
                 if (cell(c).empty() || cell(c + 1).empty()) continue;
                 const std::string path = to_absolute(cell(c) + "/" + cell(c + 1));
@@ -145,7 +147,8 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
     // Nothing new is made: there is nothing a later start would have to remove.
     if (!any) return true;
     for (const std::string& spec : registers)
-        if (!spec.empty() && spec.find_first_of("\r\n") == std::string::npos) text += "register " + spec + "\n";
+        if (!spec.empty() && spec.find_first_of("\r\n") == std::string::npos)
+            text += "register " + spec + "\n";
     static unsigned counter = 0;
     const std::string root = library_root();
     if (root.empty()) {
@@ -156,7 +159,8 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
         root + "\\" + kJournalMark + std::to_string(::getpid()) + "_" + std::to_string(++counter);
     std::string reason;
     if (ortz::write_text_file(path, text, &reason) != ortz::TextFileStatus::ok) {
-        message_with("The list of the files a registration makes cannot be kept in %s; nothing was written.", ortz::shown_path(root));
+        message_with("The list of the files a registration makes cannot be kept in %s; nothing was written.",
+                     ortz::shown_path(root));
         if (!reason.empty()) message(reason);
         return false;
     }
@@ -195,7 +199,8 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
         // What the registers name: of every catalog of the library, and those the run wrote into.
         std::set<std::string> named;
         bool readable = true;
-        for (int i = 0; client != nullptr && client->catalog_specs != nullptr && client->catalog_specs[i] != nullptr;
+        for (int i = 0;
+             client != nullptr && client->catalog_specs != nullptr && client->catalog_specs[i] != nullptr;
              ++i)
             readable = add_named_by_rows(to_absolute(trim(client->catalog_specs[i])), named) && readable;
         for (const std::string& spec : entries.registers)
@@ -217,9 +222,10 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
             if (below_root(journal_key(folder), root_key) && path_kind(folder) == 2)
                 removed += qx::remove_left_working_files(qx::Path::From(folder).ToNative());
         // A row names one of the run's files: the entry was registered, and all the run made is its.
-        const bool registered = std::any_of(entries.files.begin(), entries.files.end(), [&](const std::string& f) {
-            return named.count(journal_key(workbook_of(f))) != 0 || named.count(journal_key(f)) != 0;
-        });
+        const bool registered =
+            std::any_of(entries.files.begin(), entries.files.end(), [&](const std::string& f) {
+                return named.count(journal_key(workbook_of(f))) != 0 || named.count(journal_key(f)) != 0;
+            });
         bool all_gone = true;
         if (!registered) {
             for (const std::string& file : entries.files) {
@@ -252,7 +258,8 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
                 keep(mirror);
         }
         if (!all_gone) continue;
-        if (const int rc = QX_FILE_delete(journal.c_str(), QX_FILE_TYPE_OTHER); rc != 0 && rc != QX_ERR_FILE_NOT_FOUND)
+        if (const int rc = QX_FILE_delete(journal.c_str(), QX_FILE_TYPE_OTHER);
+            rc != 0 && rc != QX_ERR_FILE_NOT_FOUND)
             keep(journal);
     }
     return removed;

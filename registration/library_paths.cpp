@@ -33,12 +33,16 @@ constexpr size_t kCommandMax = 255;
 
 using ortz::lower;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string trim(const std::string& text) {
     size_t begin = 0, end = text.size();
-    while (begin < end && is_blank(text[begin])) ++begin;
-    while (end > begin && is_blank(text[end - 1])) --end;
+    while (begin < end && is_blank(text[begin]))
+        ++begin;
+    while (end > begin && is_blank(text[end - 1]))
+        --end;
     return text.substr(begin, end - begin);
 }
 
@@ -72,7 +76,9 @@ std::string replace_first(std::string path, const std::string& from, const std::
     return path;
 }
 
-void message(const std::string& text) { uc1601(QX_MSG_translate(text.c_str()), 1); }
+void message(const std::string& text) {
+    uc1601(QX_MSG_translate(text.c_str()), 1);
+}
 
 std::string default_path(int keep, int* status) {
     char folder[LIBRARY_PATH_BUFSIZE] = "";
@@ -130,7 +136,8 @@ extern "C" {
 int zb_ask_default_path(int keep, char* folder) {
     if (folder == nullptr) return -1;
     char found[ORTZSHARE_PATH_SIZE] = "";
-    if (ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), "/standard/standard_reg.xs4", found) != 0) return -1;
+    if (ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), "/standard/standard_reg.xs4", found) != 0)
+        return -1;
     if (!file_exists(found)) return -1;
     std::string path = found;
     size_t cut = path.find_last_of("\\/");
@@ -251,10 +258,12 @@ int zb_split_excel_filename(const char* name, char* file, char* sheet) {
 
 int zb_get_absolute_path(const char* relative, const char* base, int mode, char* result) {
     if (result != nullptr) result[0] = '\0';
-    if (relative == nullptr || base == nullptr || relative[0] == '\0' || base[0] == '\0' || result == nullptr) return -1;
+    if (relative == nullptr || base == nullptr || relative[0] == '\0' || base[0] == '\0' || result == nullptr)
+        return -1;
     const std::string rel = relative;
     int ups = 0;
-    for (size_t at = rel.find(".."); at != std::string::npos; at = rel.find("..", at + 3)) ++ups;
+    for (size_t at = rel.find(".."); at != std::string::npos; at = rel.find("..", at + 3))
+        ++ups;
     std::string out;
     if (ups == 0) {
         if (rel[0] == '.') {
@@ -266,9 +275,11 @@ int zb_get_absolute_path(const char* relative, const char* base, int mode, char*
         std::string absolute = to_absolute(base);
         absolute = absolute.substr(0, absolute.find("::"));
         std::vector<std::string> names = split(absolute, '\\');
-        if (!names.empty()) names.pop_back();   // the base's own file
-        for (int i = 0; i < ups && !names.empty(); ++i) names.pop_back();
-        for (size_t i = 0; i < names.size(); ++i) out += (i == 0 ? "" : "\\") + names[i];
+        if (!names.empty()) names.pop_back(); // the base's own file
+        for (int i = 0; i < ups && !names.empty(); ++i)
+            names.pop_back();
+        for (size_t i = 0; i < names.size(); ++i)
+            out += (i == 0 ? "" : "\\") + names[i];
         const size_t skip = std::min(rel.size(), static_cast<size_t>(3 * ups));
         for (const std::string& name : split(rel.substr(skip), '/')) {
             if (!name.empty()) out += "\\" + name;
@@ -319,11 +330,18 @@ int kq_get_file_name(char* path, char* name, int kind) {
     std::string own = path;
     if (size_t dot = own.rfind('.'); dot != std::string::npos) own.resize(dot);
     switch (kind) {
-    case 0: own += ".prt"; break;
+    case 0:
+        own += ".prt";
+        break;
     case 1:
-    case 3: own += ".xs4"; break;
-    case 2: own += ".bmp"; break;
-    default: break;
+    case 3:
+        own += ".xs4";
+        break;
+    case 2:
+        own += ".bmp";
+        break;
+    default:
+        break;
     }
     if (own.size() <= kPathMax) put_path(path, own);
     put_path(name, bare);
@@ -338,7 +356,8 @@ int zb_select_path(char* logical, const char* pattern, char* file) {
     std::string filter = (slash == std::string::npos ? std::string() : absolute.substr(0, slash)) + "\\" +
                          (pattern != nullptr ? pattern : "");
     int response = 0;
-    QX_UI_file_box("Select directory and file.", "Selection Dialog", filter.c_str(), filter.c_str(), file, &response);
+    QX_UI_file_box("Select directory and file.", "Selection Dialog", filter.c_str(), filter.c_str(), file,
+                   &response);
     return response;
 }
 
@@ -377,7 +396,8 @@ int zb_create_excel_file(const char* template_name, const char* target) {
         source = fallback;
         if (!file_exists(source)) {
             char text[700];
-            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the template file.\n%s\n%s"), found, fallback);
+            std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the template file.\n%s\n%s"),
+                          found, fallback);
             uc1601(text, 1);
             return -1;
         }
@@ -428,8 +448,8 @@ int KQ_sheet_edit1(char* workbook, bool flag, int* status) {
 
 int KQ_edit_bitmap(const char* bitmap) {
     char root[LIBRARY_PATH_BUFSIZE] = "";
-    if (ORTZSHARE_ask_registry_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT", "SystemRoot", root,
-                                     sizeof root) != 0) {
+    if (ORTZSHARE_ask_registry_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT", "SystemRoot",
+                                     root, sizeof root) != 0) {
         message("Cannot find system root key");
         return -1;
     }
@@ -464,12 +484,14 @@ int KTDB_group_record(int count, char** strings, sKTDB_Field_Value** values) {
     return 0;
 }
 
-int zb_is_nullstr(const char* text) { return text == nullptr || text[0] == '\0' ? 1 : 0; }
+int zb_is_nullstr(const char* text) {
+    return text == nullptr || text[0] == '\0' ? 1 : 0;
+}
 
 void zb_alltrim_space_string(char* text) {
     if (text == nullptr) return;
     const std::string trimmed = trim(text);
-    std::memcpy(text, trimmed.c_str(), trimmed.size() + 1);   // never longer than the text
+    std::memcpy(text, trimmed.c_str(), trimmed.size() + 1); // never longer than the text
 }
 
 int zb_ask_str_in_list(char** list, const char* text) {
@@ -532,7 +554,8 @@ int zb_ask_parts_of_interpart_exp(char* entry, char* first, char* second, char* 
         if (!piece.empty()) tokens.push_back(piece);
     }
     std::string tail;
-    for (size_t i = 2; i < tokens.size(); ++i) tail += (i == 2 ? "" : ",") + tokens[i];
+    for (size_t i = 2; i < tokens.size(); ++i)
+        tail += (i == 2 ? "" : ",") + tokens[i];
     if (first != nullptr) put_path(first, tokens.size() > 0 ? tokens[0] : std::string());
     if (second != nullptr) put_path(second, tokens.size() > 1 ? tokens[1] : std::string());
     if (rest != nullptr) put_path(rest, tail);

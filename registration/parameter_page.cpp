@@ -2,8 +2,8 @@
 // entry's parameters ("SELE_LIST"), and creating, editing, renaming and deleting expressions.
 #include "wizard.h"
 
-#include "ortzcomint/library_paths.h"
 #include "core/text_copy.h"
+#include "ortzcomint/library_paths.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/strlist.h"
 #include "qx/expressions.h"

@@ -4,8 +4,8 @@
 #include "wizard.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/library_paths.h"
 #include "core/text_copy.h"
+#include "ortzcomint/library_paths.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"

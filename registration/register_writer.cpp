@@ -5,8 +5,8 @@
 
 #include "core/text_files.h"
 
-#include "ortzcomint/library_paths.h"
 #include "core/text_copy.h"
+#include "ortzcomint/library_paths.h"
 #include "ortzshare/files.h"
 #include "ortzshare/ktdb.h"
 #include "ortzshare/strlist.h"
@@ -84,8 +84,11 @@ public:
             fields[i].flag = 1;
         }
         if (int rc = KTDB_Create_Table(kBlockTable, fields)) {
-            if (failure_message != nullptr) KTDB_Display_Infor("%s", QX_MSG_translate(failure_message));
-            else message_with("Cannot create the table Temporary_Format in %s; nothing was written.", ortz::shown_path(workbook));
+            if (failure_message != nullptr)
+                KTDB_Display_Infor("%s", QX_MSG_translate(failure_message));
+            else
+                message_with("Cannot create the table Temporary_Format in %s; nothing was written.",
+                             ortz::shown_path(workbook));
             KTDB_Disconnect_RW_Mode(0);
             return rc;
         }
@@ -104,7 +107,8 @@ public:
             }
             if (rc != 0) {
                 KTDB_Disconnect_RW_Mode(0);
-                message_with("The table writer refused a row of %s; nothing was written.", ortz::shown_path(workbook));
+                message_with("The table writer refused a row of %s; nothing was written.",
+                             ortz::shown_path(workbook));
                 return rc;
             }
         }

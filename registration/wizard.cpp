@@ -3,11 +3,11 @@
 #include "wizard.h"
 
 #include "core/host_helpers.h"
+#include "core/text_copy.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dialog_fill.h"
-#include "core/text_copy.h"
 #include "ortzshare/strlist.h"
 #include "qx/files.h"
 #include "qx/parts.h"
@@ -101,7 +101,8 @@ bool check_first_page(int dialog, kq_std_client_data* client) {
         string_activate(dialog, name_fields[i], client);
     }
     for (int i = 0; i < 4; ++i) {
-        if (!(i == 1 && data_default) && !(i == 3 && bitmap_default)) set_item_text(dialog, files[i], kept[i]);
+        if (!(i == 1 && data_default) && !(i == 3 && bitmap_default))
+            set_item_text(dialog, files[i], kept[i]);
         change_path(dialog, files[i]);
     }
     char folder[LIBRARY_PATH_BUFSIZE] = "";
@@ -300,7 +301,8 @@ void remove_leftovers(const kq_std_client_data* client) {
     std::string top;
     if (zb_ask_default_path(1, root) == 0 && root[0] != '\0') {
         top = root;
-        while (!top.empty() && (top.back() == '\\' || top.back() == '/')) top.pop_back();
+        while (!top.empty() && (top.back() == '\\' || top.back() == '/'))
+            top.pop_back();
         add(top);
         const int scan = QX_FILE_scan_begin(top.c_str(), "*.*", QX_FILE_SCAN_FOLDERS);
         if (scan > 0) {
@@ -330,7 +332,8 @@ void remove_leftovers(const kq_std_client_data* client) {
         remove_leftovers_of_killed_runs(folder, &kept);
     if (!kept.empty()) {
         std::string names;
-        for (const std::string& k : kept) names += "\n" + k;
+        for (const std::string& k : kept)
+            names += "\n" + k;
         message("Working files of an earlier registration that did not end could not be removed:" + names);
     }
 }

@@ -3,32 +3,32 @@
 #include "wizard.h"
 
 #include "core/host_helpers.h"
-#include "ortzcomint/library_paths.h"
-#include "ortzcomint/std_engine.h"
 #include "core/text_copy.h"
 #include "core/text_files.h"
+#include "ortzcomint/library_paths.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/dialogs.h"
 #include "ortzshare/ktdb.h"
-#include "ortzshare/strlist.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
+#include "ortzshare/strlist.h"
 #include "qx/files.h"
-#include "qx/path.h"
-#include "qx/whole_files.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/path.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
+#include "qx/whole_files.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
 #include <unistd.h>
-#include <csignal>
-#include <cerrno>
 
 namespace ortz::reg {
 
@@ -200,9 +200,11 @@ std::string name_refusal(const std::string& name, int level) {
     // The name goes into workbooks and list files as UTF-8 text: bytes of another encoding would
     // break them (and are not shown here as they are).
     if (!ortz::valid_utf8(name))
-        return "The " + what + " name cannot be used: it holds characters that are not UTF-8 text; type it again.";
+        return "The " + what +
+               " name cannot be used: it holds characters that are not UTF-8 text; type it again.";
     const std::string head = "The name \"" + name + "\" cannot be used: ";
-    if (level == 0 && name.find_first_of(" \t") != std::string::npos) return "Catalog string can not include space";
+    if (level == 0 && name.find_first_of(" \t") != std::string::npos)
+        return "Catalog string can not include space";
     // A catalog name becomes a folder, a workbook and a sheet; a part name the data sheet's and
     // bitmap's file names; a classification name a header row between dashes.
     if (name[0] == '-' || name[0] == '!') return head + "it may not begin with - or !.";
@@ -215,7 +217,7 @@ std::string name_refusal(const std::string& name, int level) {
         return head + "a file name may not end with a dot or a blank.";
     if (level != 1) {
         std::string stem = lower_text(name.substr(0, name.find('.')));
-        static const char* const kDevices[] = {"con", "prn", "aux", "nul", "com1", "com2", "com3", "com4",
+        static const char* const kDevices[] = {"con",  "prn",  "aux",  "nul",  "com1", "com2", "com3", "com4",
                                                "com5", "com6", "com7", "com8", "com9", "lpt1", "lpt2", "lpt3",
                                                "lpt4", "lpt5", "lpt6", "lpt7", "lpt8", "lpt9"};
         for (const char* device : kDevices)
@@ -295,7 +297,8 @@ WorkbookUndo::~WorkbookUndo() {
 bool WorkbookUndo::ready() const {
     if (outer_ != nullptr) return outer_->ready();
     if (!existed_ || !copy_.empty()) return true;
-    message_with("Cannot keep a copy of %s while it is written; nothing was written.", ortz::shown_path(file_));
+    message_with("Cannot keep a copy of %s while it is written; nothing was written.",
+                 ortz::shown_path(file_));
     return false;
 }
 
@@ -359,7 +362,8 @@ void Leftovers::watch(const std::string& folder) {
     // catalog's own folder above its model and data folders).
     if (kind == 0) {
         const size_t cut = folder.find_last_of("\\/");
-        if (cut != std::string::npos && cut > 0 && !(cut == 2 && folder[1] == ':')) watch(folder.substr(0, cut));
+        if (cut != std::string::npos && cut > 0 && !(cut == 2 && folder[1] == ':'))
+            watch(folder.substr(0, cut));
     }
 }
 
@@ -418,7 +422,8 @@ bool holds_unfinished_block(const std::string& workbook) {
 long mark_owner(const std::string& tail) {
     const size_t bar = tail.find('_');
     if (bar == std::string::npos || bar == 0 || bar > 9 || bar + 1 == tail.size() ||
-        tail.find_first_not_of("0123456789_") != std::string::npos || tail.find('_', bar + 1) != std::string::npos)
+        tail.find_first_not_of("0123456789_") != std::string::npos ||
+        tail.find('_', bar + 1) != std::string::npos)
         return 0;
     return std::stol(tail.substr(0, bar));
 }
@@ -447,7 +452,8 @@ int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::
         if (file.size() <= 4 || strcasecmp(file.c_str() + file.size() - 4, ".xls") != 0) continue;
         const std::string mirror = file.substr(0, file.size() - 4) + "_of_reg.txt";
         for (const std::string& other : names)
-            if (same_name(other, mirror) && QX_FILE_delete((folder + "\\" + other).c_str(), QX_FILE_TYPE_OTHER) == 0)
+            if (same_name(other, mirror) &&
+                QX_FILE_delete((folder + "\\" + other).c_str(), QX_FILE_TYPE_OTHER) == 0)
                 ++removed;
     }
     // The working files of the host's whole-file writes that run left.
@@ -470,8 +476,8 @@ int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::
         const std::string workbook = folder + "\\" + file;
         if (undo_copy && holds_unfinished_block(workbook)) {
             QX_FILE_make_writable(workbook.c_str());
-            if (QX_FILE_move((folder + "\\" + name).c_str(), workbook.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
-                             QX_FILE_TYPE_OTHER) == 0)
+            if (QX_FILE_move((folder + "\\" + name).c_str(), workbook.c_str(), QX_FILE_COPY_REPLACE,
+                             QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER) == 0)
                 ++removed;
             else if (kept != nullptr)
                 kept->push_back(workbook);

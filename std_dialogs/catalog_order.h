@@ -1,9 +1,9 @@
 // The order in which a catalog option menu lists the catalogs of a client record.
 #pragma once
 
+#include "core/text_edit.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzcomint/std_entry.h"
-#include "core/text_edit.h"
 
 #include <algorithm>
 #include <string>

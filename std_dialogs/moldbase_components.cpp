@@ -2,8 +2,8 @@
 // base's data sheet names in its standard list, with picking kept to mold-base components.
 #include "ortzcomint/moldbase.h"
 
-#include "ortzcomint/std_entry.h"
 #include "core/text_copy.h"
+#include "ortzcomint/std_entry.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

@@ -10,11 +10,11 @@
 #include "moldbase_paths.h"
 
 #include "core/host_session.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_entry.h"
-#include "core/text_copy.h"
-#include "core/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"

@@ -4,20 +4,19 @@
 // the change.
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/moldbase.h"
-#include "std_dialogs/moldbase_internal.h"
 #include "placement/pocket_follow.h"
+#include "std_dialogs/moldbase_internal.h"
 
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
-#include "ortzcomint/std_added_parts.h"
-#include "placement/std_added_parts_internal.h"
-#include "ortzcomint/std_dimension_list.h"
-#include "ortzcomint/std_engine.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "ortzcomint/std_added_parts.h"
+#include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
@@ -26,6 +25,7 @@
 #include "ortzshare/module.h"
 #include "ortzshare/project.h"
 #include "ortzshare/strlist.h"
+#include "placement/std_added_parts_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
@@ -122,8 +122,7 @@ enum class MoldbaseStep { descend, pass, stop };
 // Visits the occurrences below the mold base's first occurrence in the displayed part, depth first
 // from the last child; `visit` tells for each whether to walk below it, pass it by or stop. True
 // when a visit stopped the walk; false without a mold base occurrence.
-template <class Visit>
-bool walk_moldbase(Visit visit) {
+template <class Visit> bool walk_moldbase(Visit visit) {
     tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
     tag_t display = QX_PART_ask_display_part();
     tag_t occ = moldbase != NULL_TAG ? QX_ASSEM_ask_first_occ_of_part(display, moldbase) : NULL_TAG;
@@ -179,7 +178,8 @@ bool pin_box(tag_t occ, double out[6]) {
     tag_t part = QX_ASSEM_ask_prototype_of_occ(occ);
     int n = 0;
     tag_t* bodies = nullptr;
-    if (part == NULL_TAG || ORTZSHARE_ask_true_false_bodies(part, &n, &bodies, nullptr, nullptr) != 0 || n == 0) {
+    if (part == NULL_TAG || ORTZSHARE_ask_true_false_bodies(part, &n, &bodies, nullptr, nullptr) != 0 ||
+        n == 0) {
         QX_free(bodies);
         return QX_MODL_ask_component_box(occ, out) == 0;
     }
@@ -226,14 +226,16 @@ void tell_unseated_ejectors(const std::vector<tag_t>& before) {
     bool have_plate = retainer_box(plate);
     std::vector<std::string> lines{"These ejector pins no longer stand on the ejector plate:"};
     for (tag_t occ : before) {
-        if (QX_OBJ_ask_status(occ) != kMbObjectAlive || std::find(now.begin(), now.end(), occ) != now.end()) continue;
+        if (QX_OBJ_ask_status(occ) != kMbObjectAlive || std::find(now.begin(), now.end(), occ) != now.end())
+            continue;
         char name[QX_FSPEC_BUFSIZE] = "";
         double pin[6] = {0, 0, 0, 0, 0, 0};
         QX_ASSEM_ask_component_name(occ, name);
         pin_box(occ, pin);
         char line[QX_FSPEC_BUFSIZE + 128];
         if (have_plate)
-            std::snprintf(line, sizeof line, "%s: head at z %g, ejector plate top at z %g", name, pin[2], plate[2]);
+            std::snprintf(line, sizeof line, "%s: head at z %g, ejector plate top at z %g", name, pin[2],
+                          plate[2]);
         else
             std::snprintf(line, sizeof line, "%s: head at z %g, no ejector retainer plate", name, pin[2]);
         lines.emplace_back(line);
@@ -279,11 +281,12 @@ std::vector<StackComponent> stack_components() {
     return out;
 }
 
-std::vector<std::string> stack_place_of(double z, double x, double y, const std::vector<StackComponent>& stack) {
+std::vector<std::string> stack_place_of(double z, double x, double y,
+                                        const std::vector<StackComponent>& stack) {
     std::vector<std::string> out;
     for (const StackComponent& c : stack) {
-        if (x < c.box[0] - kSeatTol || x > c.box[3] + kSeatTol || y < c.box[1] - kSeatTol || y > c.box[4] + kSeatTol ||
-            z < c.box[2] - kSeatTol || z > c.box[5] + kSeatTol)
+        if (x < c.box[0] - kSeatTol || x > c.box[3] + kSeatTol || y < c.box[1] - kSeatTol ||
+            y > c.box[4] + kSeatTol || z < c.box[2] - kSeatTol || z > c.box[5] + kSeatTol)
             continue;
         std::string where = std::fabs(z - c.box[5]) <= kSeatTol   ? "on " + c.name + " top"
                             : std::fabs(z - c.box[2]) <= kSeatTol ? "on " + c.name + " bottom"
@@ -368,15 +371,16 @@ void tell_displaced_parts(const std::vector<PlacedPart>& before) {
 // they clamp (a plate of another thickness under the head) are named; their holes keep the length
 // fitted when they were placed.
 void tell_screws_unfitted() {
-    std::vector<std::string> lines{"These screws' clearance holes no longer reach through the part they clamp:"};
+    std::vector<std::string> lines{
+        "These screws' clearance holes no longer reach through the part they clamp:"};
     for (const PlacedPart& p : placed_against_moldbase()) {
         double clamped = 0, hole = 0;
         if (ortz::check_screw_clearance(p.occ, &clamped, &hole) != 2) continue;
         char name[QX_FSPEC_BUFSIZE] = "";
         QX_ASSEM_ask_component_name(p.occ, name);
         char line[QX_FSPEC_BUFSIZE + 160];
-        std::snprintf(line, sizeof line, "%s: the part under its head is %g deep, its clearance hole %g long", name,
-                      clamped, hole);
+        std::snprintf(line, sizeof line, "%s: the part under its head is %g deep, its clearance hole %g long",
+                      name, clamped, hole);
         lines.push_back(line);
     }
     if (lines.size() > 1) tell_lines(lines, false);
@@ -419,11 +423,13 @@ std::vector<BafflePlace> baffle_places() {
 }
 
 void baffles_follow(const std::vector<BafflePlace>& before) {
-    std::vector<std::string> lines{"These baffles moved with the mold base; their lengths were measured again where they now stand:"};
+    std::vector<std::string> lines{
+        "These baffles moved with the mold base; their lengths were measured again where they now stand:"};
     std::vector<tag_t> measured;
     for (const BafflePlace& b : before) {
         double now[4][4];
-        if (QX_OBJ_ask_status(b.occ) != kMbObjectAlive || QX_ASSEM_ask_transform_of_occ(b.occ, now) != 0) continue;
+        if (QX_OBJ_ask_status(b.occ) != kMbObjectAlive || QX_ASSEM_ask_transform_of_occ(b.occ, now) != 0)
+            continue;
         bool moved = false;
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 4; ++c)
@@ -439,12 +445,14 @@ void baffles_follow(const std::vector<BafflePlace>& before) {
         double length = b.length;
         if (QX_ATTR_ask_string(part, "KQ_BAFFLE_ATTR", kept, &found) != 0 || !found) {
             // Without the side and clearances it was cut with, measuring would ask for them.
-            std::snprintf(line, sizeof line, "%s: not measured (no side and clearances kept on it), its length stays %g",
-                          name, b.length);
+            std::snprintf(line, sizeof line,
+                          "%s: not measured (no side and clearances kept on it), its length stays %g", name,
+                          b.length);
         } else if (zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(b.occ), b.occ) != 0 ||
                    !expression_value(part, "MAX_LENGTH", &length)) {
-            std::snprintf(line, sizeof line, "%s: could not be measured where it now stands, its length stays %g",
-                          name, b.length);
+            std::snprintf(line, sizeof line,
+                          "%s: could not be measured where it now stands, its length stays %g", name,
+                          b.length);
         } else if (std::fabs(length - b.length) > 1e-9) {
             std::snprintf(line, sizeof line, "%s: length %g (was %g)", name, length, b.length);
         } else {
@@ -471,8 +479,7 @@ void tell_pockets_followed(const ortz::PocketFollowResult& r) {
     std::vector<std::string> failed;
     for (std::size_t i = 0; i < r.failed.size(); ++i)
         failed.push_back(r.failed[i] + (i < r.holds.size() ? ": " + r.holds[i] : ""));
-    show("These pockets could not be cut again where their tools now stand:",
-         failed, true);
+    show("These pockets could not be cut again where their tools now stand:", failed, true);
 }
 
 std::vector<TrimRecord> collect_trims() {
@@ -628,7 +635,8 @@ void switch_group_in_parts_list(const char* title, bool on) {
         int hidden = 0;
         QX_ATTR_ask_string(part, kIgnoreSubassembly, value, &hidden);
         if (hidden && std::strcmp(value, "0") != 0) return;
-        if (QX_ATTR_assign_string(part, kIgnoreSubassembly, "1") == 0) QX_ATTR_assign_string(part, kSwitchedOff, "1");
+        if (QX_ATTR_assign_string(part, kIgnoreSubassembly, "1") == 0)
+            QX_ATTR_assign_string(part, kSwitchedOff, "1");
     } else if (ours) {
         QX_ATTR_delete(part, QX_ATTR_user, kIgnoreSubassembly);
         QX_ATTR_delete(part, QX_ATTR_user, kSwitchedOff);
@@ -652,8 +660,8 @@ std::string missing_component_file(const std::string& model_path, int depth = 0)
     for (const std::string& child : children) {
         if (std::find(seen.begin(), seen.end(), child) != seen.end()) continue;
         seen.push_back(child);
-        bool absolute = !child.empty() && (child[0] == '/' || child[0] == '\\' ||
-                                           (child.size() > 1 && child[1] == ':'));
+        bool absolute =
+            !child.empty() && (child[0] == '/' || child[0] == '\\' || (child.size() > 1 && child[1] == ':'));
         std::string path = absolute ? child : folder + child;
         int kind = 0;
         if (QX_FILE_ask_exists(path.c_str(), &kind) != 0 || kind != 1) return child;
@@ -822,7 +830,8 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     int rename = 0;
     ORTZSHARE_UI_ask_item_int(dialog, "RENAME", &rename);
     int method = 2;
-    TOOLING_ask_customer_default(app == ortz::kDieApp ? "SVX_PART_INSTALLATION_METHOD" : "KQ_PartInstallationMethod",
+    TOOLING_ask_customer_default(app == ortz::kDieApp ? "SVX_PART_INSTALLATION_METHOD"
+                                                      : "KQ_PartInstallationMethod",
                                  QX_DEFAULT_INTEGER, &method, sizeof method);
     int action = kq_moldbase_ask_action();
     int kind = ORTZSHARE_INSTALL_RENAME;

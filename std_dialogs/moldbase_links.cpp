@@ -9,14 +9,14 @@
 #include "moldbase_paths.h"
 
 #include "core/part_guard.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
-#include "core/text_copy.h"
-#include "core/text_edit.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
@@ -408,13 +408,15 @@ struct ConceptRun {
 
 void close_loaded_part(const char* file) {
     tag_t loaded = NULL_TAG;
-    if (*file && PART_ask_part_of_filename(file, &loaded) == 0 && loaded != NULL_TAG) QX_PART_close(loaded, 1);
+    if (*file && PART_ask_part_of_filename(file, &loaded) == 0 && loaded != NULL_TAG)
+        QX_PART_close(loaded, 1);
 }
 
 // The template copied into the project (cloned under the manager, renamed otherwise); a copy that
 // got loaded before the install failed is closed again.
 bool install_concept_template(const ConceptRun& run, char (&installed)[ORTZSHARE_PATH_SIZE]) {
-    if (ORTZSHARE_UI_install_assembly(run.app, run.managed ? ORTZSHARE_INSTALL_CLONE : ORTZSHARE_INSTALL_RENAME,
+    if (ORTZSHARE_UI_install_assembly(run.app,
+                                      run.managed ? ORTZSHARE_INSTALL_CLONE : ORTZSHARE_INSTALL_RENAME,
                                       run.template_path, "", "", 0, 1, installed) == 0)
         return true;
     close_loaded_part(installed);
@@ -446,7 +448,8 @@ struct ConceptNames {
 
 // The origin attributes of the new concept part: its model, data sheets, source and new names, and
 // each child's clone names.
-void write_concept_origin(const ConceptRun& run, tag_t part, const char* model_path, const ConceptNames& names) {
+void write_concept_origin(const ConceptRun& run, tag_t part, const char* model_path,
+                          const ConceptNames& names) {
     QX_ATTR_assign_string(part, "CONCEPT_MOLDBASE", "1");
     QX_ATTR_assign_string(part, "ZB_MOLDBASE", run.model.c_str());
     QX_ATTR_assign_string(part, "TEMPLATE_PART_FILE", run.model.c_str());
@@ -467,8 +470,8 @@ void write_concept_origin(const ConceptRun& run, tag_t part, const char* model_p
     }
     // The clone names come per child part: its source name and new name, and under the manager
     // its part number and item type too.
-    const char* const child_titles[] = {"CHILD_ORIGINAL_NAME", "CHILD_CURRENT_NAME", "CHILD_CURRENT_PART_NUMBER",
-                                        "CHILD_CURRENT_ITEM_TYPE"};
+    const char* const child_titles[] = {"CHILD_ORIGINAL_NAME", "CHILD_CURRENT_NAME",
+                                        "CHILD_CURRENT_PART_NUMBER", "CHILD_CURRENT_ITEM_TYPE"};
     const int per_child = run.managed ? 4 : 2;
     const int listed = zb_str_list_count(names.children);
     for (int n = 0; (n + 1) * per_child <= listed; ++n)
@@ -491,8 +494,9 @@ bool name_concept_part(const ConceptRun& run, tag_t parent, tag_t instance, tag_
     (void)rename;
     int named = -1; // the older build has no clone naming (and no mold-base command)
 #else
-    int named = KQ_STD_ReadStandardPartNames(run.app, run.managed ? 0 : 2, model_path, "", "", rename, 1,
-                                             &names.new_name, &names.number, &names.item_type, &names.children);
+    int named =
+        KQ_STD_ReadStandardPartNames(run.app, run.managed ? 0 : 2, model_path, "", "", rename, 1,
+                                     &names.new_name, &names.number, &names.item_type, &names.children);
 #endif
     if (named != 0) {
         ASSY_set_work_part(parent);

@@ -6,8 +6,8 @@
 #include "ortzshare/sheet.h"
 #include "qx/assemblies.h"
 #include "qx/expressions.h"
-#include "qx/tooling.h"
 #include "qx/session.h"
+#include "qx/tooling.h"
 #include "qx/ui.h"
 
 #include <vector>
@@ -66,7 +66,8 @@ inline int& moldbase_changes_made() {
 // them; told when the update fails.
 inline void moldbase_links_follow() {
     if (JAXI_UPDATE_do_interpart_update(0) != 0)
-        uc1601(QX_MSG_translate("Not every part placed on the mold base could follow it: the update failed."), 1);
+        uc1601(QX_MSG_translate("Not every part placed on the mold base could follow it: the update failed."),
+               1);
 }
 
 } // namespace ortz

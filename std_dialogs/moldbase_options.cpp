@@ -4,14 +4,14 @@
 #include "ortzcomint/moldbase.h"
 
 #include "core/host_helpers.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzcomint/std_attributes.h"
 #include "ortzcomint/std_batch_update.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_formulas.h"
 #include "ortzcomint/std_interpart_update.h"
 #include "ortzcomint/std_rounding.h"
-#include "core/text_copy.h"
-#include "core/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/module.h"
@@ -373,7 +373,8 @@ extern "C" int zb_mb_std_change_dimension(int dialog, const char* part_name, she
         std::vector<char> text(std::strlen(format) + name.size() + 8);
         std::snprintf(text.data(), text.size(), format, name.c_str());
         std::string shown = text.data();
-        while (!shown.empty() && shown.back() == '\n') shown.pop_back();
+        while (!shown.empty() && shown.back() == '\n')
+            shown.pop_back();
         char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
         if (batch < 0 || QX_get_fail_message(batch, reason) != 0 || reason[0] == '\0')
             ortz::copy_text(reason, "the model could not be updated");

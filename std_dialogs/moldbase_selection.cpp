@@ -7,10 +7,10 @@
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
-#include "ortzcomint/std_dimension_list.h"
-#include "ortzcomint/std_engine.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "ortzcomint/std_dimension_list.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"

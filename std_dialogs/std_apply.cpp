@@ -2,20 +2,20 @@
 #include "ortzcomint/std_add.h"
 
 #include "core/host_helpers.h"
+#include "core/std_dimension_list_internal.h"
+#include "core/text_copy.h"
 #include "ortzcomint/die_refsets.h"
 #include "ortzcomint/std_added_parts.h"
-#include "placement/std_added_parts_internal.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
-#include "core/std_dimension_list_internal.h"
 #include "ortzcomint/std_engine.h"
-#include "core/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/module.h"
 #include "ortzshare/project.h"
+#include "placement/std_added_parts_internal.h"
 #include "qx/assemblies.h"
 #include "qx/files.h"
 #include "qx/layers.h"
@@ -71,9 +71,9 @@ bool correct_refsets() {
     return true;
 #else
     int app = KVLSHARE_get_wizard_type();
-    const char* key = app == ortz::kMoldApp   ? "KQ_StandardCorrectRefSet"
+    const char* key = app == ortz::kMoldApp  ? "KQ_StandardCorrectRefSet"
                       : app == ortz::kDieApp ? "SVX_STANDARDCORRECTREFSET"
-                                 : nullptr;
+                                             : nullptr;
     if (key == nullptr) return true;
     int value = 1;
     ORTZSHARE_get_customer_default(app, key, 0, ORTZSHARE_CD_LOGICAL, &value);

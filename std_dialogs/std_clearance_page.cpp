@@ -1,13 +1,13 @@
 // The clearance page of the die standard-part dialog (see ortzcomint/std_clearance_page.h).
+#include "ortzcomint/std_clearance_page.h"
 #include "core/host_helpers.h"
 #include "core/host_session.h"
-#include "ortzcomint/std_clearance_page.h"
 #include "core/std_names.h"
 #include "core/text_edit.h"
 
+#include "core/text_copy.h"
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/std_engine.h"
-#include "core/text_copy.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
@@ -73,12 +73,15 @@ void reset_rows(int dialog, int count) {
     }
 }
 
-tag_t prototype(tag_t object) { return QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_prototype_of_occ(object) : object; }
+tag_t prototype(tag_t object) {
+    return QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_prototype_of_occ(object) : object;
+}
 
 // The units of a part; millimetres when it cannot tell.
 int units_of_part(tag_t part) {
     int units = 0;
-    if (part == NULL_TAG || QX_PART_ask_units(part, &units) != 0 || units != QX_PART_UNITS_INCH) return QX_PART_UNITS_MM;
+    if (part == NULL_TAG || QX_PART_ask_units(part, &units) != 0 || units != QX_PART_UNITS_INCH)
+        return QX_PART_UNITS_MM;
     return units;
 }
 
@@ -94,7 +97,9 @@ double length_factor(int from, int to) {
     return from == QX_PART_UNITS_INCH ? 25.4 : 1.0 / 25.4;
 }
 
-const char* units_name(int units) { return units == QX_PART_UNITS_INCH ? "inch" : "mm"; }
+const char* units_name(int units) {
+    return units == QX_PART_UNITS_INCH ? "inch" : "mm";
+}
 
 bool face_clearance(tag_t face, std::string& text) {
     char value[QX_NAME_BUFSIZE] = "";
@@ -113,7 +118,8 @@ bool clearance_shape(tag_t face, std::string& shape) {
     char** values = nullptr;
     svx_clear_parse(text.c_str(), &keys, &exps, &values);
     shape.clear();
-    for (int i = 0; keys && keys[i]; ++i) shape += std::string(keys[i]) + ":" + (exps[i] ? exps[i] : "") + ";";
+    for (int i = 0; keys && keys[i]; ++i)
+        shape += std::string(keys[i]) + ":" + (exps[i] ? exps[i] : "") + ";";
     zb_free_str_list(&keys);
     zb_free_str_list(&exps);
     zb_free_str_list(&values);
@@ -149,7 +155,8 @@ int face_pick_cb(int n_selected, unsigned int* selected, int, unsigned int*, voi
     tag_t* false_bodies = nullptr;
     ORTZSHARE_ask_true_false_bodies(part, &n_true, &true_bodies, &n_false, &false_bodies);
     std::vector<tag_t> picked;
-    for (int i = 0; i < n_selected; ++i) picked.push_back(prototype(selected[i]));
+    for (int i = 0; i < n_selected; ++i)
+        picked.push_back(prototype(selected[i]));
     for (int b = 0; b < n_false && has; ++b) {
         int n = 0;
         tag_t* faces = nullptr;
@@ -158,8 +165,10 @@ int face_pick_cb(int n_selected, unsigned int* selected, int, unsigned int*, voi
             if (std::find(picked.begin(), picked.end(), faces[k]) != picked.end()) continue;
             std::string other;
             if (!clearance_shape(faces[k], other) || other != shape) continue;
-            tag_t candidate = component != NULL_TAG ? QX_ASSEM_find_occurrence(component, faces[k]) : faces[k];
-            if (candidate == NULL_TAG || candidate == face || ortz::list_has(g_same_faces, candidate)) continue;
+            tag_t candidate =
+                component != NULL_TAG ? QX_ASSEM_find_occurrence(component, faces[k]) : faces[k];
+            if (candidate == NULL_TAG || candidate == face || ortz::list_has(g_same_faces, candidate))
+                continue;
             QX_LIST_put_item(g_same_faces, candidate);
             if (highlight == 1) QX_UI_add_to_sel_list(selection, 1, &candidate, 1);
         }
@@ -200,7 +209,8 @@ extern "C" int svx_clear_read_config(void) {
         std::string label = table.col_count > 1 && row[1] ? row[1] : "";
         std::string key = table.col_count > 2 && row[2] ? row[2] : "";
         // A key that does not fit its field would match another plate: such a row is left out.
-        if (id.size() >= sizeof(svx_clear_config_row::item_id) || key.size() >= sizeof(svx_clear_config_row::plate_key))
+        if (id.size() >= sizeof(svx_clear_config_row::item_id) ||
+            key.size() >= sizeof(svx_clear_config_row::plate_key))
             continue;
         svx_clear_config_row out{};
         ortz::copy_text(out.item_id, id);
@@ -255,7 +265,7 @@ int read_data_sheet(const char* path, sheet_table* table, int* units) {
     const int app = KVLSHARE_get_wizard_type();
     const std::string given = path;
     std::size_t named = given.find("::");
-    if (named != std::string::npos) {  // a sheet named by the caller: "INCH" holds inches
+    if (named != std::string::npos) { // a sheet named by the caller: "INCH" holds inches
         *units = upper(given.substr(named + 2)) == "INCH" ? QX_PART_UNITS_INCH : QX_PART_UNITS_MM;
         return ORTZSHARE_read_spreadsheet(app, path, table);
     }
@@ -358,11 +368,14 @@ extern "C" int SVX_CLEAR_apply(int dialog) {
     int count = 0;
     unsigned int* objects = nullptr;
     if (QX_UI_ask_sel_object_list(selection, &count, &objects) == 0 && count > 0) {
-        std::vector<std::pair<std::size_t, double>> ticked;  // row, value in the units shown
+        std::vector<std::pair<std::size_t, double>> ticked; // row, value in the units shown
         for (std::size_t i = 0; i < g_rows.size(); ++i) {
-            if (ortz::dialog_item_int(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1).c_str(), 0) != 1) continue;
+            if (ortz::dialog_item_int(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1).c_str(),
+                                      0) != 1)
+                continue;
             double value = 0;
-            ORTZSHARE_UI_ask_item_double(dialog, item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1).c_str(), &value);
+            ORTZSHARE_UI_ask_item_double(dialog, item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1).c_str(),
+                                         &value);
             ticked.emplace_back(i, value);
         }
         // A clearance is a length of the part whose face carries it: each face gets the values in
@@ -382,13 +395,16 @@ extern "C" int SVX_CLEAR_apply(int dialog) {
             if (!kept.empty()) face_text += (face_text.empty() ? "" : ";") + kept;
             if (face_text.size() > SVX_CLEARANCE_TEXT_MAX) {
                 // Every reader of the attribute takes at most 132 characters.
-                uc1601(QX_MSG_translate("The clearance text is longer than 132 characters; choose fewer plates."), 1);
+                uc1601(QX_MSG_translate(
+                           "The clearance text is longer than 132 characters; choose fewer plates."),
+                       1);
                 QX_free(objects);
                 return 0;
             }
             texts.push_back(face_text);
         }
-        for (int i = 0; i < count; ++i) QX_ATTR_assign_string(prototype(objects[i]), kAttr, texts[i].c_str());
+        for (int i = 0; i < count; ++i)
+            QX_ATTR_assign_string(prototype(objects[i]), kAttr, texts[i].c_str());
         QX_UI_clear_sel_list(selection, 1);
         if (g_same_faces != nullptr) QX_LIST_delete(&g_same_faces);
         g_same_faces = nullptr;
@@ -411,7 +427,8 @@ extern "C" int STD_CLEAR_checked_cb(int dialog, void*, QX_STYLER_item_value_type
     Session session;
     for (std::size_t i = 0; i < g_rows.size(); ++i) {
         int on = ortz::dialog_item_int(dialog, item("CLEARANCE_PLATE%d", static_cast<int>(i) + 1).c_str(), 0);
-        KQ_UI_set_item_sensitive(dialog, item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1).c_str(), -1, on == 1 ? 1 : 0);
+        KQ_UI_set_item_sensitive(dialog, item("CLEARANCE_VALUE%d", static_cast<int>(i) + 1).c_str(), -1,
+                                 on == 1 ? 1 : 0);
     }
     return 0;
 }
@@ -421,7 +438,8 @@ extern "C" int STD_CLEAR_highlight_same_faces_cb(int dialog, void*, QX_STYLER_it
     int selection = selection_of(dialog);
     std::vector<tag_t> faces = ortz::list_tags(g_same_faces);
     if (faces.empty()) return 0;
-    int on = value != nullptr ? value->value.integer : ortz::dialog_item_int(dialog, "CLEARANCE_HIGHLIGHT_SAME", 0);
+    int on = value != nullptr ? value->value.integer
+                              : ortz::dialog_item_int(dialog, "CLEARANCE_HIGHLIGHT_SAME", 0);
     if (on != 0)
         QX_UI_add_to_sel_list(selection, static_cast<int>(faces.size()), faces.data(), 1);
     else
@@ -443,8 +461,8 @@ extern "C" int STD_CLEAR_select_clearance_data_file_cb(int dialog, void*, QX_STY
     }
     char file[257] = "";
     int response = 0;
-    if (QX_UI_file_box(QX_MSG_translate("Select clearance data file"), QX_MSG_translate("Select"), filter.c_str(), "",
-                       file, &response) != 0 ||
+    if (QX_UI_file_box(QX_MSG_translate("Select clearance data file"), QX_MSG_translate("Select"),
+                       filter.c_str(), "", file, &response) != 0 ||
         response != 2 || file[0] == '\0')
         return 0;
     ortz::set_item_string(dialog, "CLEARANCE_DATA_FILE", QX_STYLER_VALUE, file, 0);
@@ -455,7 +473,8 @@ extern "C" int STD_CLEAR_select_clearance_data_file_cb(int dialog, void*, QX_STY
 extern "C" int STD_CLEAR_edit_dialog_config_file_cb(int, void*, QX_STYLER_item_value_type_p_t) {
     Session session;
     char path[ORTZSHARE_PATH_SIZE] = "";
-    if (ORTZSHARE_ask_mold_fspec(2, kConfig, path) == 0) ORTZSHARE_sheet_edit(KVLSHARE_get_wizard_type(), path);
+    if (ORTZSHARE_ask_mold_fspec(2, kConfig, path) == 0)
+        ORTZSHARE_sheet_edit(KVLSHARE_get_wizard_type(), path);
     return 0;
 }
 

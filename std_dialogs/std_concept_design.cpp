@@ -7,13 +7,13 @@
 #ifndef ORTZ_LEGACY_BUILD
 
 #include "core/host_helpers.h"
+#include "core/std_names.h"
+#include "core/text_copy.h"
 #include "core/vec3.h"
 #include "ortzcomint/bom.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_engine.h"
-#include "core/std_names.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "core/text_copy.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/module.h"
@@ -90,7 +90,10 @@ std::string file_of(const std::string& spec) {
 std::string clone_name_rule(const qx::CloneObject& clone, int application) {
     std::string text = clone.SettingNameText();
     if (!text.empty() && text != " ") return text;
-    const char* title = application == ortz::kMoldApp ? "ZB_PROJECT" : application == ortz::kDieApp ? "SVX_PROJECT" : application == ortz::kElectrodeApp ? "JQ_TOP" : nullptr;
+    const char* title = application == ortz::kMoldApp        ? "ZB_PROJECT"
+                        : application == ortz::kDieApp       ? "SVX_PROJECT"
+                        : application == ortz::kElectrodeApp ? "JQ_TOP"
+                                                             : nullptr;
     if (title == nullptr) return "proj";
     tag_t part = NULL_TAG;
     char value[QX_NAME_BUFSIZE] = "";
@@ -127,7 +130,8 @@ int read_names(int application, int method, const char* source, const char* fold
         if (builders == nullptr) qx::ThrowIfError(QX_ERR_not_found, "Tooling.AddReusablePartCollection");
         state.builder = builders->CreateBuilder(CONTEXT_ask_work_part());
     } catch (const qx::HostError& e) {
-        ORTZSHARE_printf("%s (%d)\n", QX_MSG_translate("Failed to create Adding Reusable Part Builder."), e.Code());
+        ORTZSHARE_printf("%s (%d)\n", QX_MSG_translate("Failed to create Adding Reusable Part Builder."),
+                         e.Code());
         throw;
     }
     state.options_set = TOOLING_ASSY_set_kq_assem_options(&state.options) == 0;
@@ -183,7 +187,8 @@ std::string below_data_root(int application, const std::string& path) {
     char root[ORTZSHARE_PATH_SIZE] = "";
     if (ORTZSHARE_ask_mold_fspec(application, "/", root) != 0 || root[0] == '\0') return path;
     std::string prefix = root;
-    while (!prefix.empty() && (prefix.back() == '/' || prefix.back() == '\\')) prefix.pop_back();
+    while (!prefix.empty() && (prefix.back() == '/' || prefix.back() == '\\'))
+        prefix.pop_back();
     if (prefix.empty() || path.size() <= prefix.size()) return path;
     auto same = [](char a, char b) {
         if ((a == '/' || a == '\\') && (b == '/' || b == '\\')) return true;
@@ -220,7 +225,8 @@ std::vector<std::string> dimension_rows(int dialog) {
 
 void put_list(char*** list, const std::vector<std::string>& texts) {
     zb_free_str_list(list);
-    for (const std::string& t : texts) zb_add_str_list(list, t.c_str());
+    for (const std::string& t : texts)
+        zb_add_str_list(list, t.c_str());
 }
 
 // Updates one concept point (or symbol) of the environment's point set from the information.
@@ -230,7 +236,8 @@ void update_concept_object(tag_t object, TOOLING_std_part_info_t* info, int pdm,
     QX_ATTR_info_t* attributes = nullptr;
     QX_ATTR_ask_attributes(object, &n, &attributes);
     bool matrix = false;
-    for (int i = 0; i < n; ++i) matrix = matrix || std::strstr(attributes[i].title, "MATRIX_VALUE") != nullptr;
+    for (int i = 0; i < n; ++i)
+        matrix = matrix || std::strstr(attributes[i].title, "MATRIX_VALUE") != nullptr;
     if (matrix) {
         for (int i = 0; i < n; ++i)
             if (std::strstr(attributes[i].title, "MATRIX_VALUE") == nullptr)
@@ -240,27 +247,30 @@ void update_concept_object(tag_t object, TOOLING_std_part_info_t* info, int pdm,
     }
     QX_free(attributes);
     int is_symbol = 0;
-    if (TOOLING_CD_is_symbol(object, &is_symbol) == 0 && is_symbol) TOOLING_CD_update_symbol_expressions(object, info);
+    if (TOOLING_CD_is_symbol(object, &is_symbol) == 0 && is_symbol)
+        TOOLING_CD_update_symbol_expressions(object, info);
     TOOLING_CD_assign_info_attributes(object, info, pdm);
 }
 
-bool concept_placed_by_builder(const std::string& position) { return position == "POINT" || position == "PLANE"; }
+bool concept_placed_by_builder(const std::string& position) {
+    return position == "POINT" || position == "PLANE";
+}
 
 // Places the part's concept stand-in in the work part, inside the host's user function.
 void place_concept(int dialog, const TOOLING_std_part_info_t& info, int pdm, tag_t work_occurrence) {
     if (QX_SESSION_enter_user_function() != 0) return;
     int app = KVLSHARE_get_wizard_type();
     int layer = 1;
-    TOOLING_ask_customer_default(app == ortz::kDieApp ? "SVX_CONCEPTDESIGNLAYER" : "KQ_ConceptDesignLayer", QX_DEFAULT_INTEGER, &layer,
-                                 0);
+    TOOLING_ask_customer_default(app == ortz::kDieApp ? "SVX_CONCEPTDESIGNLAYER" : "KQ_ConceptDesignLayer",
+                                 QX_DEFAULT_INTEGER, &layer, 0);
     int previous_layer = 1;
     QX_LAYER_ask_work_layer(&previous_layer);
     QX_LAYER_set_work_layer(layer);
     std::string position = ortz::dialog_item_text(dialog, "POSITION");
     try {
         if (concept_placed_by_builder(position)) {
-            auto* builders =
-                qx::Session::GetSession()->Collection<qx::ConceptPositionCollection>("Tooling.ConceptPositionCollection");
+            auto* builders = qx::Session::GetSession()->Collection<qx::ConceptPositionCollection>(
+                "Tooling.ConceptPositionCollection");
             if (builders == nullptr) qx::ThrowIfError(QX_ERR_not_found, "Tooling.ConceptPositionCollection");
             qx::ConceptPositionBuilder* builder = builders->CreateBuilder(CONTEXT_ask_work_part());
             try {
@@ -284,9 +294,10 @@ void place_concept(int dialog, const TOOLING_std_part_info_t& info, int pdm, tag
 
 } // namespace
 
-extern "C" int KQ_STD_ReadStandardPartNames(int application, int method, const char* source, const char* folder,
-                                            const char* rule, int show_dialog, int in_user_function, char** part_name,
-                                            char** part_number, char** item_type, char*** child_names) {
+extern "C" int KQ_STD_ReadStandardPartNames(int application, int method, const char* source,
+                                            const char* folder, const char* rule, int show_dialog,
+                                            int in_user_function, char** part_name, char** part_number,
+                                            char** item_type, char*** child_names) {
     (void)rule; // the rule comes from the clone settings or the project
     if (part_name != nullptr) *part_name = nullptr;
     if (part_number != nullptr) *part_number = nullptr;
@@ -298,8 +309,8 @@ extern "C" int KQ_STD_ReadStandardPartNames(int application, int method, const c
     std::vector<std::string> children;
     int rc = 0;
     try {
-        rc = read_names(application, method, source, folder, show_dialog, in_user_function, name, number, type,
-                        children);
+        rc = read_names(application, method, source, folder, show_dialog, in_user_function, name, number,
+                        type, children);
     } catch (const qx::HostError& e) {
         ORTZSHARE_printf("KQ_STD_ReadStandardPartNames: host error %d in %s\n", e.Code(), e.Source().c_str());
         return e.Code() != 0 ? e.Code() : -1;
@@ -308,7 +319,8 @@ extern "C" int KQ_STD_ReadStandardPartNames(int application, int method, const c
     *part_name = host_text(name);
     *part_number = host_text(number);
     *item_type = host_text(type);
-    for (const std::string& child : children) zb_add_str_list(child_names, child.c_str());
+    for (const std::string& child : children)
+        zb_add_str_list(child_names, child.c_str());
     return 0;
 }
 
@@ -341,10 +353,12 @@ extern "C" int zb_std_find_layout_occurrence(void) {
     auto is_node = [](tag_t occurrence) {
         tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
         int type = 0;
-        return part != NULL_TAG && ((QX_ATTR_find_attribute(part, QX_ATTR_any, "ZB_PROD", &type) == 0 && type != 0) ||
-                                    (QX_ATTR_find_attribute(part, QX_ATTR_any, "ZB_LAYOUT", &type) == 0 && type != 0));
+        return part != NULL_TAG &&
+               ((QX_ATTR_find_attribute(part, QX_ATTR_any, "ZB_PROD", &type) == 0 && type != 0) ||
+                (QX_ATTR_find_attribute(part, QX_ATTR_any, "ZB_LAYOUT", &type) == 0 && type != 0));
     };
-    for (tag_t occ = QX_ASSEM_ask_work_occurrence(); occ != NULL_TAG; occ = QX_ASSEM_ask_parent_component(occ))
+    for (tag_t occ = QX_ASSEM_ask_work_occurrence(); occ != NULL_TAG;
+         occ = QX_ASSEM_ask_parent_component(occ))
         if (is_node(occ)) return QX_ASSEM_set_work_occurrence(occ) == 0 ? 0 : -1;
     tag_t root = CONTEXT_ask_root_part();
     tag_t layout = NULL_TAG;
@@ -370,7 +384,8 @@ extern "C" int zb_std_build_part_info(int dialog, kq_std_client_data* client, TO
     int kind = 0;
     QX_FILE_ask_exists(model.c_str(), &kind);
     int method = 2;
-    if (pdm && (client->install_type == KQ_INSTALL_RVM_CLONE || client->install_type == KQ_INSTALL_RVM_REFER)) {
+    if (pdm &&
+        (client->install_type == KQ_INSTALL_RVM_CLONE || client->install_type == KQ_INSTALL_RVM_REFER)) {
         char encoded[257] = "";
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
         int decoded = 0;
@@ -386,20 +401,22 @@ extern "C" int zb_std_build_part_info(int dialog, kq_std_client_data* client, TO
     } else if (pdm && kind == 1) {
         method = 0;
     } else if (kind != 1) {
-        information("", QX_MSG_translate("The standard part is registered with incorrect format or keywords."));
+        information("",
+                    QX_MSG_translate("The standard part is registered with incorrect format or keywords."));
         return -1;
     }
     int rename_dialog = 1;
     if (ORTZSHARE_UI_ask_item_int(dialog, "DISP_RENAME_DLG", &rename_dialog) != 0) rename_dialog = 1;
     char *name = nullptr, *number = nullptr, *type = nullptr;
     char** children = nullptr;
-    int rc = KQ_STD_ReadStandardPartNames(app, method, model.c_str(), "", "", rename_dialog, 1, &name, &number, &type,
-                                          &children);
+    int rc = KQ_STD_ReadStandardPartNames(app, method, model.c_str(), "", "", rename_dialog, 1, &name,
+                                          &number, &type, &children);
     if (rc != 0) {
         zb_free_str_list(&children);
         return rc;
     }
-    for (int i = 0; i < TOOLING_STD_PART_INFO_PAIRS; ++i) info->names[i][0] = info->values[i][0] = '\0';
+    for (int i = 0; i < TOOLING_STD_PART_INFO_PAIRS; ++i)
+        info->names[i][0] = info->values[i][0] = '\0';
     put_pair(info, 0, "ORIGINAL_NAME", file_of(client->model_path));
     put_pair(info, 1, "CURRENT_NAME", name != nullptr ? name : "");
     put_pair(info, 2, "STANDARD_CATALOG", ortz::dialog_item_text(dialog, "CAT"));
@@ -417,7 +434,10 @@ extern "C" int zb_std_build_part_info(int dialog, kq_std_client_data* client, TO
     int present = 0;
     TOOLING_CD_ask_entry_record(&present, &record);
     std::string entry = present ? record.entry : "";
-    put_pair(info, 10, "KQ_COMPONENT_TYPE", entry == "TQMOLD_SLIDER" ? "8" : entry == "TQMOLD_COOL" ? "6" : "2");
+    put_pair(info, 10, "KQ_COMPONENT_TYPE",
+             entry == "TQMOLD_SLIDER" ? "8"
+             : entry == "TQMOLD_COOL" ? "6"
+                                      : "2");
     if (pdm) {
         put_pair(info, 11, "PART_NUMBER", number != nullptr ? number : "");
         put_pair(info, 12, "ITEM_TYPE", type != nullptr ? type : "");
@@ -476,7 +496,8 @@ extern "C" int zb_std_read_child_names(tag_t object, TOOLING_std_part_info_t* in
     return 0;
 }
 
-extern "C" tag_t zb_std_insert_concept_symbol(const char* position, int pdm, const TOOLING_std_part_info_t* info) {
+extern "C" tag_t zb_std_insert_concept_symbol(const char* position, int pdm,
+                                              const TOOLING_std_part_info_t* info) {
     if (info == nullptr) return NULL_TAG;
     std::string where = position != nullptr ? position : "";
     bool wcs = where == "WCS" || where == "WCS_XY";
@@ -554,7 +575,8 @@ extern "C" int zb_std_concept_design_add(int dialog, kq_std_client_data* client)
         int n = 0;
         tag_t* points = nullptr;
         TOOLING_CD_ask_points(&n, &points);
-        for (int i = 0; i < n; ++i) update_concept_object(points[i], &info, pdm, rename_dialog);
+        for (int i = 0; i < n; ++i)
+            update_concept_object(points[i], &info, pdm, rename_dialog);
         QX_free(points);
         QX_MODL_update();
     } else {

@@ -4,13 +4,12 @@
 // "kq_std_debug.dlg" after every placement or every record as the user chooses.
 #include "core/diagnostics.h"
 #include "core/host_helpers.h"
-#include "ortzcomint/drafting.h" // the shared back callback
 #include "core/host_session.h"
+#include "core/std_data_layer_internal.h"
+#include "ortzcomint/drafting.h" // the shared back callback
 #include "ortzcomint/moldbase.h"
 #include "ortzcomint/std_data_layer.h"
-#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_debug.h"
-#include "std_dialogs/std_debug_internal.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_rounding.h"
 #include "ortzshare/dialog_items.h"
@@ -22,6 +21,7 @@
 #include "qx/parts.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
+#include "std_dialogs/std_debug_internal.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,12 +2,16 @@
 // options, scales, dimension list, locks, images, unit toggle and the die dialog's expression and
 // bitmap pages.
 #include "core/host_helpers.h"
-#include "ortzcomint/std_concept_design.h"
 #include "core/host_session.h"
+#include "ortzcomint/std_concept_design.h"
 #include "ortzcomint/std_dialog.h"
-#include "std_dialogs/std_dialog_internal.h"
 #include "ortzcomint/std_expression_picks.h"
+#include "std_dialogs/std_dialog_internal.h"
 
+#include "core/std_data_layer_internal.h"
+#include "core/std_dimension_list_internal.h"
+#include "core/std_engine_internal.h"
+#include "core/text_copy.h"
 #include "ortzcomint/die_refsets.h"
 #include "ortzcomint/smart_position.h"
 #include "ortzcomint/std_add.h"
@@ -17,21 +21,15 @@
 #include "ortzcomint/std_clearance_page.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzcomint/std_data_layer.h"
-#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
-#include "core/std_dimension_list_internal.h"
 #include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
-#include "core/std_engine_internal.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_extra_sheets.h"
 #include "ortzcomint/std_operations.h"
-#include "std_dialogs/std_operations_internal.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "core/text_copy.h"
-#include "std_dialogs/std_dialog_tables.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -50,6 +48,8 @@
 #include "qx/session.h"
 #include "qx/taglist.h"
 #include "qx/ui.h"
+#include "std_dialogs/std_dialog_tables.h"
+#include "std_dialogs/std_operations_internal.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,7 +68,9 @@ using Session = ortz::HostSession;
 
 using ortz::StringList;
 
-kq_std_client_data* client_of(void* data) { return static_cast<kq_std_client_data*>(data); }
+kq_std_client_data* client_of(void* data) {
+    return static_cast<kq_std_client_data*>(data);
+}
 
 std::string ask_text(int dialog, const char* item) {
     char text[1024] = "";
@@ -198,7 +200,8 @@ bool selected_row(int dialog, std::string& name, std::string& value) {
 
 namespace ortz {
 
-ParentEntries::ParentEntries(int dialog) : dialog_(dialog), entries_(ortz::dialog_entries(dialog, "PARENT")) {}
+ParentEntries::ParentEntries(int dialog)
+    : dialog_(dialog), entries_(ortz::dialog_entries(dialog, "PARENT")) {}
 
 void ParentEntries::restore() const {
     std::vector<std::string> now = ortz::dialog_entries(dialog_, "PARENT");
@@ -213,7 +216,8 @@ void ParentEntries::restore() const {
 void forget_edited_part(void* client_data) {
     auto* client = client_of(client_data);
     if (client != nullptr) {
-        if (client->edited_occurrence != NULL_TAG && QX_OBJ_ask_status(client->edited_occurrence) == kObjectAlive)
+        if (client->edited_occurrence != NULL_TAG &&
+            QX_OBJ_ask_status(client->edited_occurrence) == kObjectAlive)
             QX_DISP_set_highlight(client->edited_occurrence, 0);
         client->edited_occurrence = NULL_TAG;
     }
@@ -267,10 +271,12 @@ void apply_preset(int dialog, void* client_data) {
         for (std::size_t c = 0; c < names.size(); ++c) {
             std::string value = static_cast<int>(c) < sheet.col_count && row[c] ? row[c] : "";
             int type = sheet_field_type(value.c_str());
-            if (!stop && (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST || type == SHEET_TYPE_FORMULA_LIST)) {
+            if (!stop && (type == SHEET_TYPE_NUMBER_LIST || type == SHEET_TYPE_TEXT_LIST ||
+                          type == SHEET_TYPE_FORMULA_LIST)) {
                 int n = zb_ask_label_id(0, names[c].c_str());
                 char text[QX_NAME_BUFSIZE] = "";
-                if (n < 0 || ORTZSHARE_UI_ask_item_text(dialog, ("OPT_" + std::to_string(n)).c_str(), text, sizeof text) != 0) {
+                if (n < 0 || ORTZSHARE_UI_ask_item_text(dialog, ("OPT_" + std::to_string(n)).c_str(), text,
+                                                        sizeof text) != 0) {
                     stop = true;
                 } else {
                     value = text;
@@ -278,7 +284,9 @@ void apply_preset(int dialog, void* client_data) {
             } else if (!stop && type == SHEET_TYPE_RANGE) {
                 int n = zb_ask_label_id(1, names[c].c_str());
                 char text[QX_NAME_BUFSIZE] = "";
-                if (n >= 0 && ortz::scale_catalog_text(dialog, ("SCALE_" + std::to_string(n)).c_str(), text) == 0) value = text;
+                if (n >= 0 &&
+                    ortz::scale_catalog_text(dialog, ("SCALE_" + std::to_string(n)).c_str(), text) == 0)
+                    value = text;
             }
             values.push_back(value);
         }
@@ -319,7 +327,8 @@ extern "C" int zb_std_concept_design_controls(int dialog) {
     KQ_UI_set_item_visible(dialog, "CONCEPT_DESIGN", 1);
     set_item_int(dialog, "CONCEPT_DESIGN", QX_STYLER_VALUE, 1);
     KQ_UI_set_item_sensitive(dialog, "CONCEPT_DESIGN", -1, 0);
-    for (const char* item : {"CAT", "CLASS", "PARTLIST"}) KQ_UI_set_item_sensitive(dialog, item, -1, 0);
+    for (const char* item : {"CAT", "CLASS", "PARTLIST"})
+        KQ_UI_set_item_sensitive(dialog, item, -1, 0);
     int n = 0;
     tag_t* points = nullptr;
     if (TOOLING_CD_ask_points(&n, &points) == 0 && n > 0 && points != nullptr) {
@@ -343,15 +352,16 @@ extern "C" int zb_std_operation_sensitivity(int dialog, void* client_data) {
     sheet_table sheet{nullptr, 0, 0, -1, ""};
     char value[1024] = "";
     bool has = ORTZSHARE_read_spreadsheet(KVLSHARE_get_wizard_type(), client->data_sheet_path, &sheet) == 0 &&
-               sheet_ask_keyword_value(&sheet, SHEET_KEY_DESIGN_DOC, value, sizeof value) == 0 && value[0] != '\0';
+               sheet_ask_keyword_value(&sheet, SHEET_KEY_DESIGN_DOC, value, sizeof value) == 0 &&
+               value[0] != '\0';
     sheet_release_memo(&sheet);
     KQ_UI_set_item_sensitive(dialog, "OPERATION", 6, has ? 1 : 0);
     return 0;
 }
 
 extern "C" int zb_std_show_expression_page(int dialog, int show) {
-    for (const char* item : {"SW_EXP_BEG", "EXP_PART", "EXP_FILTER", "EXP_LIST", "SW_EXP_END", "SW_SYM_BEG", "OVERWRITE",
-                             "EXP_SYMBOL", "SW_SYM_END"})
+    for (const char* item : {"SW_EXP_BEG", "EXP_PART", "EXP_FILTER", "EXP_LIST", "SW_EXP_END", "SW_SYM_BEG",
+                             "OVERWRITE", "EXP_SYMBOL", "SW_SYM_END"})
         KQ_UI_set_item_visible(dialog, item, show ? 1 : 0);
     KQ_UI_set_item_visible(dialog, "EXP_PART_SEL", 0);
     return 0;
@@ -374,7 +384,8 @@ extern "C" int zb_std_fill_expression_list(int dialog) {
         char* name = nullptr;
         if (QX_EXP_ask_name(exps[i], &name) != 0 || name == nullptr) continue;
         for (const std::string& piece : pieces.vec())
-            if (piece == "*" || std::strstr(name, piece.c_str()) != nullptr) zb_add_str_list(&names.list, name);
+            if (piece == "*" || std::strstr(name, piece.c_str()) != nullptr)
+                zb_add_str_list(&names.list, name);
         QX_free(name);
     }
     QX_free(exps);
@@ -414,7 +425,8 @@ extern "C" int zb_std_link_expression(int dialog, tag_t expression, int append) 
     // The row the link went into keeps its linked value: its name is locked.
     std::string row = ask_text(dialog, "LIST_DIM");
     std::string name = row.substr(0, row.find_first_of("= "));
-    if (!name.empty() && !zb_is_exp_locked(kq_ask_std_occ_save(), name.c_str())) zb_std_lock_selected_dim(dialog);
+    if (!name.empty() && !zb_is_exp_locked(kq_ask_std_occ_save(), name.c_str()))
+        zb_std_lock_selected_dim(dialog);
     return 0;
 }
 
@@ -464,7 +476,8 @@ extern "C" int STD_catalog(int dialog, void* client_data, QX_STYLER_item_value_t
     QX_STYLER_item_value_type_t v{};
     v.item_id = "CAT";
     v.item_attr = QX_STYLER_VALUE;
-    client->current_catalog = QX_STYLER_ask_value(dialog, &v) == 0 && v.value.integer >= 0 ? v.value.integer : 0;
+    client->current_catalog =
+        QX_STYLER_ask_value(dialog, &v) == 0 && v.value.integer >= 0 ? v.value.integer : 0;
     QX_STYLER_free_value(&v);
     zb_put_part_list(dialog, 0, client);
     zb_set_comment_and_catalog(dialog);
@@ -492,7 +505,8 @@ void load_unit_catalogs(kq_std_client_data* client, int unit) {
 
 } // namespace ortz
 
-extern "C" int STD_change_catalog_unit_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t value) {
+extern "C" int STD_change_catalog_unit_cb(int dialog, void* client_data,
+                                          QX_STYLER_item_value_type_p_t value) {
     Session session;
     auto* client = client_of(client_data);
     if (client == nullptr) return 0;
@@ -508,7 +522,8 @@ extern "C" int STD_change_catalog_unit_cb(int dialog, void* client_data, QX_STYL
     auto without_unit = [](std::string name) {
         for (const char* end : {"_IN", "_MM", "_INCH"}) {
             std::size_t n = std::strlen(end);
-            if (name.size() > n && name.compare(name.size() - n, n, end) == 0) return name.substr(0, name.size() - n);
+            if (name.size() > n && name.compare(name.size() - n, n, end) == 0)
+                return name.substr(0, name.size() - n);
         }
         return name;
     };
@@ -590,7 +605,8 @@ extern "C" int STD_name(int dialog, void* client_data, QX_STYLER_item_value_type
 
 // A main option changed: its parameter, the cascade from its level, the record's rows in the
 // dimension list, parameters and ranges, image, extra sheets and ranges, and the locked options.
-static void apply_main_option(int dialog, kq_std_client_data* client, sheet_table* sheet, int n, const std::string& chosen) {
+static void apply_main_option(int dialog, kq_std_client_data* client, sheet_table* sheet, int n,
+                              const std::string& chosen) {
     char label[ZB_CACHE_TEXT_SIZE] = "";
     kq_get_OPT_main_lab(n, label);
     zb_put_main_para(label, chosen.c_str());
@@ -629,7 +645,8 @@ extern "C" int zb_std_change_option(int dialog, kq_std_client_data* client, cons
     int n = std::atoi(under + 1);
     if (n == -999) return -1;
     std::string chosen = ask_text(dialog, item);
-    if (n >= 0 && n < kq_ask_OPT_main_count()) apply_main_option(dialog, client, ortz::current_data_sheet(), n, chosen);
+    if (n >= 0 && n < kq_ask_OPT_main_count())
+        apply_main_option(dialog, client, ortz::current_data_sheet(), n, chosen);
     zb_set_comment_and_catalog(dialog);
     return 0;
 }
@@ -848,7 +865,8 @@ static void commit(int dialog, void* client_data, bool ok) {
         if (occ != NULL_TAG && !known) {
             int error = 0;
             auto* grown = static_cast<int*>(QX_reallocate_memory(
-                client->added_occurrences, static_cast<unsigned int>((client->added_count + 1) * sizeof(int)), &error));
+                client->added_occurrences, static_cast<unsigned int>((client->added_count + 1) * sizeof(int)),
+                &error));
             if (grown != nullptr) {
                 grown[client->added_count++] = static_cast<int>(occ);
                 client->added_occurrences = grown;

@@ -4,20 +4,20 @@
 
 #include "core/host_helpers.h"
 #include "core/part_lookup.h"
+#include "core/std_cascade_internal.h"
+#include "core/std_data_layer_internal.h"
+#include "core/std_names.h"
+#include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_cascade.h"
-#include "core/std_cascade_internal.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_data_layer.h"
-#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_extra_sheets.h"
-#include "core/std_names.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "core/text_copy.h"
-#include "core/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
@@ -25,7 +25,6 @@
 #include "ortzshare/module.h"
 #include "ortzshare/project.h"
 #include "ortzshare/strlist.h"
-#include "std_dialog_tables.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/concept.h"
@@ -41,6 +40,7 @@
 #include "qx/styler.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
+#include "std_dialog_tables.h"
 
 #include <algorithm>
 #include <cctype>
@@ -60,11 +60,15 @@ int g_typed_name = 0;
 
 using ortz::StringList;
 
-bool die() { return KVLSHARE_get_wizard_type() == ortz::kDieApp; }
+bool die() {
+    return KVLSHARE_get_wizard_type() == ortz::kDieApp;
+}
 
 std::string keyword_value(const sheet_table* sheet, int id) {
     char value[1024] = "";
-    if (sheet == nullptr || sheet->rows == nullptr || sheet_ask_keyword_value(sheet, id, value, sizeof value) != 0) return "";
+    if (sheet == nullptr || sheet->rows == nullptr ||
+        sheet_ask_keyword_value(sheet, id, value, sizeof value) != 0)
+        return "";
     return value;
 }
 
@@ -85,7 +89,8 @@ void fill_positions(int dialog, const std::string& chosen) {
     auto it = std::find(kPositions.begin(), kPositions.end(), chosen);
     if (it == kPositions.end() && ortz::dialog_entries(dialog, "POSITION") == kPositions)
         it = std::find(kPositions.begin(), kPositions.end(), ortz::dialog_item_text(dialog, "POSITION"));
-    fill(dialog, "POSITION", kPositions, it == kPositions.end() ? 0 : static_cast<int>(it - kPositions.begin()));
+    fill(dialog, "POSITION", kPositions,
+         it == kPositions.end() ? 0 : static_cast<int>(it - kPositions.begin()));
 }
 
 tag_t node_part(const std::string& title) {
@@ -149,14 +154,16 @@ bool parent_candidate_ok(const std::string& name) {
     for (int i = 0; i < n && !ok; ++i) {
         bool suppressed = false;
         for (tag_t o = occs[i]; o != NULL_TAG && !suppressed; o = QX_ASSEM_ask_parent_component(o))
-            if (QX_ASSEM_ask_parent_component(o) != NULL_TAG && SVX_STD_is_part_suppressed(o)) suppressed = true;
+            if (QX_ASSEM_ask_parent_component(o) != NULL_TAG && SVX_STD_is_part_suppressed(o))
+                suppressed = true;
         ok = !suppressed;
     }
     QX_free(occs);
     return ok;
 }
 
-void add_unique(std::vector<std::string>& list, const std::string& name, const std::string& work_entry, bool no_repeat) {
+void add_unique(std::vector<std::string>& list, const std::string& name, const std::string& work_entry,
+                bool no_repeat) {
     if (name.empty() || name == work_entry) return;
     if (no_repeat && std::find(list.begin(), list.end(), name) != list.end()) return;
     list.push_back(name);
@@ -164,7 +171,8 @@ void add_unique(std::vector<std::string>& list, const std::string& name, const s
 
 std::vector<std::string> preference_titles() {
     char text[800] = "";
-    QX_DEFAULTS_ask_value(die() ? "SVX_STANDARDPARENT" : "KQ_StandardParent", QX_DEFAULT_LIST, text, sizeof text);
+    QX_DEFAULTS_ask_value(die() ? "SVX_STANDARDPARENT" : "KQ_StandardParent", QX_DEFAULT_LIST, text,
+                          sizeof text);
     std::vector<std::string> titles;
     std::string all = text;
     std::size_t pos = 0;
@@ -186,7 +194,8 @@ void build_parent_menu(int dialog, const sheet_table* sheet) {
     const std::string cooling = "<ZB_COOLING_HOLE>";
     if (keyword == cooling) {
         char name[QX_FSPEC_BUFSIZE] = "";
-        if (kq_cooling_hole_parent(1, NULL_TAG, name) == 0) list.push_back(ortz::part_name_of_number(ortz::file_stem(name)));
+        if (kq_cooling_hole_parent(1, NULL_TAG, name) == 0)
+            list.push_back(ortz::part_name_of_number(ortz::file_stem(name)));
     }
     std::string work_entry;
     tag_t work = CONTEXT_ask_work_part();
@@ -206,7 +215,8 @@ void build_parent_menu(int dialog, const sheet_table* sheet) {
             char** names = nullptr;
             int count = 0;
             zb_ask_attribute_part_name_list(title.c_str(), &names, &count);
-            for (int i = 0; i < count; ++i) add_unique(list, ortz::part_name_of_number(ortz::file_stem(names[i])), work_entry, true);
+            for (int i = 0; i < count; ++i)
+                add_unique(list, ortz::part_name_of_number(ortz::file_stem(names[i])), work_entry, true);
             zb_free_str_list(&names);
             continue;
         }
@@ -221,7 +231,8 @@ void build_parent_menu(int dialog, const sheet_table* sheet) {
         ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "SVX_CURRENT_PARENT", 0, ORTZSHARE_CD_TEXT,
                                        current) == 0 &&
         current[0] != '\0')
-        text = (current[0] == '<' || current[0] == '{') ? std::string(current) : "<" + std::string(current) + ">";
+        text = (current[0] == '<' || current[0] == '{') ? std::string(current)
+                                                        : "<" + std::string(current) + ">";
     else
         text = keyword;
     int chosen = 0;
@@ -311,19 +322,25 @@ void put_die_defaults(int dialog, const kq_std_client_data* client) {
     if (text[0] == '<' && text.size() > 2) {
         char part_name[QX_FSPEC_BUFSIZE] = "";
         std::string title = text.substr(1, text.size() - 2);
-        if (zb_attr_part_sequence(title.c_str(), part_name) == 0 && part_name[0] != '\0') text = ortz::file_stem(part_name);
+        if (zb_attr_part_sequence(title.c_str(), part_name) == 0 && part_name[0] != '\0')
+            text = ortz::file_stem(part_name);
     }
     ORTZSHARE_UI_select_item_text(dialog, "PARENT", ortz::part_name_of_number(text).c_str(), 0);
 }
 
 } // namespace
 
-extern "C" int kq_ask_mod_std_name(void) { return g_typed_name; }
-extern "C" void kq_set_mod_std_name(int flag) { g_typed_name = flag; }
+extern "C" int kq_ask_mod_std_name(void) {
+    return g_typed_name;
+}
+extern "C" void kq_set_mod_std_name(int flag) {
+    g_typed_name = flag;
+}
 
 extern "C" int zb_std_open_cat_data(kq_std_client_data* client, sheet_table* table) {
     if (client == nullptr || table == nullptr || client->catalog_specs == nullptr) return -1;
-    if (client->current_catalog < 0 || client->current_catalog >= zb_str_list_count(client->catalog_specs)) return -1;
+    if (client->current_catalog < 0 || client->current_catalog >= zb_str_list_count(client->catalog_specs))
+        return -1;
     std::string spec = client->catalog_specs[client->current_catalog];
     spec.erase(0, spec.find_first_not_of(" \t"));
     char path[ORTZSHARE_PATH_SIZE] = "";
@@ -355,7 +372,8 @@ extern "C" int zb_set_std_name(int dialog, kq_std_client_data* client) {
             if (zb_ask_project_name_from_str(project.c_str(), proper) == 0) project = proper;
         }
         char text[ORTZSHARE_CD_TEXT_SIZE] = "";
-        if (ORTZSHARE_get_customer_default(a, "KQ_ProjectNameDelimiter", 0, ORTZSHARE_CD_TEXT, text) == 0 && text[0] != '\0')
+        if (ORTZSHARE_get_customer_default(a, "KQ_ProjectNameDelimiter", 0, ORTZSHARE_CD_TEXT, text) == 0 &&
+            text[0] != '\0')
             delimiter = std::string(1, text[0]);
     }
     std::string name = project + delimiter + model;
@@ -388,7 +406,9 @@ extern "C" int zb_set_parent_part(int dialog) {
             tag_t parent = QX_ASSEM_ask_parent_component(work_occ);
             int found = 0;
             if (parent != NULL_TAG &&
-                QX_ATTR_find_attribute(QX_ASSEM_ask_prototype_of_occ(parent), QX_ATTR_any, "ZB_PROD", &found) == 0 && found)
+                QX_ATTR_find_attribute(QX_ASSEM_ask_prototype_of_occ(parent), QX_ATTR_any, "ZB_PROD",
+                                       &found) == 0 &&
+                found)
                 QX_OBJ_set_blank_status(parent, 0);
         }
         double origin[3] = {0, 0, 0}, matrix[9];
@@ -445,7 +465,8 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
             const int* info = static_cast<const int*>(client->component_info);
             tag_t parent = static_cast<tag_t>(info[2]);
             if (parent != NULL_TAG)
-                ORTZSHARE_UI_select_item_text(dialog, "PARENT", ortz::part_name_of_number(ortz::part_simple_name(parent)).c_str(), 0);
+                ORTZSHARE_UI_select_item_text(
+                    dialog, "PARENT", ortz::part_name_of_number(ortz::part_simple_name(parent)).c_str(), 0);
         }
     }
     g_typed_name = 0;
@@ -479,7 +500,8 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     char** attr_values = nullptr;
     if (sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, &attr_names, &attr_values) > 0) {
         kq_put_CAT_val(0, attr_values && attr_values[0] ? attr_values[0] : "");
-        for (int i = 1; i < ZB_CATALOG_TEXT_MAX; ++i) kq_put_CAT_val(i, "");
+        for (int i = 1; i < ZB_CATALOG_TEXT_MAX; ++i)
+            kq_put_CAT_val(i, "");
     }
     zb_free_str_list(&attr_names);
     zb_free_str_list(&attr_values);
@@ -532,16 +554,18 @@ extern "C" int zb_standard_init(int dialog, int restore, kq_std_client_data* cli
     zb_init_main_para();
     kq_set_PAR_var_count(0);
     kq_set_Range_var_count(0);
-    for (int i = 0; i < ZB_CATALOG_TEXT_MAX; ++i) kq_put_CAT_val(i, "");
+    for (int i = 0; i < ZB_CATALOG_TEXT_MAX; ++i)
+        kq_put_CAT_val(i, "");
     // A new dialog starts its cascade from the first level.
     ortz::reset_cascade_state();
     zb_put_catalog(dialog, client);
     if (client != nullptr && client->last_catalog[0] != '\0') {
         int in_concept = 0;
         TOOLING_CD_is_environment_active(&in_concept);
-        const char* current = client->current_catalog >= 0 && client->current_catalog < zb_str_list_count(client->catalog_names)
-                                  ? client->catalog_names[client->current_catalog]
-                                  : "";
+        const char* current =
+            client->current_catalog >= 0 && client->current_catalog < zb_str_list_count(client->catalog_names)
+                ? client->catalog_names[client->current_catalog]
+                : "";
         bool keep = restore && std::strcmp(current, client->last_catalog) != 0 && !in_concept;
         if (!keep) {
             int at = zb_str_list_find(client->catalog_names, client->last_catalog);

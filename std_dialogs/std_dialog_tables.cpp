@@ -3,22 +3,20 @@
 #include "std_dialogs/std_dialog_tables.h"
 
 #include "core/host_helpers.h"
-#include "core/part_lookup.h"
 #include "core/host_session.h"
+#include "core/part_lookup.h"
+#include "core/std_data_layer_internal.h"
+#include "core/std_names.h"
 #include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_clearance_page.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzcomint/std_data_layer.h"
-#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_dialog.h"
-#include "std_dialogs/std_dialog_internal.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_extra_sheets.h"
-#include "std_dialogs/std_last_settings.h"
-#include "core/std_names.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialog_items.h"
@@ -35,6 +33,8 @@
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/taglist.h"
+#include "std_dialogs/std_dialog_internal.h"
+#include "std_dialogs/std_last_settings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,8 +48,12 @@ namespace {
 constexpr int kLayer99 = 99;
 
 // The shared callbacks that do nothing: close ends the dialog, stay keeps it open.
-int STD_close_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 1; }
-int STD_stay_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 0; }
+int STD_close_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    return 1;
+}
+int STD_stay_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    return 0;
+}
 
 using Session = ortz::HostSession;
 
@@ -86,7 +90,9 @@ bool concept_entry(const TOOLING_CD_entry_record_t& record, bool present) {
            (a == 3 && e == "TQ_MODELING_DIE_STANDARD_PART");
 }
 
-void apply_last_toggles(int dialog) { zb_std_read_last_toggles(dialog); }
+void apply_last_toggles(int dialog) {
+    zb_std_read_last_toggles(dialog);
+}
 
 } // namespace
 
@@ -125,7 +131,8 @@ extern "C" int zb_std_write_last_settings(int dialog) {
     int unit = ortz::dialog_item_int(dialog, "MIXED_UNIT", 0);
     if (part.empty()) return -1;
     std::string sequence;
-    for (const std::string& e : ortz::dialog_entries(dialog, "CAT")) sequence += (sequence.empty() ? "" : ",") + e;
+    for (const std::string& e : ortz::dialog_entries(dialog, "CAT"))
+        sequence += (sequence.empty() ? "" : ",") + e;
     std::vector<std::string> lines = {
         "!!!!!!CurrentCatalogSequence!!!!!",
         "StdCatalogSequence=" + sequence,
@@ -166,8 +173,8 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
         // A site that names its parts by its own rule gives no name to type.
         KQ_UI_set_item_sensitive(dialog, "STD_NAME", -1, ORTZSHARE_is_customize_part_name_enabled(a) ? 0 : 1);
         kq_set_dialog_id(dialog);
-        for (const char* item : {"COMPONENT_LAB", "SUBCOMPONENT", "PAGE_BEG_62", "PAGE_BEG_63", "BUTT_GRP", "PAGE_END_63",
-                                 "STD_NAME"})
+        for (const char* item : {"COMPONENT_LAB", "SUBCOMPONENT", "PAGE_BEG_62", "PAGE_BEG_63", "BUTT_GRP",
+                                 "PAGE_END_63", "STD_NAME"})
             KQ_UI_set_item_visible(dialog, item, 0);
         KQ_UI_set_item_sensitive(dialog, "LOCK_EXP", -1, 0);
         KQ_UI_set_item_sensitive(dialog, "UNLOCK_ALL", -1, 0);
@@ -202,7 +209,8 @@ extern "C" int STD_constr_cb(int dialog, void* client_data, QX_STYLER_item_value
                 zb_free_str_list(&names);
             }
             char bitmaps[ORTZSHARE_CD_TEXT_SIZE] = "";
-            if (ORTZSHARE_get_customer_default(a, "KQ_OTHER_BITMAP", 0, ORTZSHARE_CD_TEXT, bitmaps) == 0 && bitmaps[0]) {
+            if (ORTZSHARE_get_customer_default(a, "KQ_OTHER_BITMAP", 0, ORTZSHARE_CD_TEXT, bitmaps) == 0 &&
+                bitmaps[0]) {
                 char** folders = nullptr;
                 zb_decompose_str_2(bitmaps, ",", &folders);
                 ORTZSHARE_UI_put_item_entries(dialog, "BMP_DIR", folders);
@@ -296,27 +304,33 @@ extern "C" int STD_dest_cb(int dialog, void* client_data, QX_STYLER_item_value_t
 
 namespace {
 
-#define NAV(reason, flag, cb) {QX_STYLER_DIALOG_INDEX, reason, flag, cb}
-#define ITEM(item, reason, flag, cb) {item, QX_STYLER_##reason##_REASON, flag, cb}
-#define SCALE(n) ITEM("SCALE_" #n, VALUE_CHANGED, 0, STD_scale_changed), ITEM("SCALE_" #n, DRAG, 0, STD_scale_draged)
+#define NAV(reason, flag, cb)                                                                                \
+    { QX_STYLER_DIALOG_INDEX, reason, flag, cb }
+#define ITEM(item, reason, flag, cb)                                                                         \
+    { item, QX_STYLER_##reason##_REASON, flag, cb }
+#define SCALE(n)                                                                                             \
+    ITEM("SCALE_" #n, VALUE_CHANGED, 0, STD_scale_changed), ITEM("SCALE_" #n, DRAG, 0, STD_scale_draged)
 #define OPT(n) ITEM("OPT_" #n, ACTIVATE, 0, STD_data_opt0_act_cb)
-#define CLEAR(n) ITEM("CLEARANCE_PLATE" #n, VALUE_CHANGED, 0, STD_CLEAR_checked_cb), ITEM("CLEARANCE_VALUE" #n, ACTIVATE, 0, STD_stay_cb)
+#define CLEAR(n)                                                                                             \
+    ITEM("CLEARANCE_PLATE" #n, VALUE_CHANGED, 0, STD_CLEAR_checked_cb),                                      \
+        ITEM("CLEARANCE_VALUE" #n, ACTIVATE, 0, STD_stay_cb)
 
-#define COMMON_ENTRIES                                                                                             \
-    NAV(QX_STYLER_CONSTRUCTOR_REASON, 1, STD_constr_cb), NAV(QX_STYLER_DESTRUCTOR_REASON, 0, STD_dest_cb),         \
-        NAV(QX_STYLER_OK_REASON, 1, STD_ok_cb), NAV(QX_STYLER_APPLY_REASON, 1, STD_apply_cb),                      \
-        NAV(QX_STYLER_BACK_REASON, 0, STD_close_cb), NAV(QX_STYLER_CANCEL_REASON, 0, STD_cancel_cb),               \
-        NAV(QX_STYLER_SWITCH_REASON, 0, STD_switch_cb), ITEM("CAT", ACTIVATE, 0, STD_catalog),                     \
-        ITEM("MIXED_UNIT", VALUE_CHANGED, 0, STD_change_catalog_unit_cb), ITEM("CLASS", ACTIVATE, 0, STD_class_cb), \
-        ITEM("PARTLIST", ACTIVATE, 0, STD_partlist_act_cb), ITEM("PARENT", ACTIVATE, 0, STD_parent_cb),            \
-        ITEM("POSITION", ACTIVATE, 0, STD_position_method_cb), ITEM("SUBCOMPONENT", ACTIVATE, 1, STD_edit_subcomp_cb), \
-        ITEM("STD_NAME", ACTIVATE, 0, STD_name), ITEM("BUTT_GRP", ACTIVATE, 1, STD_butt_grp_act_cb),               \
-        ITEM("REFSET", VALUE_CHANGED, 0, STD_refset_cb), OPT(0), OPT(1), OPT(2), OPT(3), OPT(4), OPT(5), OPT(6),     \
-        OPT(7), OPT(8), OPT(9), OPT(10), OPT(11), OPT(12), OPT(13), OPT(14), SCALE(0), SCALE(1), SCALE(2), SCALE(3), \
-        SCALE(4), SCALE(5), SCALE(6), SCALE(7), SCALE(8), SCALE(9), ITEM("LEFTARROW", ACTIVATE, 0, STD_leftarrow), \
-        ITEM("RIGHTARROW", ACTIVATE, 0, STD_rightarrow), ITEM("LIST_DIM", ACTIVATE, 0, STD_set_dim),               \
-        ITEM("DIM_CHANGE", ACTIVATE, 0, STD_dim_change), ITEM("LOCK_EXP", ACTIVATE, 0, STD_lockexp),               \
-        ITEM("UNLOCK_ALL", ACTIVATE, 0, STD_unlockexp), ITEM("GEOLINK", ACTIVATE, 1, STD_geolink_act_cb),          \
+#define COMMON_ENTRIES                                                                                       \
+    NAV(QX_STYLER_CONSTRUCTOR_REASON, 1, STD_constr_cb), NAV(QX_STYLER_DESTRUCTOR_REASON, 0, STD_dest_cb),   \
+        NAV(QX_STYLER_OK_REASON, 1, STD_ok_cb), NAV(QX_STYLER_APPLY_REASON, 1, STD_apply_cb),                \
+        NAV(QX_STYLER_BACK_REASON, 0, STD_close_cb), NAV(QX_STYLER_CANCEL_REASON, 0, STD_cancel_cb),         \
+        NAV(QX_STYLER_SWITCH_REASON, 0, STD_switch_cb), ITEM("CAT", ACTIVATE, 0, STD_catalog),               \
+        ITEM("MIXED_UNIT", VALUE_CHANGED, 0, STD_change_catalog_unit_cb),                                    \
+        ITEM("CLASS", ACTIVATE, 0, STD_class_cb), ITEM("PARTLIST", ACTIVATE, 0, STD_partlist_act_cb),        \
+        ITEM("PARENT", ACTIVATE, 0, STD_parent_cb), ITEM("POSITION", ACTIVATE, 0, STD_position_method_cb),   \
+        ITEM("SUBCOMPONENT", ACTIVATE, 1, STD_edit_subcomp_cb), ITEM("STD_NAME", ACTIVATE, 0, STD_name),     \
+        ITEM("BUTT_GRP", ACTIVATE, 1, STD_butt_grp_act_cb), ITEM("REFSET", VALUE_CHANGED, 0, STD_refset_cb), \
+        OPT(0), OPT(1), OPT(2), OPT(3), OPT(4), OPT(5), OPT(6), OPT(7), OPT(8), OPT(9), OPT(10), OPT(11),    \
+        OPT(12), OPT(13), OPT(14), SCALE(0), SCALE(1), SCALE(2), SCALE(3), SCALE(4), SCALE(5), SCALE(6),     \
+        SCALE(7), SCALE(8), SCALE(9), ITEM("LEFTARROW", ACTIVATE, 0, STD_leftarrow),                         \
+        ITEM("RIGHTARROW", ACTIVATE, 0, STD_rightarrow), ITEM("LIST_DIM", ACTIVATE, 0, STD_set_dim),         \
+        ITEM("DIM_CHANGE", ACTIVATE, 0, STD_dim_change), ITEM("LOCK_EXP", ACTIVATE, 0, STD_lockexp),         \
+        ITEM("UNLOCK_ALL", ACTIVATE, 0, STD_unlockexp), ITEM("GEOLINK", ACTIVATE, 1, STD_geolink_act_cb),    \
         ITEM("INTLINK", ACTIVATE, 1, STD_interlink_act_cb), ITEM("OPERATION", ACTIVATE, 1, STD_operation)
 
 QX_STYLER_callback_info_t mold_table[] = {
@@ -362,7 +376,8 @@ std::vector<std::string> dialog_entries(int dialog, const char* item) {
     v.item_attr = QX_STYLER_SUBITEM_VALUES;
     std::vector<std::string> out;
     if (QX_STYLER_ask_value(dialog, &v) != 0) return out;
-    for (int i = 0; i < v.count && v.value.strings; ++i) out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+    for (int i = 0; i < v.count && v.value.strings; ++i)
+        out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
     QX_STYLER_free_value(&v);
     return out;
 }

@@ -3,15 +3,14 @@
 
 #include "core/host_helpers.h"
 #include "core/host_session.h"
-#include "ortzcomint/std_data_layer.h"
 #include "core/std_data_layer_internal.h"
+#include "core/std_saved_choices_internal.h"
+#include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog.h"
-#include "std_dialogs/std_dialog_internal.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "core/std_saved_choices_internal.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
@@ -27,6 +26,7 @@
 #include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
+#include "std_dialogs/std_dialog_internal.h"
 
 #include <algorithm>
 #include <cstdio>

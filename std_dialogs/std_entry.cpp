@@ -5,11 +5,10 @@
 #include "catalog_order.h"
 #include "core/host_helpers.h"
 
-#include "ortzcomint/std_catalog.h"
-#include "std_dialogs/std_last_settings.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
 #include "core/text_files.h"
+#include "ortzcomint/std_catalog.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/libneeds_engine.h"
@@ -32,6 +31,7 @@
 #include "qx/tooling.h"
 #include "qx/ui.h"
 #include "std_dialogs/std_dialog_tables.h"
+#include "std_dialogs/std_last_settings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -62,7 +62,9 @@ void save_layer99() {
     if (QX_LAYER_ask_status(kLayer99, &status) == 0) g_layer99_status = status;
 }
 
-void restore_layer99() { QX_LAYER_set_status(kLayer99, g_layer99_status); }
+void restore_layer99() {
+    QX_LAYER_set_status(kLayer99, g_layer99_status);
+}
 
 // The WCS becomes the remembered one when it is still alive, else the absolute system.
 void restore_wcs(tag_t wcs) {
@@ -81,7 +83,8 @@ using ortz::trim;
 
 using ortz::to_vector;
 
-void set_lists(kq_std_client_data* record, const std::vector<std::string>& names, const std::vector<std::string>& specs) {
+void set_lists(kq_std_client_data* record, const std::vector<std::string>& names,
+               const std::vector<std::string>& specs) {
     zb_free_str_list(&record->catalog_names);
     zb_free_str_list(&record->catalog_specs);
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -135,8 +138,8 @@ void order_catalogs(int app, kq_std_client_data* record) {
     (void)app;
     std::string saved_catalog, sequence;
     bool has_catalog = false;
-    if (ortz::read_catalog_sequence(saved_catalog, sequence, has_catalog) == 0 && has_catalog && !sequence.empty() &&
-        zb_str_list_find(record->catalog_names, saved_catalog.c_str()) >= 0)
+    if (ortz::read_catalog_sequence(saved_catalog, sequence, has_catalog) == 0 && has_catalog &&
+        !sequence.empty() && zb_str_list_find(record->catalog_names, saved_catalog.c_str()) >= 0)
         order = sequence;
 
     std::vector<std::string> entries;
@@ -144,7 +147,8 @@ void order_catalogs(int app, kq_std_client_data* record) {
         std::size_t pos = 0;
         while (true) {
             std::size_t comma = order.find(',', pos);
-            entries.push_back(trim(order.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos)));
+            entries.push_back(
+                trim(order.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos)));
             if (comma == std::string::npos) break;
             pos = comma + 1;
         }
@@ -166,7 +170,9 @@ int run_std_dialog(const char* file, bool die, kq_std_client_data* record, int* 
     return status;
 }
 
-int exit_callback() { return ToolingUI_ExitStandardPartFunction(0); }
+int exit_callback() {
+    return ToolingUI_ExitStandardPartFunction(0);
+}
 
 // The host's library collection gets the host's hooks, the entry name and the library type of
 // the application; then the host's standard-part command class runs.
@@ -183,9 +189,11 @@ void host_road() {
     int count = 0;
     QX_TOOLING_ask_std_library_count(app, &count);
     for (int i = 0; i < count; ++i)
-        QX_TOOLING_set_std_library_hooks(app, i, KRUNAVStandardPartPostProcessFun, KRUNAVStandardPartPreFilterFun, kEntryName);
+        QX_TOOLING_set_std_library_hooks(app, i, KRUNAVStandardPartPostProcessFun,
+                                         KRUNAVStandardPartPreFilterFun, kEntryName);
     UIFW_set_command_class(kStdPartClass);
-    TQUI_enter_global_da2(nullptr, UIFW_launch_named_command, ToolingUI_EnterStandardPartFunction, exit_callback);
+    TQUI_enter_global_da2(nullptr, UIFW_launch_named_command, ToolingUI_EnterStandardPartFunction,
+                          exit_callback);
 }
 
 } // namespace
@@ -213,9 +221,13 @@ extern "C" int zb_set_proj_as_default(void) {
     if (app == ortz::kDieOwnNamesApp) return 0;
     if (app != ortz::kMoldApp && app != ortz::kDieApp) return -1;
     tag_t part = NULL_TAG;
-    if (TOOLING_ask_attribute_part(app == ortz::kMoldApp ? "ZB_TOP" : "SVX_PROJECT", &part) != 0 || part == NULL_TAG) return -1;
+    if (TOOLING_ask_attribute_part(app == ortz::kMoldApp ? "ZB_TOP" : "SVX_PROJECT", &part) != 0 ||
+        part == NULL_TAG)
+        return -1;
     char name[QX_FSPEC_BUFSIZE], folder[QX_FILE_SPEC_BUFSIZE], file[QX_FILE_SPEC_BUFSIZE];
-    if (QX_PART_ask_part_name(part, name) != 0 || QX_FILE_split_spec(name, QX_FILE_TYPE_PART, folder, file) != 0) return -1;
+    if (QX_PART_ask_part_name(part, name) != 0 ||
+        QX_FILE_split_spec(name, QX_FILE_TYPE_PART, folder, file) != 0)
+        return -1;
     uc4566(1, folder);
     return 0;
 }
@@ -297,7 +309,8 @@ extern "C" int kq_anycatalog(void) {
         if (ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), "/standard", folder) != 0 ||
             QX_FILE_ask_exists(folder, &kind) != 0 || kind != 2) {
             char text[600];
-            std::snprintf(text, sizeof text, QX_MSG_translate("Could not find standard part database in : \n %s"), folder);
+            std::snprintf(text, sizeof text,
+                          QX_MSG_translate("Could not find standard part database in : \n %s"), folder);
             information(text);
         } else {
             information(QX_MSG_translate("Failed to open register file."));
@@ -341,7 +354,8 @@ extern "C" int SVX_standard_entry(kq_std_client_data* record, int* response) {
     tag_t project = NULL_TAG;
     if (TOOLING_ask_attribute_part("SVX_PROJECT", &project) == 0 && project != NULL_TAG) {
         char name[QX_FSPEC_BUFSIZE], folder[QX_FILE_SPEC_BUFSIZE], file[QX_FILE_SPEC_BUFSIZE];
-        if (QX_PART_ask_part_name(project, name) == 0 && QX_FILE_split_spec(name, QX_FILE_TYPE_PART, folder, file) == 0)
+        if (QX_PART_ask_part_name(project, name) == 0 &&
+            QX_FILE_split_spec(name, QX_FILE_TYPE_PART, folder, file) == 0)
             uc4566(1, folder);
     }
 

@@ -38,7 +38,6 @@ PickState& picks() {
     return state;
 }
 
-
 int option_of(int dialog, const char* item) {
     QX_STYLER_item_value_type_t v{};
     v.item_id = item;
@@ -329,7 +328,8 @@ int GEO_cons_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
         return 0;
     }
     QX_UI_mask_t mask[] = {{QX_MODL_BODY_TYPE, 2, 20}, {QX_MODL_BODY_TYPE, 3, 1}, {QX_MODL_LINE_TYPE, 0, 0}};
-    if (QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 3, mask) != 0) ortz::diagnostic_line("fail1");
+    if (QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 3, mask) != 0)
+        ortz::diagnostic_line("fail1");
     if (QX_UI_set_sel_procs(selection, geo_filter, geo_picked, client) != 0) ortz::diagnostic_line("fail2");
     return 0;
 }
@@ -341,7 +341,8 @@ int GEO_ok_cb(int dialog, void* client, QX_STYLER_item_value_type_p_t) {
     if (pair->first != NULL_TAG && (pair->second != NULL_TAG || is_line(pair->first))) return 1;
     QX_UI_set_prompt("Select geometric expression objects");
     int step = option_of(dialog, "STEP");
-    if ((step == 0 ? pair->first : pair->second) != NULL_TAG) ortz::set_item_choice(dialog, "STEP", step == 0 ? 1 : 0);
+    if ((step == 0 ? pair->first : pair->second) != NULL_TAG)
+        ortz::set_item_choice(dialog, "STEP", step == 0 ? 1 : 0);
     refresh_selection(dialog, pair);
     return 0;
 }
@@ -403,7 +404,8 @@ int INTERPART_const_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
         return 0;
     }
     QX_UI_mask_t faces{QX_MODL_BODY_TYPE, 2, 20};
-    if (QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 1, &faces) != 0) ortz::diagnostic_line("fail1");
+    if (QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, 1, &faces) != 0)
+        ortz::diagnostic_line("fail1");
     if (QX_UI_set_sel_procs(
             selection, [](unsigned int, int*, void*, int) { return kq_accept_cb(); }, face_picked, nullptr) !=
         0)

@@ -4,10 +4,10 @@
 
 #include "core/diagnostics.h"
 #include "core/host_helpers.h"
-#include "ortzcomint/drafting.h"
 #include "core/host_session.h"
-#include "ortzcomint/std_engine.h"
 #include "core/text_copy.h"
+#include "ortzcomint/drafting.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/module.h"
@@ -66,7 +66,8 @@ int preferred_member(tag_t family) {
             if (QX_FAM_ask_attribute_values(family, column, &n, &cells) != 0) continue;
             compared = true;
             for (int row = 0; row < n && std::size_t(row) < matches.size(); ++row)
-                if (!same_value(cells[row] != nullptr ? cells[row] : "", value)) matches[std::size_t(row)] = false;
+                if (!same_value(cells[row] != nullptr ? cells[row] : "", value))
+                    matches[std::size_t(row)] = false;
             if (cells != nullptr) QX_free_string_array(n, cells);
             break;
         }
@@ -153,7 +154,8 @@ extern "C" {
 
 void zb_std_prefer_family_member(char** names, char** values) {
     g_preferred.clear();
-    for (std::size_t i = 0; names != nullptr && values != nullptr && names[i] != nullptr && values[i] != nullptr; ++i)
+    for (std::size_t i = 0;
+         names != nullptr && values != nullptr && names[i] != nullptr && values[i] != nullptr; ++i)
         g_preferred.emplace_back(names[i], values[i]);
 }
 
@@ -309,7 +311,8 @@ int STD_FAM_select_family_member_cb(int dialog_id, void* client_data, QX_STYLER_
     return STD_FAM_destr_cb(dialog_id, client_data, value);
 }
 
-int STD_FAM_double_click_family_member_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value) {
+int STD_FAM_double_click_family_member_cb(int dialog_id, void* client_data,
+                                          QX_STYLER_item_value_type_p_t value) {
     return STD_FAM_ok_cb(dialog_id, client_data, value);
 }
 

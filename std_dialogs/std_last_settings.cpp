@@ -25,7 +25,8 @@ int for_each_line(const std::function<void(const std::string&)>& fn, const char*
     limits.max_bytes = std::size_t(1) << 20;
     limits.max_line = kLineMax;
     limits.cut_long_lines = true;
-    if (read_text_lines(last_settings_path(fallback_folder), lines, nullptr, limits) != TextFileStatus::ok) return -1;
+    if (read_text_lines(last_settings_path(fallback_folder), lines, nullptr, limits) != TextFileStatus::ok)
+        return -1;
     for (std::string& line : lines) {
         // A carriage return inside a line ends it, as a line end does.
         std::size_t end = line.find('\r');
@@ -49,9 +50,11 @@ bool line_value(const std::string& line, std::string& value) {
 std::string last_settings_path(const char* fallback_folder) {
     char* folder = nullptr;
     QX_ENV_translate_variable("TQII_TMP_DIR", &folder);
-    std::string dir = (folder != nullptr && *folder != '\0') ? folder : (fallback_folder ? fallback_folder : "");
+    std::string dir =
+        (folder != nullptr && *folder != '\0') ? folder : (fallback_folder ? fallback_folder : "");
     char spec[QX_FILE_SPEC_BUFSIZE];
-    if (QX_FILE_join_spec(dir.c_str(), "kq_std_ui_temp.txt", QX_FILE_TYPE_OTHER, spec) != 0) return "kq_std_ui_temp.txt";
+    if (QX_FILE_join_spec(dir.c_str(), "kq_std_ui_temp.txt", QX_FILE_TYPE_OTHER, spec) != 0)
+        return "kq_std_ui_temp.txt";
     return spec;
 }
 
@@ -88,8 +91,9 @@ int read_catalog_sequence(std::string& catalog, std::string& sequence, bool& has
 }
 
 int read_last_toggles(std::vector<std::pair<std::string, int>>& values) {
-    static const char* const keys[] = {"StdInstanceNewComponent", "StdRenameDlg", "StdPlanePositionAsscociative",
-                                       "StdReferenceSet", "StandardCatalogUnit"};
+    static const char* const keys[] = {"StdInstanceNewComponent", "StdRenameDlg",
+                                       "StdPlanePositionAsscociative", "StdReferenceSet",
+                                       "StandardCatalogUnit"};
     return for_each_line(
         [&](const std::string& line) {
             if (line.rfind("!!!!!!", 0) == 0) return;
@@ -108,7 +112,8 @@ int read_plane_view(int& value) {
     bool found = false;
     return for_each_line(
         [&](const std::string& line) {
-            if (found || line.rfind("!!!!!!", 0) == 0 || line.find("StdPlaneView") == std::string::npos) return;
+            if (found || line.rfind("!!!!!!", 0) == 0 || line.find("StdPlaneView") == std::string::npos)
+                return;
             std::string text;
             if (!line_value(line, text) || text.empty()) return;
             value = std::atoi(text.c_str());
@@ -129,7 +134,8 @@ int write_last_settings(const std::vector<std::string>& lines) {
     std::string text;
     if (!plane_view.empty() && !has_catalog)
         text += std::string("!!!!!!Set Plane View value of Position UI!!!!!!") + "\n" + plane_view + "\n";
-    for (const std::string& line : lines) text += line + "\n";
+    for (const std::string& line : lines)
+        text += line + "\n";
     return write_text_file(path, text) == TextFileStatus::ok ? 0 : -1;
 }
 

@@ -2,8 +2,8 @@
 // the parting part's shrinkage body, and the relink of the workpiece's linked bodies.
 #include "ortzcomint/workpiece.h"
 
-#include "ortzcomint/std_entry.h"
 #include "core/text_copy.h"
+#include "ortzcomint/std_entry.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"

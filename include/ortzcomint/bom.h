@@ -22,17 +22,17 @@ extern "C" {
    lists (zb_free_str_list); attribute names, cells and row part names are host strings in host
    arrays (QX_free); key columns and row part counts are host arrays. */
 typedef struct dataTrans_s {
-    int col_count;          /* number of fields of the parts list */
-    char** titles;          /* string list: one title per column, " " for an empty one */
-    char** attr_names;      /* col_count strings: the attribute of each column ("" for kind 2) */
-    int row_count;          /* number of members of the parts list */
-    char*** cells;          /* [column][row] cell texts */
-    tag_t plist;            /* set by the caller before the rows are read */
-    int key_count;          /* number of key columns */
-    char** key_attrs;       /* string list: attribute of each key column, in column order */
-    int* key_cols;          /* room for ZB_BOM_MAX_KEY_COLUMNS 0-based column indices */
-    char*** row_parts;      /* per row: the part file names that make up the row */
-    int* row_part_counts;   /* per row: how many names row_parts holds */
+    int col_count;        /* number of fields of the parts list */
+    char** titles;        /* string list: one title per column, " " for an empty one */
+    char** attr_names;    /* col_count strings: the attribute of each column ("" for kind 2) */
+    int row_count;        /* number of members of the parts list */
+    char*** cells;        /* [column][row] cell texts */
+    tag_t plist;          /* set by the caller before the rows are read */
+    int key_count;        /* number of key columns */
+    char** key_attrs;     /* string list: attribute of each key column, in column order */
+    int* key_cols;        /* room for ZB_BOM_MAX_KEY_COLUMNS 0-based column indices */
+    char*** row_parts;    /* per row: the part file names that make up the row */
+    int* row_part_counts; /* per row: how many names row_parts holds */
 } dataTrans;
 
 /* ---- command ---- */

@@ -20,30 +20,30 @@ extern "C" {
    State record of the assembly drawing dialog
    ------------------------------------------------------------------------------------------------ */
 
-#define KQ_DR_FILE_BUFSIZE 386   /* master file and template path */
+#define KQ_DR_FILE_BUFSIZE 386 /* master file and template path */
 #define KQ_DR_VIEW_NAME_BUFSIZE 264
 
 typedef enum KQ_DR_dialog_type_e {
-    KQ_DR_ASSEMBLY_DRAWING = 0,   /* template folder "assembly_drawing" */
-    KQ_DR_COMPONENT_DRAWING = 1   /* template folder "component_drawing" */
+    KQ_DR_ASSEMBLY_DRAWING = 0, /* template folder "assembly_drawing" */
+    KQ_DR_COMPONENT_DRAWING = 1 /* template folder "component_drawing" */
 } KQ_DR_dialog_type_e;
 
-#define KQ_DR_NAME_BUFSIZE 257      /* a drawing or sheet name being edited, a template file name */
+#define KQ_DR_NAME_BUFSIZE 257 /* a drawing or sheet name being edited, a template file name */
 
 /* The views chosen for a component drawing; owned by its caller. */
 typedef struct KQ_DR_view_sel_s {
-    int sel_flags;                           /* not used by the library */
-    int chosen_count;                        /* 0: no selection, every template view is taken */
-    void* sel_data;                          /* not used by the library */
-    char** chosen_names;                     /* host string array: template view names without "@n" */
-    char template_file[KQ_DR_NAME_BUFSIZE];  /* the component drawing template offered */
+    int sel_flags;                          /* not used by the library */
+    int chosen_count;                       /* 0: no selection, every template view is taken */
+    void* sel_data;                         /* not used by the library */
+    char** chosen_names;                    /* host string array: template view names without "@n" */
+    char template_file[KQ_DR_NAME_BUFSIZE]; /* the component drawing template offered */
 } KQ_DR_view_sel_t;
 
 /* One view of the retrieved template. */
 typedef struct KQ_DR_template_view_s {
     char view_name[KQ_DR_VIEW_NAME_BUFSIZE]; /* lower case, without the "@n" suffix */
     double scale;
-    double ref_point[3];                     /* on the sheet; the third is 0 */
+    double ref_point[3]; /* on the sheet; the third is 0 */
 } KQ_DR_template_view_t;
 
 typedef struct KQ_DR_draw_template_s {
@@ -51,22 +51,22 @@ typedef struct KQ_DR_draw_template_s {
     int metric_count;
     int view_count;
     tag_t template_drawing;
-    tag_t* view_tags;                        /* host array, view_count entries */
+    tag_t* view_tags; /* host array, view_count entries */
     char template_path[KQ_DR_FILE_BUFSIZE];
-    char** english_names;                    /* host string array, english_count entries */
-    char** metric_names;                     /* host string array, metric_count entries */
-    KQ_DR_template_view_t* views;            /* host array, view_count entries */
+    char** english_names;         /* host string array, english_count entries */
+    char** metric_names;          /* host string array, metric_count entries */
+    KQ_DR_template_view_t* views; /* host array, view_count entries */
 } KQ_DR_draw_template_t;
 
 typedef struct KQ_DR_view_info_s {
-    bool fixed_side;                         /* "TGL_FIXED" */
-    bool moving_side;                        /* "TGL_MOVE" */
-    char* view_name;                         /* host text: the view chosen in "LST_NAME" */
+    bool fixed_side;  /* "TGL_FIXED" */
+    bool moving_side; /* "TGL_MOVE" */
+    char* view_name;  /* host text: the view chosen in "LST_NAME" */
     int type_count;
-    char** component_types;                  /* host string array, type_count entries */
+    char** component_types; /* host string array, type_count entries */
     int vis_type_count;
-    char** vis_types;                        /* host string array, vis_type_count entries */
-    double scale;                            /* "REAL_SCALE" */
+    char** vis_types; /* host string array, vis_type_count entries */
+    double scale;     /* "REAL_SCALE" */
 } KQ_DR_view_info_t;
 
 typedef struct KQ_DR_auto_symbols_s {
@@ -77,38 +77,38 @@ typedef struct KQ_DR_auto_symbols_s {
 
 typedef struct KQ_DR_filt_comp_list_s {
     tag_t component;
-    char* name;                              /* host text */
+    char* name; /* host text */
     struct KQ_DR_filt_comp_list_s* next;
 } KQ_DR_filt_comp_list_t;
 
 typedef struct KQ_DR_id_symbol_s {
-    bool auto_place;                         /* "TGL_AUTO_PLACE" */
+    bool auto_place; /* "TGL_AUTO_PLACE" */
     int dialog_id;
     tag_t view;
     tag_t component;
     tag_t symbol;
     tag_t temp_objects[4];
-    double margin;                           /* "REAL_MARGIN" */
+    double margin; /* "REAL_MARGIN" */
     double origin[3];
     double attach_point[3];
-    KQ_DR_auto_symbols_t* auto_symbols;      /* owned list */
+    KQ_DR_auto_symbols_t* auto_symbols; /* owned list */
 } KQ_DR_id_symbol_t;
 
 typedef struct KQ_DR_draw_s {
     bool drawing_selected;
-    int page;                                /* 0 drawing, 1 title, 2 components, 3 views, 4 ID symbols */
+    int page; /* 0 drawing, 1 title, 2 components, 3 views, 4 ID symbols */
     int component_count;
-    tag_t* component_tags;                   /* host array */
+    tag_t* component_tags; /* host array */
     tag_t primary_view;
     tag_t secondary_view;
     tag_t current_drawing;
     char master_file[KQ_DR_FILE_BUFSIZE];
-    char** component_names;                  /* host string array, component_count entries */
+    char** component_names; /* host string array, component_count entries */
     KQ_DR_dialog_type_e dialog_type;
     KQ_DR_draw_template_t template_info;
     KQ_DR_view_info_t view_info;
     KQ_DR_id_symbol_t id_symbol;
-    KQ_DR_view_sel_t* view_selection;        /* not owned */
+    KQ_DR_view_sel_t* view_selection;            /* not owned */
     KQ_DR_filt_comp_list_t* filtered_components; /* owned list */
 } KQ_DR_draw_t, *KQ_DR_draw_p_t;
 
@@ -156,8 +156,8 @@ void kq_dr_filt_list_tag_at(const KQ_DR_filt_comp_list_t* list, int index, tag_t
 /* A page handler's result meaning "already reported; keep the dialog open". */
 #define KQ_DR_ALREADY_REPORTED (-99)
 
-#define KQ_DR_ERROR_TEXT_BUFSIZE 133      /* text of one code */
-#define KQ_DR_ERROR_MESSAGE_BUFSIZE 512   /* a shown message */
+#define KQ_DR_ERROR_TEXT_BUFSIZE 133    /* text of one code */
+#define KQ_DR_ERROR_MESSAGE_BUFSIZE 512 /* a shown message */
 
 /* The text of a code into `text` (KQ_DR_ERROR_TEXT_BUFSIZE bytes). */
 void KQ_DR_ERROR_get_message(int code, char* text);
@@ -224,7 +224,8 @@ int KQ_DR_UI_DLG_get_sel_all_list_values(int dialog_id, const char* item, int* c
 int KQ_DR_UI_DLG_get_sel_list_values(int dialog_id, const char* item, int* count, char*** texts);
 /* by_index: the selected entry's index (-1 none); else a host copy of its text, *text left as it
    was when nothing is selected. */
-int KQ_DR_UI_DLG_get_sel_singl_lst_value(int dialog_id, const char* item, bool by_index, int* index, char** text);
+int KQ_DR_UI_DLG_get_sel_singl_lst_value(int dialog_id, const char* item, bool by_index, int* index,
+                                         char** text);
 int KQ_DR_UI_DLG_get_sel_list_indices(int dialog_id, const char* item, int* count, int** indices);
 /* Index of the first entry equal to the text; *index untouched when none is. */
 int KQ_DR_UI_DLG_get_subitem_index(int dialog_id, const char* item, const char* text, int* index);
@@ -256,14 +257,16 @@ int KQ_DR_UI_DLG_get_property_item_type(int dialog_id, const char* item, int* va
 int KQ_DR_ask_component_tags_and_names(tag_t part, int* count, tag_t** tags, char*** names);
 /* Each component followed by its listed components; the arrays grow (start them null, count 0).
    Names of listed components are prefixed by three blanks. */
-int KQ_DR_get_dependent_components(int count, const tag_t* components, int* n_names, tag_t** tags, char*** names);
+int KQ_DR_get_dependent_components(int count, const tag_t* components, int* n_names, tag_t** tags,
+                                   char*** names);
 /* Every occurrence in the work part of the parts of the given occurrences, appended. */
 int KQ_DR_get_all_component_instances(int count, const tag_t* occurrences, int* n_tags, tag_t** tags);
 /* Short file name of the component's part (name: 257 bytes). */
 int KQ_DR_ask_component_name(tag_t component, char* name);
 /* Whether the component's side ("KQ_SIDE") or type (the component-name title) equals the value
    (case ignored); *none when the component's value is "none". */
-bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title, const char* filter_value, bool* none);
+bool KQ_DR_find_if_comp_has_attribute(tag_t component, const char* filter_title, const char* filter_value,
+                                      bool* none);
 /* Trims white space at both ends, then one trailing '-'. */
 void KQ_DR_strip_lead_and_trail_spaces(char* text);
 bool kq_dr_name_in_list(const char* name, int count, char** names);
@@ -271,10 +274,11 @@ bool kq_dr_name_in_list(const char* name, int count, char** names);
 int KQ_DR_UI_get_comp_types_from_def_file(KQ_DR_view_info_t* view_info);
 /* Box of the assembly: centre, half extents and axes (9); in component mode the body with the
    largest maximum corner gives the extent (its maximum corner) and the centre. */
-int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, double centre[3], double extent[3],
-                               double axes[9]);
+int KQ_DR_ask_box_of_mold_assy(tag_t part, bool component_mode, tag_t* body, double centre[3],
+                               double extent[3], double axes[9]);
 /* Sheet size the part needs: width a x 1.3 x W, height b x H. */
-int KQ_DR_ask_size_of_mold_assy(tag_t part, double width_factor, double height_factor, double* width, double* height);
+int KQ_DR_ask_size_of_mold_assy(tag_t part, double width_factor, double height_factor, double* width,
+                                double* height);
 /* 1 model display, 2 drawing display; opens the drawing / shows the view when given. */
 int KQ_DR_set_display_state(int state, const char* view_name, tag_t drawing);
 /* First and second cells of the data rows of a spreadsheet (host string arrays of 257-byte texts;
@@ -312,14 +316,15 @@ int KQ_DR_get_full_path_name(const char* name, const char* kind, char* path);
 int kq_dr_template_sizes(int unit_system, const KQ_DR_draw_template_t* templates, int* count, char* fallback,
                          KQ_DR_sheet_size_t** sizes);
 /* The first template, in list order, whose sheet holds the part's needed size, else the fallback. */
-int kq_dr_choose_default_template(int unit_system, tag_t part, const KQ_DR_draw_template_t* templates, char* name);
+int kq_dr_choose_default_template(int unit_system, tag_t part, const KQ_DR_draw_template_t* templates,
+                                  char* name);
 /* Fills "TEMP_LIST" and "RAD_TEMP_UNITS" from the work part's units and proposes a template. */
 int kq_dr_draw_fill_templates(int dialog_id, KQ_DR_draw_p_t draw);
 /* Reads the template part of template_path: sheet information (host array, QX_free; at most
    KQ_DR_MAX_TEMPLATE_SHEETS), drafting preferences onto the displayed part, and with copy_attributes
    its plain attributes. The template part stays loaded (*template_part). */
-int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t* template_part, int* sheet_count,
-                               QX_DRAW_info_t** sheets);
+int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t* template_part,
+                               int* sheet_count, QX_DRAW_info_t** sheets);
 /* New sheets: one drawing per template sheet named from sheet_name (KQ_DR_NAME_BUFSIZE; it ends as
    the next free name), each with the template retrieved. Otherwise the current drawing gets the
    template's first sheet and the template. */
@@ -360,18 +365,18 @@ typedef struct kq_dr_sect_line_rec_s {
     int segment_count;
     tag_t parent_view;
     double direction[3];
-    double points[KQ_DR_SECT_MAX_SEGMENTS][3];        /* screen positions (not for object segments) */
-    int segment_kinds[KQ_DR_SECT_MAX_SEGMENTS];       /* 2 cut, 1 arrow, 3 bend */
+    double points[KQ_DR_SECT_MAX_SEGMENTS][3];  /* screen positions (not for object segments) */
+    int segment_kinds[KQ_DR_SECT_MAX_SEGMENTS]; /* 2 cut, 1 arrow, 3 bend */
     tag_t drawing;
-    tag_t segment_objects[KQ_DR_SECT_MAX_SEGMENTS];   /* 0 for a screen position */
+    tag_t segment_objects[KQ_DR_SECT_MAX_SEGMENTS]; /* 0 for a screen position */
     tag_t markers[KQ_DR_SECT_MAX_SEGMENTS];
 } kq_dr_sect_line_rec;
 
 /* Runs the section line dialog. Answers 0, -1 (no parent view to be found; nothing opened), 1 (no
    session) or a host failure; *response is the dialog's (act on 2 only); *segments is a host array
    of *count records whose point records are host memory too (QX_DRAW_free_sxsegs). */
-int KQ_DR_create_sect_line_dlg(tag_t* parent_view, double direction[3], int* response, tag_t* drawing, int* count,
-                               QX_DRAW_sxline_sxsegs_t** segments);
+int KQ_DR_create_sect_line_dlg(tag_t* parent_view, double direction[3], int* response, tag_t* drawing,
+                               int* count, QX_DRAW_sxline_sxsegs_t** segments);
 /* Drawing units per part unit of a view: 1, 25 or 1/25 (25 on purpose, not 25.4); 1 without a view. */
 double KQ_DR_UI_part_to_drawing_factor(tag_t view);
 /* The first view of the current drawing whose name holds the pattern; *view untouched when none. */
@@ -405,7 +410,8 @@ int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view);
    degrees about Y, "RIGHTSECTION" -90 about Z). drawing 0: the current drawing. */
 int KQ_DR_VIEW_create_in_modeling_space(tag_t drawing, const char* name, tag_t* view);
 /* Imports a model view onto a drawing (0: the current one) at a position and scale. */
-int kq_dr_import_model_view(tag_t model_view, tag_t drawing, double scale, const double position[3], tag_t* view);
+int kq_dr_import_model_view(tag_t model_view, tag_t drawing, double scale, const double position[3],
+                            tag_t* view);
 /* Side and type visibility, scale and update of an existing view. */
 int kq_dr_view_update_one(tag_t view, KQ_DR_draw_p_t draw);
 /* Whether an upper-case view name is one of the section view names. */
@@ -631,7 +637,8 @@ int KQ_DR_COMP_mlst_views_cb(int dialog_id, void* client_data, QX_STYLER_item_va
 int KQ_DR_COMP_str_ndname_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int KQ_DR_NAME_part_list_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int KQ_DR_TYPE_mlst_types_act_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
-int KQ_DR_TYPE_mlst_types_double_click_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int KQ_DR_TYPE_mlst_types_double_click_cb(int dialog_id, void* client_data,
+                                          QX_STYLER_item_value_type_p_t value);
 int KQ_HR_PREF_opt_cat_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int KQ_HR_PREF_opt_hole_id_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int STD_CLEAR_enter_file_name_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);

@@ -12,8 +12,8 @@
 #include "qx/core_types.h"
 #include "qx/kq_hole.h"
 #include "qx/modeling.h"
-#include "qx/taglist.h"
 #include "qx/styler.h"
+#include "qx/taglist.h"
 #include "qx/udobj.h"
 
 #pragma GCC visibility push(default)
@@ -70,19 +70,19 @@ int kq_hr_ask_cone_max_edge_radius(tag_t face, double* radius);
    After get_brep_hole_info the diameters and depths are in the drawing's units, the position in
    the work part's (its third coordinate unconverted). */
 typedef struct KQ_DR_HR_hole_info_s {
-    tag_t start_edge;                  /* the circular edge where the hole opens onto the face */
+    tag_t start_edge; /* the circular edge where the hole opens onto the face */
     int face_count;
-    tag_t* faces;                      /* in chain order from the start edge */
-    char type[KQ_HR_TYPE_BUFSIZE];     /* "THROUGH HOLE", "HOLE", "COUNTERBORE", "COUNTERSINK", "THREAD",
-                                          a thread callout; "" when the edge starts no hole */
+    tag_t* faces;                  /* in chain order from the start edge */
+    char type[KQ_HR_TYPE_BUFSIZE]; /* "THROUGH HOLE", "HOLE", "COUNTERBORE", "COUNTERSINK", "THREAD",
+                                      a thread callout; "" when the edge starts no hole */
     double main_diameter;
     double main_depth;
-    double thread_length;              /* threaded holes only */
-    double tap_hole_diameter;          /* threaded holes only */
+    double thread_length;     /* threaded holes only */
+    double tap_hole_diameter; /* threaded holes only */
     double sub_hole_diameter;
     double sub_hole_depth;
     double position[3];
-    char fit[KQ_HR_FIT_BUFSIZE];       /* fit values of the faces, comma separated */
+    char fit[KQ_HR_FIT_BUFSIZE]; /* fit values of the faces, comma separated */
 } KQ_DR_HR_hole_info_t;
 
 /* Recognises the hole that starts at `edge` into records[*index]. 0 and *index advanced; -1 when
@@ -134,8 +134,8 @@ bool kq_hr_edge_has_face(tag_t edge, tag_t face);
    Run-time text functions of the hole report (library "quellor", loaded by name)
    ------------------------------------------------------------------------------------------------ */
 
-typedef int (*KQ_HR_hole_id_text_fn)(int reserved, int hole_number, int hole_count, const KQ_HT_hole_prefs_t* prefs,
-                                     char text[133]);
+typedef int (*KQ_HR_hole_id_text_fn)(int reserved, int hole_number, int hole_count,
+                                     const KQ_HT_hole_prefs_t* prefs, char text[133]);
 typedef int (*KQ_HR_double_text_fn)(double value, int decimals, char text[133]);
 typedef int (*KQ_HR_create_row_fn)(int row_index, int mode, tag_t table);
 typedef int (*KQ_HR_cell_text_fn)(tag_t cell, int category, int category2, int hole_count,
@@ -147,11 +147,11 @@ typedef int (*KQ_HR_create_header_row_fn)(int row_index, int category, int categ
 
 /* The five slots, filled by a load and cleared by the unload that balances it. */
 typedef struct KQ_HR_text_functions_s {
-    KQ_HR_hole_id_text_fn hole_id_text;               /* UI_KQ_HR_get_hole_id_text */
-    KQ_HR_double_text_fn double_text;                 /* UI_KQ_HR_convert_double_to_string */
-    KQ_HR_create_row_fn create_row;                   /* UI_KQ_HR_create_row_for_category */
-    KQ_HR_cell_text_fn cell_text;                     /* UI_KQ_HR_get_cell_text */
-    KQ_HR_create_header_row_fn create_header_row;     /* UI_KQ_HR_create_header_row_for_category */
+    KQ_HR_hole_id_text_fn hole_id_text;           /* UI_KQ_HR_get_hole_id_text */
+    KQ_HR_double_text_fn double_text;             /* UI_KQ_HR_convert_double_to_string */
+    KQ_HR_create_row_fn create_row;               /* UI_KQ_HR_create_row_for_category */
+    KQ_HR_cell_text_fn cell_text;                 /* UI_KQ_HR_get_cell_text */
+    KQ_HR_create_header_row_fn create_header_row; /* UI_KQ_HR_create_header_row_for_category */
 } KQ_HR_text_functions_t;
 
 /* Loads the library by name and finds the five functions. Loads nest: an inner load reuses the
@@ -211,7 +211,8 @@ void HOLE_REPORT_note_udo_delete_cb(tag_t note_object, QX_UDOBJ_link_t* link);
    the update. A row already gone is not removed again. */
 int HOLE_REPORT_delete_hole_row(tag_t table, tag_t category, tag_t hole);
 /* The category object's sizes and type back into a category record. */
-void HOLE_REPORT_ask_category_info(const QX_UDOBJ_all_data_t* category_data, KQ_HT_hole_category_info_t* info);
+void HOLE_REPORT_ask_category_info(const QX_UDOBJ_all_data_t* category_data,
+                                   KQ_HT_hole_category_info_t* info);
 /* Position (from 1) of the hole among the category's hole links; 1 without holes, m+1 when absent. */
 int HOLE_REPORT_ask_hole_index_in_category(tag_t hole, const QX_UDOBJ_all_data_t* category_data);
 int HOLE_REPORT_set_hole_id_cell(tag_t row, int hole_number, int hole_count, const KQ_HT_hole_prefs_t* prefs);
@@ -309,8 +310,8 @@ bool is_valid_hole_report(tag_t object);
    ------------------------------------------------------------------------------------------------ */
 
 typedef struct KQ_HR_note_s {
-    tag_t section;   /* a section of the report's tabular note (165) */
-    tag_t view;      /* a member view (60) */
+    tag_t section; /* a section of the report's tabular note (165) */
+    tag_t view;    /* a member view (60) */
 } KQ_HR_note_t;
 
 void UI_KQ_HR_note(void);

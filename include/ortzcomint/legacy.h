@@ -54,8 +54,8 @@ int BOMRECORD_blo_3_act_cb(int dialog_id, void* client_data, QX_STYLER_item_valu
 int BOMRECORD_show_comp_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 /* The record editor's graphic selection: every component accepted; a change picks its record. */
 int bomrecord_accept_cb(unsigned int object, int type[3], void* user_data, int selection);
-int bomrecord_select_comp_cb(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected,
-                             void* user_data, int selection);
+int bomrecord_select_comp_cb(int n_selected, unsigned int* selected, int n_deselected,
+                             unsigned int* deselected, void* user_data, int selection);
 
 /* ---- key-field dialog "kq_bom_keyfield_value.dlg" ----
    labels and values are string lists (a value " " means none, at most 14 labels are shown); on

@@ -96,7 +96,8 @@ int kq_so_create_smart_pos_on_face(const double position[3], tag_t face, tag_t* 
 int zb_so_create_pt_on_edge(tag_t edge, const double position[3], tag_t* out);
 int zb_so_create_pt_at_cir_center(tag_t edge, tag_t* out);
 int zb_so_create_pt_at_intersect(const tag_t edges[2], tag_t* out);
-int kq_so_create_point_offset_dir(tag_t part, int update_option, tag_t point, const double vector[3], tag_t* out);
+int kq_so_create_point_offset_dir(tag_t part, int update_option, tag_t point, const double vector[3],
+                                  tag_t* out);
 int kq_so_create_point_offset(tag_t part, int update_option, tag_t from, tag_t to, tag_t* out);
 int kq_so_create_line(tag_t part, int update_option, tag_t edge, tag_t* start, tag_t* line);
 int kq_so_create_from_object(tag_t std_occurrence, tag_t* from_point, tag_t* mate_occurrence);
@@ -120,8 +121,8 @@ tag_t kq_so_ask_linked_curve(tag_t edge);
 int kq_so_project_pt_to_face(tag_t point, tag_t point_occurrence, tag_t face, tag_t* out);
 
 /* ---- point mates ---- */
-int zb_set_mate(tag_t from_object, tag_t from_occurrence, tag_t to_object, tag_t to_occurrence, const char* offset,
-                int from_type, int to_type, int mate_type);
+int zb_set_mate(tag_t from_object, tag_t from_occurrence, tag_t to_object, tag_t to_occurrence,
+                const char* offset, int from_type, int to_type, int mate_type);
 void check_mc(int structure_state, int solve_status);
 int kq_so_zb_create_point_mate(tag_t from_point, tag_t mate_occurrence, tag_t to_point, tag_t to_occurrence,
                                const char* offset);

@@ -40,8 +40,8 @@ int kq_so_create_point_position(tag_t point_object, const double position[3], ta
                                 tag_t* datum_point, int* top_view);
 /* 1 no usable smart position (the caller opens the host's reposition dialog), 0 the dialog ran,
    2 the lost-face question was dismissed, -1 failure. */
-int kq_so_reposition_smart_position(int dialog_id, int keep_selection, tag_t std_occurrence, sKQ_SO_Position_t* record,
-                                    int* top_view);
+int kq_so_reposition_smart_position(int dialog_id, int keep_selection, tag_t std_occurrence,
+                                    sKQ_SO_Position_t* record, int* top_view);
 /* 1 no smart position, 0 or a host status after removal, -1 when the data is incomplete. */
 int kq_so_delete_smart_position_data(tag_t std_occurrence);
 
@@ -49,7 +49,8 @@ int kq_so_delete_smart_position_data(tag_t std_occurrence);
    directions the signed WCS axes (absolute). */
 int kq_so_get_offset_values(const double datum[3], const double target[3], double directions[2][3],
                             double dimensions[2]);
-int kq_so_ask_offset_values(tag_t datum_point, tag_t mated_point, double directions[2][3], double dimensions[2]);
+int kq_so_ask_offset_values(tag_t datum_point, tag_t mated_point, double directions[2][3],
+                            double dimensions[2]);
 
 /* The position dialog on a record: the creation status; *response the closing response. */
 int zb_position_ui(sKQ_SO_Position_t* record, int* response, int* top_view);
@@ -67,8 +68,8 @@ int POS_drag_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t 
 int POS_decimal_place_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int POS_change_view_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
 int pos_edge_filter_cb(unsigned int object, int type[3], void* user_data, int selection);
-int pos_edge_sel_cb(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected, void* user_data,
-                    int selection);
+int pos_edge_sel_cb(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected,
+                    void* user_data, int selection);
 
 /* The host's component reposition dialog for occurrences: 0, the host's response in *response. */
 int zb_reposition_std(int* response, int count, const tag_t* occurrences);

@@ -22,7 +22,8 @@ typedef unsigned int tag_t;
    loaded are passed over). Values are trimmed, "<" ">" become "[" "]", empty values are not
    written, long ones are cut to 132 characters. A CATALOG row writes "*CATALOG" when only that one
    exists and loses every "None". Always 0. */
-int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& names, const std::vector<std::string>& values);
+int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& names,
+                      const std::vector<std::string>& values);
 int zb_add_attributes(const sheet_table* sheet, char** names, char** values);
 
 /* Writes the customised attributes of the template on the part: literal values, or "<ZB_TOP>::T"

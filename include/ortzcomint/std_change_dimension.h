@@ -34,7 +34,8 @@ extern "C" {
    the second mark while KQ_StandardAutoUndo is 1, else the mark stays) or when the part is
    already being updated further up (related parts that lead back to it); -2 when the part cannot
    be made the work part. */
-int zb_std_change_dimension(int dialog, const char* part_name, sheet_table* sheet, char** names, char** values);
+int zb_std_change_dimension(int dialog, const char* part_name, sheet_table* sheet, char** names,
+                            char** values);
 
 /* For a list whose first name is "PATTERN": point Vn of the work part goes to layer 1 when the pair
    "POINTPATTERN_<n>_ON_OFF" has the value "ON", to layer 60 for any other value; points without a
@@ -55,7 +56,8 @@ int zb_std_put_cat_attr(int dialog, sheet_table* sheet);
 /* The same with the lists as vectors; `values` takes the inter-table step's replacements. */
 int zb_std_change_dimension(int dialog, const std::string& part_name, sheet_table* sheet,
                             const std::vector<std::string>& names, std::vector<std::string>& values);
-int zb_update_point_pattern_layer(const std::vector<std::string>& names, const std::vector<std::string>& values);
+int zb_update_point_pattern_layer(const std::vector<std::string>& names,
+                                  const std::vector<std::string>& values);
 
 #endif
 

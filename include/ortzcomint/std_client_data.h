@@ -23,37 +23,37 @@ typedef int (*kq_std_post_add_f)(tag_t occurrence, struct kq_std_client_data* cl
 typedef int (*kq_std_pick_filter_f)(tag_t object);
 
 typedef struct kq_std_client_data {
-    char title[80];                 /* dialog title; shown when not empty */
-    char** catalog_names;           /* string list: catalog names in display order */
-    char** catalog_specs;           /* string list parallel to catalog_names: register specs */
-    int current_catalog;            /* index into both lists; -1 none */
-    char data_sheet_path[257];      /* data spreadsheet of the chosen part */
-    char model_path[257];           /* model of the chosen part */
+    char title[80];            /* dialog title; shown when not empty */
+    char** catalog_names;      /* string list: catalog names in display order */
+    char** catalog_specs;      /* string list parallel to catalog_names: register specs */
+    int current_catalog;       /* index into both lists; -1 none */
+    char data_sheet_path[257]; /* data spreadsheet of the chosen part */
+    char model_path[257];      /* model of the chosen part */
     kq_std_post_add_f post_add;
     kq_std_pick_filter_f pick_filter;
-    tag_t edited_occurrence;        /* occurrence being edited or last placed */
-    tag_t edited_instance;          /* instance of the last placed part */
-    void* component_info;           /* caller record: int type, int (unused), int parent part tag */
-    char** bitmaps;                 /* string list: images of the current record */
+    tag_t edited_occurrence; /* occurrence being edited or last placed */
+    tag_t edited_instance;   /* instance of the last placed part */
+    void* component_info;    /* caller record: int type, int (unused), int parent part tag */
+    char** bitmaps;          /* string list: images of the current record */
     int bitmap_index;
-    char last_class[80];            /* last-settings StdClaItem */
-    char last_catalog[133];         /* last-settings StdCatItem */
-    char last_part[256];            /* last-settings StdPrtListItem */
+    char last_class[80];    /* last-settings StdClaItem */
+    char last_catalog[133]; /* last-settings StdCatItem */
+    char last_part[256];    /* last-settings StdPrtListItem */
     unsigned char mixed_unit_enabled;
     unsigned char remember_settings;
-    int operation_enabled;          /* non-zero: OPERATION is sensitive */
+    int operation_enabled; /* non-zero: OPERATION is sensitive */
     int int_count;
-    int* int_list;                  /* host memory */
+    int* int_list; /* host memory */
     int preset_mode;
     double* preset_value;
     int reserved_int;
     void* reserved_ptr;
-    char default_parent[133];       /* die application: PARENT entry to preselect */
-    char default_position[35];      /* die application: POSITION entry to preselect */
+    char default_parent[133];  /* die application: PARENT entry to preselect */
+    char default_position[35]; /* die application: POSITION entry to preselect */
     int dump_part_mode;
-    int* added_occurrences;         /* host memory; electrode application only */
+    int* added_occurrences; /* host memory; electrode application only */
     int added_count;
-    int install_type;               /* one of KQ_INSTALL_... below */
+    int install_type; /* one of KQ_INSTALL_... below */
 } kq_std_client_data;
 
 /* How a standard part comes into the assembly (install_type), by the register's install keyword:

@@ -59,7 +59,8 @@ int zb_del_extra_data_dim_list(int dialog);
 #ifdef __cplusplus
 }
 
-int zb_put_dim_list(int dialog, const std::vector<std::string>& names, const std::vector<std::string>& values);
+int zb_put_dim_list(int dialog, const std::vector<std::string>& names,
+                    const std::vector<std::string>& values);
 int zb_ask_dim(int dialog, std::vector<std::string>& names, std::vector<std::string>& values);
 #endif
 

@@ -41,7 +41,7 @@ void kq_set_Range_var_count(int count);
 int kq_ask_Range_var_count(void);
 
 /* Rows of section `keyword`: first cells (cut to 149 characters) into *names, second cells into
-   *values ("Empty" when missing); string lists. The number of rows (-1 without the section). */
+ *values ("Empty" when missing); string lists. The number of rows (-1 without the section). */
 int sheet_ask_keyword_list1(const sheet_table* sheet, int keyword, char*** names, char*** values);
 
 /* Recomputes every parameter variable into the dimension list; 0, or -1 when a token cannot be
@@ -63,9 +63,12 @@ int zb_std_extra_data_sheet(int dialog, const sheet_table* sheet, int mode);
 int zb_std_extra_opt_cb(int dialog, const sheet_table* sheet, const char* option, const char* value);
 /* The extra sheet of an option read into *extra (release it with sheet_release_memo); kind 0 the
    driving option, 1 the driven dimension, 2 a parameter; index its position in the section. */
-int zb_get_extra_sheet(const sheet_table* sheet, const char* option, sheet_table* extra, int* kind, int* index);
-int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char* option, int kind, const char* value, int index);
-int zb_extra_handle_condition(int dialog, sheet_table* extra, char** cells, int count, int index, int restore);
+int zb_get_extra_sheet(const sheet_table* sheet, const char* option, sheet_table* extra, int* kind,
+                       int* index);
+int zb_handle_extra_sheet(int dialog, sheet_table* extra, const char* option, int kind, const char* value,
+                          int index);
+int zb_extra_handle_condition(int dialog, sheet_table* extra, char** cells, int count, int index,
+                              int restore);
 int zb_extra_data_option(int dialog, const char* name, char** choices);
 int zb_extra_handle_inter_sheet(int dialog, sheet_table* extra, const char* name, const char* value);
 int zb_del_rubbish_dim(int dialog, sheet_table* extra);

@@ -40,7 +40,8 @@ int STD_FAM_cancel_cb(int dialog_id, void* client_data, QX_STYLER_item_value_typ
 /* The member list's activate and double-click callbacks: the destructor's and OK's behaviour under
    the names the dialog's table gives them. */
 int STD_FAM_select_family_member_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
-int STD_FAM_double_click_family_member_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t value);
+int STD_FAM_double_click_family_member_cb(int dialog_id, void* client_data,
+                                          QX_STYLER_item_value_type_p_t value);
 
 #ifdef __cplusplus
 }

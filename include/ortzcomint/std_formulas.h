@@ -17,10 +17,10 @@
    KQ_StandardAutoUndo is 1 (or not set), the part is taken back to the mark.
    zb_expression_update1 writes the node tokens of names with their default names and sets the
    batch with the die application's update that follows "part::name" names. */
-int zb_expression_update(const std::string& part_name, const sheet_table* sheet, const std::vector<std::string>& names,
-                         const std::vector<std::string>& values);
-int zb_expression_update1(const std::string& part_name, const sheet_table* sheet, const std::vector<std::string>& names,
-                          const std::vector<std::string>& values);
+int zb_expression_update(const std::string& part_name, const sheet_table* sheet,
+                         const std::vector<std::string>& names, const std::vector<std::string>& values);
+int zb_expression_update1(const std::string& part_name, const sheet_table* sheet,
+                          const std::vector<std::string>& names, const std::vector<std::string>& values);
 int zb_expression_update(const char* part_name, const sheet_table* sheet, char** names, char** values);
 int zb_expression_update1(const char* part_name, const sheet_table* sheet, char** names, char** values);
 
@@ -30,7 +30,8 @@ int zb_expression_update1(const char* part_name, const sheet_table* sheet, char*
    that finds a record sets EXP in the work part and the list entry of EXP. A row whose variable
    is locked in the work part is left alone. Then the model is updated when the sheet has the
    section. Always 0. The array form copies the values back into the caller's array (same count). */
-int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::string>& names, std::vector<std::string>& values);
+int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::string>& names,
+                             std::vector<std::string>& values);
 int zb_std_inter_table_value(const sheet_table* sheet, char** names, char** values);
 #endif
 

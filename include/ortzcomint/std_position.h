@@ -75,8 +75,8 @@ int zb_std_show_pattern_temporary_text(tag_t point);
 /* Adds the further copies of a point pattern (the add loop made the first), mates each copy's
    origin to its point V<n> and gives it the switch POINTPATTERN_<n>_ON_OFF; the copies are
    appended to list (may be NULL). 0, or -1 when the pattern part or the file is missing. */
-int zb_std_add_pattern_instances(tag_t parent, const char* file, const char* refset_name, const char* component_name,
-                                 qx_list_p_t list);
+int zb_std_add_pattern_instances(tag_t parent, const char* file, const char* refset_name,
+                                 const char* component_name, qx_list_p_t list);
 
 void kq_set_view_opt(int option);
 int kq_ask_view_opt(void);

@@ -52,7 +52,8 @@ int zb_split_enum_value(const char* text, char*** list);
 #ifdef __cplusplus
 }
 
-int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names, const std::vector<std::string>& values);
+int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names,
+                 const std::vector<std::string>& values);
 int zb_get_enum_val(const std::string& name, std::string& value, const std::string& condition);
 /* The catalog description: lines "title = text" joined by line breaks; 0. */
 int zb_get_catalog_attribute(sheet_table* sheet, const std::vector<std::string>& names,

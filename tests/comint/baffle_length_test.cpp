@@ -1,7 +1,7 @@
 // The length of a cooling baffle measured against the trim sheets, with the clearances from the
 // part's attribute or from the baffle dialog.
-#include "support/temp_dir.h"
 #include "mold_fixture.h"
+#include "support/temp_dir.h"
 
 #include "ortzcomint/baffle_length.h"
 

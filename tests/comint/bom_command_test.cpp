@@ -51,7 +51,7 @@ TEST_F(BomCommand, PrecheckFindsProjectTopAndItsList) {
     EXPECT_EQ(kq_bom_precheck_cb(), 1);
     EXPECT_EQ(QX_PART_ask_display_part(), top);
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
-    EXPECT_EQ(QX_TEST_ask_session_depth(), 1);   // left to the exit callback
+    EXPECT_EQ(QX_TEST_ask_session_depth(), 1); // left to the exit callback
     EXPECT_EQ(kq_command_exit_cb(), 1);
 }
 
@@ -154,8 +154,10 @@ TEST_F(BomCommand, ElectrodePrePass) {
     EXPECT_EQ(attribute(screw, "JQ_MOVED"), "<none>");
     EXPECT_EQ(attribute(screw, "JQ_COPY_TYPE"), "ELE_MOVE");
     const char* texts[] = {"Some electrodes have been created by Move Component",
-                           "Some electrodes have been moved manually.", "Completed to update electrode attributes."};
-    for (const char* text : texts) EXPECT_EQ(count_entries(qx::TranscriptKind::Information, text), 1) << text;
+                           "Some electrodes have been moved manually.",
+                           "Completed to update electrode attributes."};
+    for (const char* text : texts)
+        EXPECT_EQ(count_entries(qx::TranscriptKind::Information, text), 1) << text;
 
     // In Drafting the loop stops at the change-application message and nothing is updated.
     qx::clear_transcript();
@@ -163,7 +165,9 @@ TEST_F(BomCommand, ElectrodePrePass) {
     QX_ATTR_assign_string(screw, "JQ_MOVED", "1");
     QX_APP_set_current_module(QX_APP_DRAFTING);
     kq_bom_update_electrode_attributes();
-    EXPECT_EQ(count_entries(qx::TranscriptKind::Information, "To update electrode attirbutes, change application to Modeling."), 1);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Information,
+                            "To update electrode attirbutes, change application to Modeling."),
+              1);
     EXPECT_EQ(count_entries(qx::TranscriptKind::Information, "moved manually"), 0);
     EXPECT_EQ(count_entries(qx::TranscriptKind::Information, "Completed"), 0);
     EXPECT_EQ(attribute(screw, "JQ_MOVED"), "1");
@@ -181,9 +185,12 @@ TEST_F(BomTest, ComponentListPicksCancelsAndHighlights) {
     std::string names_text[2] = {spec("pin.prt"), spec("screw.prt")};
     char* names[2] = {names_text[0].data(), names_text[1].data()};
     std::vector<ListCase> cases{
-        {"ok", [] { qx::scripted_user().activate("LIST", 1).press_ok(); }, QX_STYLER_RESPONSE_OK, "screw.prt"},
-        {"double click", [] { qx::scripted_user().double_click("LIST", 0); }, QX_STYLER_RESPONSE_CLOSED, "pin.prt"},
-        {"cancel", [] { qx::scripted_user().activate("LIST", 1).press_cancel(); }, QX_STYLER_RESPONSE_CANCEL, ""},
+        {"ok", [] { qx::scripted_user().activate("LIST", 1).press_ok(); }, QX_STYLER_RESPONSE_OK,
+         "screw.prt"},
+        {"double click", [] { qx::scripted_user().double_click("LIST", 0); }, QX_STYLER_RESPONSE_CLOSED,
+         "pin.prt"},
+        {"cancel", [] { qx::scripted_user().activate("LIST", 1).press_cancel(); }, QX_STYLER_RESPONSE_CANCEL,
+         ""},
         {"close box", [] {}, QX_STYLER_RESPONSE_CANCEL, ""},
     };
     for (const ListCase& c : cases) {

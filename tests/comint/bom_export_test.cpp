@@ -6,15 +6,15 @@
 #include "ortzcomint/bom_export.h"
 #include "ortzshare/sheet.h"
 #include "qx/environment.h"
-#include "qx/path.h"
-#include "qx/whole_files.h"
 #include "qx/files.h"
+#include "qx/path.h"
 #include "qx/plist.h"
+#include "qx/whole_files.h"
 #include "support/workbook_fixture.h"
 
 #include <csignal>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -111,7 +111,9 @@ TEST_F(BomExport, AnyProjectNameGivesASheet) {
         {"\xD0\xBF\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0",
          "BOM_of_\xD0\xBF\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0"},
         // Cut at 31 bytes, which falls inside a character: the whole character goes.
-        {"_\xD0\x9F\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0\xD0\x9F\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0", "BOM_of__\xD0\x9F\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0\xD0\x9F"},
+        {"_\xD0\x9F\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0\xD0\x9F\xD1\x80"
+         "\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0",
+         "BOM_of__\xD0\x9F\xD1\x80\xD0\xB5\xD1\x81\xD1\x81\xD1\x84\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0\xD0\x9F"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.project);
@@ -156,20 +158,35 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
         bool full_disk;
     } cases[] = {
         {"full disk", [] {}, true},
-        {"read-only", [&] { std::filesystem::permissions(dir / "old.xls", std::filesystem::perms::owner_write,
-                                                          std::filesystem::perm_options::remove); }, false},
-        {"the workbook's rename fails", [] { QX_TEST_fail_call("QX_FILE_put_in_place", QX_ERR_FILE_ACCESS, 1, 0); }, false},
+        {"read-only",
+         [&] {
+             std::filesystem::permissions(dir / "old.xls", std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+         },
+         false},
+        {"the workbook's rename fails",
+         [] { QX_TEST_fail_call("QX_FILE_put_in_place", QX_ERR_FILE_ACCESS, 1, 0); }, false},
         // The workbook is in place when its text copy's rename fails: it goes back.
-        {"the text copy's rename fails", [] { QX_TEST_fail_call("QX_FILE_put_in_place", QX_ERR_FILE_ACCESS, 1, 1); }, false},
-        {"a read-only text copy", [&] { std::filesystem::permissions(dir / "old_of_bom.txt", std::filesystem::perms::owner_write,
-                                                                     std::filesystem::perm_options::remove); }, false},
+        {"the text copy's rename fails",
+         [] { QX_TEST_fail_call("QX_FILE_put_in_place", QX_ERR_FILE_ACCESS, 1, 1); }, false},
+        {"a read-only text copy",
+         [&] {
+             std::filesystem::permissions(dir / "old_of_bom.txt", std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+         },
+         false},
         {"template copy fails", [] { QX_TEST_fail_call("QX_FILE_copy", QX_ERR_FILE_ACCESS, 1, 0); }, false},
         // The host's memory runs out for the second record's cells: no workbook short of a row.
         {"a row cannot be made", [] { QX_TEST_fail_call("SM_alloc", 1, 1, 2); }, false},
-        {"text that is no UTF-8", [&] {
-             ASSERT_EQ(QX_ATTR_assign_string(pin, "MATERIAL", "S\xe9" "C"), 0);
+        {"text that is no UTF-8",
+         [&] {
+             ASSERT_EQ(QX_ATTR_assign_string(pin, "MATERIAL",
+                                             "S\xe9"
+                                             "C"),
+                       0);
              ASSERT_EQ(QX_PLIST_update(plist), 0);
-         }, false},
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,7 +207,9 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
                 const rlimit limit{cap, cap};
                 setrlimit(RLIMIT_FSIZE, &limit);
                 const int status = run();
-                _exit(status != 0 && count_entries(qx::TranscriptKind::Warning, "the old file was kept") == 1 ? 0 : 1);
+                _exit(status != 0 && count_entries(qx::TranscriptKind::Warning, "the old file was kept") == 1
+                          ? 0
+                          : 1);
             }
             int wstatus = 0;
             ASSERT_EQ(waitpid(child, &wstatus, 0), child);
@@ -200,10 +219,14 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
             EXPECT_NE(run(), 0);
             EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, spec("old")), 1);
             if (std::string(c.name) == "text that is no UTF-8") {
-                EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "row 2 of column 4 holds text that is not UTF-8"), 1);
+                EXPECT_EQ(count_entries(qx::TranscriptKind::Warning,
+                                        "row 2 of column 4 holds text that is not UTF-8"),
+                          1);
             }
             if (std::string(c.name) == "a row cannot be made") {
-                EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "row 2 could not be made; the old file was kept"), 1);
+                EXPECT_EQ(count_entries(qx::TranscriptKind::Warning,
+                                        "row 2 could not be made; the old file was kept"),
+                          1);
             }
         }
         QX_TEST_clear_failures();
@@ -212,7 +235,8 @@ TEST_F(BomExport, AFailedOverwriteKeepsTheOldWorkbookAndMirror) {
         for (const auto& e : std::filesystem::directory_iterator(dir.path()))
             EXPECT_EQ(qx::working_file_owner(e.path().filename().string()), 0) << e.path();
         for (const char* file : {"old.xls", "old_of_bom.txt"})
-            std::filesystem::permissions(dir / file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+            std::filesystem::permissions(dir / file, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
     }
     ASSERT_EQ(QX_ATTR_assign_string(pin, "MATERIAL", "SKD61"), 0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
@@ -237,10 +261,11 @@ TEST_F(BomExport, MirrorNameCutsOnlyTheTrailingExtension) {
 TEST_F(BomExport, WorkbookNamesAreTextWithinTheLimit) {
     qx::map_drive("D:", dir.path());
     std::string long_name;
-    while (long_name.size() < 230) long_name += "\xc3\xa9";   // "é" twice a byte
+    while (long_name.size() < 230)
+        long_name += "\xc3\xa9"; // "é" twice a byte
     struct Case {
-        std::string name;   // as typed, without ".xls"
-        const char* told;   // nullptr: written
+        std::string name; // as typed, without ".xls"
+        const char* told; // nullptr: written
     } cases[] = {
         {long_name, nullptr},
         {"caf\xe9_bom", "the name is not UTF-8 text"},
@@ -251,7 +276,7 @@ TEST_F(BomExport, WorkbookNamesAreTextWithinTheLimit) {
         qx::clear_transcript();
         qx::scripted_user().choose_file("D:\\" + c.name);
         const int rc = run();
-        std::error_code ec;   // a name past the limit is no file at all
+        std::error_code ec; // a name past the limit is no file at all
         EXPECT_EQ(std::filesystem::exists(dir / (c.name + ".xls"), ec), c.told == nullptr);
         EXPECT_EQ(std::filesystem::exists(dir / (c.name + "_of_bom.txt"), ec), c.told == nullptr);
         if (c.told == nullptr) {

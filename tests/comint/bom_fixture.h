@@ -34,7 +34,8 @@ inline std::string attribute(tag_t object, const char* title) {
 
 inline std::vector<std::string> strings(char** list) {
     std::vector<std::string> out;
-    for (char** p = list; p != nullptr && *p != nullptr; ++p) out.emplace_back(*p);
+    for (char** p = list; p != nullptr && *p != nullptr; ++p)
+        out.emplace_back(*p);
     return out;
 }
 
@@ -72,8 +73,8 @@ protected:
     }
     tag_t add(tag_t parent, const std::string& file, const char* name) {
         tag_t instance = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), nullptr, name, nullptr, nullptr, -1,
-                                                &instance, nullptr),
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), nullptr, name, nullptr, nullptr,
+                                                -1, &instance, nullptr),
                   0);
         return instance;
     }
@@ -85,7 +86,8 @@ protected:
         for (int i = 0; i < n; ++i) {
             char file[QX_FSPEC_BUFSIZE], refset[QX_NAME_BUFSIZE], inst[QX_NAME_BUFSIZE];
             double o[3], m[9], t[4][4];
-            if (QX_ASSEM_ask_component_data(occs[i], file, refset, inst, o, m, t) == 0 && name == inst) found = occs[i];
+            if (QX_ASSEM_ask_component_data(occs[i], file, refset, inst, o, m, t) == 0 && name == inst)
+                found = occs[i];
         }
         QX_free(occs);
         return found;

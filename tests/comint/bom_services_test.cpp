@@ -2,9 +2,9 @@
 // hidden-member filter, the parent check, highlighting and the occurrence-name filter.
 #include "bom_fixture.h"
 
+#include "project_tools/bom_internal.h"
 #include "qx/layers.h"
 #include "qx/ui.h"
-#include "project_tools/bom_internal.h"
 
 using namespace bom_test;
 
@@ -31,7 +31,7 @@ protected:
 
 TEST_F(BomFields, TitlesKeysAndDollarWarnings) {
     // Default list: "PC NO" (CALLOUT, read-only), "PART NAME" ($PART_NAME, key), "QTY" ($QTY, read-only).
-    define(4, "", "ALT NAME", "", 0);                     // empty attribute: skipped
+    define(4, "", "ALT NAME", "", 0);                      // empty attribute: skipped
     define(5, "MATERIAL\nSECOND LINE", "", "MATERIAL", 1); // label cut at its line break; key
     define(6, "", "CATALOG ALT", "CATALOG", 0);            // empty label: the alternative one
     define(7, "COMP", "", "$COMPONENT_NAME", 1);           // "$" keys of the host: no warning
@@ -43,17 +43,19 @@ TEST_F(BomFields, TitlesKeysAndDollarWarnings) {
     EXPECT_EQ(strings(data.titles), (std::vector<std::string>{"PC NO", "PART NAME", "QTY", " ", "MATERIAL",
                                                               "CATALOG ALT", "COMP", "VENDOR", "DIM"}));
     std::vector<std::string> attrs(data.attr_names, data.attr_names + data.col_count);
-    EXPECT_EQ(attrs, (std::vector<std::string>{"", "$PART_NAME", "", "", "MATERIAL", "CATALOG", "$COMPONENT_NAME",
-                                               "$VENDOR", "$DIM"}));
+    EXPECT_EQ(attrs, (std::vector<std::string>{"", "$PART_NAME", "", "", "MATERIAL", "CATALOG",
+                                               "$COMPONENT_NAME", "$VENDOR", "$DIM"}));
     EXPECT_EQ(data.key_count, 5);
     EXPECT_EQ(strings(data.key_attrs),
               (std::vector<std::string>{"$PART_NAME", "MATERIAL", "$COMPONENT_NAME", "$VENDOR", "$DIM"}));
-    EXPECT_EQ(std::vector<int>(data.key_cols, data.key_cols + data.key_count), (std::vector<int>{1, 4, 6, 7, 8}));
+    EXPECT_EQ(std::vector<int>(data.key_cols, data.key_cols + data.key_count),
+              (std::vector<int>{1, 4, 6, 7, 8}));
     EXPECT_EQ(zb_bom_ask_last_read_only_column(), 2);
     EXPECT_EQ(count_entries(qx::TranscriptKind::Information, "You set $VENDOR as key field,"), 1);
     EXPECT_EQ(count_entries(qx::TranscriptKind::Information, "You set $DIM as key field,"), 1);
     EXPECT_EQ(count_entries(qx::TranscriptKind::Information, "as key field"), 2);
-    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "this may result in incorrect BOM display."));
+    EXPECT_TRUE(
+        qx::transcript_has(qx::TranscriptKind::Information, "this may result in incorrect BOM display."));
 
     // A second read warns again; the last read-only column met stays as the first list left it
     // (it is never reset).
@@ -71,7 +73,7 @@ TEST_F(BomFields, TitlesKeysAndDollarWarnings) {
 
 TEST_F(BomTest, RowsThatGroupMembersNameAllTheirParts) {
     build_project();
-    QX_ATTR_assign_string(screw, "MATERIAL", "SKD61");   // the pin's material: one row for both
+    QX_ATTR_assign_string(screw, "MATERIAL", "SKD61"); // the pin's material: one row for both
     const double origin[3] = {0, 0, 0};
     tag_t plist = 0;
     ASSERT_EQ(QX_PLIST_create(top, origin, &plist), 0);
@@ -83,7 +85,8 @@ TEST_F(BomTest, RowsThatGroupMembersNameAllTheirParts) {
     std::vector<std::string> grouped;
     for (int r = 0; r < data.row_count; ++r) {
         if (data.row_part_counts[r] < 2) continue;
-        for (int k = 0; k < data.row_part_counts[r]; ++k) grouped.emplace_back(data.row_parts[r][k]);
+        for (int k = 0; k < data.row_part_counts[r]; ++k)
+            grouped.emplace_back(data.row_parts[r][k]);
     }
     // Plate and sub-assembly share an empty material; pin and screw share SKD61.
     EXPECT_EQ(grouped, (std::vector<std::string>{"plate", "ejector_sub", "pin", "screw"}));
@@ -145,7 +148,7 @@ TEST_F(BomTest, HideAndShowSubassemblyAndMember) {
     EXPECT_EQ(zb_bom_attribute_assign(pin_name.c_str()), 0);
     EXPECT_EQ(attribute(pin, ignore_member), "1");
     EXPECT_EQ(qx::transcript().size(), before);
-    EXPECT_EQ(zb_bom_attribute_delete("pin.prt"), 0);   // any name form of the loaded part
+    EXPECT_EQ(zb_bom_attribute_delete("pin.prt"), 0); // any name form of the loaded part
     EXPECT_EQ(attribute(pin, ignore_member), "<none>");
 
     // A failing write is handed back.
@@ -157,8 +160,8 @@ struct FilterCase {
     const char* name;
     int application;
     std::vector<std::string> keys;
-    std::vector<std::string> hidden;     // simple names in the hidden list
-    const char* pin_member;              // "PLIST_IGNORE_MEMBER" of pin, plate, screw afterwards
+    std::vector<std::string> hidden; // simple names in the hidden list
+    const char* pin_member;          // "PLIST_IGNORE_MEMBER" of pin, plate, screw afterwards
     const char* plate_member;
     const char* screw_member;
 };
@@ -169,17 +172,19 @@ TEST_P(BomFilter, MarksAndListsHiddenParts) {
     const FilterCase& c = GetParam();
     build_project();
     QX_APP_set_application_code(c.application);
-    QX_ATTR_assign_string(pin, "PLIST_IGNORE_MEMBER", "1");      // hidden by the user
-    QX_ATTR_assign_string(plate, "PLIST_IGNORE_MEMBER", "1");    // hidden by the user, lacks the keys
+    QX_ATTR_assign_string(pin, "PLIST_IGNORE_MEMBER", "1");   // hidden by the user
+    QX_ATTR_assign_string(plate, "PLIST_IGNORE_MEMBER", "1"); // hidden by the user, lacks the keys
     QX_ATTR_assign_string(screw, "JQ_ELECTRODE", "1");
     QX_ATTR_assign_string(screw, "PLIST_IGNORE_MEMBER", "1");
     dataTrans data{};
-    for (const std::string& key : c.keys) zb_add_str_list(&data.key_attrs, key.c_str());
+    for (const std::string& key : c.keys)
+        zb_add_str_list(&data.key_attrs, key.c_str());
     data.key_count = static_cast<int>(c.keys.size());
     char** hidden = nullptr;
     EXPECT_EQ(zb_bom_filter_unqualified_component(&data, &hidden), 0);
     std::vector<std::string> names;
-    for (const std::string& full : strings(hidden)) names.push_back(full.substr(full.find_last_of("/\\") + 1));
+    for (const std::string& full : strings(hidden))
+        names.push_back(full.substr(full.find_last_of("/\\") + 1));
     EXPECT_EQ(names, c.hidden);
     EXPECT_EQ(attribute(pin, "PLIST_IGNORE_MEMBER"), c.pin_member);
     EXPECT_EQ(attribute(plate, "PLIST_IGNORE_MEMBER"), c.plate_member);
@@ -212,7 +217,7 @@ TEST_F(BomTest, ElectrodeFilterMarksNonElectrodes) {
     char** hidden = nullptr;
     EXPECT_EQ(zb_bom_filter_unqualified_component(&data, &hidden), 0);
     EXPECT_EQ(hidden, nullptr);
-    EXPECT_EQ(attribute(pin, "PLIST_IGNORE_MEMBER"), "0");     // a non-electrode
+    EXPECT_EQ(attribute(pin, "PLIST_IGNORE_MEMBER"), "0"); // a non-electrode
     EXPECT_EQ(attribute(screw, "PLIST_IGNORE_MEMBER"), "<none>");
     zb_bom_free_data_trans(&data);
 }
@@ -234,9 +239,9 @@ TEST_F(BomTest, ParentCheckHighlightAndInstanceFilter) {
     EXPECT_EQ(zb_complist_set_part_highlight(""), -1);
     EXPECT_EQ(zb_complist_set_part_highlight(nullptr), -1);
     EXPECT_EQ(zb_complist_set_part_highlight(spec("screw.prt").c_str()), 0);
-    EXPECT_EQ(QX_DISP_ask_num_highlighted(), 0);   // below a hidden sub-assembly
+    EXPECT_EQ(QX_DISP_ask_num_highlighted(), 0); // below a hidden sub-assembly
 
-    QX_ATTR_assign_string(pin2, "PLIST_IGNORE_MEMBER", "1");   // an occurrence hidden on its own
+    QX_ATTR_assign_string(pin2, "PLIST_IGNORE_MEMBER", "1"); // an occurrence hidden on its own
     EXPECT_EQ(zb_complist_set_part_highlight(spec("pin.prt").c_str()), 0);
     int on1 = 0, on2 = 0;
     QX_DISP_ask_highlight(pin1, &on1);

@@ -4,8 +4,8 @@
 // drawing opened, and every host call of a creation failing in turn.
 #include "draft_template_fixture.h"
 
-#include "ortzcomint/drafting.h"
 #include "drawing/drafting_internal.h"
+#include "ortzcomint/drafting.h"
 #include "qx/attributes.h"
 #include "qx/layers.h"
 #include "qx/testing.h"

@@ -27,7 +27,8 @@ protected:
     static int count_shown(const std::string& text) {
         std::string all = qx::transcript_text();
         int n = 0;
-        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++n;
         return n;
     }
     void move_cool(double z) {

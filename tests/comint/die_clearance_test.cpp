@@ -4,13 +4,13 @@
 
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/pockets.h"
-#include "qx/assemblies.h"
-#include "qx/parts.h"
-#include "qx/refsets.h"
 #include "ortzshare/strlist.h"
+#include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
 #include "qx/modeling.h"
+#include "qx/parts.h"
+#include "qx/refsets.h"
 #include "qx/testing.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
@@ -24,7 +24,8 @@ using Strings = std::vector<std::string>;
 
 Strings vec(char** l) {
     Strings v;
-    for (char** p = l; p && *p; ++p) v.emplace_back(*p);
+    for (char** p = l; p && *p; ++p)
+        v.emplace_back(*p);
     return v;
 }
 
@@ -126,7 +127,8 @@ protected:
     }
     int marked_count(tag_t feature) const {
         int n = 0;
-        for (tag_t f : feature_faces(feature)) n += marked(f) ? 1 : 0;
+        for (tag_t f : feature_faces(feature))
+            n += marked(f) ? 1 : 0;
         return n;
     }
     tag_t plate_part = NULL_TAG, plate = NULL_TAG;
@@ -135,11 +137,11 @@ protected:
 TEST_F(DieClearance, PlateKeys) {
     char key[QX_NAME_BUFSIZE] = "kept";
     EXPECT_EQ(svx_ask_plate_key(plate_part, key), 0);
-    EXPECT_STREQ(key, "kept");  // neither a component name nor a title
+    EXPECT_STREQ(key, "kept"); // neither a component name nor a title
     QX_ATTR_assign_string(plate_part, "BBP", "1");
     QX_ATTR_assign_string(plate_part, "TP", "1");
     svx_ask_plate_key(plate_part, key);
-    EXPECT_STREQ(key, "BBP");  // the first title of the table's order
+    EXPECT_STREQ(key, "BBP"); // the first title of the table's order
     QX_ATTR_assign_string(plate_part, "SVX_COMPONENT_NAME", "Stripper");
     svx_ask_plate_key(plate_part, key);
     EXPECT_STREQ(key, "Stripper");
@@ -150,11 +152,11 @@ TEST_F(DieClearance, FaceClearance) {
     tag_t face = faces_of(plate).front();
     char exp[SVX_CLEARANCE_EXP_SIZE] = "";
     double value = -1;
-    EXPECT_EQ(svx_ask_face_clearance(plate_part, face, exp, &value), -1);  // no attribute
+    EXPECT_EQ(svx_ask_face_clearance(plate_part, face, exp, &value), -1); // no attribute
     QX_ATTR_assign_string(face, "SVX_POCKET_CLEARANCE", "dp:first:0.1;BBP::0.3;DP::0.2");
-    EXPECT_EQ(svx_ask_face_clearance(NULL_TAG, face, exp, &value), 0);  // the owning part
-    EXPECT_DOUBLE_EQ(value, 0.2);  // the later entry wins, keys ignore case
-    EXPECT_STREQ(exp, "first");    // the name is copied only from an entry that has one
+    EXPECT_EQ(svx_ask_face_clearance(NULL_TAG, face, exp, &value), 0); // the owning part
+    EXPECT_DOUBLE_EQ(value, 0.2); // the later entry wins, keys ignore case
+    EXPECT_STREQ(exp, "first");   // the name is copied only from an entry that has one
     QX_ATTR_assign_string(face, "SVX_POCKET_CLEARANCE", "BBP::0.3");
     EXPECT_EQ(svx_ask_face_clearance(plate_part, face, exp, &value), 0);
     EXPECT_DOUBLE_EQ(value, 0.0);
@@ -177,7 +179,7 @@ TEST_F(DieClearance, OffsetsGroupedByValueAndNeverRepeated) {
         if (std::string(text) == "DP::0.00005") tiny += marked(f) ? 100 : 1;
         marked_faces += marked(f) ? 1 : 0;
     }
-    EXPECT_EQ(tiny, 1);  // counts as no clearance: neither offset nor marked
+    EXPECT_EQ(tiny, 1); // counts as no clearance: neither offset nor marked
     EXPECT_GE(marked_faces, 3);
     // A second run finds every offset face marked.
     ASSERT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, feature), 0);
@@ -221,7 +223,7 @@ TEST_F(DieClearance, SixthValueIsLeftAlone) {
     ASSERT_EQ(svx_create_clearance_offsets(plate_part, NULL_TAG, feature), 0);
     EXPECT_EQ(offset_features(plate_part), 5);
     // The values group in the order their faces come; the value met sixth is left alone.
-    std::map<std::string, std::pair<int, int>> by_value;  // faces, marked faces
+    std::map<std::string, std::pair<int, int>> by_value; // faces, marked faces
     for (tag_t f : faces_of(plate)) {
         char text[QX_NAME_BUFSIZE] = "";
         int found = 0;
@@ -279,11 +281,11 @@ TEST_F(DieClearance, EachHostCallFailingInTurn) {
         bool reached = QX_TEST_ask_call_count() < n;
         QX_TEST_clear_failures();
         QX_TEST_fail_nth_call(0, 0);
-        EXPECT_LE(QX_UNDO_ask_num_marks(), marks + 2);  // a refused delete may leave a group's mark
+        EXPECT_LE(QX_UNDO_ask_num_marks(), marks + 2); // a refused delete may leave a group's mark
         EXPECT_EQ(CONTEXT_ask_work_part(), plate_part);
         ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, "test"), 0);
         UNDO_TQ_delete_mark(mark, "test");
-        for (int left = QX_UNDO_ask_num_marks(); left > marks; --left) {  // marks a refused delete left
+        for (int left = QX_UNDO_ask_num_marks(); left > marks; --left) { // marks a refused delete left
             int newest = 0;
             UNDO_TQ_ask_newest_mark(0, &newest);
             UNDO_TQ_delete_mark(newest, nullptr);
@@ -345,10 +347,10 @@ TEST_F(ClearanceUnits, PocketVolumesInEveryUnitPair) {
     struct Case {
         const char* name;
         int plate_units, tool_units;
-        bool round;          // punch (cylinder of diameter size) or button (square block of side size)
-        const char* size;    // in tool units
-        const char* clearance;  // the tool face's text, in tool units
-        double removed;      // plate units
+        bool round;            // punch (cylinder of diameter size) or button (square block of side size)
+        const char* size;      // in tool units
+        const char* clearance; // the tool face's text, in tool units
+        double removed;        // plate units
     };
     auto disc = [&](double d, double h) { return kPi * d * d / 4 * h; };
     const Case cases[] = {
@@ -384,7 +386,8 @@ TEST_F(ClearanceUnits, PocketVolumesInEveryUnitPair) {
         // The tool reaches through the plate by a margin in either unit.
         tag_t tool = make("tool" + tag + ".prt", c.tool_units);
         ASSERT_EQ(ASSY_set_work_part(tool), 0);
-        const double scale = c.tool_units == c.plate_units ? 1 : (c.tool_units == QX_PART_UNITS_INCH ? 1 / in : in);
+        const double scale =
+            c.tool_units == c.plate_units ? 1 : (c.tool_units == QX_PART_UNITS_INCH ? 1 / in : in);
         const std::string height = std::to_string(40 * scale);
         tag_t tf = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
         if (c.round) {
@@ -397,7 +400,8 @@ TEST_F(ClearanceUnits, PocketVolumesInEveryUnitPair) {
             ASSERT_EQ(QX_MODL_create_block(origin, nullptr, b, &tf), 0);
         }
         QX_MODL_ask_feat_body(tf, &body);
-        for (tag_t face : faces_of(body)) QX_ATTR_assign_string(face, "SVX_POCKET_CLEARANCE", c.clearance);
+        for (tag_t face : faces_of(body))
+            QX_ATTR_assign_string(face, "SVX_POCKET_CLEARANCE", c.clearance);
         ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &set), 0);
 
         tag_t top = make("top" + tag + ".prt", c.plate_units);
@@ -406,7 +410,8 @@ TEST_F(ClearanceUnits, PocketVolumesInEveryUnitPair) {
         auto add = [&](const char* file, double x, double y) {
             double origin[3] = {x, y, 0};
             tag_t inst = NULL_TAG;
-            EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), "", "", origin, axes, -1, &inst, nullptr),
+            EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), "", "", origin, axes, -1, &inst,
+                                                    nullptr),
                       0);
             return QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst);
         };

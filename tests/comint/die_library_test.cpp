@@ -20,8 +20,8 @@
 
 #include <cmath>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -212,7 +212,8 @@ TEST_F(DieLibrary, PunchPocketGrowsByTheClearanceInItsOwnUnits) {
         int units;
         double shank, clearance, thickness;
     };
-    const Case cases[] = {{"metric", QX_PART_UNITS_MM, 6, 0.1, 12}, {"english", QX_PART_UNITS_INCH, 0.25, 0.004, 0.5}};
+    const Case cases[] = {{"metric", QX_PART_UNITS_MM, 6, 0.1, 12},
+                          {"english", QX_PART_UNITS_INCH, 0.25, 0.004, 0.5}};
     ZB_POCKET_set_assoc(1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);

@@ -145,8 +145,12 @@ TEST_F(DieMating, DistanceRowsMakeNumberedExpressionsWithoutSelfReference) {
 // Through positioning constraints a DISTANCE row gives its constraint the half-space codes 2 (the
 // punch lies behind its own bottom face) and 1 (in front of the plate's top face): the punch stands
 // 5 above the plate whichever side it was inserted on, its bottom facing the plate.
-TEST_F(DieMating, DistanceThroughConstraintsFromAbove) { distance_from(100); }
-TEST_F(DieMating, DistanceThroughConstraintsFromBelowTheFacesItKeepsApart) { distance_from(-100); }
+TEST_F(DieMating, DistanceThroughConstraintsFromAbove) {
+    distance_from(100);
+}
+TEST_F(DieMating, DistanceThroughConstraintsFromBelowTheFacesItKeepsApart) {
+    distance_from(-100);
+}
 
 TEST_F(DieMating, AFaceOutsideTheWorkPartIsLinkedOnLayer249) {
     build(true);

@@ -45,10 +45,12 @@ TEST_F(ShapedPunchModel, OneSteppedBlockWithoutSeams) {
     for (const char* unit : {"metric", "english"}) {
         SCOPED_TRACE(unit);
         tag_t part = NULL_TAG;
-        ASSERT_EQ(QX_PART_open((data / unit / "punch" / "shaped_punch_body.prt").string().c_str(), &part, nullptr), 0);
+        ASSERT_EQ(
+            QX_PART_open((data / unit / "punch" / "shaped_punch_body.prt").string().c_str(), &part, nullptr),
+            0);
         ASSERT_EQ(ASSY_set_work_part(part), 0);
         const std::vector<tag_t> bodies = solids_of(part);
-        ASSERT_EQ(bodies.size(), 2u);  // the punch and its tool body
+        ASSERT_EQ(bodies.size(), 2u); // the punch and its tool body
         for (tag_t body : bodies) {
             // A head over a shank: top, four head sides, the head's underside, four shank sides
             // and the tip; four edges round each of the six levels of the outline.

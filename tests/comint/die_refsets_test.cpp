@@ -35,7 +35,9 @@ protected:
     tag_t add(tag_t parent, const std::string& file) {
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t inst = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), "", "", origin, axes, -1, &inst,
+                                                nullptr),
+                  0);
         return inst;
     }
     static tag_t refset_of(tag_t part, const char* name) {
@@ -73,7 +75,8 @@ TEST_F(DieRefsets, FalseIsMadeDownTheWholeGroup) {
     EXPECT_NE(refset_of(insert_b, "FALSE"), NULL_TAG);
     ASSERT_NE(refset_of(group, "FALSE"), NULL_TAG);
     EXPECT_EQ(members(refset_of(group, "FALSE")), 2);
-    for (tag_t occ : tree()) EXPECT_EQ(shown(occ), "FALSE");
+    for (tag_t occ : tree())
+        EXPECT_EQ(shown(occ), "FALSE");
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
 
     // Again: nothing more is created, nothing added twice.
@@ -93,7 +96,8 @@ TEST_F(DieRefsets, ExistingGroupSetGetsMissingChildrenAndLevelsWithoutTheSetShow
     EXPECT_EQ(refset_of(insert_a, "TRUE"), NULL_TAG); // leaves get only "FALSE" made
     std::vector<tag_t> occs = tree();
     EXPECT_EQ(shown(occs[0]), "TRUE");
-    for (std::size_t i = 1; i < occs.size(); ++i) EXPECT_EQ(shown(occs[i]), "");
+    for (std::size_t i = 1; i < occs.size(); ++i)
+        EXPECT_EQ(shown(occs[i]), "");
 }
 
 TEST_F(DieRefsets, PartsOfOtherUnitsAreRefusedAndNullsAnswerMinusOne) {
@@ -205,9 +209,9 @@ TEST_F(DieFalseBodies, RowsNumberTheAttributesOfEachBody) {
 }
 
 TEST_F(DieFalseBodies, ProfileTypeOfAnInsertGroup) {
-    const std::pair<const char*, int> cases[] = {{"CIRCLE", 1},      {"rect", 2},   {"rect_fillet", 3},
-                                                 {"RECT_SEMICIRCLE", 4}, {"N_TYPE", 5}, {"n_fillet_type", 6},
-                                                 {"OVAL", 0}};
+    const std::pair<const char*, int> cases[] = {
+        {"CIRCLE", 1}, {"rect", 2},          {"rect_fillet", 3}, {"RECT_SEMICIRCLE", 4},
+        {"N_TYPE", 5}, {"n_fillet_type", 6}, {"OVAL", 0}};
     for (auto [text, code] : cases) {
         sheet_table t = read({{"COMMENT", "x"}, {"PROFILE_TYPE", text}});
         EXPECT_EQ(SVX_DGN_ask_insert_group_type(&t), code) << text;

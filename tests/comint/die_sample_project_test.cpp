@@ -91,7 +91,8 @@ TEST_F(DieSampleProject, NodesAndPlatesCarryTheirKeys) {
     }
     // The shut height is the closed die's: the die shoe's bottom to the top shoe's top.
     double low = 1e9, high = -1e9, shut = 0;
-    for (const SamplePlate& p : kSamplePlates) low = std::min(low, p.bottom), high = std::max(high, p.top);
+    for (const SamplePlate& p : kSamplePlates)
+        low = std::min(low, p.bottom), high = std::max(high, p.top);
     tag_t exp = NULL_TAG;
     ASSERT_EQ(QX_EXP_ask_tag_of_name(var, "SHUT_HEIGHT", &exp), 0);
     ASSERT_EQ(QX_EXP_ask_value(exp, &shut), 0);

@@ -77,12 +77,13 @@ TEST_F(DraftItems, ScalarValuesLabelsAndProperties) {
         EXPECT_STREQ(text, "SHEET1");
         EXPECT_EQ(KQ_DR_UI_DLG_set_widgetstr(id, "NAME", "A_LONG_DRAWING_NAME"), 0);
         char small[5];
-        EXPECT_EQ(KQ_DR_UI_DLG_get_widgetstr(id, "NAME", small, sizeof small), 0);   // cut, not overrun
+        EXPECT_EQ(KQ_DR_UI_DLG_get_widgetstr(id, "NAME", small, sizeof small), 0); // cut, not overrun
         EXPECT_STREQ(small, "A_LO");
-        EXPECT_EQ(KQ_DR_UI_DLG_get_widgetstr(id, "TEMP_LIST", text, sizeof text), 0);   // "_LIST": selected text
+        EXPECT_EQ(KQ_DR_UI_DLG_get_widgetstr(id, "TEMP_LIST", text, sizeof text),
+                  0); // "_LIST": selected text
         EXPECT_STREQ(text, "t_a1_.prt");
 
-        EXPECT_EQ(KQ_DR_UI_DLG_get_label(id, "ACT_BROWSE", text, sizeof text), 0);   // the label, not the value
+        EXPECT_EQ(KQ_DR_UI_DLG_get_label(id, "ACT_BROWSE", text, sizeof text), 0); // the label, not the value
         EXPECT_STREQ(text, "Browse");
         EXPECT_EQ(KQ_DR_UI_DLG_set_label(id, "ACT_BROWSE", "Open..."), 0);
         EXPECT_EQ(d.label("ACT_BROWSE"), "Open...");
@@ -147,13 +148,15 @@ TEST_F(DraftItems, OptionMenusAndListSearches) {
         EXPECT_STREQ(text, "A1");
         EXPECT_EQ(KQ_DR_UI_DLG_set_option_str(id, "OPT_LIST", "A2"), 0);
         EXPECT_EQ(d.integer("OPT_LIST"), 2);
-        EXPECT_EQ(KQ_DR_UI_DLG_set_option_str(id, "OPT_LIST", "a2"), 0);   // none equal: the first
+        EXPECT_EQ(KQ_DR_UI_DLG_set_option_str(id, "OPT_LIST", "a2"), 0); // none equal: the first
         EXPECT_EQ(d.integer("OPT_LIST"), 0);
 
-        char* items[] = {const_cast<char*>("Metric"), const_cast<char*>("English"), const_cast<char*>("Both")};
+        char* items[] = {const_cast<char*>("Metric"), const_cast<char*>("English"),
+                         const_cast<char*>("Both")};
         EXPECT_EQ(KQ_DR_UI_DLG_set_items_for_opt_menu(id, "OPT_LIST", 3, items), 0);
         EXPECT_EQ(d.entries("OPT_LIST"), (std::vector<std::string>{"Metric", "English", "Both"}));
-        char* bitmaps[] = {const_cast<char*>("m.bmp"), const_cast<char*>("e.bmp"), const_cast<char*>("b.bmp")};
+        char* bitmaps[] = {const_cast<char*>("m.bmp"), const_cast<char*>("e.bmp"),
+                           const_cast<char*>("b.bmp")};
         EXPECT_EQ(KQ_DR_UI_DLG_set_bitmaps_for_opt_menu(id, "OPT_LIST", 3, bitmaps), 0);
 
         // Single list with nothing selected: text left null, status 0.
@@ -177,7 +180,7 @@ TEST_F(DraftItems, OptionMenusAndListSearches) {
         EXPECT_EQ(KQ_DR_UI_DLG_deselect_list_item(id, "LST_NAME", 0), 0);
 
         index = 42;
-        EXPECT_EQ(KQ_DR_UI_DLG_get_subitem_index(id, "LST_NAME", "core", &index), 0);   // case matters
+        EXPECT_EQ(KQ_DR_UI_DLG_get_subitem_index(id, "LST_NAME", "core", &index), 0); // case matters
         EXPECT_EQ(index, 42);
         EXPECT_EQ(KQ_DR_UI_DLG_get_subitem_index(id, "LST_NAME", "CAVITY", &index), 0);
         EXPECT_EQ(index, 1);
@@ -190,7 +193,8 @@ TEST_F(DraftItems, OptionMenusAndListSearches) {
         EXPECT_EQ(d.entries("LST_NAME").size(), 4u);
         char* more[] = {const_cast<char*>("SIDE"), const_cast<char*>("CAVITY")};
         EXPECT_EQ(KQ_DR_UI_DLG_add_list_items(id, "LST_NAME", true, 2, more), 0);
-        EXPECT_EQ(d.entries("LST_NAME"), (std::vector<std::string>{"CORE", "CORE", "CAVITY", "PIN->CORE@1", "SIDE"}));
+        EXPECT_EQ(d.entries("LST_NAME"),
+                  (std::vector<std::string>{"CORE", "CORE", "CAVITY", "PIN->CORE@1", "SIDE"}));
 
         // Delete by key: "PIN->CORE@1" has the key "PIN".
         index = -7;
@@ -211,7 +215,8 @@ TEST_F(DraftItems, ListReadsAndTheirAllocators) {
         ASSERT_EQ(count, 3);
         EXPECT_STREQ(texts[2], "screw");
         // A second read grows the caller's array.
-        for (int i = 0; i < count; ++i) QX_free(texts[i]);
+        for (int i = 0; i < count; ++i)
+            QX_free(texts[i]);
         EXPECT_EQ(KQ_DR_UI_DLG_get_list_values(id, "LST_NAME", &count, &texts), 0);
         EXPECT_EQ(count, 3);
         QX_free_string_array(count, texts);
@@ -219,7 +224,8 @@ TEST_F(DraftItems, ListReadsAndTheirAllocators) {
         EXPECT_EQ(KQ_DR_UI_DLG_get_sel_all_list_values(id, "MLT_VIS_TYPE", &count, &texts), 0);
         ASSERT_EQ(count, 3);
         EXPECT_STREQ(texts[0], "plate");
-        for (int i = 0; i < count; ++i) SM_free(texts[i]);
+        for (int i = 0; i < count; ++i)
+            SM_free(texts[i]);
         SM_free(texts);
 
         EXPECT_EQ(KQ_DR_UI_DLG_get_sel_list_values(id, "MLT_VIS_TYPE", &count, &texts), 0);

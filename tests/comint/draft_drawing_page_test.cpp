@@ -1,7 +1,7 @@
 // The drawing page of the assembly drawing dialog, run through the command with the shipped
 // templates: the drawing list, name rules, new drawings, deleting, undo, the master-model part.
-#include "support/temp_dir.h"
 #include "draft_template_fixture.h"
+#include "support/temp_dir.h"
 
 #include "qx/layers.h"
 #include "qx/undo.h"
@@ -31,7 +31,9 @@ protected:
         QX_free(drawings);
         return names;
     }
-    static int messages(const std::string& text) { return bom_test::count_entries(qx::TranscriptKind::MessageBox, text); }
+    static int messages(const std::string& text) {
+        return bom_test::count_entries(qx::TranscriptKind::MessageBox, text);
+    }
     int template_groups() {
         int n = 0;
         tag_t* groups = nullptr;
@@ -51,7 +53,7 @@ TEST_F(DraftDrawingPage, NamesAreCheckedDrawingsMadeAndDeleted) {
                 EXPECT_FALSE(d.sensitive("ACT_DEL_DRAW"));
                 EXPECT_TRUE(d.sensitive("NAME"));
                 EXPECT_EQ(d.integer("RAD_TEMP_UNITS"), 1);
-                EXPECT_EQ(d.entries("TEMP_LIST").size(), 6u);   // the shipped metric templates
+                EXPECT_EQ(d.entries("TEMP_LIST").size(), 6u); // the shipped metric templates
             },
             "empty")
         .set_text("NAME", "  ")
@@ -66,9 +68,9 @@ TEST_F(DraftDrawingPage, NamesAreCheckedDrawingsMadeAndDeleted) {
             },
             "made")
         .choose("OPT_LIST", 0, QX_STYLER_ACTIVATE_REASON)
-        .set_text("NAME", "SHEET1")   // the same name in other letters
+        .set_text("NAME", "SHEET1") // the same name in other letters
         .set_text("NAME", "Sheet2")
-        .choose("OPT_LIST", 1, QX_STYLER_ACTIVATE_REASON)   // opens Sheet1
+        .choose("OPT_LIST", 1, QX_STYLER_ACTIVATE_REASON) // opens Sheet1
         .activate("ACT_DEL_DRAW")
         .check(
             [](const qx::DialogView& d) {
@@ -80,10 +82,10 @@ TEST_F(DraftDrawingPage, NamesAreCheckedDrawingsMadeAndDeleted) {
     EXPECT_EQ(messages("Please input valid drawing name."), 1);
     EXPECT_EQ(messages("Drawing already exists with that name."), 1);
     EXPECT_EQ(drawings_of(top), (std::vector<std::string>{"Sheet2"}));
-    EXPECT_EQ(template_groups(), 1);   // Sheet1's template went with it; Sheet2's stays
+    EXPECT_EQ(template_groups(), 1); // Sheet1's template went with it; Sheet2's stays
     int state = 0;
     QX_DRAW_ask_display_state(&state);
-    EXPECT_EQ(state, 1);               // the current drawing was deleted: model display
+    EXPECT_EQ(state, 1); // the current drawing was deleted: model display
 
     // The command's mark takes everything back.
     int mark = 0, visibility = 0;
@@ -105,14 +107,14 @@ TEST_F(DraftDrawingPage, DeletingTakesTheDrawingOfThatNameOnly) {
     user.set_text("NAME", "A1")
         .choose("OPT_LIST", 0, QX_STYLER_ACTIVATE_REASON)
         .set_text("NAME", "D1")
-        .choose("OPT_LIST", 1, QX_STYLER_ACTIVATE_REASON)   // A1, not the current drawing
+        .choose("OPT_LIST", 1, QX_STYLER_ACTIVATE_REASON) // A1, not the current drawing
         .activate("ACT_DEL_DRAW")
         .press_cancel();
     KQ_DRAFT_entry();
     EXPECT_EQ(drawings_of(top), (std::vector<std::string>{"D1"}));
     int type = 0, subtype = 0;
-    EXPECT_EQ(QX_OBJ_ask_type_and_subtype(note, &type, &subtype), 0);   // the note lives on
-    EXPECT_EQ(template_groups(), 1);   // D1's template stays
+    EXPECT_EQ(QX_OBJ_ask_type_and_subtype(note, &type, &subtype), 0); // the note lives on
+    EXPECT_EQ(template_groups(), 1);                                  // D1's template stays
 }
 
 TEST_F(DraftDrawingPage, MasterModelPartIsMadeAroundTheTopPart) {
@@ -126,7 +128,7 @@ TEST_F(DraftDrawingPage, MasterModelPartIsMadeAroundTheTopPart) {
             EXPECT_FALSE(d.sensitive(QX_STYLER_NAV_INDEX, 0));
         })
         .activate("ACT_NEW_FILE")
-        .choose_file(spec("plate.prt"))   // exists: "Part File exists", asked again
+        .choose_file(spec("plate.prt")) // exists: "Part File exists", asked again
         .choose_file(master)
         .check([](const qx::DialogView& d) {
             EXPECT_EQ(d.label("LBL_FILE_NAME"), "File: mold_master");
@@ -167,8 +169,10 @@ TEST_F(DraftDrawingPage, MasterModelPartIsMadeAroundTheTopPart) {
     // The master-model check: a part that does not hold the top part is refused and closed.
     EXPECT_EQ(KQ_DR_verify_and_open_mm_part(false, master.c_str(), top), 0);
     ASSERT_EQ(QX_PART_save(plate), 0);
-    EXPECT_EQ(KQ_DR_verify_and_open_mm_part(false, spec("plate.prt").c_str(), top), KQ_DR_ERR_NOT_MASTER_MODEL);
-    EXPECT_EQ(KQ_DR_verify_and_open_mm_part(false, spec("absent.prt").c_str(), top), KQ_DR_ERR_NOT_MASTER_MODEL);
+    EXPECT_EQ(KQ_DR_verify_and_open_mm_part(false, spec("plate.prt").c_str(), top),
+              KQ_DR_ERR_NOT_MASTER_MODEL);
+    EXPECT_EQ(KQ_DR_verify_and_open_mm_part(false, spec("absent.prt").c_str(), top),
+              KQ_DR_ERR_NOT_MASTER_MODEL);
     (void)taken;
 }
 
@@ -177,8 +181,8 @@ TEST_F(DraftDrawingPage, OpeningAMasterModelAsksAgainForAMissingFile) {
     auto& user = qx::scripted_user();
     user.set_value("RAD_DRAW_TYPE", 1)
         .activate("ACT_OPEN_FILE")
-        .choose_file(spec("nothing"))       // ".prt" added; missing: asked again
-        .choose_file(spec("plate.prt"))     // holds no top part: refused
+        .choose_file(spec("nothing"))   // ".prt" added; missing: asked again
+        .choose_file(spec("plate.prt")) // holds no top part: refused
         .press_cancel();
     KQ_DRAFT_entry();
     EXPECT_EQ(messages("Part File does not exist"), 1);

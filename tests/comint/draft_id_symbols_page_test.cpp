@@ -5,8 +5,8 @@
 #include "bom_fixture.h"
 #include "support/temp_dir.h"
 
-#include "ortzcomint/drafting.h"
 #include "drawing/drafting_internal.h"
+#include "ortzcomint/drafting.h"
 #include "qx/attributes.h"
 #include "qx/drf.h"
 #include "qx/environment.h"
@@ -18,8 +18,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -198,13 +198,14 @@ TEST_F(IdSymbols, AutoCreateTwiceKeepsOneBalloonEachAndThemApart) {
         QX_DRF_id_symbol_info_t* info = nullptr;
         ASSERT_EQ(QX_DRF_ask_id_symbol_info(s, &info), 0);
         const double x = info->origin[0], y = info->origin[1];
-        const bool outside = x < borders[0] - size / 2 || x > borders[2] + size / 2 || y < borders[1] - size / 2 ||
-                             y > borders[3] + size / 2;
+        const bool outside = x < borders[0] - size / 2 || x > borders[2] + size / 2 ||
+                             y < borders[1] - size / 2 || y > borders[3] + size / 2;
         EXPECT_TRUE(outside) << x << " " << y;
         ASSERT_GE(info->num_leaders, 1);
         ASSERT_GE(info->leaders[0].num_points, 1);
         EXPECT_GT(std::hypot(info->leaders[0].points[0] - x, info->leaders[0].points[1] - y), size);
-        for (const auto& o : origins) EXPECT_GE(std::hypot(o[0] - x, o[1] - y), size) << x << " " << y;
+        for (const auto& o : origins)
+            EXPECT_GE(std::hypot(o[0] - x, o[1] - y), size) << x << " " << y;
         origins.push_back({x, y});
         QX_DRF_free_idsymbol(info);
     }
@@ -233,7 +234,8 @@ TEST_F(IdSymbols, AutoCreateFollowsTheListAndAFailureLeavesTheSheet) {
     };
     auto numbers = [&] {
         std::vector<std::string> out = balloons();
-        for (std::string& b : out) b = b.substr(0, b.find(' '));
+        for (std::string& b : out)
+            b = b.substr(0, b.find(' '));
         return out;
     };
     KQ_DR_draw_t draw{};
@@ -263,7 +265,8 @@ TEST_F(IdSymbols, AutoCreateFollowsTheListAndAFailureLeavesTheSheet) {
         EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
         QX_TEST_clear_failures();
         EXPECT_EQ(balloons(), before);
-        EXPECT_NE(qx::transcript_text().find("Auto Create failed (ID symbols of view TOP@1)"), std::string::npos)
+        EXPECT_NE(qx::transcript_text().find("Auto Create failed (ID symbols of view TOP@1)"),
+                  std::string::npos)
             << qx::transcript_text();
 
         EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);

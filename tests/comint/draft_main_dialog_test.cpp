@@ -1,14 +1,14 @@
 // The assembly drawing command: its dialog run under the undo mark, page switches by script,
 // OK / Apply / Cancel, failing pages, and the shared dialog callbacks.
+#include "bom_fixture.h"
 #include "support/temp_dir.h"
 #include "support/undo_marks.h"
-#include "bom_fixture.h"
 
 #include "ortzcomint/drafting.h"
-#include "qx/libneeds_bom_draft.h"
 #include "qx/environment.h"
-#include "qx/undo.h"
+#include "qx/libneeds_bom_draft.h"
 #include "qx/ui.h"
+#include "qx/undo.h"
 
 using namespace bom_test;
 
@@ -55,9 +55,9 @@ TEST_F(DraftCommand, PagesSwitchedByScriptThenApplyAndCancelKeepTheMark) {
         .switch_page(1)
         .switch_page(0)
         .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive(QX_STYLER_NAV_INDEX, 1)); })
-        .set_text("NAME", "   ")   // entering the name applies it too
-        .press_apply()   // no drawing name: the drawing page says so; the dialog stays open
-        .activate("ACT_UPDATE_VIEWS")   // no drawing yet: nothing to update, nothing to say
+        .set_text("NAME", "   ")      // entering the name applies it too
+        .press_apply()                // no drawing name: the drawing page says so; the dialog stays open
+        .activate("ACT_UPDATE_VIEWS") // no drawing yet: nothing to update, nothing to say
         .press_cancel();
     KQ_DRAFT_entry();
     EXPECT_EQ(message_boxes("Please input valid drawing name."), 2);
@@ -74,7 +74,7 @@ TEST_F(DraftCommand, PagesSwitchedByScriptThenApplyAndCancelKeepTheMark) {
     EXPECT_EQ(OKV::Annot::ParametricText::ReferenceCache::EndCount(top), 1);
     int cursor = -1;
     QX_UI_ask_cursor_view(&cursor);
-    EXPECT_EQ(cursor, 0);   // restored
+    EXPECT_EQ(cursor, 0); // restored
 }
 
 TEST_F(DraftCommand, OkByPage) {
@@ -150,7 +150,7 @@ TEST_F(DraftCommand, SharedCallbacks) {
     EXPECT_EQ(KQ_HR_AD_ok_cb(0, nullptr, nullptr), 1);
     EXPECT_EQ(STD_back_cb(0, nullptr, nullptr), 1);
     QX_TEST_fail_call("QX_SESSION_open", 700001, 2, 0);
-    EXPECT_EQ(KQ_HR_AD_select_step_cb(0, nullptr, nullptr), 1);   // no session: end the dialog
+    EXPECT_EQ(KQ_HR_AD_select_step_cb(0, nullptr, nullptr), 1); // no session: end the dialog
     EXPECT_EQ(KQ_HR_AD_ok_cb(0, nullptr, nullptr), 1);
 }
 

@@ -3,17 +3,17 @@
 // parsed: the section is hatched and right side up (the cavity above the core), the plan views show
 // dashed hidden lines, the core view shows the section line with its arrows and letters, and the
 // template's border, title block and title notes (at the lettering size) come onto the sheet.
-#include "support/temp_dir.h"
 #include "bom_fixture.h"
+#include "support/temp_dir.h"
 
 #include "ortzcomint/drafting.h"
-#include "qx/environment.h"
-#include "qx/parts.h"
 #include "qx/draw.h"
 #include "qx/drf.h"
+#include "qx/environment.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
+#include "qx/parts.h"
 #include "qx/tabnote.h"
 #include "qx/transcript.h"
 #include "qx/ui.h"
@@ -126,7 +126,8 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
         cut_faces.push_back(path_extent(p.attribute("d").value()));
     }
     ASSERT_GE(cut_faces.size(), 3u);
-    std::sort(cut_faces.begin(), cut_faces.end(), [](const PictureBox& a, const PictureBox& b) { return a.top < b.top; });
+    std::sort(cut_faces.begin(), cut_faces.end(),
+              [](const PictureBox& a, const PictureBox& b) { return a.top < b.top; });
     // The cavity 40 high, the ejector plate 15, at the views' scale.
     tag_t drawing = NULL_TAG;
     ASSERT_EQ(QX_DRAW_ask_current_drawing(&drawing), 0);
@@ -134,17 +135,19 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
     tag_t* sheet_views = nullptr;
     ASSERT_EQ(QX_DRAW_ask_views(drawing, &n_views, &sheet_views), 0);
     std::vector<double> scales(n_views);
-    for (int i = 0; i < n_views; ++i) QX_VIEW_ask_scale(sheet_views[i], &scales[i]);
+    for (int i = 0; i < n_views; ++i)
+        QX_VIEW_ask_scale(sheet_views[i], &scales[i]);
     QX_free(sheet_views);
     // Every view at the one scale the mold fits the frames at (2:5 on this sheet).
     ASSERT_EQ(scales.size(), 3u);
-    for (double s : scales) EXPECT_NEAR(s, 0.4, 1e-9);
+    for (double s : scales)
+        EXPECT_NEAR(s, 0.4, 1e-9);
     const double scale = scales[0];
     const PictureBox& cavity = cut_faces.front();
     const PictureBox& ejector = cut_faces.back();
     EXPECT_NEAR(cavity.bottom - cavity.top, 40 * scale, 1e-3);
     EXPECT_NEAR(ejector.bottom - ejector.top, 15 * scale, 1e-3);
-    EXPECT_LT(cavity.bottom, ejector.top);   // the cavity above the ejector plate
+    EXPECT_LT(cavity.bottom, ejector.top); // the cavity above the ejector plate
     EXPECT_STREQ(views["FRONTSECTION"].find_child_by_attribute("text", "text-anchor", "middle").text().get(),
                  "SECTION A-A");
 
@@ -153,16 +156,20 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
     // and none is drawn under its outline.
     for (const char* plan : {"CORE", "CAVITY"}) {
         int hidden = 0;
-        for (pugi::xml_node e : views[plan].children()) hidden += std::string(e.attribute("class").value()) == "hidden";
-        if (std::string(plan) == "CORE") EXPECT_GT(hidden, 0) << plan;
-        else EXPECT_EQ(hidden, 0) << plan;
+        for (pugi::xml_node e : views[plan].children())
+            hidden += std::string(e.attribute("class").value()) == "hidden";
+        if (std::string(plan) == "CORE")
+            EXPECT_GT(hidden, 0) << plan;
+        else
+            EXPECT_EQ(hidden, 0) << plan;
     }
     const std::string style = svg.child("style").text().get();
-    EXPECT_NE(style.find(".hidden{fill:none;stroke:#000;stroke-width:0.25;stroke-dasharray:3 1.5}"), std::string::npos);
+    EXPECT_NE(style.find(".hidden{fill:none;stroke:#000;stroke-width:0.25;stroke-dasharray:3 1.5}"),
+              std::string::npos);
     int section_hidden = 0;
     for (pugi::xml_node e : views["FRONTSECTION"].children())
         section_hidden += std::string(e.attribute("class").value()) == "hidden";
-    EXPECT_EQ(section_hidden, 0);   // section views show none
+    EXPECT_EQ(section_hidden, 0); // section views show none
 
     // The section line in the core view, with two arrows and its letter at each.
     const pugi::xml_node line = views["CORE"].find_child_by_attribute("g", "class", "section-line");
@@ -187,7 +194,8 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
     EXPECT_NE(style.find(".frame{fill:none;stroke:#000;stroke-width:0.7}"), std::string::npos);
 
     // The title note at the lettering size of the drawing's part.
-    const pugi::xml_node title = svg.find_child_by_attribute("g", "class", "notes").find_child_by_attribute("text", "font-size", "3.5");
+    const pugi::xml_node title = svg.find_child_by_attribute("g", "class", "notes")
+                                     .find_child_by_attribute("text", "font-size", "3.5");
     EXPECT_TRUE(title);
 }
 
@@ -224,7 +232,6 @@ void expect_arranged(const char* what) {
 }
 
 } // namespace
-
 
 // Automatic arrangement on both kinds of sheet: the core/cavity/section sheet (the section as tall
 // as the mold counted in the fit) and a part's TOP, FRONT and RIGHT views, first stacked anywhere:
@@ -385,8 +392,8 @@ TEST_F(DraftSamplePicture, BalloonsKeepClearOfTheSectionLabelAndTheNotes) {
     for (const auto& c : balloons) {
         for (const auto& b : keep_clear) {
             const bool over = c[0] + r > b[0] && c[0] - r < b[2] && c[1] + r > b[1] && c[1] - r < b[3];
-            EXPECT_FALSE(over) << "balloon at " << c[0] << "," << c[1] << " over " << b[0] << "," << b[1] << " "
-                               << b[2] << "," << b[3];
+            EXPECT_FALSE(over) << "balloon at " << c[0] << "," << c[1] << " over " << b[0] << "," << b[1]
+                               << " " << b[2] << "," << b[3];
         }
     }
 }

@@ -17,8 +17,8 @@ protected:
     void SetUp() override {
         DraftTemplateTest::SetUp();
         build_project();
-        drawing = make_drawing("SHEET1", QX_PART_UNITS_MM, {{"CORE", "TOP", 150, 200}, {"CAVITY", "TOP", 450, 200}},
-                               &views);
+        drawing = make_drawing("SHEET1", QX_PART_UNITS_MM,
+                               {{"CORE", "TOP", 150, 200}, {"CAVITY", "TOP", 450, 200}}, &views);
         const double a[3] = {0, 0, 0}, b[3] = {100, 0, 0};
         ASSERT_EQ(QX_CURVE_create_line(a, b, &line), 0);
         const double c[3] = {0, 50, 0};
@@ -42,7 +42,8 @@ protected:
         r.direction = direction;
         int count = 0;
         QX_DRAW_sxline_sxsegs_t* segments = nullptr;
-        r.rc = KQ_DR_create_sect_line_dlg(&r.parent, r.direction.data(), &r.response, &r.drawing, &count, &segments);
+        r.rc = KQ_DR_create_sect_line_dlg(&r.parent, r.direction.data(), &r.response, &r.drawing, &count,
+                                          &segments);
         for (int i = 0; i < count; ++i) {
             r.segments.push_back(segments[i]);
             r.points.push_back(*segments[i].point);
@@ -75,13 +76,13 @@ TEST_F(DraftSectionLine, WithAParentSegmentsComeFromPicksAndPositions) {
             EXPECT_TRUE(d.visible("ACT_PT_SUB"));
             EXPECT_EQ(d.entries("LST_VIEWS_IN_DWG").size(), 2u);
         })
-        .pick({other_line}, views[1], {50, 0, 0})   // in another view: no segment
-        .pick({line}, views[0], {50, 0, 0})    // on the parent: a cut segment on the line
+        .pick({other_line}, views[1], {50, 0, 0}) // in another view: no segment
+        .pick({line}, views[0], {50, 0, 0})       // on the parent: a cut segment on the line
         .set_value("RAD_SECT_SEG", 1)
         .activate("ACT_PT_SUB")
         .answer_position({120, 80, 0}, 0, 1)
         .answer_position({160, 80, 0}, 0, 1)
-        .answer_position({160.005, 80, 0}, 0, 1)   // the same position again: the input ends
+        .answer_position({160.005, 80, 0}, 0, 1) // the same position again: the input ends
         .check([&](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive(QX_STYLER_NAV_INDEX, 0)); })
         .press_ok();
     Result r = run(views[0]);
@@ -93,13 +94,13 @@ TEST_F(DraftSectionLine, WithAParentSegmentsComeFromPicksAndPositions) {
     EXPECT_EQ(r.points[0].object, line);
     EXPECT_EQ(r.points[0].view, views[0]);
     EXPECT_EQ(r.points[0].association, 1);
-    EXPECT_EQ(r.segments[1].segment_kind, 1);   // arrow
+    EXPECT_EQ(r.segments[1].segment_kind, 1); // arrow
     EXPECT_EQ(r.points[1].point_kind, 5);
     EXPECT_EQ(r.points[1].object, NULL_TAG);
     EXPECT_EQ(r.points[2].x, 160);
     EXPECT_EQ(r.points[2].y, 80);
     EXPECT_EQ(r.parent, views[0]);
-    EXPECT_EQ(markers_on_sheet(), 0);   // the markers went with the dialog
+    EXPECT_EQ(markers_on_sheet(), 0); // the markers went with the dialog
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::TemporaryDisplay, "cone"));
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Cue, "Define arrow position"));
 }
@@ -114,22 +115,22 @@ TEST_F(DraftSectionLine, WithoutAParentTheStepsRunAndAStepChangeDropsTheSegments
             EXPECT_FALSE(d.visible("RAD_SECT_SEG"));
             EXPECT_FALSE(d.sensitive("RAD_CHOICES", 1));
         })
-        .choose("LST_VIEWS_IN_DWG", 1, QX_STYLER_ACTIVATE_REASON)   // the cavity view becomes the parent
+        .choose("LST_VIEWS_IN_DWG", 1, QX_STYLER_ACTIVATE_REASON) // the cavity view becomes the parent
         .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive("RAD_CHOICES", 1)); })
-        .press_ok()                                                  // to the hinge line
+        .press_ok() // to the hinge line
         .check([](const qx::DialogView& d) {
             EXPECT_EQ(d.integer("RAD_CHOICES"), 1);
             EXPECT_TRUE(d.visible("ACT_REV_VEC"));
             EXPECT_FALSE(d.visible("RAD_SECT_SEG"));
         })
-        .pick({line}, views[1], {50, 0, 0})                          // hinge along X: direction along Y
-        .press_ok()                                                  // to the segments
+        .pick({line}, views[1], {50, 0, 0}) // hinge along X: direction along Y
+        .press_ok()                         // to the segments
         .activate("ACT_PT_SUB")
         .answer_position({10, 10, 0}, 0, 1)
-        .answer_position({0, 0, 0}, 0, 3)                            // anything but a position ends it
-        .set_value("RAD_CHOICES", 1)                                 // the step changes: segments dropped
+        .answer_position({0, 0, 0}, 0, 3) // anything but a position ends it
+        .set_value("RAD_CHOICES", 1)      // the step changes: segments dropped
         .set_value("RAD_CHOICES", 2)
-        .activate("ACT_REM_LAST")                                    // nothing left to remove
+        .activate("ACT_REM_LAST") // nothing left to remove
         .activate("ACT_PT_SUB")
         .answer_position({30, 10, 0}, 0, 1)
         .answer_position({0, 0, 0}, 0, 3)
@@ -163,7 +164,7 @@ TEST_F(DraftSectionLine, ParentFoundOnTheCurrentDrawingOrNone) {
     ASSERT_EQ(QX_DRAW_open_drawing(drawing), 0);
     char name[133];
     QX_VIEW_ask_name(views[1], name);
-    ASSERT_EQ(QX_VIEW_rename(other[0], name), 0);   // the same name on the other sheet
+    ASSERT_EQ(QX_VIEW_rename(other[0], name), 0); // the same name on the other sheet
     qx::scripted_user().press_cancel();
     Result r = run(other[0]);
     EXPECT_EQ(r.rc, 0);
@@ -184,12 +185,12 @@ TEST_F(DraftSectionLine, ParentOnAnotherDrawing) {
     tag_t second = make_drawing("SHEET2", QX_PART_UNITS_MM, {{"DETAIL", "FRONT", 100, 100}}, &other);
     ASSERT_EQ(QX_DRAW_open_drawing(drawing), 0);
     auto& user = qx::scripted_user();
-    user.set_value("RAD_CHOICES", 0)   // back to the parent step, where the view list is shown
+    user.set_value("RAD_CHOICES", 0) // back to the parent step, where the view list is shown
         .set_value("TGL_DMY_VIEW", 1)
         .check([](const qx::DialogView& d) { EXPECT_TRUE(d.visible("OPT_DWG_LIST")); })
         .choose_text("OPT_DWG_LIST", "SHEET2", QX_STYLER_ACTIVATE_REASON)
         .check([](const qx::DialogView& d) {
-            EXPECT_EQ(d.entries("LST_VIEWS_IN_DWG").size(), 1u);   // the views of SHEET2
+            EXPECT_EQ(d.entries("LST_VIEWS_IN_DWG").size(), 1u); // the views of SHEET2
         })
         .set_value("TGL_DMY_VIEW", 0)
         .check([](const qx::DialogView& d) { EXPECT_FALSE(d.visible("OPT_DWG_LIST")); })
@@ -202,7 +203,8 @@ TEST_F(DraftSectionLine, ParentOnAnotherDrawing) {
 TEST_F(DraftSectionLine, AHundredAndFirstSegmentIsRefused) {
     auto& user = qx::scripted_user();
     user.activate("ACT_PT_SUB");
-    for (int i = 0; i <= KQ_DR_SECT_MAX_SEGMENTS; ++i) user.answer_position({double(i), 5, 0}, 0, 1);
+    for (int i = 0; i <= KQ_DR_SECT_MAX_SEGMENTS; ++i)
+        user.answer_position({double(i), 5, 0}, 0, 1);
     user.press_ok();
     Result r = run(views[0]);
     ASSERT_EQ(r.rc, 0);
@@ -212,7 +214,7 @@ TEST_F(DraftSectionLine, AHundredAndFirstSegmentIsRefused) {
 
 TEST_F(DraftSectionLine, FactorAndViewLookups) {
     EXPECT_EQ(KQ_DR_UI_part_to_drawing_factor(NULL_TAG), 1.0);
-    EXPECT_EQ(KQ_DR_UI_part_to_drawing_factor(views[0]), 1.0);   // millimetres both
+    EXPECT_EQ(KQ_DR_UI_part_to_drawing_factor(views[0]), 1.0); // millimetres both
     std::vector<tag_t> inch_views;
     make_drawing("INCH", QX_PART_UNITS_INCH, {{"CORE", "TOP", 5, 5}}, &inch_views);
     EXPECT_DOUBLE_EQ(KQ_DR_UI_part_to_drawing_factor(inch_views[0]), 0.04);
@@ -222,7 +224,7 @@ TEST_F(DraftSectionLine, FactorAndViewLookups) {
     ASSERT_EQ(QX_PART_new(spec("inch_top.prt").c_str(), QX_PART_UNITS_INCH, &inch_top), 0);
     std::vector<tag_t> mm_views;
     make_drawing("MM", QX_PART_UNITS_MM, {{"CORE", "TOP", 5, 5}}, &mm_views);
-    EXPECT_DOUBLE_EQ(KQ_DR_UI_part_to_drawing_factor(mm_views[0]), 25.0);   // 25, not 25.4
+    EXPECT_DOUBLE_EQ(KQ_DR_UI_part_to_drawing_factor(mm_views[0]), 25.0); // 25, not 25.4
     ASSERT_EQ(PART_set_displayed_part(top), 0);
 
     // Two views whose names hold CORE: the first in the drawing's order.
@@ -241,7 +243,7 @@ TEST_F(DraftSectionLine, FactorAndViewLookups) {
     tag_t current = NULL_TAG;
     QX_DRAW_ask_current_drawing(&current);
     EXPECT_EQ(current, drawing);
-    set_to_core_view();   // it has one: nothing changes
+    set_to_core_view(); // it has one: nothing changes
     QX_DRAW_ask_current_drawing(&current);
     EXPECT_EQ(current, drawing);
 }

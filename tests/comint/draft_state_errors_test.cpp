@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         QX_TEST_reset_host();
         QX_MEM_reset_tracking();
-        KQ_DR_ERROR_set_string(0, nullptr);   // no pending line from an earlier test
+        KQ_DR_ERROR_set_string(0, nullptr); // no pending line from an earlier test
     }
     void TearDown() override {
         QX_TEST_reset_host();
@@ -43,7 +43,7 @@ TEST_F(DraftHost, StateRecordInitFreeAndFreeAgain) {
     std::memset(&draw, 0x5a, sizeof draw);
     kq_dr_draw_init(&draw);
     EXPECT_TRUE(all_zero(draw));
-    kq_dr_draw_free(&draw);   // only initialised: nothing to free
+    kq_dr_draw_free(&draw); // only initialised: nothing to free
     EXPECT_TRUE(all_zero(draw));
 
     // Fill everything the record owns, with host memory, as the pages do.
@@ -83,7 +83,7 @@ TEST_F(DraftHost, StateRecordInitFreeAndFreeAgain) {
     EXPECT_TRUE(all_zero(draw));
     EXPECT_EQ(QX_MEM_ask_live_blocks(), 0);
     EXPECT_EQ(selection[0], 7);
-    kq_dr_draw_free(&draw);   // twice: nothing happens
+    kq_dr_draw_free(&draw); // twice: nothing happens
     EXPECT_EQ(QX_MEM_ask_bad_frees(), 0);
 }
 
@@ -91,7 +91,7 @@ TEST_F(DraftHost, ErrorTextsByCode) {
     char host_text[QX_FAIL_MESSAGE_BUFSIZE];
     struct Case {
         int code;
-        std::string text;   // "" : the host's own text for the code
+        std::string text; // "" : the host's own text for the code
     } cases[] = {
         {0, ""},
         {-1, ""},
@@ -119,7 +119,7 @@ TEST_F(DraftHost, ErrorTextsByCode) {
 }
 
 TEST_F(DraftHost, ExtraLineIsShownOnceAndCut) {
-    KQ_DR_ERROR_set_buf(nullptr);   // changes nothing
+    KQ_DR_ERROR_set_buf(nullptr); // changes nothing
     KQ_DR_ERROR_set_buf("while opening the template");
     KQ_DR_ERROR_note(3140012);
     KQ_DR_ERROR_note(3140012);

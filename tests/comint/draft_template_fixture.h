@@ -19,10 +19,10 @@
 namespace draft_test {
 
 struct TemplateView {
-    std::string name;        // the view's name on the sheet without "@n" ("CORE")
-    const char* model_view;  // the model view it is imported from
-    double x, y;             // reference point on the sheet
-    double frame_w = 0, frame_h = 0;  // the view's frame, centred on its reference point (0: none)
+    std::string name;                // the view's name on the sheet without "@n" ("CORE")
+    const char* model_view;          // the model view it is imported from
+    double x, y;                     // reference point on the sheet
+    double frame_w = 0, frame_h = 0; // the view's frame, centred on its reference point (0: none)
 };
 
 struct TemplateNote {
@@ -33,16 +33,16 @@ struct TemplateNote {
 
 struct TemplateSpec {
     TemplateSpec(std::string name) : file(std::move(name)) {}
-    std::string file;                       // "mold_assy_a2_.prt"
-    std::string units_folder = "metric";    // "metric" or "english"
+    std::string file;                    // "mold_assy_a2_.prt"
+    std::string units_folder = "metric"; // "metric" or "english"
     std::string kind = "assembly_drawing";
     std::vector<std::string> sheets = {"SHEET1"};
-    double width = 594, height = 420;       // of every sheet
-    std::vector<TemplateView> views;        // on the first sheet
-    std::vector<TemplateNote> notes;        // on the first sheet
+    double width = 594, height = 420; // of every sheet
+    std::vector<TemplateView> views;  // on the first sheet
+    std::vector<TemplateNote> notes;  // on the first sheet
     std::vector<std::pair<std::string, std::string>> attributes;
-    int lettering_mark = 0;                 // first integer of the template's lettering preferences
-    std::vector<double> block;              // x, y, z of a block the template part's views show
+    int lettering_mark = 0;    // first integer of the template's lettering preferences
+    std::vector<double> block; // x, y, z of a block the template part's views show
 };
 
 class DraftTemplateTest : public bom_test::BomTest {
@@ -56,7 +56,9 @@ protected:
         qx::set_environment_variable("STAMVEX_DIR", tree.string());
     }
 
-    std::filesystem::path folder(const TemplateSpec& t) const { return tree / "drafting" / t.kind / t.units_folder; }
+    std::filesystem::path folder(const TemplateSpec& t) const {
+        return tree / "drafting" / t.kind / t.units_folder;
+    }
 
     // Writes the template part and closes it again; the displayed and work parts come back.
     void write_template(const TemplateSpec& t) {
@@ -100,7 +102,8 @@ protected:
             std::string suffix = std::string(name).substr(std::string(name).find('@'));
             ASSERT_EQ(QX_VIEW_rename(view, (v.name + suffix).c_str()), 0);
             if (v.frame_w > 0 && v.frame_h > 0) {
-                const double frame[4] = {v.x - v.frame_w / 2, v.y - v.frame_h / 2, v.x + v.frame_w / 2, v.y + v.frame_h / 2};
+                const double frame[4] = {v.x - v.frame_w / 2, v.y - v.frame_h / 2, v.x + v.frame_w / 2,
+                                         v.y + v.frame_h / 2};
                 ASSERT_EQ(QX_DRAW_set_view_frame(view, frame), 0);
             }
         }
@@ -111,7 +114,8 @@ protected:
             ASSERT_EQ(QX_DRF_create_note(1, lines, origin, 0, &note), 0);
             ASSERT_EQ(QX_OBJ_set_name(note, n.name.c_str()), 0);
         }
-        for (const auto& [title, value] : t.attributes) ASSERT_EQ(QX_ATTR_assign_string(part, title.c_str(), value.c_str()), 0);
+        for (const auto& [title, value] : t.attributes)
+            ASSERT_EQ(QX_ATTR_assign_string(part, title.c_str(), value.c_str()), 0);
         if (t.lettering_mark != 0) {
             int ints[QX_DRF_PREF_INTS];
             double doubles[QX_DRF_PREF_DOUBLES];
@@ -179,7 +183,8 @@ inline int preference(tag_t part, int set) {
 
 inline std::vector<std::string> string_array(int count, char** names) {
     std::vector<std::string> out;
-    for (int i = 0; i < count; ++i) out.emplace_back(names[i]);
+    for (int i = 0; i < count; ++i)
+        out.emplace_back(names[i]);
     return out;
 }
 

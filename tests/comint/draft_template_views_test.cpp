@@ -77,9 +77,13 @@ protected:
 };
 
 TEST_F(DraftTemplateViews, CoreCavityAndFrontSectionOnTheSheet) {
-    set_records({record("core", 0.5, 150, 200), record("cavity", 0.5, 450, 200), record("frontsection", 0.25, 300, 80)});
+    set_records({record("core", 0.5, 150, 200), record("cavity", 0.5, 450, 200),
+                 record("frontsection", 0.25, 300, 80)});
     auto& user = qx::scripted_user();
-    user.activate("ACT_PT_SUB").answer_position({150, 200, 0}, 0, 1).answer_position({0, 0, 0}, 0, 3).press_ok();
+    user.activate("ACT_PT_SUB")
+        .answer_position({150, 200, 0}, 0, 1)
+        .answer_position({0, 0, 0}, 0, 3)
+        .press_ok();
     ASSERT_EQ(KQ_DR_UI_create_views(&draw), 0);
 
     // The model views stay; the one made on the way to the section view went again.
@@ -89,7 +93,7 @@ TEST_F(DraftTemplateViews, CoreCavityAndFrontSectionOnTheSheet) {
     EXPECT_EQ(model_view("FRONTSECTION"), NULL_TAG);
     double m[9];
     ASSERT_EQ(QX_VIEW_ask_matrix(cavity, m), 0);
-    EXPECT_NEAR(m[0], -1.0, 1e-9);   // turned 180 degrees about Y
+    EXPECT_NEAR(m[0], -1.0, 1e-9); // turned 180 degrees about Y
 
     int n = 0;
     tag_t* views = nullptr;
@@ -106,7 +110,7 @@ TEST_F(DraftTemplateViews, CoreCavityAndFrontSectionOnTheSheet) {
     EXPECT_EQ(names[2].rfind("FRONTSECTION@", 0), 0u);
     EXPECT_EQ(draw.primary_view, views[0]);
     EXPECT_EQ(draw.secondary_view, views[1]);
-    EXPECT_EQ(std::string(draw.template_info.views[2].view_name), names[2]);   // the record follows
+    EXPECT_EQ(std::string(draw.template_info.views[2].view_name), names[2]); // the record follows
     double scale = 0, at[3];
     QX_VIEW_ask_scale(views[1], &scale);
     EXPECT_EQ(scale, 0.5);
@@ -161,13 +165,13 @@ TEST_F(DraftTemplateViews, ModelViewsAreFoundByTheirExactName) {
     EXPECT_EQ(again, view);
     tag_t work = NULL_TAG;
     QX_VIEW_ask_work_view(&work);
-    EXPECT_EQ(work, top_view);   // the work view came back
+    EXPECT_EQ(work, top_view); // the work view came back
 
     tag_t right = NULL_TAG;
     ASSERT_EQ(KQ_DR_VIEW_create_in_modeling_space(NULL_TAG, "RIGHTSECTION", &right), 0);
     double m[9];
     QX_VIEW_ask_matrix(right, m);
-    EXPECT_NEAR(std::fabs(m[1]), 1.0, 1e-9);   // turned -90 degrees about Z
+    EXPECT_NEAR(std::fabs(m[1]), 1.0, 1e-9); // turned -90 degrees about Z
 
     EXPECT_TRUE(kq_dr_is_section_view_name("FRONTSECTION"));
     EXPECT_TRUE(kq_dr_is_section_view_name("RIGHTSECTION"));
@@ -195,8 +199,8 @@ TEST_F(DraftTemplateViews, SideAndTypeRules) {
         bool fixed, moving;
         bool pin_hidden;
     } cases[] = {
-        {false, false, false},   // side b switched off, but its type is chosen
-        {false, true, false},    // side b shown
+        {false, false, false}, // side b switched off, but its type is chosen
+        {false, true, false},  // side b shown
         {true, false, false},
     };
     for (const Case& c : cases) {
@@ -204,13 +208,13 @@ TEST_F(DraftTemplateViews, SideAndTypeRules) {
         draw.view_info.moving_side = c.moving;
         ASSERT_EQ(kq_dr_view_update_one(view, &draw), 0);
         EXPECT_EQ(hidden(view, pin_occ), c.pin_hidden) << c.fixed << c.moving;
-        EXPECT_TRUE(hidden(view, plate_occ));   // "hide" wins over its chosen type
-        EXPECT_TRUE(hidden(view, screw_occ));   // marked "none"
+        EXPECT_TRUE(hidden(view, plate_occ)); // "hide" wins over its chosen type
+        EXPECT_TRUE(hidden(view, screw_occ)); // marked "none"
     }
     draw.view_info.vis_type_count = 0;
     draw.view_info.fixed_side = true;
     ASSERT_EQ(kq_dr_view_update_one(view, &draw), 0);
-    EXPECT_TRUE(hidden(view, pin_occ));   // side b off and its type not chosen
+    EXPECT_TRUE(hidden(view, pin_occ)); // side b off and its type not chosen
     draw.view_info.vis_types = nullptr;
 
     // A component drawing shows and hides nothing when its views are made.
@@ -222,14 +226,18 @@ TEST_F(DraftTemplateViews, SideAndTypeRules) {
 }
 
 TEST_F(DraftTemplateViews, TheLastRightSectionRecordPlacesTheSection) {
-    set_records({record("core", 1, 150, 200), record("rightsection", 1, 100, 100), record("rightsection", 1, 480, 120)});
+    set_records({record("core", 1, 150, 200), record("rightsection", 1, 100, 100),
+                 record("rightsection", 1, 480, 120)});
     auto& user = qx::scripted_user();
-    user.activate("ACT_PT_SUB").answer_position({150, 210, 0}, 0, 1).answer_position({0, 0, 0}, 0, 3).press_ok();
+    user.activate("ACT_PT_SUB")
+        .answer_position({150, 210, 0}, 0, 1)
+        .answer_position({0, 0, 0}, 0, 3)
+        .press_ok();
     ASSERT_EQ(KQ_DR_UI_create_views(&draw), 0);
     int n = 0;
     tag_t* views = nullptr;
     ASSERT_EQ(QX_DRAW_ask_views(draw.current_drawing, &n, &views), 0);
-    ASSERT_GE(n, 2);   // the section view takes the place of the last "rightsection" record
+    ASSERT_GE(n, 2); // the section view takes the place of the last "rightsection" record
     double at[3];
     QX_DRAW_ask_drawing_ref_pt(views[1], at);
     EXPECT_NEAR(at[0], 480, 1e-9);
@@ -270,7 +278,9 @@ TEST_F(DraftTemplateViews, AReplacedTemplateLeavesOneSetOfViews) {
         QX_free(views);
         return out;
     };
-    ASSERT_EQ(KQ_DR_get_full_path_name("mold_assy_a2_.prt", "assembly_drawing", draw.template_info.template_path), 0);
+    ASSERT_EQ(
+        KQ_DR_get_full_path_name("mold_assy_a2_.prt", "assembly_drawing", draw.template_info.template_path),
+        0);
     char sheet[KQ_DR_NAME_BUFSIZE] = "DR1";
     ASSERT_EQ(KQ_DR_create_dwg_of_template_size(true, 0, sheet, &draw), 0);
     const auto made = views_of(draw.current_drawing);

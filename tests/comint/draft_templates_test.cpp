@@ -2,8 +2,8 @@
 // reading a template (sheets, preferences, attributes) and sheet names.
 #include "draft_template_fixture.h"
 
-#include "qx/undo.h"
 #include "drawing/drafting_internal.h"
+#include "qx/undo.h"
 
 #include <cstring>
 #include <fstream>
@@ -18,9 +18,18 @@ TEST(DraftSheetNames, Increment) {
     struct Case {
         const char* name;
         const char* next;
-    } cases[] = {{"SHEET", "SHEET1"}, {"SHEET1", "SHEET2"}, {"Sheet09", "Sheet10"}, {"SHEET99", "SHEET100"},
-                 {"Sheet001", "Sheet2"}, {"A5", "A5"},     {"12", "12"},           {"", ""},
-                 {"9", "9"},             {"A", "A"},       {"AB", "AB1"},          {"X99", "X99"},
+    } cases[] = {{"SHEET", "SHEET1"},
+                 {"SHEET1", "SHEET2"},
+                 {"Sheet09", "Sheet10"},
+                 {"SHEET99", "SHEET100"},
+                 {"Sheet001", "Sheet2"},
+                 {"A5", "A5"},
+                 {"12", "12"},
+                 {"", ""},
+                 {"9", "9"},
+                 {"A", "A"},
+                 {"AB", "AB1"},
+                 {"X99", "X99"},
                  {"XY99999999999999999999", "XY100000000000000000000"}};
     for (const Case& c : cases) {
         char next[KQ_DR_NAME_BUFSIZE] = "stale";
@@ -36,11 +45,15 @@ TEST(DraftSheetSizes, TagsInTableOrder) {
         bool found;
         double width, height;
     } cases[] = {
-        {1, "mold_assy_a0_.prt", true, 1189, 841}, {1, "x_a4_.prt", true, 297, 210},
-        {1, "x_a2__a0_.prt", true, 1189, 841},      // the table's order decides, not the name's
-        {1, "x_b_.prt", false, 0, 0},               {2, "x_b_.prt", true, 17, 11},
-        {2, "x_j__a_.prt", true, 11, 8.5},          {2, "x_h_.prt", true, 44, 28},
-        {2, "x_a0_.prt", false, 0, 0},              {3, "x_a0_.prt", false, 0, 0},
+        {1, "mold_assy_a0_.prt", true, 1189, 841},
+        {1, "x_a4_.prt", true, 297, 210},
+        {1, "x_a2__a0_.prt", true, 1189, 841}, // the table's order decides, not the name's
+        {1, "x_b_.prt", false, 0, 0},
+        {2, "x_b_.prt", true, 17, 11},
+        {2, "x_j__a_.prt", true, 11, 8.5},
+        {2, "x_h_.prt", true, 44, 28},
+        {2, "x_a0_.prt", false, 0, 0},
+        {3, "x_a0_.prt", false, 0, 0},
     };
     for (const Case& c : cases) {
         double w = 0, h = 0;
@@ -56,7 +69,7 @@ TEST_F(DraftTemplates, FolderListingAndFullPaths) {
     int count = 0;
     char** names = nullptr;
     ASSERT_EQ(KQ_DR_get_template_part_names("metric", "assembly_drawing", &count, &names), 0);
-    EXPECT_EQ(count, 0);   // an empty folder: no names
+    EXPECT_EQ(count, 0); // an empty folder: no names
     EXPECT_EQ(names, nullptr);
     EXPECT_EQ(KQ_DR_get_template_part_names(nullptr, "assembly_drawing", &count, &names), 0);
 
@@ -85,7 +98,7 @@ TEST_F(DraftTemplates, FolderListingAndFullPaths) {
     std::ofstream(metric / "both_b_.prt") << "{}";
     char path[KQ_DR_FILE_BUFSIZE];
     ASSERT_EQ(KQ_DR_get_full_path_name("both_b_.prt", "assembly_drawing", path), 0);
-    EXPECT_NE(std::string(path).find("english"), std::string::npos);   // english first
+    EXPECT_NE(std::string(path).find("english"), std::string::npos); // english first
     ASSERT_EQ(KQ_DR_get_full_path_name("t001_a3_", "assembly_drawing", path), 0);
     EXPECT_NE(std::string(path).find("metric"), std::string::npos);
     EXPECT_NE(std::string(path).find("t001_a3_.prt"), std::string::npos);
@@ -95,7 +108,8 @@ TEST_F(DraftTemplates, FolderListingAndFullPaths) {
 TEST_F(DraftTemplates, ProposedTemplateIsTheFirstThatFitsInListingOrder) {
     build_project();
     KQ_DR_draw_template_t t{};
-    const char* names[] = {"a_small_a3_.prt", "b_big_a1_.prt", "c_a0_.prt", "d_untagged.prt", "e_also_a0_.prt"};
+    const char* names[] = {"a_small_a3_.prt", "b_big_a1_.prt", "c_a0_.prt", "d_untagged.prt",
+                           "e_also_a0_.prt"};
     t.metric_names = const_cast<char**>(names);
     t.metric_count = 5;
 
@@ -104,7 +118,7 @@ TEST_F(DraftTemplates, ProposedTemplateIsTheFirstThatFitsInListingOrder) {
     KQ_DR_sheet_size_t* sizes = nullptr;
     ASSERT_EQ(kq_dr_template_sizes(1, &t, &count, fallback, &sizes), 0);
     EXPECT_EQ(count, 4);
-    EXPECT_STREQ(fallback, "e_also_a0_.prt");   // the last A0
+    EXPECT_STREQ(fallback, "e_also_a0_.prt"); // the last A0
     EXPECT_EQ(sizes[1].width, 841);
     EXPECT_STREQ(sizes[1].template_name, "b_big_a1_.prt");
     QX_free(sizes);
@@ -115,9 +129,9 @@ TEST_F(DraftTemplates, ProposedTemplateIsTheFirstThatFitsInListingOrder) {
     struct Case {
         double x, y;
         const char* proposed;
-    } cases[] = {{100, 100, "a_small_a3_.prt"},   // 260 x 200: A3 fits, and comes first
-                 {200, 100, "b_big_a1_.prt"},     // 520 x 200: A3 too small
-                 {500, 100, "e_also_a0_.prt"}};   // 1300 x 200: larger than every sheet
+    } cases[] = {{100, 100, "a_small_a3_.prt"}, // 260 x 200: A3 fits, and comes first
+                 {200, 100, "b_big_a1_.prt"},   // 520 x 200: A3 too small
+                 {500, 100, "e_also_a0_.prt"}}; // 1300 x 200: larger than every sheet
     for (const Case& c : cases) {
         tag_t part = make("block_" + std::to_string(int(c.x)) + ".prt");
         QX_ATTR_assign_string(part, "ZB_TOP", "1");
@@ -140,7 +154,8 @@ TEST_F(DraftTemplates, ProposedTemplateIsTheFirstThatFitsInListingOrder) {
 }
 
 TEST_F(DraftTemplates, DrawingPageListFollowsTheUnits) {
-    for (const char* file : {"mold_assy_a0_.prt", "mold_assy_a2_.prt"}) write_template({file});
+    for (const char* file : {"mold_assy_a0_.prt", "mold_assy_a2_.prt"})
+        write_template({file});
     for (const char* file : {"mold_assy_b_.prt", "mold_assy_e_.prt"}) {
         TemplateSpec spec{file};
         spec.units_folder = "english";
@@ -153,27 +168,33 @@ TEST_F(DraftTemplates, DrawingPageListFollowsTheUnits) {
     auto& user = qx::scripted_user();
     user.check(
             [](const qx::DialogView& d) {
-                EXPECT_EQ(d.entries("TEMP_LIST"), (std::vector<std::string>{"mold_assy_a0_.prt", "mold_assy_a2_.prt"}));
+                EXPECT_EQ(d.entries("TEMP_LIST"),
+                          (std::vector<std::string>{"mold_assy_a0_.prt", "mold_assy_a2_.prt"}));
                 EXPECT_EQ(d.integer("RAD_TEMP_UNITS"), 1);
-                EXPECT_EQ(d.selected("TEMP_LIST"), (std::vector<int>{0}));   // a tiny assembly: the first fits
+                EXPECT_EQ(d.selected("TEMP_LIST"), (std::vector<int>{0})); // a tiny assembly: the first fits
             },
             "metric")
         .set_value("RAD_TEMP_UNITS", 0)
         .check(
             [](const qx::DialogView& d) {
-                EXPECT_EQ(d.entries("TEMP_LIST"), (std::vector<std::string>{"mold_assy_b_.prt", "mold_assy_e_.prt"}));
-                EXPECT_EQ(d.selected("TEMP_LIST"), (std::vector<int>{0}));   // the proposal is not there: entry 0
+                EXPECT_EQ(d.entries("TEMP_LIST"),
+                          (std::vector<std::string>{"mold_assy_b_.prt", "mold_assy_e_.prt"}));
+                EXPECT_EQ(d.selected("TEMP_LIST"),
+                          (std::vector<int>{0})); // the proposal is not there: entry 0
             },
             "english")
         .press_cancel();
     static KQ_DR_draw_p_t s_draw = nullptr;
     s_draw = &draw;
-    static QX_STYLER_callback_info_t table[] = {
-        {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0,
-         [](int d, void*, QX_STYLER_item_value_type_p_t) { return kq_dr_draw_fill_templates(d, s_draw) == 0 ? 0 : 1; }},
-        {"RAD_TEMP_UNITS", QX_STYLER_VALUE_CHANGED_REASON, 0,
-         [](int d, void*, QX_STYLER_item_value_type_p_t) { return KQ_DR_DRAW_rad_temp_cb(d, s_draw) == 0 ? 0 : 1; }},
-        {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    static QX_STYLER_callback_info_t table[] = {{QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0,
+                                                 [](int d, void*, QX_STYLER_item_value_type_p_t) {
+                                                     return kq_dr_draw_fill_templates(d, s_draw) == 0 ? 0 : 1;
+                                                 }},
+                                                {"RAD_TEMP_UNITS", QX_STYLER_VALUE_CHANGED_REASON, 0,
+                                                 [](int d, void*, QX_STYLER_item_value_type_p_t) {
+                                                     return KQ_DR_DRAW_rad_temp_cb(d, s_draw) == 0 ? 0 : 1;
+                                                 }},
+                                                {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
     int response = 0;
     ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 3, &draw, &response), 0);
     EXPECT_STREQ(draw.template_info.template_path, "mold_assy_a0_.prt");
@@ -184,8 +205,8 @@ TEST_F(DraftTemplates, DrawingPageListFollowsTheUnits) {
 TEST_F(DraftTemplates, ReadingATemplateCopiesPlainAttributesAndPreferences) {
     TemplateSpec spec{"three_a2_.prt"};
     spec.sheets = {"S1", "S2", "S3"};
-    spec.attributes = {{"CUSTOMER", "ACME"}, {"KQ_DRAWING", "1"}, {"ZB_FLAG", "1"}, {"SVX_X", "1"},
-                       {"PROJECT_NO", "T-1"}, {"DESIGNER", "template"}};
+    spec.attributes = {{"CUSTOMER", "ACME"}, {"KQ_DRAWING", "1"},   {"ZB_FLAG", "1"},
+                       {"SVX_X", "1"},       {"PROJECT_NO", "T-1"}, {"DESIGNER", "template"}};
     spec.lettering_mark = 77;
     write_template(spec);
     build_project();
@@ -193,7 +214,8 @@ TEST_F(DraftTemplates, ReadingATemplateCopiesPlainAttributesAndPreferences) {
 
     KQ_DR_draw_t draw;
     kq_dr_draw_init(&draw);
-    ASSERT_EQ(KQ_DR_get_full_path_name("three_a2_.prt", "assembly_drawing", draw.template_info.template_path), 0);
+    ASSERT_EQ(KQ_DR_get_full_path_name("three_a2_.prt", "assembly_drawing", draw.template_info.template_path),
+              0);
     tag_t tmpl = NULL_TAG;
     int n = 0;
     QX_DRAW_info_t* sheets = nullptr;
@@ -203,14 +225,15 @@ TEST_F(DraftTemplates, ReadingATemplateCopiesPlainAttributesAndPreferences) {
     EXPECT_EQ(sheets[2].custom_size[1], 594);
     EXPECT_EQ(sheets[0].units, QX_PART_UNITS_MM);
     QX_free(sheets);
-    EXPECT_EQ(CONTEXT_ask_work_part(), top);   // the work part came back
+    EXPECT_EQ(CONTEXT_ask_work_part(), top); // the work part came back
     EXPECT_EQ(bom_test::attribute(top, "CUSTOMER"), "ACME");
     EXPECT_EQ(bom_test::attribute(top, "PROJECT_NO"), "T-1");
-    EXPECT_EQ(bom_test::attribute(top, "DESIGNER"), "mine");   // kept
-    for (const char* title : {"KQ_DRAWING", "ZB_FLAG", "SVX_X"}) EXPECT_EQ(bom_test::attribute(top, title), "<none>");
+    EXPECT_EQ(bom_test::attribute(top, "DESIGNER"), "mine"); // kept
+    for (const char* title : {"KQ_DRAWING", "ZB_FLAG", "SVX_X"})
+        EXPECT_EQ(bom_test::attribute(top, title), "<none>");
     EXPECT_EQ(preference(top, QX_DRF_PREF_LETTERING), 77);
     EXPECT_EQ(preference(top, QX_DRF_PREF_DIMENSIONS), 77);
-    EXPECT_EQ(preference(top, QX_DRF_PREF_UNITS_FORMAT), 1);   // millimetre sheets
+    EXPECT_EQ(preference(top, QX_DRF_PREF_UNITS_FORMAT), 1); // millimetre sheets
 
     // Without copying, the attributes stay as they are (the template part is already loaded).
     tag_t plain = make("plain.prt");
@@ -244,7 +267,7 @@ TEST_F(DraftTemplates, ViewNamesAndViewRecordsOfATemplate) {
 
     tag_t tmpl = NULL_TAG;
     PART_ask_part_of_filename(path, &tmpl);
-    ASSERT_NE(tmpl, NULL_TAG);   // stays loaded
+    ASSERT_NE(tmpl, NULL_TAG); // stays loaded
     int n_drawings = 0;
     tag_t* drawings = nullptr;
     ASSERT_EQ(QX_DRAW_ask_drawings(tmpl, &n_drawings, &drawings), 0);
@@ -257,7 +280,7 @@ TEST_F(DraftTemplates, ViewNamesAndViewRecordsOfATemplate) {
     EXPECT_EQ(t.views[1].ref_point[0], 450);
     EXPECT_EQ(t.views[1].ref_point[1], 200);
     EXPECT_EQ(t.views[1].scale, 1);
-    ASSERT_EQ(KQ_DR_get_view_info(true, &t), 0);   // again: the old records are freed
+    ASSERT_EQ(KQ_DR_get_view_info(true, &t), 0); // again: the old records are freed
     EXPECT_EQ(std::string(t.views[0].view_name).rfind("core@", 0), 0u);
     QX_free(t.views);
     QX_free(t.view_tags);

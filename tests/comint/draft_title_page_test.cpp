@@ -31,7 +31,8 @@ protected:
         spec.sheets = {"S1", "S2", "S3"};
         spec.block = {400, 250, 10};
         spec.views = {{"CORE", "TOP", 150, 200}, {"CAVITY", "TOP", 450, 200}, {"FRONT", "FRONT", 150, 80}};
-        spec.notes = {{"TITLE", "MOLD ASSEMBLY", 500, 30}, {"DRAWING_NO", "D-1=2", 500, 20}, {"", "unnamed", 500, 10}};
+        spec.notes = {
+            {"TITLE", "MOLD ASSEMBLY", 500, 30}, {"DRAWING_NO", "D-1=2", 500, 20}, {"", "unnamed", 500, 10}};
         write_template(spec);
         TemplateSpec other{"other_a1_.prt"};
         other.notes = {{"TITLE", "OTHER", 700, 30}};
@@ -67,7 +68,9 @@ protected:
     }
     // Makes the sheets of a new drawing from the template.
     void create_sheets(const char* name = "SHEET1") {
-        ASSERT_EQ(KQ_DR_get_full_path_name("mold_assy_a2_.prt", "assembly_drawing", draw.template_info.template_path), 0);
+        ASSERT_EQ(KQ_DR_get_full_path_name("mold_assy_a2_.prt", "assembly_drawing",
+                                           draw.template_info.template_path),
+                  0);
         std::strcpy(sheet, name);
         ASSERT_EQ(KQ_DR_create_dwg_of_template_size(true, 0, sheet, &draw), 0);
     }
@@ -81,7 +84,8 @@ TEST_F(DraftTitlePage, ATemplateWithoutSheetsMakesNoDrawing) {
     TemplateSpec empty{"empty_a3_.prt"};
     empty.sheets.clear();
     write_template(empty);
-    ASSERT_EQ(KQ_DR_get_full_path_name("empty_a3_.prt", "assembly_drawing", draw.template_info.template_path), 0);
+    ASSERT_EQ(KQ_DR_get_full_path_name("empty_a3_.prt", "assembly_drawing", draw.template_info.template_path),
+              0);
     std::strcpy(sheet, "SHEET1");
     EXPECT_EQ(KQ_DR_create_dwg_of_template_size(true, 0, sheet, &draw), KQ_DR_ERR_NO_TEMPLATE);
     EXPECT_EQ(drawing_names(), std::vector<std::string>{});
@@ -114,8 +118,9 @@ TEST_F(DraftTitlePage, NewSheetsFromATemplateImportItAndReadItsViews) {
     EXPECT_NEAR(width, 1.3 * 800, 1e-6);
     EXPECT_NEAR(height, 400, 1e-6);
     tag_t tmpl = NULL_TAG;
-    PART_ask_part_of_filename((tree / "drafting/assembly_drawing/metric/MOLD_ASSY_A2_.prt").string().c_str(), &tmpl);
-    EXPECT_EQ(tmpl, NULL_TAG);   // closed again
+    PART_ask_part_of_filename((tree / "drafting/assembly_drawing/metric/MOLD_ASSY_A2_.prt").string().c_str(),
+                              &tmpl);
+    EXPECT_EQ(tmpl, NULL_TAG); // closed again
 
     // The core and cavity model views exist; FRONT was not made (it is not a tool-half view).
     tag_t core = NULL_TAG, cavity = NULL_TAG;
@@ -153,7 +158,7 @@ TEST_F(DraftTitlePage, ComponentDrawingTakesTheChosenViews) {
     EXPECT_EQ(QX_PART_ask_display_part(), plate);
     EXPECT_EQ(bom_test::attribute(plate, "DRAWING SHEET NAME"), "CD1");
     EXPECT_EQ(bom_test::attribute(plate, "MASTER MODEL FILE NAME"), "");
-    EXPECT_STREQ(name, "CD4");   // three sheets: CD1, CD2, CD3
+    EXPECT_STREQ(name, "CD4"); // three sheets: CD1, CD2, CD3
     int n = 0;
     tag_t* drawings = nullptr;
     ASSERT_EQ(QX_DRAW_ask_drawings(plate, &n, &drawings), 0);
@@ -189,7 +194,8 @@ TEST_F(DraftTitlePage, ViewScalesFollowTheFrames) {
     } cases[] = {
         // The TOP views fit at 0.9 and 0.8 (0.75), the FRONT view (800 x 20) at 0.5.
         {"frames_a_a3_.prt",
-         {{"CORE", "TOP", 150, 200, 0.9 * w, 2 * h}, {"CAVITY", "TOP", 450, 200, 2 * w, 0.8 * h},
+         {{"CORE", "TOP", 150, 200, 0.9 * w, 2 * h},
+          {"CAVITY", "TOP", 450, 200, 2 * w, 0.8 * h},
           {"FRONT", "FRONT", 150, 80, 0.5 * w, 400}},
          0.5},
         {"frames_b_a3_.prt", {{"CORE", "TOP", 150, 200, 0.9 * w, 2 * h}, {"CAVITY", "TOP", 450, 200}}, 0.75},
@@ -202,7 +208,8 @@ TEST_F(DraftTitlePage, ViewScalesFollowTheFrames) {
         write_template(spec);
         KQ_DR_draw_t record;
         kq_dr_draw_init(&record);
-        ASSERT_EQ(KQ_DR_get_full_path_name(c.file, "assembly_drawing", record.template_info.template_path), 0);
+        ASSERT_EQ(KQ_DR_get_full_path_name(c.file, "assembly_drawing", record.template_info.template_path),
+                  0);
         char name[KQ_DR_NAME_BUFSIZE];
         std::strcpy(name, c.file);
         name[8] = '\0';
@@ -237,13 +244,14 @@ TEST_F(DraftTitlePage, ReplacingTheTemplate) {
     ASSERT_FALSE(old.empty());
     ASSERT_EQ(KQ_DR_edit_template(0, top, "other_a1_.prt", &draw), 0);
     EXPECT_EQ(QX_UNDO_ask_num_marks(), marks + 1);
-    for (tag_t member : old) EXPECT_NE(QX_OBJ_ask_status(member), QX_OBJ_ALIVE) << member;
+    for (tag_t member : old)
+        EXPECT_NE(QX_OBJ_ask_status(member), QX_OBJ_ALIVE) << member;
     found = false;
     ASSERT_EQ(KQ_DR_UI_ask_template_name(top, &found, &group, name), 0);
     EXPECT_STREQ(name, "other_a1_");
     QX_DRAW_info_t info{};
     QX_DRAW_ask_drawing_info(draw.current_drawing, &info);
-    EXPECT_EQ(info.custom_size[1], 594);   // the fixture's sheets: both 594 wide
+    EXPECT_EQ(info.custom_size[1], 594); // the fixture's sheets: both 594 wide
 
     // A template that is not there: the drawing is put back and the failure answered.
     EXPECT_EQ(KQ_DR_edit_template(0, top, "missing_a0_.prt", &draw), KQ_DR_ERR_NO_TEMPLATE);
@@ -296,7 +304,7 @@ TEST_F(DraftTitlePage, ReplacingTheTemplateWithEachHostCallFailingInTurn) {
             EXPECT_GT(n, 10);
             break;
         }
-        if (rc == 0) {   // a call whose failure the operation may pass over: start again from the base
+        if (rc == 0) { // a call whose failure the operation may pass over: start again from the base
             ASSERT_EQ(UNDO_TQ_undo_to_mark(base, nullptr), 0);
             continue;
         }
@@ -347,12 +355,12 @@ TEST_F(DraftTitlePage, TitleEntriesAreListedAndWrittenIntoTheNotesOfThisSheet) {
         .check(
             [](const qx::DialogView& d) {
                 EXPECT_EQ(d.label("LBL_TITLE"), "DRAWING_NO");
-                EXPECT_EQ(d.text("WDE_SELECT_STR"), "D-1=2");   // everything after the first "="
+                EXPECT_EQ(d.text("WDE_SELECT_STR"), "D-1=2"); // everything after the first "="
                 EXPECT_EQ(d.selection().size(), 1u);
             },
             "chosen")
         .choose("LST_AVL_STR", 0, QX_STYLER_ACTIVATE_REASON)
-        .set_text("WDE_SELECT_STR", "", QX_STYLER_ACTIVATE_REASON)   // an empty text changes nothing
+        .set_text("WDE_SELECT_STR", "", QX_STYLER_ACTIVATE_REASON) // an empty text changes nothing
         .set_text("WDE_SELECT_STR", "NEW TITLE", QX_STYLER_ACTIVATE_REASON)
         .check(
             [](const qx::DialogView& d) {
@@ -370,9 +378,13 @@ TEST_F(DraftTitlePage, TitleEntriesAreListedAndWrittenIntoTheNotesOfThisSheet) {
              return KQ_DR_UI_retrieve_template(false, false, d, s_draw) == 0 ? 0 : 1;
          }},
         {"LST_AVL_STR", QX_STYLER_ACTIVATE_REASON, 0,
-         [](int d, void*, QX_STYLER_item_value_type_p_t) { return KQ_DR_DRW_act_avail_str_cb(d, s_draw) == 0 ? 0 : 1; }},
+         [](int d, void*, QX_STYLER_item_value_type_p_t) {
+             return KQ_DR_DRW_act_avail_str_cb(d, s_draw) == 0 ? 0 : 1;
+         }},
         {"WDE_SELECT_STR", QX_STYLER_ACTIVATE_REASON, 0,
-         [](int d, void*, QX_STYLER_item_value_type_p_t) { return KQ_DR_DRW_act_select_str_cb(d, s_draw) == 0 ? 0 : 1; }},
+         [](int d, void*, QX_STYLER_item_value_type_p_t) {
+             return KQ_DR_DRW_act_select_str_cb(d, s_draw) == 0 ? 0 : 1;
+         }},
         {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
     int response = 0;
     ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 4, &draw, &response), 0);
@@ -403,10 +415,11 @@ TEST_F(DraftTitlePage, ViewScalesOfTheWorkedFrames) {
         write_template(spec);
         KQ_DR_draw_t record;
         kq_dr_draw_init(&record);
-        ASSERT_EQ(KQ_DR_get_full_path_name(c.file, "assembly_drawing", record.template_info.template_path), 0);
+        ASSERT_EQ(KQ_DR_get_full_path_name(c.file, "assembly_drawing", record.template_info.template_path),
+                  0);
         char name[KQ_DR_NAME_BUFSIZE];
         std::strcpy(name, c.file);
-        name[7] = '\0';   // "frame_a", "frame_b" ...
+        name[7] = '\0'; // "frame_a", "frame_b" ...
         ASSERT_EQ(KQ_DR_create_dwg_of_template_size(true, 0, name, &record), 0);
         ASSERT_EQ(record.template_info.view_count, 1);
         EXPECT_NEAR(record.template_info.views[0].scale, c.scale, 1e-9);

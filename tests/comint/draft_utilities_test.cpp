@@ -1,7 +1,7 @@
 // Drafting utilities: trimming, the component list of a drawing, side and type filters, the sheet
 // size, two spreadsheet columns, drawings of a part and parts of the project.
-#include "support/temp_dir.h"
 #include "bom_fixture.h"
+#include "support/temp_dir.h"
 
 #include "ortzcomint/drafting.h"
 #include "qx/environment.h"
@@ -18,7 +18,8 @@ TEST(DraftStrip, Table) {
     struct Case {
         const char* in;
         const char* out;
-    } cases[] = {{"  AB- ", "AB"}, {"   a-", "a"}, {"", ""}, {"   ", ""}, {"-", ""}, {"a--", "a-"}, {"\tx y\n", "x y"}};
+    } cases[] = {{"  AB- ", "AB"}, {"   a-", "a"}, {"", ""},          {"   ", ""},
+                 {"-", ""},        {"a--", "a-"},  {"\tx y\n", "x y"}};
     for (const Case& c : cases) {
         char text[64];
         std::strcpy(text, c.in);
@@ -100,10 +101,10 @@ TEST_F(DraftUtilities, SideAndTypeFilters) {
     EXPECT_TRUE(KQ_DR_find_if_comp_has_attribute(pin1, "KQ_SIDE", "b", &none));
     EXPECT_FALSE(none);
     EXPECT_FALSE(KQ_DR_find_if_comp_has_attribute(pin1, "KQ_SIDE", "a", &none));
-    EXPECT_FALSE(KQ_DR_find_if_comp_has_attribute(screw_occ, "KQ_SIDE", "a", &none));   // no side at all
+    EXPECT_FALSE(KQ_DR_find_if_comp_has_attribute(screw_occ, "KQ_SIDE", "a", &none)); // no side at all
     EXPECT_FALSE(KQ_DR_find_if_comp_has_attribute(screw_occ, "KQ_COMPONENT_NAME", "pin", &none));
     EXPECT_TRUE(none);
-    EXPECT_FALSE(KQ_DR_find_if_comp_has_attribute(pin1, "COLOUR", "b", &none));         // other titles: false
+    EXPECT_FALSE(KQ_DR_find_if_comp_has_attribute(pin1, "COLOUR", "b", &none)); // other titles: false
     // The die application reads plate codes as "plate" and its own component-name title.
     QX_APP_set_application_code(2);
     QX_ATTR_assign_string(pin, "SVX_COMPONENT_NAME", "TBP2");
@@ -114,7 +115,7 @@ TEST_F(DraftUtilities, SideAndTypeFilters) {
 TEST_F(DraftUtilities, SizeWithoutBoxAndComponentTypes) {
     build_project();
     double width = 0, height = 0;
-    KQ_DR_ask_size_of_mold_assy(plate, 2.0, 3.0, &width, &height);   // no bodies: no box
+    KQ_DR_ask_size_of_mold_assy(plate, 2.0, 3.0, &width, &height); // no bodies: no box
     EXPECT_DOUBLE_EQ(width, 2.0 * 1.3);
     EXPECT_DOUBLE_EQ(height, 3.0);
 
@@ -128,7 +129,7 @@ TEST_F(DraftUtilities, SizeWithoutBoxAndComponentTypes) {
     char** first_read = info.component_types;
     ASSERT_EQ(QX_DEFAULTS_set_value("KQ_Drawing_ComponentTypes2", "slide"), 0);
     ASSERT_EQ(KQ_DR_UI_get_comp_types_from_def_file(&info), 0);
-    EXPECT_EQ(info.component_types, first_read);   // read once per record
+    EXPECT_EQ(info.component_types, first_read); // read once per record
     EXPECT_EQ(info.type_count, 4);
     QX_free_string_array(info.type_count, info.component_types);
 }
@@ -146,7 +147,7 @@ TEST_F(DraftUtilities, BoxAndSheetSizeOfTheSampleProject) {
         EXPECT_NEAR(centre[i], (aligned[i] + aligned[i + 3]) / 2, 1e-6) << i;
         EXPECT_NEAR(extent[i], (aligned[i + 3] - aligned[i]) / 2, 1e-6) << i;
     }
-    EXPECT_NEAR(extent[0], 100, 1e-6);   // the 200 x 150 plates
+    EXPECT_NEAR(extent[0], 100, 1e-6); // the 200 x 150 plates
     EXPECT_NEAR(extent[1], 75, 1e-6);
     EXPECT_EQ(body, NULL_TAG);
     double width = 0, height = 0;
@@ -159,23 +160,23 @@ TEST_F(DraftUtilities, BoxAndSheetSizeOfTheSampleProject) {
     ASSERT_EQ(PART_ask_part_of_filename("mold_demo_core", &core), 0);
     ASSERT_EQ(KQ_DR_ask_box_of_mold_assy(core, true, &body, centre, extent, axes), 0);
     EXPECT_NE(body, NULL_TAG);
-    EXPECT_NEAR(extent[0], 200, 1e-6);   // the maximum corner
+    EXPECT_NEAR(extent[0], 200, 1e-6); // the maximum corner
     EXPECT_NEAR(centre[1], 75, 1e-6);
     EXPECT_EQ(axes[0], 1);
     int zones = -1;
     tag_t* left = nullptr;
     ASSERT_EQ(QX_MODL_ask_zones_of_part(core, &zones, &left), 0);
     QX_free(left);
-    EXPECT_EQ(zones, 0);   // the box zones are gone again
+    EXPECT_EQ(zones, 0); // the box zones are gone again
     ASSERT_EQ(KQ_DR_ask_size_of_mold_assy(core, 1, 1, &width, &height), 0);
-    EXPECT_NEAR(width, 1.3 * 400, 1e-6);    // W = 2 x the body's 200 along x
+    EXPECT_NEAR(width, 1.3 * 400, 1e-6); // W = 2 x the body's 200 along x
     EXPECT_NEAR(height, 300, 1e-6);
 }
 
 TEST_F(DraftUtilities, SpreadsheetColumnsDrawingsAndProjectParts) {
     const auto sheet = dir / "types.xlsx";
-    ortz::test::write_workbook(sheet, "Sheet1",
-                               {{"PARAMETERS"}, {"NAME", "VALUE"}, {"plate", "P"}, {"", "skipped"}, {"pin", ""}});
+    ortz::test::write_workbook(
+        sheet, "Sheet1", {{"PARAMETERS"}, {"NAME", "VALUE"}, {"plate", "P"}, {"", "skipped"}, {"pin", ""}});
     int count = 0;
     char** first = nullptr;
     char** second = nullptr;

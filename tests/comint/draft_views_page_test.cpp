@@ -4,8 +4,8 @@
 #include "bom_fixture.h"
 #include "support/temp_dir.h"
 
-#include "ortzcomint/drafting.h"
 #include "drawing/drafting_internal.h"
+#include "ortzcomint/drafting.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
 #include "qx/memory.h"
@@ -281,10 +281,12 @@ TEST_F(ViewsPage, RemoveViewAndUpdateViewsFromThePage) {
             EXPECT_EQ(KQ_DR_MAIN_act_update_views_cb(d.id(), &draw, nullptr), 0);
             for (const auto& [name, view] : sheet_views_named()) {
                 for (const char* pin_name : {"PIN_1", "PIN_2"}) {
-                    ASSERT_EQ(QX_VIEW_is_component_hidden(view, occurrence_named(top, pin, pin_name), &hidden), 0);
+                    ASSERT_EQ(
+                        QX_VIEW_is_component_hidden(view, occurrence_named(top, pin, pin_name), &hidden), 0);
                     EXPECT_EQ(hidden, 1) << name << " " << pin_name;
                 }
-                ASSERT_EQ(QX_VIEW_is_component_hidden(view, occurrence_named(top, plate, "PLATE"), &hidden), 0);
+                ASSERT_EQ(QX_VIEW_is_component_hidden(view, occurrence_named(top, plate, "PLATE"), &hidden),
+                          0);
                 EXPECT_EQ(hidden, 0) << name;
             }
             double scale = 0;

@@ -31,7 +31,9 @@ protected:
         double origin[3] = {0, 0, 0};
         double axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t inst = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), refset, "", origin, axes, -1, &inst, nullptr), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), refset, "", origin, axes, -1, &inst,
+                                                nullptr),
+                  0);
         return inst;
     }
     static tag_t exp(tag_t part, const std::string& assignment) {

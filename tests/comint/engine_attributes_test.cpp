@@ -63,7 +63,7 @@ TEST_F(Attributes, CustomisedAttributesFromTheTemplate) {
     EXPECT_EQ(zb_get_customize_attrs(part, V{"#MATERIAL"}), 0);
     EXPECT_EQ(attr(part, "CUSTOMER"), "Kelby");
     EXPECT_EQ(attr(part, "PLANT"), "north");
-    EXPECT_EQ(attr(part, "MATERIAL"), "<none>");  // the data sheet's own title
+    EXPECT_EQ(attr(part, "MATERIAL"), "<none>"); // the data sheet's own title
     EXPECT_EQ(attr(part, "DESIGNER"), "<none>");
     EXPECT_TRUE(shown("Cannot find the attribute DESINGER in TOP part"));
 }

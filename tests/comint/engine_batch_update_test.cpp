@@ -17,8 +17,10 @@ protected:
                                     {"6", "1", "6.6", "5"},
                                     {"8", "1.25", "9", "6.8"},
                                     {"8", "1", "9", "7"}};
-        ortz::test::Table fine = {{"SCREW_DIA", "THREAD_PITCH", "CLEARANCE", "TAP_DRILL"}, {"8", "0.75", "9", "7.25"}};
-        ortz::test::write_workbook(dir / "cavora/thread_standard_dat.xls", {{"Metric", metric}, {"Fine", fine}});
+        ortz::test::Table fine = {{"SCREW_DIA", "THREAD_PITCH", "CLEARANCE", "TAP_DRILL"},
+                                  {"8", "0.75", "9", "7.25"}};
+        ortz::test::write_workbook(dir / "cavora/thread_standard_dat.xls",
+                                   {{"Metric", metric}, {"Fine", fine}});
     }
 };
 
@@ -26,7 +28,7 @@ TEST_F(BatchUpdate, ValueFormsAndNameMarkers) {
     struct Case {
         const char* name;
         const char* value;
-        const char* expected;  // right side of D afterwards
+        const char* expected; // right side of D afterwards
     } cases[] = {
         {"D", "Hide", "10"},     {"D", "Hide=12", "12"}, {"D", "Hide 14", "14"}, {"D", "Hide   ", "10"},
         {"D", "16,18,20", "16"}, {"#D", "22", "22"},     {"##D", "24", "24"},    {"D", "", "10"},
@@ -95,10 +97,10 @@ TEST_F(BatchUpdate, TapDrillFromTheThreadSheet) {
         V names, values;
         const char* tap;
     } cases[] = {
-        {{"SCREW_DIA", "THREAD_PITCH"}, {"8", "1"}, "7"},      // diameter and pitch
-        {{"SCREW_DIA", "THREAD_PITCH"}, {"8", "1.5"}, "6.8"},  // no such pitch: first record of the diameter
+        {{"SCREW_DIA", "THREAD_PITCH"}, {"8", "1"}, "7"},     // diameter and pitch
+        {{"SCREW_DIA", "THREAD_PITCH"}, {"8", "1.5"}, "6.8"}, // no such pitch: first record of the diameter
         {{"THREAD_TYPE", "SCREW_DIA", "THREAD_PITCH"}, {"Fine", "8", "0.75"}, "7.25"},
-        {{"SCREW_DIA"}, {"8"}, "0"},                           // no pitch: no lookup
+        {{"SCREW_DIA"}, {"8"}, "0"}, // no pitch: no lookup
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tap);
@@ -117,7 +119,9 @@ TEST_F(BatchUpdate, MissingThreadSheetIsReported) {
     EXPECT_EQ(zb_update_expression(V{"SCREW_DIA", "THREAD_PITCH"}, V{"8", "1"}), 0);
     bool found = false;
     for (const auto& e : qx::transcript())
-        if (e.kind == qx::TranscriptKind::MessageBox && e.text.rfind("Cannot find the template file.\n", 0) == 0) found = true;
+        if (e.kind == qx::TranscriptKind::MessageBox &&
+            e.text.rfind("Cannot find the template file.\n", 0) == 0)
+            found = true;
     EXPECT_TRUE(found);
 }
 
@@ -155,7 +159,7 @@ TEST_F(BatchUpdate, EachHostCallFailingInTurn) {
         QX_TEST_clear_failures();
         QX_TEST_fail_nth_call(0, 0);
         EXPECT_EQ(CONTEXT_ask_work_part(), part);
-        EXPECT_LE(QX_UNDO_ask_num_marks(), marks + 1);  // a refused delete may leave the batch's mark
+        EXPECT_LE(QX_UNDO_ask_num_marks(), marks + 1); // a refused delete may leave the batch's mark
         if (reached) {
             EXPECT_GT(n, 20);
             break;

@@ -1,13 +1,13 @@
 // Option cascade and scale items: the cascade over a three-level sheet, range texts, variable
 // replacement, snapping, refreshing and the inter-part sheet.
-#include "support/temp_dir.h"
 #include "engine_fixture.h"
+#include "support/temp_dir.h"
 
-#include "ortzcomint/std_cascade.h"
 #include "core/std_cascade_internal.h"
+#include "core/std_option_cache_internal.h"
+#include "ortzcomint/std_cascade.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
 #include "ortzshare/strlist.h"
 #include "qx/expressions.h"
 #include "qx/transcript.h"
@@ -340,12 +340,12 @@ TEST_F(Cascade, SnappingKeepsValuesOnTheStepAndInsideTheRange) {
                           {"type", 10, 60, 5, 50, 40, 40},
                           {"type", 10, 60, 5, 50, 15, 15},
                           {"type", 0, 10, 0.5, 1.0, 2.5, 2.5},
-                          {"type", 0, 10, 0.1, 0.3, 0.7, 0.7},       // a grid a double cannot hold exactly
+                          {"type", 0, 10, 0.1, 0.3, 0.7, 0.7}, // a grid a double cannot hold exactly
                           // Off the grid: the next grid value in the direction of the change.
                           {"type", 10, 60, 5, 30, 33, 35},
                           {"type", 10, 60, 5, 50, 42, 40},
-                          {"type", 3, 20, 2, 3, 6, 7},               // the grid starts at the minimum
-                          {"type", 0, 10, 0.5, 1.3, 1.3, 1.3},       // unchanged
+                          {"type", 3, 20, 2, 3, 6, 7},         // the grid starts at the minimum
+                          {"type", 0, 10, 0.5, 1.3, 1.3, 1.3}, // unchanged
                       };
                       for (const Case& c : cases) {
                           zb_init_main_scale_cache();

@@ -1,8 +1,8 @@
 // Catalog index files, file names from data sheets, class headers and sections.
 #include "engine_fixture.h"
 
-#include "ortzcomint/std_catalog.h"
 #include "core/std_catalog_internal.h"
+#include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/strlist.h"
 #include "qx/files.h"
@@ -16,7 +16,9 @@
 
 namespace {
 
-void dir_write(const std::filesystem::path& f, const std::string& text) { std::ofstream(f) << text; }
+void dir_write(const std::filesystem::path& f, const std::string& text) {
+    std::ofstream(f) << text;
+}
 
 bool shown(const std::string& text) {
     for (const qx::TranscriptEntry& e : qx::transcript())
@@ -40,7 +42,8 @@ protected:
     std::vector<std::string> specs() const { return list(record.catalog_specs); }
     static std::vector<std::string> list(char** l) {
         std::vector<std::string> v;
-        for (char** p = l; p && *p; ++p) v.emplace_back(*p);
+        for (char** p = l; p && *p; ++p)
+            v.emplace_back(*p);
         return v;
     }
     kq_std_client_data record{};
@@ -49,7 +52,7 @@ protected:
 TEST_F(Catalog, IndexFileLines) {
     struct Case {
         std::string line;
-        std::vector<std::string> names, specs;  // what the line adds
+        std::vector<std::string> names, specs; // what the line adds
     } cases[] = {
         {"PINS = /standard/metric/pins.xs4::PIN", {"PINS"}, {" /standard/metric/pins.xs4::PIN"}},
         {" MY PINS=a.xs4=rest", {"MYPINS"}, {"a.xs4"}},
@@ -92,13 +95,17 @@ TEST_F(Catalog, HostileIndexFilesAreRefusedAndTold) {
         std::function<void(const std::filesystem::path&)> make;
         const char* told;
     } cases[] = {
-        {"named pipe", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, "not a plain file"},
-        {"link to a device", [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+        {"named pipe", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
          "not a plain file"},
-        {"sparse giant", [](const std::filesystem::path& f) {
+        {"link to a device",
+         [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+         "not a plain file"},
+        {"sparse giant",
+         [](const std::filesystem::path& f) {
              dir_write(f, "A a.xs4\n");
              std::filesystem::resize_file(f, std::uintmax_t(300) << 20);
-         }, "too large"},
+         },
+         "too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -142,7 +149,8 @@ TEST_F(Catalog, PathFromRelativePath) {
     char result[257];
     ASSERT_EQ(zb_get_path_from_relative_path("C:/lib/standard/metric/pin.xls::PIN", "pin.bmp", result), 0);
     EXPECT_STREQ(result, "C:\\lib\\standard\\metric\\pin.bmp");
-    ASSERT_EQ(zb_get_path_from_relative_path("C:\\lib\\standard\\metric\\pin.xls", "./sub/pins.xls", result), 0);
+    ASSERT_EQ(zb_get_path_from_relative_path("C:\\lib\\standard\\metric\\pin.xls", "./sub/pins.xls", result),
+              0);
     EXPECT_STREQ(result, "C:\\lib\\standard\\metric\\.\\sub\\pins.xls");
     // Inside the application tree ".." may climb; out of it, or an absolute name, is refused.
     std::string sheet = (dir / "cavora/standard/metric/pin.xls").string() + "::PIN";
@@ -186,8 +194,18 @@ TEST_F(Catalog, ClassHeaders) {
 
 TEST_F(Catalog, SectionRows) {
     ortz::test::write_workbook(dir / "sheet.xlsx", "S",
-                               {{"PARAMETERS"}, {"CATALOG", "D"}, {"P-1", "3"}, {"END"}, {"EXPRESSIONS"}, {"A", "1"},
-                                {"", "skipped"}, {"B", "2"}, {"ATTRIBUTES"}, {"C", "x"}, {"EXPRESSIONS"}, {"LATE", "9"}});
+                               {{"PARAMETERS"},
+                                {"CATALOG", "D"},
+                                {"P-1", "3"},
+                                {"END"},
+                                {"EXPRESSIONS"},
+                                {"A", "1"},
+                                {"", "skipped"},
+                                {"B", "2"},
+                                {"ATTRIBUTES"},
+                                {"C", "x"},
+                                {"EXPRESSIONS"},
+                                {"LATE", "9"}});
     sheet_table table{};
     ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("sheet.xlsx").c_str(), &table), 0);
     std::vector<int> rows = ortz::section_rows(&table, SHEET_KEY_EXPRESSION);

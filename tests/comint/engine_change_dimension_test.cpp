@@ -19,7 +19,6 @@
 #include "qx/transcript.h"
 #include "qx/undo.h"
 
-
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -50,13 +49,8 @@ Table screw_sheet(bool with_washer, const char* condition = "WD=D") {
 }
 
 Table washer_sheet(bool back_to_screw) {
-    Table t = {{"PARAMETERS"},
-               {"WD", "OD", "T"},
-               {"6", "12", "1.6"},
-               {"8", "16", "2"},
-               {"END"},
-               {"ATTRIBUTES"},
-               {"CATALOG", "WASHER-<WD>"}};
+    Table t = {{"PARAMETERS"}, {"WD", "OD", "T"}, {"6", "12", "1.6"},        {"8", "16", "2"},
+               {"END"},        {"ATTRIBUTES"},    {"CATALOG", "WASHER-<WD>"}};
     if (back_to_screw) {
         t.push_back({"INTER_PART"});
         t.push_back({"NODE_SCREW", "./screw.xls", "D=WD"});
@@ -96,7 +90,9 @@ protected:
     tag_t add(const std::string& file, const char* refset) {
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t inst = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), refset, "", origin, axes, -1, &inst, nullptr), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), refset, "", origin, axes, -1, &inst,
+                                                nullptr),
+                  0);
         return inst;
     }
     static void exp(tag_t part, const char* assignment) {
@@ -264,11 +260,14 @@ TEST_F(ChangeDimension, CatalogAttributeFromTheCatalogTexts) {
     };
     for (const Case& c : cases) {
         sheet_table t{};
-        ortz::test::write_workbook(dir / "cat.xls", "CAT",
-                                   {{"ATTRIBUTES"}, {"catalog", c.slot0}, {"EXTRA_SHEETS"}, {"./x.xls", "OPT"}});
+        ortz::test::write_workbook(
+            dir / "cat.xls", "CAT",
+            {{"ATTRIBUTES"}, {"catalog", c.slot0}, {"EXTRA_SHEETS"}, {"./x.xls", "OPT"}});
         ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("cat.xls").c_str(), &t), 0);
-        for (int s = 1; s < 15; ++s) kq_put_CAT_val(s, "");
-        for (auto [slot, text] : c.slots) kq_put_CAT_val(slot, text);
+        for (int s = 1; s < 15; ++s)
+            kq_put_CAT_val(s, "");
+        for (auto [slot, text] : c.slots)
+            kq_put_CAT_val(slot, text);
         ASSERT_EQ(ASSY_set_work_part(screw), 0);
         EXPECT_EQ(zb_std_put_cat_attr(0, &t), 1);
         EXPECT_EQ(attr(screw, "CATALOG"), c.expected);
@@ -400,8 +399,9 @@ TEST_F(ChangeDimension, DieApplicationGivesFalseBodiesTheirAttributes) {
     QX_OBJ_set_name(body, "PUNCH");
     ASSERT_EQ(ASSY_set_work_part(top), 0);
     sheet_release_memo(&sheet);
-    ortz::test::write_workbook(dir / "die.xls", "DIE",
-                               {{"PARAMETERS"}, {"D"}, {"8"}, {"END"}, {"FALSE_ATTRIBUTES"}, {"::PUNCH", "CUT_EDGE"}});
+    ortz::test::write_workbook(
+        dir / "die.xls", "DIE",
+        {{"PARAMETERS"}, {"D"}, {"8"}, {"END"}, {"FALSE_ATTRIBUTES"}, {"::PUNCH", "CUT_EDGE"}});
     ASSERT_EQ(ORTZSHARE_read_spreadsheet(2, spec("die.xls").c_str(), &sheet), 0);
     ASSERT_EQ(run("screw", {"D"}, {"8"}), 0);
     EXPECT_EQ(attr(body, "SVX_FB_0"), "CUT_EDGE");

@@ -1,8 +1,8 @@
 // The die application's expression update: node replacement, one expression, the batches with
 // their retry of circular refusals, node targets and the expression section.
+#include "engine_assembly_fixture.h"
 #include "support/long_formula.h"
 #include "support/temp_dir.h"
-#include "engine_assembly_fixture.h"
 
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_engine.h"
@@ -33,7 +33,9 @@ protected:
     static std::string rhs(tag_t part, const char* name) {
         tag_t e = NULL_TAG;
         char* text = nullptr;
-        if (QX_EXP_ask_tag_of_name(part, name, &e) != 0 || e == NULL_TAG || QX_EXP_ask_right_side(e, &text) != 0) return "<none>";
+        if (QX_EXP_ask_tag_of_name(part, name, &e) != 0 || e == NULL_TAG ||
+            QX_EXP_ask_right_side(e, &text) != 0)
+            return "<none>";
         std::string s = text;
         QX_free(text);
         return s;
@@ -57,7 +59,7 @@ TEST_F(DieUpdate, NodeReplacement) {
         {top, "<NODE_INCH>::LEN*{SVX_DB}::W", 0, "25.4*\"pin_in\"::LEN*\"db\"::W"},
         {inch_part, "<NODE_MM>::LEN", 0, "(1/25.4)*\"pin_mm\"::LEN"},
         {mm_part, "<parent>::H", 0, "\"top\"::H"},
-        {top, "2*<PARENT>::H", -1, "kept"},  // the top part has no parent assembly
+        {top, "2*<PARENT>::H", -1, "kept"}, // the top part has no parent assembly
         {top, "<NOPE>::X", -1, "kept"},
         {top, "no tokens", 0, "no tokens"},
     };
@@ -95,7 +97,7 @@ TEST_F(DieUpdate, SplitHelpers) {
 TEST_F(DieUpdate, SuppressedParts) {
     EXPECT_TRUE(SVX_STD_is_part_suppressed(NULL_TAG));
     EXPECT_FALSE(SVX_STD_is_part_suppressed(mm_part));
-    EXPECT_FALSE(SVX_STD_is_part_suppressed(make("loose.prt")));  // no occurrences
+    EXPECT_FALSE(SVX_STD_is_part_suppressed(make("loose.prt"))); // no occurrences
     ASSERT_EQ(PART_set_displayed_part(top), 0);
     ASSERT_EQ(ASSY_set_work_part(top), 0);
     ASSERT_EQ(QX_ASSEM_set_suppress_state(mm_inst, 1), 0);
@@ -166,25 +168,30 @@ TEST_F(DieUpdate, LongFormulaWholeOrRefused) {
 // a comma inside a function's parentheses is no list separator.
 TEST_F(DieUpdate, BatchesKeepFormulasWholeOrRefuseThem) {
     std::string sum = "1";
-    for (int i = 0; i <= 12; ++i) sum += "+" + std::to_string(i == 0 ? 0 : 1);
-    while (sum.size() < 164) sum = "0+" + sum;  // a formula over 132 characters worth 13
+    for (int i = 0; i <= 12; ++i)
+        sum += "+" + std::to_string(i == 0 ? 0 : 1);
+    while (sum.size() < 164)
+        sum = "0+" + sum; // a formula over 132 characters worth 13
     const std::string over = ortz::test::formula_of_length(1100);
     // Over 256 characters of node replacement: many references to the data part.
     std::string nodes = "<SVX_DB>::W";
-    while (nodes.size() < 300) nodes += "+<SVX_DB>::W";
+    while (nodes.size() < 300)
+        nodes += "+<SVX_DB>::W";
     const std::size_t node_terms = (nodes.size() + 1) / 12;
     struct Case {
         const char* name;
         std::string value;
-        std::string expected_rhs;  // "" keeps the formula as before ("0")
+        std::string expected_rhs; // "" keeps the formula as before ("0")
         double expected_value;
     };
     std::string nodes_replaced;
-    for (std::size_t i = 0; i < node_terms; ++i) nodes_replaced += (i ? "+" : "") + std::string("\"db\"::W");
+    for (std::size_t i = 0; i < node_terms; ++i)
+        nodes_replaced += (i ? "+" : "") + std::string("\"db\"::W");
     const Case cases[] = {
         {"a number", "12", "12", 12},
         {"a formula over 132 characters", sum, sum, 13},
-        {"node replacements over 256 characters", nodes, nodes_replaced, 5.0 * static_cast<double>(node_terms)},
+        {"node replacements over 256 characters", nodes, nodes_replaced,
+         5.0 * static_cast<double>(node_terms)},
         {"a function's commas", "max(2,5)", "max(2,5)", 5},
         {"a list", "4,6,8", "4", 4},
         {"a formula over 1023 characters", over, "", 0},
@@ -215,16 +222,19 @@ TEST_F(DieUpdate, BatchesKeepFormulasWholeOrRefuseThem) {
     exp(top, "M=0");
     exp(top, "N=M+1");
     std::string circular = "N";
-    while (circular.size() < 150) circular += "+0";
-    EXPECT_EQ(SVX_zb_update_expression(std::vector<std::string>{"M", "N"}, std::vector<std::string>{circular, "3"}),
-              0);
+    while (circular.size() < 150)
+        circular += "+0";
+    EXPECT_EQ(
+        SVX_zb_update_expression(std::vector<std::string>{"M", "N"}, std::vector<std::string>{circular, "3"}),
+        0);
     EXPECT_EQ(rhs(top, "M"), circular);
     EXPECT_EQ(rhs(top, "N"), "3");
 }
 
 TEST_F(DieUpdate, ProjectVariables) {
     std::filesystem::create_directories(dir / "stamvex/proj_temp");
-    ortz::test::write_workbook(dir / "stamvex/proj_temp/svx_var.xls", {{"MM", {{"EJ", "0.5"}}}, {"INCH", {{"EJ", "0.02"}}}});
+    ortz::test::write_workbook(dir / "stamvex/proj_temp/svx_var.xls",
+                               {{"MM", {{"EJ", "0.5"}}}, {"INCH", {{"EJ", "0.02"}}}});
     // The variable part has no EJ: the node's part does not answer, the project variable does.
     EXPECT_EQ(SVX_update_exp(0, "H", "<SVX_VAR>::EJ"), 0);
     EXPECT_EQ(rhs(top, "H"), "0.5");
@@ -237,9 +247,9 @@ TEST_F(DieUpdate, BatchRetriesCircularRefusals) {
     exp(top, "D=0");
     exp(top, "E=0");
     exp(top, "Q=2");
-    exp(top, "P=Q+1");  // setting Q=P is refused as circular until P is set to a number
+    exp(top, "P=Q+1"); // setting Q=P is refused as circular until P is set to a number
     exp(top, "S=1");
-    exp(top, "R=S+1");  // S=R stays circular
+    exp(top, "R=S+1"); // S=R stays circular
     int marks = QX_UNDO_ask_num_marks();
     std::vector<std::string> names{"#HID", "A", "B", "C", "D", "*E", "Q", "P", "S"};
     std::vector<std::string> values{"1,2,3", "Hide", "Hide 7", "Hide=9", "10,12", "4", "P", "5", "R"};
@@ -252,10 +262,10 @@ TEST_F(DieUpdate, BatchRetriesCircularRefusals) {
     EXPECT_EQ(rhs(top, "E"), "4");
     EXPECT_TRUE(zb_is_exp_locked(top, "E"));
     EXPECT_EQ(rhs(top, "P"), "5");
-    EXPECT_EQ(rhs(top, "Q"), "P");  // edited again after the others
+    EXPECT_EQ(rhs(top, "Q"), "P"); // edited again after the others
     EXPECT_EQ(rhs(top, "S"), "1");
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "Cannot update expression: S=R\n"));
-    EXPECT_EQ(QX_UNDO_ask_num_marks(), marks);  // the batch's mark is gone
+    EXPECT_EQ(QX_UNDO_ask_num_marks(), marks); // the batch's mark is gone
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
 
     EXPECT_EQ(SVX_zb_update_expression(std::vector<std::string>{"A"}, std::vector<std::string>{}), -1);
@@ -265,14 +275,15 @@ TEST_F(DieUpdate, BatchWithNodeTargets) {
     qx::set_customer_default("SVX_DefaultVariablePart", "var");
     char** names = nullptr;
     char** values = nullptr;
-    for (auto [n, v] : {std::pair{"<SVX_DB>::W", "7"}, {"::V", "8"}, {"H", "9"}, {"\"pin_mm\"::*LEN", "55"}}) {
+    for (auto [n, v] :
+         {std::pair{"<SVX_DB>::W", "7"}, {"::V", "8"}, {"H", "9"}, {"\"pin_mm\"::*LEN", "55"}}) {
         zb_add_str_list(&names, n);
         zb_add_str_list(&values, v);
     }
     EXPECT_EQ(zb_update_expression_include_interpart(names, values), 0);
     EXPECT_EQ(rhs(db, "W"), "7");
     EXPECT_EQ(rhs(var, "V"), "8");
-    EXPECT_EQ(rhs(top, "H"), "9");  // a plain name goes to the batch's work part
+    EXPECT_EQ(rhs(top, "H"), "9"); // a plain name goes to the batch's work part
     EXPECT_EQ(rhs(mm_part, "LEN"), "55");
     EXPECT_TRUE(zb_is_exp_locked(mm_part, "LEN"));
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
@@ -284,7 +295,10 @@ TEST_F(DieUpdate, BatchWithNodeTargets) {
 
 TEST_F(DieUpdate, ExpressionSection) {
     ortz::test::write_workbook(dir / "die.xlsx", "S",
-                               {{"PARAMETERS"}, {"CATALOG"}, {"P"}, {"END"},
+                               {{"PARAMETERS"},
+                                {"CATALOG"},
+                                {"P"},
+                                {"END"},
                                 {"EXPRESSIONS"},
                                 {"ZB_PICK_POINT", "1"},
                                 {"H>=3", ""},
@@ -313,7 +327,8 @@ class ShippedDieSet : public EngineFixture {};
 TEST_F(ShippedDieSet, ExpressionsAcrossTheDieParts) {
     set_app(2);
     const std::filesystem::path source = ortz::test::source_path("/data/stamvex/templates/die_set").c_str();
-    for (const char* f : {"die_top.prt", "die_db.prt", "die_var.prt"}) std::filesystem::copy_file(source / f, dir / f);
+    for (const char* f : {"die_top.prt", "die_db.prt", "die_var.prt"})
+        std::filesystem::copy_file(source / f, dir / f);
     tag_t top = NULL_TAG;
     QX_PART_load_status_t status{};
     ASSERT_EQ(QX_PART_open(spec("die_top.prt").c_str(), &top, &status), 0);
@@ -321,7 +336,8 @@ TEST_F(ShippedDieSet, ExpressionsAcrossTheDieParts) {
     tag_t var = SVX_ask_attr_part_01("SVX_VAR");
     ASSERT_NE(db, NULL_TAG);
     ASSERT_NE(var, NULL_TAG);
-    std::vector<std::string> names{"GAP", "<SVX_DB>::PUNCH_THK", "<SVX_DB>::PLATE_THK", "<SVX_VAR>::STRIP_THK"};
+    std::vector<std::string> names{"GAP", "<SVX_DB>::PUNCH_THK", "<SVX_DB>::PLATE_THK",
+                                   "<SVX_VAR>::STRIP_THK"};
     std::vector<std::string> values{"2", "<SVX_VAR>::DIE_CLEARANCE*500", "35", "1.5"};
     EXPECT_EQ(zb_update_expression_include_interpart(names, values), 0);
     EXPECT_EQ(CONTEXT_ask_work_part(), top);

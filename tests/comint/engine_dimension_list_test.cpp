@@ -2,12 +2,12 @@
 // and the rows tied to extra sheets.
 #include "engine_assembly_fixture.h"
 
+#include "core/std_dimension_list_internal.h"
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_dimension_list.h"
-#include "core/std_dimension_list_internal.h"
-#include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_engine.h"
+#include "ortzcomint/std_option_cache.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
 #include "qx/scripted_user.h"
@@ -40,13 +40,16 @@ protected:
         AssemblyFixture::TearDown();
     }
     void in_dialog(const std::function<void(int, qx::DialogView&)>& fn) {
-        ASSERT_EQ(run_in_dialog(dir, kDimensionListItems, [&](int d) {
-                      auto view = *qx::open_dialog();
-                      fn(d, view);
-                  }),
+        ASSERT_EQ(run_in_dialog(dir, kDimensionListItems,
+                                [&](int d) {
+                                    auto view = *qx::open_dialog();
+                                    fn(d, view);
+                                }),
                   0);
     }
-    static void put(int d, const Strings& names, const Strings& values) { ASSERT_EQ(zb_put_dim_list(d, names, values), 0); }
+    static void put(int d, const Strings& names, const Strings& values) {
+        ASSERT_EQ(zb_put_dim_list(d, names, values), 0);
+    }
 };
 
 TEST_F(DimList, FillAndSelect) {
@@ -60,19 +63,20 @@ TEST_F(DimList, FillAndSelect) {
         EXPECT_EQ(view.label("DIM_LAB"), "#H =");
         EXPECT_EQ(view.text("DIM_CHANGE"), "5");
         EXPECT_EQ(view.text("DIM_VALUE"), "5");
-        EXPECT_FALSE(view.sensitive("SCALE_0"));  // its field is locked
+        EXPECT_FALSE(view.sensitive("SCALE_0")); // its field is locked
         EXPECT_TRUE(view.sensitive("OPT_0"));
         EXPECT_TRUE(view.sensitive("LOCK_EXP"));
 
         ASSERT_EQ(zb_select_dim(d), 0);
         EXPECT_EQ(view.label("LOCK_EXP"), "Lock");
-        ASSERT_EQ(QX_STYLER_set_value(d, [] {
-                      static QX_STYLER_item_value_type_t v{};
-                      v.item_id = "LIST_DIM";
-                      v.item_attr = QX_STYLER_VALUE;
-                      v.subitem_index = 1;
-                      return &v;
-                  }()),
+        ASSERT_EQ(QX_STYLER_set_value(d,
+                                      [] {
+                                          static QX_STYLER_item_value_type_t v{};
+                                          v.item_id = "LIST_DIM";
+                                          v.item_attr = QX_STYLER_VALUE;
+                                          v.subitem_index = 1;
+                                          return &v;
+                                      }()),
                   0);
         ASSERT_EQ(zb_select_dim(d), 0);
         EXPECT_EQ(view.label("DIM_LAB"), "LEN =");
@@ -86,7 +90,7 @@ TEST_F(DimList, FillAndSelect) {
         EXPECT_EQ(names, (Strings{"D", "LEN", "K"}));
         EXPECT_EQ(values, (Strings{"10", "100", "1"}));
         char** n = nullptr;
-        EXPECT_EQ(zb_put_dim_list(d, n, n), 0);  // null lists: nothing done
+        EXPECT_EQ(zb_put_dim_list(d, n, n), 0); // null lists: nothing done
         EXPECT_EQ(view.entries("LIST_DIM").size(), 3u);
     });
 }
@@ -114,8 +118,9 @@ TEST_F(DimList, CommitAnEdit) {
         ASSERT_EQ(zb_change_dim2(d, "E", "2"), 0);
         EXPECT_EQ(zb_change_dim(d), -1);
         EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 12.5", "E = 2"}));
-        for (int i = 2; i < 50; ++i) zb_put_main_para(std::string(1, 'P').append(std::to_string(i)).c_str(), "0");
-        EXPECT_EQ(zb_change_dim(d), 0);  // a full table without the name
+        for (int i = 2; i < 50; ++i)
+            zb_put_main_para(std::string(1, 'P').append(std::to_string(i)).c_str(), "0");
+        EXPECT_EQ(zb_change_dim(d), 0); // a full table without the name
     });
 }
 
@@ -124,28 +129,24 @@ TEST_F(DimList, CommitAnEdit) {
 // typed); one without a value, or longer than a row holds, is refused and the row keeps its value.
 TEST_F(DimList, TypedValuesAreCheckedByTheirValue) {
     zb_put_main_scale_label_list(0, "D", "3~6", 1, 4, 3, 6);
-    ASSERT_EQ(ASSY_set_work_part(top), 0);  // the edited part (LEN = 100) is made current to evaluate
+    ASSERT_EQ(ASSY_set_work_part(top), 0); // the edited part (LEN = 100) is made current to evaluate
     std::string long_sum = "4";
-    for (int i = 0; i < 560; ++i) long_sum += "+0";
+    for (int i = 0; i < 560; ++i)
+        long_sum += "+0";
     struct Case {
         std::string typed;
         int rc;
-        std::string row;  // after the commit that follows an accepted value
+        std::string row; // after the commit that follows an accepted value
     };
     const Case cases[] = {
-        {"5", 0, "D = 5"},
-        {"7", -1, "D = 4"},
-        {"12/3", 0, "D = 4"},
-        {" 2.5*2 ", 0, "D = 5"},
-        {"6/0.5", -1, "D = 4"},
-        {"max(1,2)+sqrt(4)", 0, "D = 4"},
-        {"LEN/20", 0, "D = LEN/20"},
-        {"LEN/10", -1, "D = 4"},
-        {"NOPE+1", 0, "D = NOPE+1"},  // a name no part here knows: taken as it is
-        {"4,5", 0, "D = 4,5"},        // a list is no formula: taken as it is
-        {"1/0", -1, "D = 4"},
-        {"1e309", -1, "D = 4"},
-        {long_sum, -1, "D = 4"},  // 1121 characters
+        {"5", 0, "D = 5"},           {"7", -1, "D = 4"},
+        {"12/3", 0, "D = 4"},        {" 2.5*2 ", 0, "D = 5"},
+        {"6/0.5", -1, "D = 4"},      {"max(1,2)+sqrt(4)", 0, "D = 4"},
+        {"LEN/20", 0, "D = LEN/20"}, {"LEN/10", -1, "D = 4"},
+        {"NOPE+1", 0, "D = NOPE+1"}, // a name no part here knows: taken as it is
+        {"4,5", 0, "D = 4,5"},       // a list is no formula: taken as it is
+        {"1/0", -1, "D = 4"},        {"1e309", -1, "D = 4"},
+        {long_sum, -1, "D = 4"}, // 1121 characters
     };
     in_dialog([&](int d, qx::DialogView& view) {
         for (const Case& c : cases) {
@@ -174,7 +175,8 @@ TEST_F(DimList, ExtraScaleRowsAreCheckedByTheirRange) {
     if (kq_ask_SCALE_extra_count() < 1) kq_set_SCALE_extra_count(1);
     in_dialog([&](int d, qx::DialogView& view) {
         for (const auto& [typed, rc, row] : {std::tuple<const char*, int, const char*>{"9", -1, "E = 4"},
-                                             {"1.5", -1, "E = 4"}, {"8", 0, "E = 8"}}) {
+                                             {"1.5", -1, "E = 4"},
+                                             {"8", 0, "E = 8"}}) {
             SCOPED_TRACE(typed);
             put(d, {"E"}, {"4"});
             ASSERT_EQ(zb_select_dim(d), 0);
@@ -201,14 +203,14 @@ TEST_F(DimList, ScaleValuesKeepTheirRowInPlace) {
         ASSERT_EQ(QX_STYLER_set_value(d, &v), 0);
         ASSERT_EQ(zb_select_dim(d), 0);
         EXPECT_EQ(zb_set_dim_row(d, "D", "12"), 0);
-        EXPECT_EQ(zb_set_dim_row(d, "LEN", "5"), 0);  // locked: untouched
-        EXPECT_EQ(zb_set_dim_row(d, "E", "3"), 0);    // the selected row: DIM_CHANGE follows
+        EXPECT_EQ(zb_set_dim_row(d, "LEN", "5"), 0); // locked: untouched
+        EXPECT_EQ(zb_set_dim_row(d, "E", "3"), 0);   // the selected row: DIM_CHANGE follows
         EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 12", "*LEN = 100", "E = 3", "F = 2"}));
         EXPECT_EQ(view.integer("LIST_DIM"), 2);
         EXPECT_EQ(view.text("DIM_CHANGE"), "3");
-        EXPECT_EQ(zb_set_dim_row(d, "G", "7"), 0);  // no row yet: added at the end
+        EXPECT_EQ(zb_set_dim_row(d, "G", "7"), 0); // no row yet: added at the end
         EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"D = 12", "*LEN = 100", "E = 3", "F = 2", "G = 7"}));
-        EXPECT_EQ(zb_set_dim_row(d, "F", std::string(1100, '1').c_str()), -1);  // never cut
+        EXPECT_EQ(zb_set_dim_row(d, "F", std::string(1100, '1').c_str()), -1); // never cut
         EXPECT_EQ(view.entries("LIST_DIM")[3], "F = 2");
         // A value longer than a row is not listed cut (the part keeps its own formula).
         put(d, {"D", "F"}, {"4", std::string(1100, '1')});
@@ -221,10 +223,10 @@ TEST_F(DimList, AddReplaceAndRemoveRows) {
         put(d, {"D", "LEN", "*M"}, {"10", "100", "3"});
         ASSERT_EQ(view.entries("LIST_DIM"), (Strings{"D = 10", "*LEN = 100", "*M = 3"}));
         EXPECT_EQ(zb_add_dim_list(d, "E=3"), 0);
-        EXPECT_EQ(zb_add_dim_list(d, "D = 11"), 0);  // replaced, moved to the end
-        EXPECT_EQ(zb_add_dim_list(d, "E=Hide"), 0);  // only removes
-        EXPECT_EQ(zb_add_dim_list(d, "LEN=5"), 0);   // locked: untouched
-        EXPECT_EQ(zb_add_dim_list(d, "*M=9"), 0);    // that marked row exists: untouched
+        EXPECT_EQ(zb_add_dim_list(d, "D = 11"), 0); // replaced, moved to the end
+        EXPECT_EQ(zb_add_dim_list(d, "E=Hide"), 0); // only removes
+        EXPECT_EQ(zb_add_dim_list(d, "LEN=5"), 0);  // locked: untouched
+        EXPECT_EQ(zb_add_dim_list(d, "*M=9"), 0);   // that marked row exists: untouched
         EXPECT_EQ(zb_add_dim_list(d, "no split"), -1);
         EXPECT_EQ(view.entries("LIST_DIM"), (Strings{"*LEN = 100", "*M = 3", "D = 11"}));
         EXPECT_EQ(view.label("DIM_CHANGE"), "LEN =");
@@ -256,8 +258,9 @@ TEST_F(DimList, RebuildFromThePart) {
 }
 
 TEST_F(DimList, RowsTiedToExtraSheets) {
-    ortz::test::write_workbook(dir / "extra.xlsx", "S",
-                               {{"PARAMETERS"}, {"TYPE", "ROW"}, {"A", "X=1"}, {"B", "Y=2"}, {"A&&TYPE==B", "Z=1"}, {"END"}});
+    ortz::test::write_workbook(
+        dir / "extra.xlsx", "S",
+        {{"PARAMETERS"}, {"TYPE", "ROW"}, {"A", "X=1"}, {"B", "Y=2"}, {"A&&TYPE==B", "Z=1"}, {"END"}});
     sheet_table t{};
     ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("extra.xlsx").c_str(), &t), 0);
     in_dialog([&](int d, qx::DialogView& view) {

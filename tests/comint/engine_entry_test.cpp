@@ -22,7 +22,8 @@ using ortz::test::Table;
 
 std::vector<std::string> list(char** l) {
     std::vector<std::string> v;
-    for (char** p = l; p && *p; ++p) v.emplace_back(*p);
+    for (char** p = l; p && *p; ++p)
+        v.emplace_back(*p);
     return v;
 }
 
@@ -34,7 +35,8 @@ protected:
         EngineFixture::TearDown();
     }
     // A register with METRIC and ENGLISH sheets, and index files in the unit folders.
-    void library(const Table& metric, const Table& english = {{"CATALOG", "SHEET"}, {"INCH_CAT", "INCH_SHEET"}}) {
+    void library(const Table& metric,
+                 const Table& english = {{"CATALOG", "SHEET"}, {"INCH_CAT", "INCH_SHEET"}}) {
         std::filesystem::create_directories(dir / "cavora/standard/metric");
         ortz::test::write_workbook(dir / "cavora/standard/standard_reg.xls",
                                    {{"METRIC", metric}, {"ENGLISH", english}});
@@ -44,7 +46,7 @@ protected:
 
 TEST_F(Entry, ClientDataReset) {
     std::memset(&record, 0x5a, sizeof record);
-    EXPECT_EQ(kq_client_data_init(&record), -1);  // no work part: untouched
+    EXPECT_EQ(kq_client_data_init(&record), -1); // no work part: untouched
     EXPECT_EQ(record.current_catalog, 0x5a5a5a5a);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "Please load a part file"));
     EXPECT_EQ(kq_client_data_init(nullptr), -1);
@@ -88,7 +90,8 @@ TEST_F(Entry, RegisterAndIndexFilesSortedAndOrdered) {
     EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"A", "IDX", "a", "b"}));
     EXPECT_EQ(list(record.catalog_specs),
               (std::vector<std::string>{"/standard/standard_reg.xs4::A_SHEET", " /standard/idx.xs4::I",
-                                        "/standard/standard_reg.xs4::LOWER", "/standard/standard_reg.xs4::B_SHEET"}));
+                                        "/standard/standard_reg.xs4::LOWER",
+                                        "/standard/standard_reg.xs4::B_SHEET"}));
     EXPECT_EQ(record.post_add, &kq_std_type);
     EXPECT_EQ(record.pick_filter, &kq_std_filter);
 
@@ -108,14 +111,19 @@ TEST_F(Entry, HostileRegistersAreRefusedAndTold) {
         std::function<void(const std::filesystem::path&)> make;
         const char* told;
     } cases[] = {
-        {"named pipe", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, "not a plain file"},
-        {"link to a device", [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+        {"named pipe", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
          "not a plain file"},
-        {"folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }, "not a plain file"},
-        {"sparse giant", [](const std::filesystem::path& f) {
+        {"link to a device",
+         [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+         "not a plain file"},
+        {"folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); },
+         "not a plain file"},
+        {"sparse giant",
+         [](const std::filesystem::path& f) {
              std::ofstream(f) << "x";
              std::filesystem::resize_file(f, std::uintmax_t(10) << 30);
-         }, "too large"},
+         },
+         "too large"},
     };
     std::filesystem::create_directories(dir / "cavora/standard/metric");
     dir.write("cavora/standard/metric/cavora_catalog.txt", "IDX = /standard/idx.xs4::I\n");
@@ -132,7 +140,8 @@ TEST_F(Entry, HostileRegistersAreRefusedAndTold) {
         EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"IDX"}));
         bool told = false;
         for (const qx::TranscriptEntry& e : qx::transcript())
-            told = told || (e.text.find(c.told) != std::string::npos && e.text.find("standard_reg") != std::string::npos);
+            told = told || (e.text.find(c.told) != std::string::npos &&
+                            e.text.find("standard_reg") != std::string::npos);
         EXPECT_TRUE(told) << "no message naming the register";
     }
     std::filesystem::remove_all(dir / "cavora/standard/standard_reg.xls");
@@ -142,7 +151,8 @@ TEST_F(Entry, SavedSequenceAppliesOnlyForALoadedCatalog) {
     make("work.prt");
     library({{"CATALOG", "SHEET"}, {"b", "B"}, {"A", "A"}, {"a", "L"}});
     QX_DEFAULTS_set_value("KQ_StandardCatalogOrder", "b");
-    dir.write("tmp/kq_std_ui_temp.txt", "!!!!!!CurrentCatalogSequence!!!!!\nStdCatalogSequence=a,A\nStdCatItem=GONE\n");
+    dir.write("tmp/kq_std_ui_temp.txt",
+              "!!!!!!CurrentCatalogSequence!!!!!\nStdCatalogSequence=a,A\nStdCatItem=GONE\n");
     ASSERT_EQ(kq_client_data_init(&record), 0);
     ASSERT_EQ(ZB_STD_open_unit_catalog(1, &record), 0);
     EXPECT_EQ(list(record.catalog_names), (std::vector<std::string>{"b", "A", "a"}));
@@ -171,7 +181,7 @@ TEST_F(Entry, UnitsAndFailures) {
 TEST_F(Entry, TypeAndFilterCallbacks) {
     tag_t part = make("std.prt");
     EXPECT_EQ(kq_std_type(NULL_TAG, nullptr), -1);
-    EXPECT_EQ(kq_std_filter(part), 0);  // no attribute: accepted
+    EXPECT_EQ(kq_std_filter(part), 0); // no attribute: accepted
     ASSERT_EQ(kq_std_type(part, nullptr), 0);
     int type = 0, found = 0;
     QX_ATTR_ask_integer(part, "KQ_COMPONENT_TYPE", &type, &found);
@@ -203,7 +213,7 @@ TEST_F(Entry, HostRoadRunsTheCommandClass) {
         EXPECT_EQ(env, 5);
         return 0;
     });
-    KQ_STD_entry();  // preference not set
+    KQ_STD_entry(); // preference not set
     EXPECT_EQ(ran, 1);
     QX_DEFAULTS_set_value("TOOLING_StandardPartEntry", "1");
     set_app(5);
@@ -212,7 +222,7 @@ TEST_F(Entry, HostRoadRunsTheCommandClass) {
     EXPECT_FALSE(qx::transcript_has(qx::TranscriptKind::DialogShown, "zb_standard_ui.dlg"));
     int env = 0;
     RTENV_ask_env(&env);
-    EXPECT_EQ(env, 5);  // the host road does not switch back
+    EXPECT_EQ(env, 5); // the host road does not switch back
 }
 
 TEST_F(Entry, HostRoadPreparesTheLibraryCollection) {
@@ -226,7 +236,7 @@ TEST_F(Entry, HostRoadPreparesTheLibraryCollection) {
     EXPECT_EQ(type, 11);
     char path[257], entry[133];
     QX_TOOLING_ask_std_last_library_path(2, path);
-    EXPECT_STREQ(path, "");  // the type changed
+    EXPECT_STREQ(path, ""); // the type changed
     QX_TOOLING_std_hook_f post = nullptr, pre = nullptr;
     QX_TOOLING_ask_std_library_hooks(2, 0, &post, &pre, entry);
     EXPECT_EQ(post, &KRUNAVStandardPartPostProcessFun);
@@ -268,7 +278,8 @@ TEST_F(Entry, ClassicRoadOpensTheDialogOfTheApplication) {
     qx::clear_transcript();
     KQ_STD_entry();
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::HelpPushed, "SVXKZ_standard_part"));
-    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "Could not find standard part database in"));
+    EXPECT_TRUE(
+        qx::transcript_has(qx::TranscriptKind::Information, "Could not find standard part database in"));
 }
 
 // The classic road inside a module that does not start: the entry ends there, nothing opened,
@@ -291,7 +302,8 @@ TEST_F(Entry, AModuleThatDoesNotStartEndsTheClassicRoad) {
 TEST_F(Entry, NoCatalogsMessages) {
     make("work.prt");
     EXPECT_EQ(kq_anycatalog(), -1);
-    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "Could not find standard part database in : \n"));
+    EXPECT_TRUE(
+        qx::transcript_has(qx::TranscriptKind::Information, "Could not find standard part database in : \n"));
     std::filesystem::create_directories(dir / "cavora/standard");
     EXPECT_EQ(kq_anycatalog(), -1);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information, "Failed to open register file."));

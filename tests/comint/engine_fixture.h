@@ -14,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,7 +65,8 @@ inline int run_body_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     dialog_body()(dialog);
     return 0;
 }
-inline int run_in_dialog(const ortz::test::TempDir& dir, const std::string& items_json, std::function<void(int)> fn) {
+inline int run_in_dialog(const ortz::test::TempDir& dir, const std::string& items_json,
+                         std::function<void(int)> fn) {
     dir.write("dlg/engine_items.dlg", "{\"title\": \"t\", \"items\": [" + items_json + "]}");
     QX_STYLER_add_dialog_folder((dir / "dlg").string().c_str());
     dialog_body() = std::move(fn);

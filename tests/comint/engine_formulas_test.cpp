@@ -15,8 +15,9 @@ class Formulas : public UpdateFixture {
 protected:
     void SetUp() override {
         UpdateFixture::SetUp();
-        ortz::test::write_workbook(dir / "lib/pins.xls", "PIN",
-                                   {{"TYPE", "LEN", "DIA"}, {"A", "30", "5"}, {"A", "50", "6"}, {"B", "40", "8,10,12"}});
+        ortz::test::write_workbook(
+            dir / "lib/pins.xls", "PIN",
+            {{"TYPE", "LEN", "DIA"}, {"A", "30", "5"}, {"A", "50", "6"}, {"B", "40", "8,10,12"}});
         ortz::test::write_workbook(dir / "lib/std_part.xls", "STD",
                                    {{"PARAMETERS"},
                                     {"KIND", "L"},
@@ -39,7 +40,7 @@ TEST_F(Formulas, RowsAppliedAsOneBatch) {
     EXPECT_EQ(zb_expression_update("std_part", &sheet.table, V{"L"}, V{"30"}), 0);
     EXPECT_EQ(rhs(part, "D"), "30+1");
     EXPECT_EQ(rhs(part, "L2"), "30*2");
-    EXPECT_EQ(rhs(washer, "W"), "30/10");  // a node token in the name: the related part's expression
+    EXPECT_EQ(rhs(washer, "W"), "30/10"); // a node token in the name: the related part's expression
     EXPECT_EQ(QX_UNDO_ask_num_marks(), marks);
     EXPECT_EQ(CONTEXT_ask_work_part(), part);
 }
@@ -48,10 +49,10 @@ TEST_F(Formulas, FailedBatchFollowsAutoUndo) {
     struct Failure {
         const char* call;
         int count, skip;
-        const char* d_kept;  // D and L2 when the batch is not undone here
+        const char* d_kept; // D and L2 when the batch is not undone here
         const char* l2_kept;
     } failures[] = {
-        {"Expression::set_right_side", 1, 1, "30+1", "1"},  // D goes through, L2 is refused
+        {"Expression::set_right_side", 1, 1, "30+1", "1"}, // D goes through, L2 is refused
         // Every edit made and the model updates fail: the failed update itself goes back to the
         // batch's mark.
         {"QX_MODL_update", -1, 0, "10", "1"},
@@ -82,15 +83,16 @@ TEST_F(Formulas, FailureNamesTheRowAndThePart) {
         std::vector<std::pair<std::string, std::string>> rows;
         const char* told;
     } cases[] = {
-        {{{"D", "<L>+NOPE"}}, "D=<L>+NOPE: "},              // a variable the part does not have
-        {{{"D", "<L>+L2"}, {"L2", "D*2"}}, "L2=D*2: "},     // a cycle through two rows
-        {{{"L2", "<L>+1"}, {"D", "<L>/(L2-31)"}}, "D=<L>/(L2-31): "},  // division by zero
-        {{{"D", "<NOPART>::W"}}, "D=<NOPART>::W: "},        // a part that is not there
+        {{{"D", "<L>+NOPE"}}, "D=<L>+NOPE: "},                        // a variable the part does not have
+        {{{"D", "<L>+L2"}, {"L2", "D*2"}}, "L2=D*2: "},               // a cycle through two rows
+        {{{"L2", "<L>+1"}, {"D", "<L>/(L2-31)"}}, "D=<L>/(L2-31): "}, // division by zero
+        {{{"D", "<NOPART>::W"}}, "D=<NOPART>::W: "},                  // a part that is not there
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.told);
         ortz::test::Table rows{{"PARAMETERS"}, {"KIND", "L"}, {"A", "20"}, {"EXPRESSIONS"}};
-        for (const auto& [name, formula] : c.rows) rows.push_back({name, formula});
+        for (const auto& [name, formula] : c.rows)
+            rows.push_back({name, formula});
         rows.push_back({"END"});
         ortz::test::write_workbook(dir / "lib/bad.xls", "S", rows);
         Sheet bad;
@@ -121,11 +123,11 @@ TEST_F(Formulas, InterTableSearchesFromAllConditionsDown) {
         V names, values;
         const char* dia;
     } cases[] = {
-        {{"KIND", "L"}, {"A", "40"}, "6"},       // TYPE==A&&LEN>=40
-        {{"KIND", "L"}, {"A", "60"}, "5"},       // nothing >= 60: TYPE==A alone
-        {{"#KIND", "L"}, {"A", "45,60"}, "6"},   // a list enters as its first element; "#" names match
-        {{"KIND", "L"}, {"C", "40"}, "10"},      // no record at all: D unchanged
-        {{"KIND"}, {"A"}, "5"},                  // L not listed: the part's L (20) through QZP_QZP
+        {{"KIND", "L"}, {"A", "40"}, "6"},     // TYPE==A&&LEN>=40
+        {{"KIND", "L"}, {"A", "60"}, "5"},     // nothing >= 60: TYPE==A alone
+        {{"#KIND", "L"}, {"A", "45,60"}, "6"}, // a list enters as its first element; "#" names match
+        {{"KIND", "L"}, {"C", "40"}, "10"},    // no record at all: D unchanged
+        {{"KIND"}, {"A"}, "5"},                // L not listed: the part's L (20) through QZP_QZP
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dia);
@@ -142,8 +144,9 @@ TEST_F(Formulas, InterTableSearchesFromAllConditionsDown) {
 
 TEST_F(Formulas, InterTableVariablesOfThePart) {
     Sheet formula;
-    ortz::test::write_workbook(dir / "lib/f.xls", "F",
-                               {{"INTER_TABLE"}, {"D=DIA", "./pins.xls::PIN", "TYPE==A", "LEN>=L+L2*25"}, {"END"}});
+    ortz::test::write_workbook(
+        dir / "lib/f.xls", "F",
+        {{"INTER_TABLE"}, {"D=DIA", "./pins.xls::PIN", "TYPE==A", "LEN>=L+L2*25"}, {"END"}});
     read(formula, (dir / "lib/f.xls").string() + "::F");
     // L+L2*25 = 45 in the part: the record A,50.
     V names, values;
@@ -152,8 +155,9 @@ TEST_F(Formulas, InterTableVariablesOfThePart) {
     EXPECT_FALSE(has_exp(part, "QZP_QZP"));
     // A formula that does not evaluate leaves no temporary expression behind either.
     Sheet broken;
-    ortz::test::write_workbook(dir / "lib/g.xls", "G",
-                               {{"INTER_TABLE"}, {"D=DIA", "./pins.xls::PIN", "TYPE==A", "LEN>=NOPE*2"}, {"END"}});
+    ortz::test::write_workbook(
+        dir / "lib/g.xls", "G",
+        {{"INTER_TABLE"}, {"D=DIA", "./pins.xls::PIN", "TYPE==A", "LEN>=NOPE*2"}, {"END"}});
     read(broken, (dir / "lib/g.xls").string() + "::G");
     EXPECT_EQ(zb_std_inter_table_value(&broken.table, names, values), 0);
     EXPECT_FALSE(has_exp(part, "QZP_QZP"));
@@ -176,8 +180,10 @@ TEST_F(Formulas, ConditionValueHoldingAJoinerIsRefused) {
 TEST_F(Formulas, ArrayFormCopiesValuesBack) {
     char** names = nullptr;
     char** values = nullptr;
-    for (const char* n : {"KIND", "L", "D"}) zb_add_str_list(&names, n);
-    for (const char* v : {"A", "40", "10"}) zb_add_str_list(&values, v);
+    for (const char* n : {"KIND", "L", "D"})
+        zb_add_str_list(&names, n);
+    for (const char* v : {"A", "40", "10"})
+        zb_add_str_list(&values, v);
     EXPECT_EQ(zb_std_inter_table_value(&sheet.table, names, values), 0);
     EXPECT_STREQ(values[2], "6");
     EXPECT_STREQ(values[0], "A");

@@ -22,7 +22,7 @@ TEST_F(Locks, LockUnlockAndTest) {
 
     EXPECT_EQ(zb_lock_exp(mm_part, "LEN"), 0);
     EXPECT_EQ(zb_lock_exp(mm_part, "LEN"), 0);
-    EXPECT_EQ(zb_lock_exp(occurrence_of(mm_part), "D"), 0);  // an occurrence stands for its part
+    EXPECT_EQ(zb_lock_exp(occurrence_of(mm_part), "D"), 0); // an occurrence stands for its part
     EXPECT_TRUE(zb_is_exp_locked(mm_part, "LEN"));
     EXPECT_TRUE(zb_is_exp_locked(mm_part, "*LEN"));
     EXPECT_TRUE(zb_is_exp_locked(occurrence_of(mm_part), "D"));
@@ -33,7 +33,7 @@ TEST_F(Locks, LockUnlockAndTest) {
     ASSERT_EQ(UDOBJ_ask_udo_data(lock, &data), 0);
     EXPECT_EQ(data.num_strings, 2);
     UDOBJ_free_udo_data(&data);
-    EXPECT_EQ(CONTEXT_ask_work_part(), top);  // the work part is back
+    EXPECT_EQ(CONTEXT_ask_work_part(), top); // the work part is back
 
     // A marker given to zb_lock_exp is stored; callers remove it first.
     char name[16] = "*W";
@@ -49,8 +49,8 @@ TEST_F(Locks, LockUnlockAndTest) {
     EXPECT_TRUE(zb_is_exp_locked(mm_part, "D"));
     EXPECT_EQ(zb_unlock_exp(mm_part, "*"), 0);
     EXPECT_FALSE(zb_is_exp_locked(mm_part, "D"));
-    EXPECT_EQ(zb_unlock_exp(mm_part, "D"), -1);  // no strings left
-    EXPECT_EQ(zb_unlock_exp(inch_part, "D"), -1);  // no lock object
+    EXPECT_EQ(zb_unlock_exp(mm_part, "D"), -1);   // no strings left
+    EXPECT_EQ(zb_unlock_exp(inch_part, "D"), -1); // no lock object
     EXPECT_EQ(zb_lock_exp(NULL_TAG, "D"), -1);
     EXPECT_EQ(zb_std_ask_lock_udo(NULL_TAG), NULL_TAG);
 }
@@ -86,7 +86,7 @@ TEST_F(Locks, EmptyReferenceSetParts) {
     EXPECT_TRUE(zb_std_is_empty_refset_part(empty_part));
     EXPECT_TRUE(zb_std_is_empty_refset_part(occurrence_of(empty_part)));
     EXPECT_FALSE(zb_std_is_empty_refset_part(mm_part));
-    EXPECT_FALSE(zb_std_is_empty_refset_part(top));  // no occurrence at all
+    EXPECT_FALSE(zb_std_is_empty_refset_part(top)); // no occurrence at all
     EXPECT_FALSE(zb_std_is_empty_refset_part(NULL_TAG));
     // Locks and stored values of such a part are not seen, though they are there.
     EXPECT_EQ(zb_lock_exp(empty_part, "LEN"), 0);
@@ -106,7 +106,7 @@ TEST_F(Locks, EmptyReferenceSetParts) {
 
 TEST_F(Locks, StoredValues) {
     char value[1024] = "untouched";
-    EXPECT_EQ(zb_std_ask_exp_from_udo(mm_part, "W", value), -1);  // no index-2 object
+    EXPECT_EQ(zb_std_ask_exp_from_udo(mm_part, "W", value), -1); // no index-2 object
     ASSERT_EQ(ZB_UDO_add_string(mm_part, 2, -1, "A = 1"), 0);
     ASSERT_EQ(ZB_UDO_add_string(mm_part, 2, -1, "*W=  5 mm "), 0);
     ASSERT_EQ(ZB_UDO_add_string(mm_part, 2, -1, "EXPR=a==b"), 0);
@@ -127,7 +127,7 @@ TEST_F(Locks, OptionLabelsAndValues) {
     char* values = nullptr;
     EXPECT_EQ(ZB_STD_ask_opt_label_dim_from_udo(mm_part, &labels, &values), -1);
     ASSERT_EQ(ZB_STD_set_opt_label_dim_to_udo(mm_part, "D*L", "3*100"), 0);
-    ASSERT_EQ(ZB_STD_set_opt_label_dim_to_udo(mm_part, "D*L*M", "4*150*X"), 0);  // replaced, not added
+    ASSERT_EQ(ZB_STD_set_opt_label_dim_to_udo(mm_part, "D*L*M", "4*150*X"), 0); // replaced, not added
     ASSERT_EQ(ZB_STD_ask_opt_label_dim_from_udo(mm_part, &labels, &values), 0);
     EXPECT_STREQ(labels, "D*L*M");
     EXPECT_STREQ(values, "4*150*X");

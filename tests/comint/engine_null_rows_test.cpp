@@ -19,10 +19,9 @@ TEST_F(NullRows, SectionWalksPassThemOver) {
     tag_t part = make("part.prt");
     ASSERT_EQ(ASSY_set_work_part(part), 0);
     MemorySheet sheet({Strings{"PARAMETERS"}, Strings{"D", "L"}, Strings{"6", "20"}, Strings{"END"},
-                       Strings{"INTER_TABLE"}, std::nullopt, Strings{"END"},
-                       Strings{"INTER_PART"}, std::nullopt, Strings{"END"},
-                       std::nullopt, Strings{"FALSE_ATTRIBUTES"}, std::nullopt, Strings{"NAME", "VALUE"},
-                       std::nullopt, Strings{"PROFILE_TYPE", "ROUND"}});
+                       Strings{"INTER_TABLE"}, std::nullopt, Strings{"END"}, Strings{"INTER_PART"},
+                       std::nullopt, Strings{"END"}, std::nullopt, Strings{"FALSE_ATTRIBUTES"}, std::nullopt,
+                       Strings{"NAME", "VALUE"}, std::nullopt, Strings{"PROFILE_TYPE", "ROUND"}});
     std::vector<std::string> names{"D"}, values{"6"};
     EXPECT_EQ(zb_std_inter_table_value(sheet.get(), names, values), 0);
     EXPECT_EQ(zb_std_inter_part(0, sheet.get(), names, values), 0);

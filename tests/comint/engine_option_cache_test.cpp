@@ -1,8 +1,8 @@
 // Option and scale caches: put-with-clearing, append-or-replace, searches and clearing.
 #include "engine_fixture.h"
 
-#include "ortzcomint/std_option_cache.h"
 #include "core/std_option_cache_internal.h"
+#include "ortzcomint/std_option_cache.h"
 #include "qx/transcript.h"
 
 #include <cstdio>

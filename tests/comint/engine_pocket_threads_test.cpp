@@ -17,12 +17,12 @@ namespace {
 
 using ortz::test::Table;
 
-const Table kMetric = {
-    {"SCREW_DIA", "THREAD_PITCH", "CALLOUT", "MAJOR_DIA", "MINOR_DIA", "PITCH", "TAP_DRILL_DIA", "SHAFT_DIA", "DEPTH"},
-    {"6", "1", "M6x1", "6", "4.917", "1", "5", "6", "12"},
-    {"8", "1.25", "M8x1.25", "8", "6.647", "1.25", "6.8", "8", "16"},
-    {"8", "1", "M8x1", "8", "6.917", "1", "7", "8", "16"},
-    {"END"}};
+const Table kMetric = {{"SCREW_DIA", "THREAD_PITCH", "CALLOUT", "MAJOR_DIA", "MINOR_DIA", "PITCH",
+                        "TAP_DRILL_DIA", "SHAFT_DIA", "DEPTH"},
+                       {"6", "1", "M6x1", "6", "4.917", "1", "5", "6", "12"},
+                       {"8", "1.25", "M8x1.25", "8", "6.647", "1.25", "6.8", "8", "16"},
+                       {"8", "1", "M8x1", "8", "6.917", "1", "7", "8", "16"},
+                       {"END"}};
 const Table kUnified = {
     {"SCREW_DIA", "THREAD_PITCH", "CALLOUT", "MAJOR_DIA", "MINOR_DIA", "PITCH", "TAP_DRILL_DIA", "SHAFT_DIA"},
     {"0.25", "0.05", "1/4-20 UNC", "0.25", "0.1887", "0.05", "0.201", "0.25"},
@@ -64,8 +64,8 @@ TEST_F(PocketThreads, ThreadSheetInMillimetreAndInch) {
         {"metric sheet as written", 1, "6", "1", "1", nullptr, 0, "Metric", "6", "5", "12"},
         {"unified sheet in a mm project, mm screw", 1, "6.35", "1.27", "0", nullptr, 0, "Unified", "6.350000",
          "5.105400", ""},
-        {"unit of the part chooses the sheet", 2, "0.25", "0.05", "2", nullptr, 0, "Unified", "6.350000", "5.105400",
-         ""},
+        {"unit of the part chooses the sheet", 2, "0.25", "0.05", "2", nullptr, 0, "Unified", "6.350000",
+         "5.105400", ""},
         {"pitch unknown: the diameter alone", 1, "8", "1.1", "1", nullptr, 0, "Metric", "8", "6.8", "16"},
         {"pitch known: diameter and pitch", 1, "8", "1", "1", nullptr, 0, "Metric", "8", "7", "16"},
         {"given form wins", 1, "6", "1", "0", "Metric", 0, "Metric", "6", "5", "12"},
@@ -231,11 +231,13 @@ TEST_F(ThreadCut, ThreadSheetSizesAndGivingUp) {
     QX_MODL_free_symb_thread_data(&data);
 
     // A screw the sheet does not know: no sizes, the face is given up and marked 0.
-    QX_EXP_edit_right_side([&] {
-        tag_t e = NULL_TAG;
-        QX_EXP_ask_tag_of_name(tool_part, "SCREW_DIA", &e);
-        return e;
-    }(), "7");
+    QX_EXP_edit_right_side(
+        [&] {
+            tag_t e = NULL_TAG;
+            QX_EXP_ask_tag_of_name(tool_part, "SCREW_DIA", &e);
+            return e;
+        }(),
+        "7");
     ASSERT_EQ(QX_MODL_delete_features(1, &thread), 0);
     QX_ATTR_delete(hole, QX_ATTR_any, "ZB_SCREW_EXIST");
     ASSERT_EQ(zb_pocket_create_threads(feature, tool_occ, 1), 0);

@@ -24,7 +24,9 @@ protected:
     static std::string value_of(tag_t part, const char* name) {
         tag_t e = NULL_TAG;
         char* rhs = nullptr;
-        if (QX_EXP_ask_tag_of_name(part, name, &e) != 0 || e == NULL_TAG || QX_EXP_ask_right_side(e, &rhs) != 0) return "";
+        if (QX_EXP_ask_tag_of_name(part, name, &e) != 0 || e == NULL_TAG ||
+            QX_EXP_ask_right_side(e, &rhs) != 0)
+            return "";
         std::string s = rhs;
         QX_free(rhs);
         return s;
@@ -40,14 +42,14 @@ TEST_F(Rounding, PickFromCommaList) {
     } cases[] = {
         {"10,12,16,20", "D>=13.000000", "16", 0},
         {"10,12,16,20", "D>=10", "10", 0},
-        {"10,12,16,20", "D>=25", "20", -1},   // none meets the bound: the last element
+        {"10,12,16,20", "D>=25", "20", -1}, // none meets the bound: the last element
         {"10,12,16,20", "D>13", "16", 0},
-        {"10,12,16,20", "D<=13", "12", 0},    // other operators take the last element that holds
+        {"10,12,16,20", "D<=13", "12", 0}, // other operators take the last element that holds
         {"10,12,16,20", "D<20", "16", 0},
         {"10,12,16,20", "D==12", "12", 0},
-        {"10,12,16,20", "X>=13", "10,12,16,20", 0},  // a condition on another name
-        {"10,12,16,20", "D 13", "10,12,16,20", -1},  // no operator
-        {"M10", "D>=13", "M10", 0},                  // not a number list
+        {"10,12,16,20", "X>=13", "10,12,16,20", 0}, // a condition on another name
+        {"10,12,16,20", "D 13", "10,12,16,20", -1}, // no operator
+        {"M10", "D>=13", "M10", 0},                 // not a number list
         {"8", "D>=13", "8", 0},
     };
     for (const Case& c : cases) {
@@ -75,14 +77,18 @@ TEST_F(Rounding, SplitCommaList) {
 
 TEST_F(Rounding, RoundsExpressionsByTheSheet) {
     ASSERT_EQ(ASSY_set_work_part(mm_part), 0);
-    for (const char* a : {"D=10", "E=10", "F=1", "G=1", "H=1"}) exp(mm_part, a);
-    sheet_table t = read({{"PARAMETERS"}, {"CATALOG", "D"}, {"P", "10"}, {"END"},
+    for (const char* a : {"D=10", "E=10", "F=1", "G=1", "H=1"})
+        exp(mm_part, a);
+    sheet_table t = read({{"PARAMETERS"},
+                          {"CATALOG", "D"},
+                          {"P", "10"},
+                          {"END"},
                           {"EXPRESSIONS"},
-                          {"D>=LEN/10+3", ""},   // 13: the next catalog value 16
-                          {"E>=LEN", ""},        // 100: none, the last value 20
-                          {"F>=1", ""},          // not a list: the value as it stands
-                          {"G>=1", ""},          // not among the dimensions
-                          {"H>=NOPE", ""},       // the bound does not evaluate
+                          {"D>=LEN/10+3", ""}, // 13: the next catalog value 16
+                          {"E>=LEN", ""},      // 100: none, the last value 20
+                          {"F>=1", ""},        // not a list: the value as it stands
+                          {"G>=1", ""},        // not among the dimensions
+                          {"H>=NOPE", ""},     // the bound does not evaluate
                           {"H", "5"}});
     std::vector<std::string> names{"D", "E", "F", "H"};
     std::vector<std::string> values{"10,12,16,20", "10,12,16,20", "7", "1,2"};
@@ -92,7 +98,7 @@ TEST_F(Rounding, RoundsExpressionsByTheSheet) {
     EXPECT_EQ(value_of(mm_part, "F"), "7");
     EXPECT_EQ(value_of(mm_part, "G"), "1");
     EXPECT_EQ(value_of(mm_part, "H"), "1");
-    EXPECT_EQ(values[0], "10,12,16,20");  // the lists stay as they were
+    EXPECT_EQ(values[0], "10,12,16,20"); // the lists stay as they were
     // The row no catalog value meets is told with the value used; the rows met are not.
     EXPECT_TRUE(qx::transcript_has_text("E>=LEN: no catalog value of E is 100 or more; 20 is used"));
     EXPECT_FALSE(qx::transcript_has_text("D>=LEN/10+3:"));
@@ -120,12 +126,15 @@ TEST_F(Rounding, CatalogDescription) {
     ASSERT_EQ(ASSY_set_work_part(mm_part), 0);
     exp(mm_part, "SW=0");
     QX_ATTR_assign_string(mm_part, "ZB_OPTION_BUTTON", "SW:KNOB,1:OTHER,nocolon");
-    sheet_table t = read({{"PARAMETERS"}, {"CATALOG", "D"}, {"P", "10"}, {"END"},
+    sheet_table t = read({{"PARAMETERS"},
+                          {"CATALOG", "D"},
+                          {"P", "10"},
+                          {"END"},
                           {"ATTRIBUTES"},
                           {"CATALOG", "PIN D<D> <KNOB> <OTHER>"},
                           {"MATERIAL", "skipped: no CATALOG in the title"},
-                          {"catalog_2", "None"},          // empty after "None" goes
-                          {"CATALOG_3", "x Hide=1"},      // left out
+                          {"catalog_2", "None"},     // empty after "None" goes
+                          {"CATALOG_3", "x Hide=1"}, // left out
                           {"CATALOG_4", "L<<LEN>>"}});
     std::vector<std::string> names{"D", "OTHER"}, values{"10", "on"};
     std::string text;
@@ -134,8 +143,13 @@ TEST_F(Rounding, CatalogDescription) {
     // A hidden list field names the value the part got (a rounding row took 40), not the list's
     // first element; without such an expression the first element stands.
     exp(mm_part, "SL=40");
-    sheet_table listed = read({{"PARAMETERS"}, {"CATALOG", "D"}, {"P", "10"}, {"END"},
-                               {"ATTRIBUTES"}, {"CATALOG", "STD-M8Ax<SL>"}, {"CATALOG_2", "K<NOSUCH>"}});
+    sheet_table listed = read({{"PARAMETERS"},
+                               {"CATALOG", "D"},
+                               {"P", "10"},
+                               {"END"},
+                               {"ATTRIBUTES"},
+                               {"CATALOG", "STD-M8Ax<SL>"},
+                               {"CATALOG_2", "K<NOSUCH>"}});
     EXPECT_EQ(zb_get_catalog_attribute(&listed, {"D", "#SL", "#NOSUCH"}, {"8", "25,30,40", "5,6"}, text), 0);
     EXPECT_EQ(text, "CATALOG = STD-M8Ax40\nCATALOG_2 = K5");
     sheet_release_memo(&listed);
@@ -165,7 +179,10 @@ TEST_F(Rounding, ObjectAttributes) {
     };
     tag_t head = named(mm_part, "HEAD"), head2 = named(mm_part, "HEAD"), other = named(mm_part, "BODY");
     tag_t own = named(top, "PLATE");
-    sheet_table t = read({{"PARAMETERS"}, {"CATALOG", "D"}, {"P", "10"}, {"END"},
+    sheet_table t = read({{"PARAMETERS"},
+                          {"CATALOG", "D"},
+                          {"P", "10"},
+                          {"END"},
                           {"OBJECT_ATTRIBUTES"},
                           {"NODE_MM::HEAD::FINISH", "D=<D> <X>"},
                           {"PLATE::MY TITLE", "<<H>>"},
@@ -181,7 +198,7 @@ TEST_F(Rounding, ObjectAttributes) {
         EXPECT_TRUE(found);
         EXPECT_STREQ(value, "D=12 ok");
     }
-    QX_ATTR_ask_string(own, "MYTITLE", value, &found);  // a row without a node: the work part
+    QX_ATTR_ask_string(own, "MYTITLE", value, &found); // a row without a node: the work part
     EXPECT_TRUE(found);
     EXPECT_STREQ(value, "[20]");
     QX_ATTR_ask_string(other, "EMPTY", value, &found);
@@ -191,8 +208,8 @@ TEST_F(Rounding, ObjectAttributes) {
     sheet_release_memo(&t);
 
     // A node that no part carries: the row is passed over and its lookup's status is the result.
-    sheet_table missing = read({{"PARAMETERS"}, {"CATALOG"}, {"P"}, {"END"},
-                                {"OBJECT_ATTRIBUTES"}, {"NO_SUCH_NODE::HEAD::T", "v"}});
+    sheet_table missing = read(
+        {{"PARAMETERS"}, {"CATALOG"}, {"P"}, {"END"}, {"OBJECT_ATTRIBUTES"}, {"NO_SUCH_NODE::HEAD::T", "v"}});
     EXPECT_NE(ORTZCOM_assign_object_attributes(&missing, names, values), 0);
     sheet_release_memo(&missing);
 }

@@ -1,11 +1,11 @@
 // Rule-language rules and the child rule from the data sheet.
-#include "support/temp_dir.h"
 #include "engine_fixture.h"
+#include "support/temp_dir.h"
 
+#include "core/std_rules_internal.h"
 #include "ortzcomint/std_formulas.h"
 #include "ortzcomint/std_rounding.h"
 #include "ortzcomint/std_rules.h"
-#include "core/std_rules_internal.h"
 #include "qx/expressions.h"
 #include "qx/rules.h"
 #include "qx/testing.h"
@@ -24,7 +24,8 @@ protected:
     }
     // A sheet with one record (D=10, NAME=M"10\, #HID=7) and the given rows after it.
     sheet_table read(const ortz::test::Table& rows) {
-        ortz::test::Table all{{"PARAMETERS"}, {"CATALOG", "D", "NAME", "#HID"}, {"P", "10", "M\"10\\", "7"}, {"END"}};
+        ortz::test::Table all{
+            {"PARAMETERS"}, {"CATALOG", "D", "NAME", "#HID"}, {"P", "10", "M\"10\\", "7"}, {"END"}};
         all.insert(all.end(), rows.begin(), rows.end());
         ortz::test::write_workbook(dir / "rules.xlsx", "S", all);
         sheet_table t{};
@@ -52,15 +53,14 @@ protected:
     tag_t part = NULL_TAG;
 };
 
-
 TEST_F(Rules, RuleAttributes) {
     sheet_table t = read({{"RULE_ATTRIBUTES"},
-                          {"sizes", "list", "1,<D>,<D>"},         // lower-case type; only the first token
+                          {"sizes", "list", "1,<D>,<D>"}, // lower-case type; only the first token
                           {"kept", "LIST", "{1,2}"},
-                          {"label", "String", "size <NAME>"},     // quote and backslash escaped
-                          {"hidden", "Number", "<HID>+1"},        // found as "#HID"
-                          {"short", "Number"},                    // fewer than three cells
-                          {"plain", "Number", "a < b"}});         // "<" but no token: passed over
+                          {"label", "String", "size <NAME>"}, // quote and backslash escaped
+                          {"hidden", "Number", "<HID>+1"},    // found as "#HID"
+                          {"short", "Number"},                // fewer than three cells
+                          {"plain", "Number", "a < b"}});     // "<" but no token: passed over
     EXPECT_EQ(zb_std_qn_attributes(&t), 0);
     std::vector<Rule> expected{{"sizes", "LIST", "{1,10,<D>}", 0},
                                {"kept", "LIST", "{1,2}", 0},
@@ -71,13 +71,18 @@ TEST_F(Rules, RuleAttributes) {
 }
 
 TEST_F(Rules, MissingVariableEndsTheRun) {
-    sheet_table t = read({{"RULE_ATTRIBUTES"}, {"a", "NUMBER", "1"}, {"b", "NUMBER", "<NOPE>"}, {"c", "NUMBER", "3"},
-                          {"CHILD_RULE"}, {"k", "NUMBER", "<NOPE>"}, {"pin", "CHILD_RULE", "PinClass"}});
+    sheet_table t = read({{"RULE_ATTRIBUTES"},
+                          {"a", "NUMBER", "1"},
+                          {"b", "NUMBER", "<NOPE>"},
+                          {"c", "NUMBER", "3"},
+                          {"CHILD_RULE"},
+                          {"k", "NUMBER", "<NOPE>"},
+                          {"pin", "CHILD_RULE", "PinClass"}});
     QX_TEST_fail_call("QX_MODL_update", 1050007, -1, 0);
-    EXPECT_EQ(zb_std_qn_attributes(&t), 0);  // no model update after the message
+    EXPECT_EQ(zb_std_qn_attributes(&t), 0); // no model update after the message
     ASSERT_EQ(rules().size(), 1u);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "Cannot find variable in QN_CHILD_RULE"));
-    EXPECT_EQ(zb_std_qn_create_child_rule(&t, 1), -2);  // the failed field lookup
+    EXPECT_EQ(zb_std_qn_create_child_rule(&t, 1), -2); // the failed field lookup
     EXPECT_EQ(rules().size(), 1u);
     QX_TEST_clear_failures();
     sheet_release_memo(&t);
@@ -100,7 +105,8 @@ TEST_F(Rules, ChildRule) {
     EXPECT_EQ(r.name, "pin");
     EXPECT_EQ(r.type, "PinClass");
     EXPECT_EQ(r.child, 1);
-    EXPECT_EQ(r.value, "sizes={1,2};names={\"A\",\"B\\\"\",\"C\"};raw={\"x\"};label=\"M\\\"10\\\\\";n=10*2;KQ_UPDATE=\"NO\"");
+    EXPECT_EQ(r.value, "sizes={1,2};names={\"A\",\"B\\\"\",\"C\"};raw={\"x\"};label=\"M\\\"10\\\\\";n=10*2;"
+                       "KQ_UPDATE=\"NO\"");
     ASSERT_EQ(zb_std_qn_create_child_rule(&t, 1), 0);
     EXPECT_NE(rules()[1].value.find("KQ_UPDATE=\"YES\""), std::string::npos);
     sheet_release_memo(&t);
@@ -158,7 +164,8 @@ ortz::test::Table read_tsv(const std::filesystem::path& file) {
 }
 
 TEST_F(ShippedShoulderPin, RoundingDescriptionAndRules) {
-    const std::filesystem::path source = ortz::test::source_path("/data/cavora/standard/metric/ejector").c_str();
+    const std::filesystem::path source =
+        ortz::test::source_path("/data/cavora/standard/metric/ejector").c_str();
     std::filesystem::copy_file(source / "shoulder_pin.prt", dir / "shoulder_pin.prt");
     ortz::test::write_workbook(dir / "shoulder_pin.xlsx", "SHOULDER_PIN",
                                read_tsv(source / "shoulder_pin.xls.d/SHOULDER_PIN.tsv"));

@@ -2,11 +2,11 @@
 // option overflow into the index-10 object, token rules and the remembered selection.
 #include "engine_fixture.h"
 
+#include "core/std_option_cache_internal.h"
+#include "core/std_saved_choices_internal.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_saved_choices.h"
-#include "core/std_saved_choices_internal.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
 #include "qx/attributes.h"

@@ -5,8 +5,8 @@
 #include "engine_update_fixture.h"
 #include "support/long_formula.h"
 
-#include "ortzcomint/std_engine.h"
 #include "core/std_engine_internal.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_formulas.h"
 #include "ortzshare/strlist.h"
 
@@ -106,9 +106,10 @@ protected:
     }
     // A data sheet whose expression section holds the one row NAME = FORMULA.
     void write(const std::string& name, const std::string& formula) {
-        ortz::test::write_workbook(dir / "lib/long.xls", "STD",
-                                   {{"PARAMETERS"}, {"L"}, {"20"}, {"EXPRESSIONS"}, {name, formula}, {"END"}});
-        sheet_release_memo(&sheet.table);  // the sheet read before
+        ortz::test::write_workbook(
+            dir / "lib/long.xls", "STD",
+            {{"PARAMETERS"}, {"L"}, {"20"}, {"EXPRESSIONS"}, {name, formula}, {"END"}});
+        sheet_release_memo(&sheet.table); // the sheet read before
         sheet.table = {};
         read(sheet, (dir / "lib/long.xls").string() + "::STD");
     }

@@ -2,9 +2,9 @@
 // and the pocket switch.
 #include "engine_assembly_fixture.h"
 
+#include "core/std_engine_internal.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/std_engine.h"
-#include "core/std_engine_internal.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
 #include "qx/memory.h"
@@ -19,7 +19,8 @@ std::vector<std::string> tokens_of(const char* text) {
     char** list = nullptr;
     int n = zb_ask_var_in_str(text, &list);
     std::vector<std::string> v;
-    for (char** p = list; p && *p; ++p) v.emplace_back(*p);
+    for (char** p = list; p && *p; ++p)
+        v.emplace_back(*p);
     EXPECT_EQ(n, text && *text ? static_cast<int>(v.size()) : -1);
     zb_free_str_list(&list);
     return v;
@@ -60,11 +61,8 @@ TEST_F(Tokens, UnitFactor) {
         tag_t referenced, receiving;
         const char* factor;
     } cases[] = {
-        {inch_part, mm_part, "25.4"},
-        {mm_part, inch_part, "(1/25.4)"},
-        {mm_part, top, ""},
-        {NULL_TAG, top, ""},
-        {inch_part, NULL_TAG, ""},
+        {inch_part, mm_part, "25.4"}, {mm_part, inch_part, "(1/25.4)"}, {mm_part, top, ""},
+        {NULL_TAG, top, ""},          {inch_part, NULL_TAG, ""},
     };
     for (const Case& c : cases) {
         char* factor = nullptr;
@@ -148,20 +146,14 @@ TEST_F(Tokens, ValuesFromTheDialogLists) {
         const char* text;
         const char* result;
     } cases[] = {
-        {"<D>*2", "6*2"},
-        {"<OPT>", "OPT1"},
-        {"<L>+1", "10+1"},
-        {"<W>", "12.5"},
-        {"<H>+<H>", "20+20"},
-        {"<NONE>", "<NONE>"},
-        {"{D}", "{D}"},
-        {"<#H>", "7"},
+        {"<D>*2", "6*2"},     {"<OPT>", "OPT1"},    {"<L>+1", "10+1"}, {"<W>", "12.5"},
+        {"<H>+<H>", "20+20"}, {"<NONE>", "<NONE>"}, {"{D}", "{D}"},    {"<#H>", "7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(zb_replace_exp_val(c.text, names, values), c.result);
     }
-    EXPECT_EQ(zb_replace_exp_val(std::string(300, 'a'), names, values).size(), 300u);  // whole, never cut
+    EXPECT_EQ(zb_replace_exp_val(std::string(300, 'a'), names, values).size(), 300u); // whole, never cut
     zb_free_str_list(&names);
     zb_free_str_list(&values);
 }
@@ -172,8 +164,13 @@ TEST_F(Tokens, ValuesFromTheListsOrThePart) {
     ASSERT_EQ(ZB_UDO_add_string(top, 2, -1, "STORED=4.500"), 0);
     char** names = nullptr;
     char** values = nullptr;
-    for (auto [n, v] : {std::pair{"#D", "6"}, {"L", "10,20"}, {"P", "a::b"}, {"C", "x:y:z"}, {"F", "\"pin_mm\"::LEN/4"},
-                        {"HIDDEN", "Hide"}, {"W", "99"}}) {
+    for (auto [n, v] : {std::pair{"#D", "6"},
+                        {"L", "10,20"},
+                        {"P", "a::b"},
+                        {"C", "x:y:z"},
+                        {"F", "\"pin_mm\"::LEN/4"},
+                        {"HIDDEN", "Hide"},
+                        {"W", "99"}}) {
         zb_add_str_list(&names, n);
         zb_add_str_list(&values, v);
     }
@@ -182,16 +179,16 @@ TEST_F(Tokens, ValuesFromTheListsOrThePart) {
         const char* text;
         const char* result;
     } cases[] = {
-        {"<D>", "6"},            // "#" of the list entry removed
-        {"<L>", "10"},           // first element of a list
-        {"<C>", "y"},            // ":" value
-        {"<P>", "a::b"},         // "::" is no hit: the part has no P, the candidate stays
-        {"<W>", "12.5"},         // locked: the part's expression
-        {"<STORED>", "4.5"},     // stored in the part's user object
-        {"<MISSING>", ""},       // not listed, nowhere: empty
-        {"<HIDDEN>", ""},        // "Hide" becomes empty
-        {"<&D>", "6"},           // forced, evaluated
-        {"<F>", "25"},           // holds a quote: evaluated
+        {"<D>", "6"},        // "#" of the list entry removed
+        {"<L>", "10"},       // first element of a list
+        {"<C>", "y"},        // ":" value
+        {"<P>", "a::b"},     // "::" is no hit: the part has no P, the candidate stays
+        {"<W>", "12.5"},     // locked: the part's expression
+        {"<STORED>", "4.5"}, // stored in the part's user object
+        {"<MISSING>", ""},   // not listed, nowhere: empty
+        {"<HIDDEN>", ""},    // "Hide" becomes empty
+        {"<&D>", "6"},       // forced, evaluated
+        {"<F>", "25"},       // holds a quote: evaluated
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -209,10 +206,8 @@ TEST_F(Tokens, SplitExpression) {
         const char* name;
         const char* value;
     } cases[] = {
-        {"D = 12", 0, "D", "12"},
-        {"  D extra=  12 = 3", 0, "D", "12 "},
-        {"=12", -1, "", ""},
-        {"D=", -1, "", ""},
+        {"D = 12", 0, "D", "12"}, {"  D extra=  12 = 3", 0, "D", "12 "},
+        {"=12", -1, "", ""},      {"D=", -1, "", ""},
         {"D", -1, "", ""},
     };
     for (const Case& c : cases) {
@@ -253,14 +248,10 @@ TEST_F(Tokens, RightSideCheck) {
         int app;
         bool created;
     } cases[] = {
-        {"A1=5", 1, true},
-        {"A2=5mm", 1, false},
-        {"A3=2*H", 1, true},
-        {"A4=5m", 1, true},  // the letter is the last character
-        {"A5=5mm", 2, true},
-        {"A6=10 x 20", 2, false},
-        {"A7=10 X 20", 1, false},
-        {"p::A8=1", 1, false},
+        {"A1=5", 1, true},        {"A2=5mm", 1, false},
+        {"A3=2*H", 1, true},      {"A4=5m", 1, true}, // the letter is the last character
+        {"A5=5mm", 2, true},      {"A6=10 x 20", 2, false},
+        {"A7=10 X 20", 1, false}, {"p::A8=1", 1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.assignment);
@@ -285,15 +276,9 @@ TEST_F(Tokens, Ranges) {
         int rc;
         double min, max, step;
     } cases[] = {
-        {"5~20", 0, 5, 20, 0.01},
-        {"5~20+0.5", 0, 5, 20, 0.5},
-        {"(2+3)~H", 0, 5, 20, 0.01},
-        {"5~10~20+1", 0, 5, 10, 1},
-        {"5~20+0", -1, 0, 0, 0},
-        {"5~20+-1", -1, 0, 0, 0},
-        {"5", -1, 0, 0, 0},
-        {"~20", -1, 0, 0, 0},
-        {"", -1, 0, 0, 0},
+        {"5~20", 0, 5, 20, 0.01},   {"5~20+0.5", 0, 5, 20, 0.5}, {"(2+3)~H", 0, 5, 20, 0.01},
+        {"5~10~20+1", 0, 5, 10, 1}, {"5~20+0", -1, 0, 0, 0},     {"5~20+-1", -1, 0, 0, 0},
+        {"5", -1, 0, 0, 0},         {"~20", -1, 0, 0, 0},        {"", -1, 0, 0, 0},
         {"5~NOPE", -1, 0, 0, 0},
     };
     for (const Case& c : cases) {
@@ -308,8 +293,9 @@ TEST_F(Tokens, Ranges) {
 
 TEST_F(Tokens, ProjectVariables) {
     std::filesystem::create_directories(dir / "cavora/pre_part");
-    ortz::test::write_workbook(dir / "cavora/pre_part/kq_var.xls",
-                               {{"MM", {{"EJ", "0.5"}, {"EJ_LONG", "2"}, {"GAP", "3"}}}, {"INCH", {{"EJ", "0.02"}}}});
+    ortz::test::write_workbook(
+        dir / "cavora/pre_part/kq_var.xls",
+        {{"MM", {{"EJ", "0.5"}, {"EJ_LONG", "2"}, {"GAP", "3"}}}, {"INCH", {{"EJ", "0.02"}}}});
     std::string value = "untouched";
     ASSERT_EQ(zb_std_get_var_value("<ZB_VAR>::EJ_LONG", value), 0);
     EXPECT_EQ(value, "2");
@@ -362,7 +348,7 @@ TEST_F(Tokens, PocketSwitch) {
     EXPECT_STREQ(rhs, "1");
     QX_free(rhs);
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
-    EXPECT_EQ(kq_supp_pocket(nullptr, 1), 0);  // the work part has none
+    EXPECT_EQ(kq_supp_pocket(nullptr, 1), 0); // the work part has none
     EXPECT_EQ(kq_supp_pocket(spec("pin_in.prt").c_str(), 0), 0);
     EXPECT_EQ(CONTEXT_ask_work_part(), top);
     EXPECT_EQ(QX_PART_ask_display_part(), top);
@@ -388,7 +374,7 @@ namespace {
 
 TEST_F(Tokens, ManagedModeNames) {
     char number[133], revision[133];
-    EXPECT_FALSE(zb_ask_tqmgr_decode_name1("@DB/1234/A", number, revision));  // not managed
+    EXPECT_FALSE(zb_ask_tqmgr_decode_name1("@DB/1234/A", number, revision)); // not managed
     ASSERT_EQ(QX_PDM_set_folder(spec("pdm").c_str()), 0);
     ASSERT_EQ(QX_PDM_set_active(1), 0);
     EXPECT_TRUE(zb_ask_tqmgr_decode_name1("@DB/1234/A", number, revision));

@@ -3,8 +3,8 @@
 // user object of index 2 and the transcript, and data sheets written into the application tree.
 #pragma once
 
-#include "support/temp_dir.h"
 #include "engine_fixture.h"
+#include "support/temp_dir.h"
 
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/sheet.h"
@@ -34,11 +34,16 @@ protected:
         double origin[3] = {0, 0, 0};
         double axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t inst = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("std_part.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("washer.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("std_part.prt").c_str(), "", "", origin, axes, -1,
+                                                &inst, nullptr),
+                  0);
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("washer.prt").c_str(), "", "", origin, axes, -1,
+                                                &inst, nullptr),
+                  0);
         QX_ATTR_assign_string(top, "ZB_TOP", "1");
         QX_ATTR_assign_string(washer, "WASHER", "1");
-        for (const char* e : {"D=10", "L=20", "L2=1", "TAP_DRILL_DIA=0", "SCREW_DIA=6", "THREAD_PITCH=1"}) exp(part, e);
+        for (const char* e : {"D=10", "L=20", "L2=1", "TAP_DRILL_DIA=0", "SCREW_DIA=6", "THREAD_PITCH=1"})
+            exp(part, e);
         exp(washer, "W=3");
         ASSY_set_work_part(part);
     }
@@ -65,7 +70,8 @@ protected:
         if (udo == NULL_TAG) return v;
         QX_UDOBJ_all_data_t data{};
         if (UDOBJ_ask_udo_data(udo, &data) != 0) return v;
-        for (int i = 0; i < data.num_strings; ++i) v.emplace_back(data.strings[i]);
+        for (int i = 0; i < data.num_strings; ++i)
+            v.emplace_back(data.strings[i]);
         UDOBJ_free_udo_data(&data);
         return v;
     }
@@ -95,7 +101,8 @@ protected:
             if (!line.empty()) order.push_back(line);
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             std::string stem = entry.path().stem().string();
-            if (entry.path().extension() == ".tsv" && std::find(order.begin(), order.end(), stem) == order.end())
+            if (entry.path().extension() == ".tsv" &&
+                std::find(order.begin(), order.end(), stem) == order.end())
                 order.push_back(stem);
         }
         std::vector<ortz::test::SheetSpec> sheets;

@@ -7,8 +7,8 @@
 #include "qx/attributes.h"
 #include "qx/draw.h"
 #include "qx/memory.h"
-#include "qx/objects.h"
 #include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/scripted_user.h"
 #include "qx/session.h"
@@ -45,8 +45,8 @@ protected:
     }
 
     // A new work part with a plate block; `thickness` is the block's height.
-    tag_t new_plate(const std::string& name = "plate.prt", int units = QX_PART_UNITS_MM, const char* x = "100",
-                    const char* y = "80", const char* thickness = "20") {
+    tag_t new_plate(const std::string& name = "plate.prt", int units = QX_PART_UNITS_MM,
+                    const char* x = "100", const char* y = "80", const char* thickness = "20") {
         EXPECT_EQ(QX_PART_new((dir / name).string().c_str(), units, &part), 0);
         EXPECT_EQ(PART_set_displayed_part(part), 0);
         EXPECT_EQ(ASSY_set_work_part(part), 0);
@@ -61,8 +61,9 @@ protected:
 
     // A hole from the top face (z = top) down, or from the bottom face up when `from_bottom`.
     tag_t drill(double x, double y, int kind, bool through, const char* diameter, const char* depth = nullptr,
-                const char* tip = nullptr, const char* counter_diameter = nullptr, const char* counter_depth = nullptr,
-                const char* countersink_angle = nullptr, bool from_bottom = false) {
+                const char* tip = nullptr, const char* counter_diameter = nullptr,
+                const char* counter_depth = nullptr, const char* countersink_angle = nullptr,
+                bool from_bottom = false) {
         QX_MODL_hole_t h{};
         h.target = plate;
         h.kind = kind;
@@ -95,7 +96,8 @@ protected:
             int type = 0, sense = 0;
             double p[3], d[3], box[6], r = 0, r2 = 0;
             QX_MODL_ask_face_data(face, &type, p, d, box, &r, &r2, &sense);
-            if (type == QX_MODL_PLANAR_FACE && std::fabs(std::fabs(d[2]) - 1) < 1e-9 && std::fabs(p[2] - z) < 1e-9)
+            if (type == QX_MODL_PLANAR_FACE && std::fabs(std::fabs(d[2]) - 1) < 1e-9 &&
+                std::fabs(p[2] - z) < 1e-9)
                 return face;
         }
         return 0;
@@ -127,8 +129,9 @@ protected:
             int type = 0, sense = 0;
             double p[3], d[3], box[6], radius = 0, r2 = 0;
             QX_MODL_ask_face_data(face, &type, p, d, box, &radius, &r2, &sense);
-            if (type == QX_MODL_CYLINDRICAL_FACE && std::fabs(radius - r) < 1e-6 && std::fabs(p[0] - x) < 1e-6 &&
-                std::fabs(p[1] - y) < 1e-6 && box[2] - 1e-6 <= z && z <= box[5] + 1e-6)
+            if (type == QX_MODL_CYLINDRICAL_FACE && std::fabs(radius - r) < 1e-6 &&
+                std::fabs(p[0] - x) < 1e-6 && std::fabs(p[1] - y) < 1e-6 && box[2] - 1e-6 <= z &&
+                z <= box[5] + 1e-6)
                 return face;
         }
         return 0;
@@ -147,8 +150,8 @@ protected:
     }
 
     // A symbolic thread on a cylindrical face.
-    tag_t thread_on(tag_t face, const char* callout, const char* major, const char* length, const char* tapped,
-                    int include_instances = 0) {
+    tag_t thread_on(tag_t face, const char* callout, const char* major, const char* length,
+                    const char* tapped, int include_instances = 0) {
         QX_MODL_symb_thread_data_t data{};
         data.cyl_face = face;
         data.axis_direction[2] = -1;

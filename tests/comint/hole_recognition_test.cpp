@@ -1,7 +1,7 @@
 // Hole recognition on real plates: a table of fixture holes with their type, six sizes and centre;
 // units of the drawing; fit texts; threads; edges that start no hole.
-#include "hole_fixture.h"
 #include "drawing/hole_report_internal.h"
+#include "hole_fixture.h"
 
 #include <cstring>
 
@@ -34,7 +34,9 @@ protected:
     }
 };
 
-double tip(double radius) { return radius / std::tan(59.0 * M_PI / 180.0); }
+double tip(double radius) {
+    return radius / std::tan(59.0 * M_PI / 180.0);
+}
 
 } // namespace
 
@@ -52,22 +54,23 @@ TEST_F(HoleRecognition, FixtureHolesGiveTheirTypeSizesAndCentre) {
     struct Case {
         double x, r;
         const char* type;
-        double sizes[6];   // main dia, main depth, thread length, tap dia, sub dia, sub depth
+        double sizes[6]; // main dia, main depth, thread length, tap dia, sub dia, sub depth
     } cases[] = {
         {20, 5, "THROUGH HOLE", {10, 20, 0, 0, 0, 0}},
         {50, 4, "HOLE", {8, 12 + tip(4), 0, 0, 0, 0}},
         {80, 5.5, "COUNTERBORE", {11, 6, 0, 0, 6, 14}},
         {110, 6, "COUNTERSINK", {12, 3, 0, 0, 6, 17}},
         {140, 5.5, "COUNTERBORE", {11, 6, 0, 0, 6, 8 + tip(3)}},
-        {170, 4.1, "HOLE", {8.2, 20, 0, 0, 8, 15}},   // diameters within the tolerance: one hole
+        {170, 4.1, "HOLE", {8.2, 20, 0, 0, 8, 15}}, // diameters within the tolerance: one hole
     };
     for (const Case& c : cases) {
         KQ_DR_HR_hole_info_t r{};
         ASSERT_EQ(recognise(top_face(), c.x, 20, 20, c.r, r), 0) << c.x;
         EXPECT_STREQ(r.type, c.type) << c.x;
-        const double got[6] = {r.main_diameter, r.main_depth, r.thread_length, r.tap_hole_diameter,
-                               r.sub_hole_diameter, r.sub_hole_depth};
-        for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], c.sizes[i], 1e-6) << c.type << " at " << c.x << " size " << i;
+        const double got[6] = {r.main_diameter,     r.main_depth,        r.thread_length,
+                               r.tap_hole_diameter, r.sub_hole_diameter, r.sub_hole_depth};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(got[i], c.sizes[i], 1e-6) << c.type << " at " << c.x << " size " << i;
         EXPECT_NEAR(r.position[0], c.x, 1e-9);
         EXPECT_NEAR(r.position[1], 20, 1e-9);
         EXPECT_GT(r.face_count, 0);
@@ -209,7 +212,7 @@ TEST_F(HoleRecognition, InchDrawingOfAMillimetrePart) {
     EXPECT_NEAR(r.main_depth, 6 / 25.4, 1e-9);
     EXPECT_NEAR(r.sub_hole_diameter, 6 / 25.4, 1e-9);
     EXPECT_NEAR(r.sub_hole_depth, 14 / 25.4, 1e-9);
-    EXPECT_NEAR(r.position[0], 50, 1e-9);   // the work part's units
+    EXPECT_NEAR(r.position[0], 50, 1e-9); // the work part's units
     QX_free(r.faces);
 }
 
@@ -266,7 +269,8 @@ TEST_F(HoleRecognition, ThreadsMarkPlainHolesOnly) {
     int index = 0;
     for (auto [x, r] : {std::pair{20.0, 4.25}, {50.0, 3.4}, {80.0, 5.5}}) {
         KQ_HR_hole_report_initialize_array(&records[index]);
-        ASSERT_EQ(get_brep_hole_info(circle_at(top_face(), x, 40, 20, r), drawing, &prefs, &index, records), 0);
+        ASSERT_EQ(get_brep_hole_info(circle_at(top_face(), x, 40, 20, r), drawing, &prefs, &index, records),
+                  0);
     }
     for (tag_t t : {t1, t2, t3}) {
         tag_t found = 0;
@@ -284,9 +288,10 @@ TEST_F(HoleRecognition, ThreadsMarkPlainHolesOnly) {
     EXPECT_NEAR(records[0].thread_length, 16, 1e-9);
     EXPECT_NEAR(records[0].tap_hole_diameter, 8.5, 1e-9);
     EXPECT_STREQ(records[1].type, "THREAD");
-    EXPECT_NEAR(records[1].main_diameter, 7, 1e-9);   // no major diameter: rounded up
+    EXPECT_NEAR(records[1].main_diameter, 7, 1e-9); // no major diameter: rounded up
     EXPECT_STREQ(records[2].type, "COUNTERBORE");
-    for (auto& r : records) QX_free(r.faces);
+    for (auto& r : records)
+        QX_free(r.faces);
 
     char text[] = "M_1_0";
     EXPECT_EQ(kq_hr_remove_characters(text, "_"), 0);

@@ -1,8 +1,8 @@
 // The association objects of a hole report through the host's update: a hole row, a category, the
 // tabular note, the ordinate origin and a face deleted; the automatic notes made and made again;
 // the ordinate, colour and lookup operations.
-#include "support/temp_dir.h"
 #include "hole_report_fixture.h"
+#include "support/temp_dir.h"
 
 #include "ortzcomint/drafting.h"
 #include "qx/objects.h"
@@ -43,7 +43,8 @@ protected:
         for (int r = 2; r < rows_of(note); ++r) {
             std::string first = cell_of(note, r, 0);
             if (first.find(' ') != std::string::npos) {
-                under = first.size() >= type.size() && first.compare(first.size() - type.size(), type.size(), type) == 0;
+                under = first.size() >= type.size() &&
+                        first.compare(first.size() - type.size(), type.size(), type) == 0;
                 continue;
             }
             tag_t row = 0;
@@ -63,7 +64,7 @@ TEST_F(HoleReportObjects, DeletingHoleRowsRenumbersAndDropsTheEmptyCategory) {
     ASSERT_EQ(QX_TABNOT_remove_row(row_of("COUNTERBORE", "1/2")), 0);
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(rows_of(note), 2 + 2 + 2);
-    EXPECT_NE(row_of("COUNTERBORE", "1/1"), 0u);   // the hole after it moved up
+    EXPECT_NE(row_of("COUNTERBORE", "1/1"), 0u); // the hole after it moved up
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 2u);
     EXPECT_EQ(ints(9), 2);
 
@@ -142,7 +143,7 @@ TEST_F(HoleReportObjects, NotesNextToEveryHoleAndMadeAgain) {
         double at[3];
         ASSERT_EQ(QX_DRF_ask_note_origin(d.links[i].assoc_tag, at), 0);
         if (texts.back() == "B-1/2") {
-            EXPECT_NEAR(at[0], 20 + origin_point[0] + 11 / 2.0, 1e-6);   // half the diameter off the centre
+            EXPECT_NEAR(at[0], 20 + origin_point[0] + 11 / 2.0, 1e-6); // half the diameter off the centre
             EXPECT_NEAR(at[1], 20 + origin_point[1] + 11 / 2.0, 1e-6);
         }
         QX_free_string_array(n, lines);
@@ -176,7 +177,7 @@ TEST_F(HoleReportObjects, NotesWithoutOriginWarnAndMakeNone) {
     qx::scripted_user().answer_question(1);
     ASSERT_EQ(KQ_HR_ACN_create_notes(&record, 1, 1), 0);
     std::vector<tag_t> objects = udos_of("HOLE_REPORT_NOTE_UDO");
-    ASSERT_EQ(objects.size(), 1u);   // the note object is made all the same
+    ASSERT_EQ(objects.size(), 1u); // the note object is made all the same
     QX_UDOBJ_all_data_t d{};
     ASSERT_EQ(UDOBJ_ask_udo_data(objects[0], &d), 0);
     EXPECT_EQ(d.num_links, 2);
@@ -260,11 +261,15 @@ TEST_F(HoleReportObjects, NoteDialogWaitsForSectionAndView) {
     ASSERT_EQ(QX_TABNOT_ask_nth_section(note, 0, &section), 0);
     bool ok_before = true, ok_after = false;
     qx::scripted_user()
-        .check([&](const qx::DialogView& v) { ok_before = KQ_DR_UI_DLG_get_sensitivity(v.id(), QX_STYLER_NAV_INDEX); })
-        .pick({plate})   // neither a section nor a view: filtered out
+        .check([&](const qx::DialogView& v) {
+            ok_before = KQ_DR_UI_DLG_get_sensitivity(v.id(), QX_STYLER_NAV_INDEX);
+        })
+        .pick({plate}) // neither a section nor a view: filtered out
         .pick({section})
         .pick({view})
-        .check([&](const qx::DialogView& v) { ok_after = KQ_DR_UI_DLG_get_sensitivity(v.id(), QX_STYLER_NAV_INDEX); })
+        .check([&](const qx::DialogView& v) {
+            ok_after = KQ_DR_UI_DLG_get_sensitivity(v.id(), QX_STYLER_NAV_INDEX);
+        })
         .press_ok();
     UI_KQ_HR_note();
     EXPECT_FALSE(ok_before);

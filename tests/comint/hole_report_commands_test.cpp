@@ -4,13 +4,13 @@
 // deletion of the sibling's report objects.
 #include "hole_report_fixture.h"
 
+#include "drawing/hole_report_internal.h"
 #include "ortzcomint/drafting.h"
 #include "ortzshare/services.h"
 #include "qx/drf.h"
 #include "qx/transcript.h"
 #include "qx/ui.h"
 #include "qx/view.h"
-#include "drawing/hole_report_internal.h"
 
 #include <string>
 #include <vector>

@@ -6,10 +6,10 @@
 #include "ortzcomint/drafting.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
-#include <cstring>
 
 using namespace hole_test;
 
@@ -25,12 +25,12 @@ TEST_F(HoleReport, TableOfCategoriesRowsAndCoordinates) {
     drill(80, 20, QX_MODL_COUNTERBORE_HOLE, true, "6", nullptr, nullptr, "11", "6");
     drill(50, 60, QX_MODL_COUNTERBORE_HOLE, true, "8", nullptr, nullptr, "14", "8");
     drill(20, 60, QX_MODL_SIMPLE_HOLE, true, "10");
-    drill(80, 60, QX_MODL_SIMPLE_HOLE, false, "5", "8", "118", nullptr, nullptr, nullptr, true);   // from below
+    drill(80, 60, QX_MODL_SIMPLE_HOLE, false, "5", "8", "118", nullptr, nullptr, nullptr, true); // from below
     sheet();
     int marks = QX_UNDO_ask_num_marks();
     ASSERT_EQ(report(), 0);
     ASSERT_NE(note, 0u);
-    EXPECT_EQ(QX_UNDO_ask_num_marks(), marks + 1);   // the new report is one undo step
+    EXPECT_EQ(QX_UNDO_ask_num_marks(), marks + 1); // the new report is one undo step
 
     // Headings, then per category a merged header and its rows; the through hole is listed once
     // and the blind hole opening on the face turned away is left out.
@@ -54,8 +54,9 @@ TEST_F(HoleReport, TableOfCategoriesRowsAndCoordinates) {
     EXPECT_EQ(headers, (std::vector<std::string>{"A HOLE", "B COUNTERBORE", "C COUNTERBORE-1"}));
     EXPECT_EQ(rows[1], "COUNTERBORE 1/2 20.000 20.000");
     std::sort(rows.begin(), rows.end());
-    EXPECT_EQ(rows, (std::vector<std::string>{"COUNTERBORE 1/2 20.000 20.000", "COUNTERBORE 2/2 80.000 20.000",
-                                              "COUNTERBORE-1 1/1 50.000 60.000", "HOLE 1/1 20.000 60.000"}));
+    EXPECT_EQ(rows,
+              (std::vector<std::string>{"COUNTERBORE 1/2 20.000 20.000", "COUNTERBORE 2/2 80.000 20.000",
+                                        "COUNTERBORE-1 1/1 50.000 60.000", "HOLE 1/1 20.000 60.000"}));
 
     // Report attributes on the section, naming the note and the origin.
     tag_t section = 0, found = 0;
@@ -89,7 +90,7 @@ TEST_F(HoleReport, TableOfCategoriesRowsAndCoordinates) {
     HOLE_REPORT_get_hole_prefs(&data, &prefs);
     EXPECT_EQ(prefs.hole_decimal_places, 3);
     EXPECT_STREQ(prefs.fit_attribute_title, "_FIT_");
-    tag_t category = data.links[n + 5].assoc_tag;   // the counterbores of 11, second by diameter
+    tag_t category = data.links[n + 5].assoc_tag; // the counterbores of 11, second by diameter
     UDOBJ_free_udo_data(&data);
 
     // Hole objects: start edge, faces and row linked; the lookups find category and table.
@@ -100,7 +101,7 @@ TEST_F(HoleReport, TableOfCategoriesRowsAndCoordinates) {
     ASSERT_EQ(UDOBJ_ask_udo_data(hole, &data), 0);
     EXPECT_EQ(data.links[0].link_type, 1);
     EXPECT_EQ(data.links[0].assoc_tag, circle_at(top_face(), 20, 20, 20, 5.5));
-    EXPECT_EQ(data.ints[0], 3);   // counterbore wall, floor, narrow wall
+    EXPECT_EQ(data.ints[0], 3); // counterbore wall, floor, narrow wall
     EXPECT_EQ(data.num_links, 1 + 3 + 1);
     EXPECT_NEAR(data.doubles[0], 20, 1e-9);
     UDOBJ_free_udo_data(&data);
@@ -128,7 +129,7 @@ TEST_F(HoleReport, UnreadableOneSideToggleCountsAsSet) {
     tag_t* edges = nullptr;
     ASSERT_EQ(kq_hr_collect_hole_edges(0, table_object, top_face(), &count, &edges), 0);
     std::vector<tag_t> one_side = tags_of(count, edges);
-    EXPECT_EQ(one_side.size(), 1u);   // the unreadable toggle counts as set
+    EXPECT_EQ(one_side.size(), 1u); // the unreadable toggle counts as set
     // The used mark is gone again.
     for (tag_t f : faces()) {
         int found = 0;
@@ -155,7 +156,7 @@ TEST_F(HoleReport, NoHolesAndSidewaysHoles) {
     EXPECT_EQ(report(0, false), KQ_DR_ERR_NO_HOLES);
     EXPECT_EQ(note, 0u);
     EXPECT_EQ(QX_UNDO_ask_num_marks(), marks);
-    EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 0u);   // no orphan table object
+    EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 0u); // no orphan table object
     tag_t face = top_face();
     EXPECT_EQ(KQ_HR_create_hole_report(0, 0, origin, view, 0, &face, &note), 1);
     EXPECT_EQ(KQ_HR_create_hole_report(0, 0, origin, view, 1, nullptr, &note), 1);
@@ -183,12 +184,15 @@ TEST_F(HoleReport, QuadrantSigns) {
         int quadrant;
         const char* x;
         const char* y;
-    } cases[] = {{1, "-20.000", "30.000"}, {2, "-20.000", "-30.000"}, {3, "20.000", "-30.000"}, {4, "20.000", "30.000"}};
+    } cases[] = {{1, "-20.000", "30.000"},
+                 {2, "-20.000", "-30.000"},
+                 {3, "20.000", "-30.000"},
+                 {4, "20.000", "30.000"}};
     for (const Case& c : cases) {
         ASSERT_EQ(report(c.quadrant), 0);
         EXPECT_EQ(cell_of(note, 3, 1), c.x) << c.quadrant;
         EXPECT_EQ(cell_of(note, 3, 2), c.y) << c.quadrant;
-        EXPECT_EQ(cell_of(note, 1, 1), "X");   // the headings stay
+        EXPECT_EQ(cell_of(note, 1, 1), "X"); // the headings stay
         tag_t row = 0, cell = 0;
         QX_TABNOT_ask_nth_row(note, 3, &row);
         QX_KQ_tabnote_ask_ith_cell(row, 1, &cell);
@@ -233,7 +237,8 @@ TEST_F(HoleReport, EachHostCallFailingInTurn) {
         ASSERT_EQ(UNDO_TQ_ask_newest_mark(1, &mark), 0);
         ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, ""), 0);
         ASSERT_EQ(UNDO_TQ_delete_mark(mark, ""), 0);
-        for (tag_t t : udos_of("HOLE_REPORT_TABLE_UDO")) QX_OBJ_delete_object(t);
+        for (tag_t t : udos_of("HOLE_REPORT_TABLE_UDO"))
+            QX_OBJ_delete_object(t);
     };
     QX_TEST_clear_failures();
     ASSERT_EQ(run(0), 0);
@@ -246,7 +251,7 @@ TEST_F(HoleReport, EachHostCallFailingInTurn) {
         EXPECT_EQ(CONTEXT_ask_work_part(), work) << n;
         EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
         if (note != 0) {
-            take_back();   // placed: the report stays, whatever a later step answered
+            take_back(); // placed: the report stays, whatever a later step answered
         } else {
             EXPECT_NE(rc, 0) << n;
             ++failed;
@@ -275,7 +280,7 @@ TEST_F(HoleReport, FailedTableBuilderLeavesNoUndoStep) {
 TEST_F(HoleReport, TopPlanarFaceHoldsTheHoles) {
     new_plate();
     tag_t face = 1;
-    EXPECT_EQ(KQ_HR_get_top_planar_face(0, &face), -1);   // no planar face with more than one loop
+    EXPECT_EQ(KQ_HR_get_top_planar_face(0, &face), -1); // no planar face with more than one loop
     EXPECT_EQ(face, 0u);
     drill(20, 20, QX_MODL_SIMPLE_HOLE, false, "6", "8", "118");
     drill(60, 40, QX_MODL_SIMPLE_HOLE, false, "6", "8", "118");
@@ -297,12 +302,18 @@ TEST(HoleReportNumbering, LikeHolesShareATypeOthersAreCountedUp) {
         double diameter;
         const char* numbered;
     } cases[] = {
-        {"COUNTERBORE", 6, "COUNTERBORE"},          {"COUNTERBORE", 6, "COUNTERBORE"},
-        {"COUNTERBORE", 8, "COUNTERBORE-1"},        {"COUNTERBORE", 10, "COUNTERBORE-2"},
-        {"COUNTERBORE", 8, "COUNTERBORE-1"},        {"THROUGH HOLE", 5, "THROUGH HOLE"},
-        {"HOLE", 5, "HOLE"},                        {"HOLE", 4, "HOLE-1"},
-        {"THROUGH HOLE", 4, "THROUGH HOLE-1"},      {"COUNTERSINK", 9, "COUNTERSINK"},
-        {"M6-99999999999", 6, "M6-99999999999"},    {"M6", 5, "M6-2147483647"},
+        {"COUNTERBORE", 6, "COUNTERBORE"},
+        {"COUNTERBORE", 6, "COUNTERBORE"},
+        {"COUNTERBORE", 8, "COUNTERBORE-1"},
+        {"COUNTERBORE", 10, "COUNTERBORE-2"},
+        {"COUNTERBORE", 8, "COUNTERBORE-1"},
+        {"THROUGH HOLE", 5, "THROUGH HOLE"},
+        {"HOLE", 5, "HOLE"},
+        {"HOLE", 4, "HOLE-1"},
+        {"THROUGH HOLE", 4, "THROUGH HOLE-1"},
+        {"COUNTERSINK", 9, "COUNTERSINK"},
+        {"M6-99999999999", 6, "M6-99999999999"},
+        {"M6", 5, "M6-2147483647"},
         {"COUNTERBORE", 12, "COUNTERBORE-3"},
     };
     const int n = static_cast<int>(std::size(cases));

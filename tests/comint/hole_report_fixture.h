@@ -3,8 +3,8 @@
 // way the origin dialog makes it.
 #pragma once
 
-#include "support/temp_dir.h"
 #include "hole_fixture.h"
+#include "support/temp_dir.h"
 
 #include "qx/draw.h"
 #include "qx/drf.h"
@@ -22,7 +22,8 @@ namespace hole_test {
 
 inline std::string cell_of(tag_t note, int row, int column) {
     tag_t r = 0, c = 0;
-    if (QX_TABNOT_ask_nth_row(note, row, &r) != 0 || QX_KQ_tabnote_ask_ith_cell(r, column, &c) != 0) return "<none>";
+    if (QX_TABNOT_ask_nth_row(note, row, &r) != 0 || QX_KQ_tabnote_ask_ith_cell(r, column, &c) != 0)
+        return "<none>";
     char* text = nullptr;
     QX_KQ_tabnote_ask_cell_text(c, &text);
     std::string out = text != nullptr ? text : "";
@@ -42,7 +43,8 @@ inline std::vector<tag_t> udos_of(const char* class_name) {
     std::vector<tag_t> out;
     if (UDOBJ_ask_class_id_of_name(class_name, &id) != 0 || id == 0) return out;
     tag_t udo = 0;
-    while (UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), id, &udo) == 0 && udo != 0) out.push_back(udo);
+    while (UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), id, &udo) == 0 && udo != 0)
+        out.push_back(udo);
     return out;
 }
 
@@ -73,8 +75,10 @@ protected:
             double p1[3], p2[3];
             int nv = 0;
             QX_MODL_ask_edge_verts(e, p1, p2, &nv);
-            if (std::hypot(p1[0], p1[1]) < 1e-9) corner_edge = e, modifier = 1;
-            else if (std::hypot(p2[0], p2[1]) < 1e-9 && corner_edge == 0) corner_edge = e, modifier = 2;
+            if (std::hypot(p1[0], p1[1]) < 1e-9)
+                corner_edge = e, modifier = 1;
+            else if (std::hypot(p2[0], p2[1]) < 1e-9 && corner_edge == 0)
+                corner_edge = e, modifier = 2;
         }
         ASSERT_NE(corner_edge, 0u);
         const tag_t objects[2] = {corner_edge, 0};
@@ -83,7 +87,7 @@ protected:
 
     // Runs the report with the table placed at (300, 250) (or left unplaced).
     int report(int quadrant = 0, bool place = true) {
-        if (place) qx::scripted_user().answer_position({300, 250, 0}, 0, 1);   // else the user abandons
+        if (place) qx::scripted_user().answer_position({300, 250, 0}, 0, 1); // else the user abandons
         tag_t face = top_face();
         note = 0;
         return KQ_HR_create_hole_report(0, quadrant, origin, view, 1, &face, &note);

@@ -3,8 +3,8 @@
 // call of the update pass failing in turn.
 #include "hole_report_fixture.h"
 
-#include "qx/drf.h"
 #include "drawing/hole_report_internal.h"
+#include "qx/drf.h"
 
 #include <algorithm>
 #include <string>
@@ -68,7 +68,7 @@ TEST_F(ReportUpkeep, HolesAddedResizedAndRemovedBetweenUpdates) {
                                                    "1/2 20.000 20.000", "2/2 50.000 20.000"}));
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
     EXPECT_EQ(udos_of("HOLE_REPORT_INTERNAL_CATEGORY_UDO").size(), 2u);
-    EXPECT_EQ(table_int(9), 2);                // two categories
+    EXPECT_EQ(table_int(9), 2); // two categories
     // The categories are lettered again in table order: the new one, first, is A and the last
     // number handed out is the count, one more than before would have left a gap.
     EXPECT_EQ(last_number, 2);
@@ -245,7 +245,8 @@ TEST_F(ReportUpkeep, HostUpdateKeepsTheQuadrantOfTheRows) {
     std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
     ASSERT_EQ(tables.size(), 1u);
     table = tables[0];
-    ASSERT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 -20.000 -20.000", "[HOLE]", "1/1 -50.000 -60.000"}));
+    ASSERT_EQ(listing(),
+              (std::vector<std::string>{"[HOLE]", "1/1 -20.000 -20.000", "[HOLE]", "1/1 -50.000 -60.000"}));
     ASSERT_EQ(QX_MODL_edit_feat_exp(deeper, "depth", "12"), 0);
     ASSERT_EQ(QX_MODL_update(), 0);
     tag_t other = 0;
@@ -253,7 +254,8 @@ TEST_F(ReportUpkeep, HostUpdateKeepsTheQuadrantOfTheRows) {
     ASSERT_EQ(PART_set_displayed_part(other), 0);
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(QX_PART_ask_display_part(), other);
-    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 -20.000 -20.000", "[HOLE]", "1/1 -50.000 -60.000"}));
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{"[HOLE]", "1/1 -20.000 -20.000", "[HOLE]", "1/1 -50.000 -60.000"}));
     EXPECT_NE(cell_of(note, 4, 0).find("DP12.000"), std::string::npos) << cell_of(note, 4, 0);
 }
 
@@ -278,7 +280,8 @@ TEST_F(ReportUpkeep, HostUpdateWithEachHostCallFailingInTurn) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     const int calls = QX_TEST_ask_call_count();
     const std::vector<std::string> expected = listing();
-    ASSERT_EQ(expected, (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]", "1/1 50.000 60.000"}));
+    ASSERT_EQ(expected,
+              (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]", "1/1 50.000 60.000"}));
     ASSERT_NE(cell_of(note, 4, 0).find("DP12.000"), std::string::npos) << cell_of(note, 4, 0);
     ASSERT_GT(calls, 50);
     for (int n = 1; n <= calls; ++n) {
@@ -426,9 +429,7 @@ TEST_F(ReportUpkeep, UpdatesAgreeWithTheHolesMeasuredOnThePart) {
         }
         // The rows as the holes stand, from the origin on the part.
         std::vector<std::string> expected;
-        const struct {
-            double x, y, r;
-        } holes[] = {{20, 20, 3}, {80, 60, 3}, {30, 60, 2.5}, {50, 40, 5.5}};
+        const struct { double x, y, r; } holes[] = {{20, 20, 3}, {80, 60, 3}, {30, 60, 2.5}, {50, 40, 5.5}};
         for (const auto& h : holes) {
             auto [x, y] = measured_centre(*this, top_face(), h.x, h.y, h.r);
             expected.push_back(number(x - from[0]) + " " + number(y - from[1]));
@@ -449,7 +450,7 @@ TEST_F(ReportUpkeep, UpdatesAgreeWithTheHolesMeasuredOnThePart) {
         const size_t threaded = c.change == kTapHole ? 0 : 1;
         EXPECT_NEAR(sizes[threaded][2], 12, 1e-9); // the tapped hole: thread length and tap diameter
         EXPECT_NEAR(sizes[threaded][5], tap, 1e-9);
-        EXPECT_NEAR(sizes[2][0], 11, 1e-9);      // the counterbore
+        EXPECT_NEAR(sizes[2][0], 11, 1e-9); // the counterbore
         EXPECT_NEAR(sizes[2][3], sub, 1e-9);
         EXPECT_NEAR(sub, c.change == kSubHole ? 8.5 : 6.6, 1e-9);
     }
@@ -504,8 +505,8 @@ TEST_F(ReportUpkeep, HostUpdateOfANewSessionKeepsTheReportToItsHoles) {
         ASSERT_EQ(QX_MODL_update(), 0);
         // The update runs while another part is at work: what it makes goes into the report's part.
         tag_t other = 0;
-        ASSERT_EQ(QX_PART_new((dir / (started ? "other2.prt" : "other1.prt")).string().c_str(), QX_PART_UNITS_MM,
-                              &other),
+        ASSERT_EQ(QX_PART_new((dir / (started ? "other2.prt" : "other1.prt")).string().c_str(),
+                              QX_PART_UNITS_MM, &other),
                   0);
         ASSERT_EQ(UPDATE_do_update(), 0);
         EXPECT_EQ(CONTEXT_ask_work_part(), other);
@@ -515,8 +516,8 @@ TEST_F(ReportUpkeep, HostUpdateOfANewSessionKeepsTheReportToItsHoles) {
             EXPECT_EQ(listing(), made);
             continue;
         }
-        EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]", "1/1 20.000 60.000",
-                                                       "[HOLE]", "1/1 50.000 60.000"}));
+        EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]",
+                                                       "1/1 20.000 60.000", "[HOLE]", "1/1 50.000 60.000"}));
         EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
         EXPECT_EQ(udos_of("HOLE_REPORT_INTERNAL_CATEGORY_UDO").size(), 3u);
         EXPECT_EQ(table_int(9), 3);

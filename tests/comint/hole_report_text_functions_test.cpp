@@ -2,8 +2,8 @@
 // slots emptied at the last unload, and a missing library or function failing with a code.
 #include "hole_fixture.h"
 
-#include "qx/drafting.h"
 #include "drawing/hole_report_internal.h"
+#include "qx/drafting.h"
 
 #include <cstring>
 
@@ -34,7 +34,7 @@ TEST_F(HoleTextFunctions, LoadedByNameAndReleasedByTheLastUser) {
     ASSERT_EQ(HOLE_REPORT_load_text_functions("quellor", &inner), 0);
     EXPECT_EQ(inner, outer);
     EXPECT_EQ(HOLE_REPORT_unload_text_functions(inner), 0);
-    EXPECT_NE(HOLE_REPORT_ask_text_functions()->cell_text, nullptr);   // the outer load still holds
+    EXPECT_NE(HOLE_REPORT_ask_text_functions()->cell_text, nullptr); // the outer load still holds
     EXPECT_EQ(HOLE_REPORT_unload_text_functions(outer), 0);
     EXPECT_EQ(HOLE_REPORT_ask_text_functions()->cell_text, nullptr);
     EXPECT_EQ(HOLE_REPORT_ask_text_functions()->hole_id_text, nullptr);

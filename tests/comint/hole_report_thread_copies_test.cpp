@@ -31,7 +31,7 @@ TEST_F(ThreadCopies, ThreadCopiesStayTappedThroughAnUpdate) {
     ASSERT_EQ(UPDATE_do_update(), 0);
     const std::vector<std::string> made_rows = listing();
     ASSERT_EQ(made_rows.size(), 5u);
-    EXPECT_EQ(made_rows[0], "[M6X1]");   // the tapped 5 mm holes before the 10 mm one
+    EXPECT_EQ(made_rows[0], "[M6X1]"); // the tapped 5 mm holes before the 10 mm one
     std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
     ASSERT_EQ(tables.size(), 1u);
     ASSERT_EQ(HOLE_REPORT_update_table(tables[0], 0, 0, 0), 0);

@@ -29,7 +29,9 @@ protected:
         EXPECT_TRUE(qx::scripted_user().unconsumed().empty());
         EngineFixture::TearDown();
     }
-    static void write(const std::filesystem::path& file, const std::string& text) { std::ofstream(file) << text; }
+    static void write(const std::filesystem::path& file, const std::string& text) {
+        std::ofstream(file) << text;
+    }
     static std::string read(const std::filesystem::path& file) {
         std::ifstream in(file);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -48,7 +50,8 @@ protected:
     }
     static int messages(const std::string& text) {
         int n = 0;
-        for (const qx::TranscriptEntry& e : qx::transcript()) n += e.text.find(text) != std::string::npos;
+        for (const qx::TranscriptEntry& e : qx::transcript())
+            n += e.text.find(text) != std::string::npos;
         return n;
     }
 };
@@ -76,23 +79,25 @@ TEST_F(LibraryPaths, LogicalAndAbsoluteRoundTrip) {
         const char* in;
         const char* out;
     } to_absolute[] = {
-        {"standard/metric/a.xs4", "c:\\app\\standard\\metric\\a.xls"},     // no leading '/'
-        {"D:/lib//x.xs4", "D:\\lib\\x.xls"},                               // a drive of its own
+        {"standard/metric/a.xs4", "c:\\app\\standard\\metric\\a.xls"}, // no leading '/'
+        {"D:/lib//x.xs4", "D:\\lib\\x.xls"},                           // a drive of its own
         {"D:", "D:\\"},
-        {"\\\\server\\share\\x.xs4", "\\\\server\\share\\x.xs4"},            // copied unchanged
-        {"/standard/a.xs4.xs4", "c:\\app\\standard\\a.xls.xs4"},           // the first only
+        {"\\\\server\\share\\x.xs4", "\\\\server\\share\\x.xs4"}, // copied unchanged
+        {"/standard/a.xs4.xs4", "c:\\app\\standard\\a.xls.xs4"},  // the first only
     };
-    for (const Case& c : to_absolute) EXPECT_EQ(absolute(c.in), c.out) << c.in;
+    for (const Case& c : to_absolute)
+        EXPECT_EQ(absolute(c.in), c.out) << c.in;
 
     struct Case2 {
         const char* in;
         const char* out;
     } to_logical[] = {
-        {"E:\\Other\\Place\\Book.XLS", "e:\\other\\place\\book.xs4"},   // outside the root: lower case
-        {"D:\\app\\standard\\x.xls", "/standard/x.xs4"},                 // another drive: not compared
-        {"C:\\tmp\\app\\standard\\x.xls", "c:\\tmp\\app\\standard\\x.xs4"},   // root only at the start
+        {"E:\\Other\\Place\\Book.XLS", "e:\\other\\place\\book.xs4"},       // outside the root: lower case
+        {"D:\\app\\standard\\x.xls", "/standard/x.xs4"},                    // another drive: not compared
+        {"C:\\tmp\\app\\standard\\x.xls", "c:\\tmp\\app\\standard\\x.xs4"}, // root only at the start
     };
-    for (const Case2& c : to_logical) EXPECT_EQ(logical(c.in), c.out) << c.in;
+    for (const Case2& c : to_logical)
+        EXPECT_EQ(logical(c.in), c.out) << c.in;
 
     // The sheet form cuts the caller's logical text at its "::"; one buffer serves both ways.
     char same[LIBRARY_PATH_BUFSIZE] = "/standard/x.xs4::S";
@@ -111,7 +116,7 @@ TEST_F(LibraryPaths, ExtensionsAndSplits) {
     char path[LIBRARY_PATH_BUFSIZE] = "/standard/a.xs4.bak";
     ASSERT_EQ(zb_change_extention_name(path, "xs4", ".xls"), 0);
     EXPECT_STREQ(path, "/standard/a.xls.bak");
-    ASSERT_EQ(zb_change_extention_name(path, ".XLS", "xs4"), 0);   // case matters: unchanged
+    ASSERT_EQ(zb_change_extention_name(path, ".XLS", "xs4"), 0); // case matters: unchanged
     EXPECT_STREQ(path, "/standard/a.xls.bak");
     EXPECT_EQ(zb_change_extention_name(path, ".xls", ".abcdefghij"), -1);
     EXPECT_STREQ(path, "/standard/a.xls.bak");
@@ -130,11 +135,11 @@ TEST_F(LibraryPaths, RelativePaths) {
     const char* base = "/standard/metric/demo/demo_reg.xs4::PINS";
     ASSERT_EQ(zb_get_absolute_path("../bitmaps/pin.bmp", base, 0, result), 0);
     EXPECT_STREQ(result, "c:\\app\\standard\\metric\\bitmaps\\pin.bmp");
-    ASSERT_EQ(zb_get_absolute_path("..\\bitmaps/pin.bmp", base, 1, result), 0);   // either separator
+    ASSERT_EQ(zb_get_absolute_path("..\\bitmaps/pin.bmp", base, 1, result), 0); // either separator
     EXPECT_STREQ(result, "/standard/metric/bitmaps/pin.bmp");
     ASSERT_EQ(zb_get_absolute_path("../../x.xls", base, 1, result), 0);
     EXPECT_STREQ(result, "/standard/x.xs4");
-    ASSERT_EQ(zb_get_absolute_path("models/pin.prt", base, 0, result), 0);   // no "..": unchanged
+    ASSERT_EQ(zb_get_absolute_path("models/pin.prt", base, 0, result), 0); // no "..": unchanged
     EXPECT_STREQ(result, "models/pin.prt");
 
     EXPECT_EQ(zb_get_absolute_path("./pin.prt", base, 0, result), -1);
@@ -156,7 +161,7 @@ TEST_F(LibraryPaths, PositionsAndCatalogNames) {
         {"/standard/metric/demo/pin.prt", 1, "DEMO", 0},
         {"C:\\app\\standard\\metric\\demo\\pin.prt", 0, "demo", 0},
         {"/standard/metric/other/pin.prt", 1, "demo", 2},
-        {"/standard/metric_old/demo/pin.prt", 1, "demo", 2},   // not the unit folder
+        {"/standard/metric_old/demo/pin.prt", 1, "demo", 2}, // not the unit folder
         {"/standard/metric/demo/pin.prt", 1, "", 2},
         {"d:\\parts\\pin.prt", 0, "demo", 3},
     };
@@ -170,7 +175,8 @@ TEST_F(LibraryPaths, PositionsAndCatalogNames) {
     EXPECT_EQ(kq_check_file_directory_position("/standard/english/demo/pin.prt", 1, "demo"), 0);
     EXPECT_EQ(kq_check_file_directory_position("/standard/metric/demo/pin.prt", 1, "demo"), 2);
 
-    const std::string items = R"([{"id":"STR_REG","kind":"text","value":"/standard/english/Demo/demo_reg.xs4::PINS"},
+    const std::string items =
+        R"([{"id":"STR_REG","kind":"text","value":"/standard/english/Demo/demo_reg.xs4::PINS"},
                                   {"id":"STR_OTHER","kind":"text","value":"/standard/metric/demo/demo_reg.xs4"}])";
     run_in_dialog(dir, items, [](int dialog) {
         char catalog[LIBRARY_PATH_BUFSIZE] = "kept";
@@ -214,18 +220,19 @@ TEST_F(LibraryPaths, WorkbookCopyAsksBeforeReplacing) {
     const std::string target_logical = "C:\\app\\standard\\metric\\demo\\pin_a.xs4::PIN_A";
     const auto target = dir / "app" / "standard" / "metric" / "demo" / "pin_a.xls";
 
-    ASSERT_EQ(zb_create_excel_file("standard_template.xls", target_logical.c_str()), 0);   // absent: copied
+    ASSERT_EQ(zb_create_excel_file("standard_template.xls", target_logical.c_str()), 0); // absent: copied
     EXPECT_EQ(read(target), "template");
 
     struct Case {
-        int answer;   // 1 Yes, 2 No, 0 dismissed
+        int answer; // 1 Yes, 2 No, 0 dismissed
         int result;
         const char* content;
     } cases[] = {{2, -1, "mine"}, {0, -1, "mine"}, {1, 0, "template"}};
     for (const Case& c : cases) {
         write(target, "mine");
         qx::scripted_user().answer_question(c.answer);
-        EXPECT_EQ(zb_create_excel_file("standard_template.xls", target_logical.c_str()), c.result) << c.answer;
+        EXPECT_EQ(zb_create_excel_file("standard_template.xls", target_logical.c_str()), c.result)
+            << c.answer;
         EXPECT_EQ(read(target), c.content) << c.answer;
     }
     EXPECT_EQ(messages("pin_a.xls exists, overwrite or not?"), 3);
@@ -260,8 +267,8 @@ TEST_F(LibraryPaths, SpreadsheetAndPaintPrograms) {
     // Not registered: -1 and no message.
     QX_REG_set_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", nullptr);
     EXPECT_EQ(KQ_sheet_edit1(book, true, &status), -1);
-    QX_REG_set_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Office", "Excel\\InstallRoot\\path",
-                     "D:\\Office\\");
+    QX_REG_set_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Office",
+                     "Excel\\InstallRoot\\path", "D:\\Office\\");
     QX_TEST_push_process_status(0);
     EXPECT_EQ(KQ_sheet_edit1(book, false, &status), 0);
     EXPECT_EQ(qx::process_starts().back().command_line.rfind("D:\\Office\\excel.exe", 0), 0u);
@@ -304,13 +311,14 @@ TEST(LibraryLists, StringHelpers) {
     EXPECT_STREQ(text, "a b");
 
     char** list = nullptr;
-    for (const char* s : {" A ", "B", "A", "C", "A"}) zb_add_str_list(&list, s);
-    EXPECT_EQ(zb_ask_str_in_list(list, "A"), 0);   // entries trimmed, the text not
+    for (const char* s : {" A ", "B", "A", "C", "A"})
+        zb_add_str_list(&list, s);
+    EXPECT_EQ(zb_ask_str_in_list(list, "A"), 0); // entries trimmed, the text not
     EXPECT_EQ(zb_ask_str_in_list(list, " A "), -1);
     EXPECT_EQ(zb_ask_str_in_list(nullptr, "A"), -1);
 
     EXPECT_EQ(zb_remove_str_in_list2(&list, "A"), 4);
-    EXPECT_EQ(zb_str_list_count(list), 3);   // " A ", "B", "C"
+    EXPECT_EQ(zb_str_list_count(list), 3); // " A ", "B", "C"
     EXPECT_EQ(zb_remove_str_in_list2(&list, "Z"), -1);
     EXPECT_EQ(zb_remove_str_in_list1(&list, 1), 0);
     EXPECT_STREQ(list[1], "C");

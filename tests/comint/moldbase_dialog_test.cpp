@@ -98,7 +98,8 @@ TEST_F(MoldbaseDialog, AddsChangesAndReplacesTheMoldBase) {
     EXPECT_EQ(expression(loaded("mb_stripper_mm"), "PLATE_H"), 30);
     EXPECT_EQ(formula(loaded("mb_a_plate_mm"), "PLATE_W"), "\"proj_top_moldbase_3p_mm\"::mold_w");
     // One step for each Apply that changed the model; the declined one left none.
-    EXPECT_EQ(mark_names(), (Strings{"user step", "Mold Base Design", "Mold Base Design", "Mold Base Design"}));
+    EXPECT_EQ(mark_names(),
+              (Strings{"user step", "Mold Base Design", "Mold Base Design", "Mold Base Design"}));
 }
 
 TEST_F(MoldbaseDialog, ConceptMoldBaseFromTheTemplate) {
@@ -175,7 +176,8 @@ TEST_F(MoldbaseDialog, FailedInstallLeavesTheDisplayedAndWorkPart) {
                 ASSERT_EQ(PART_set_displayed_part(c.displayed), 0);
                 ASSERT_EQ(ASSY_set_work_part(c.work), 0);
                 QX_TEST_fail_call(c.failing, 1, 1, 0);
-                EXPECT_EQ(concept_road ? kq_moldbase_add_concept(v.id()) : kq_moldbase_install(v.id(), spec), -1);
+                EXPECT_EQ(concept_road ? kq_moldbase_add_concept(v.id()) : kq_moldbase_install(v.id(), spec),
+                          -1);
                 QX_TEST_clear_failures();
                 EXPECT_EQ(QX_PART_ask_display_part(), c.displayed);
                 EXPECT_EQ(CONTEXT_ask_work_part(), c.work);
@@ -198,9 +200,8 @@ TEST_F(MoldbaseDialog, EditComponentsOpensTheStandardPartDialogOnTheMoldBaseCata
         EXPECT_EQ(v.file(), "zb_standard_ui.dlg");
         EXPECT_EQ(v.title(), "Edit Moldbase Components");
         EXPECT_EQ(v.entries("CAT"), (Strings{"ORTZ_MB_PARTS"}));
-        EXPECT_EQ(v.entries("PARTLIST"),
-                  (Strings{"----Guide Elements----", "Guide Pin", "----Ejection----", "Return Pin", "----Plates----",
-                           "Plate"}));
+        EXPECT_EQ(v.entries("PARTLIST"), (Strings{"----Guide Elements----", "Guide Pin", "----Ejection----",
+                                                  "Return Pin", "----Plates----", "Plate"}));
     });
     user.press_cancel(); // the standard-part dialog ends with 3: the mold-base dialog closes too
     KQ_MOLDBASE_entry();
@@ -286,9 +287,9 @@ TEST_F(MoldbaseDialog, FailedChangeStopsTheApplyAndLeavesNoStep) {
             ASSERT_EQ(UNDO_TQ_delete_mark(mark, nullptr), 0);
             continue;
         }
-        expressions_failed = qx::transcript_has_text(
-            "proj_top_moldbase_2p_mm.prt expressions\nThe modeling kernel could not complete the operation\nThe "
-            "mold base keeps its former size.");
+        expressions_failed = qx::transcript_has_text("proj_top_moldbase_2p_mm.prt expressions\nThe modeling "
+                                                     "kernel could not complete the operation\nThe "
+                                                     "mold base keeps its former size.");
         EXPECT_EQ(expression(mb, "A_H"), 60);
         EXPECT_EQ(expression(loaded("mb_a_plate_mm"), "PLATE_H"), 60);
         EXPECT_EQ(mark_names(), marks);

@@ -114,7 +114,8 @@ TEST_P(MoldbaseStack, PlatesStackAndPinsStandWhereTheCatalogPutsThem) {
         column.push_back(p);
     EXPECT_EQ(parts.count("RUNNER_STRIPPER_PLATE"), runner ? 1u : 0u);
     for (size_t i = 1; i < column.size(); ++i)
-        EXPECT_NEAR(part(column[i]).hi[2], part(column[i - 1]).lo[2], kTol) << column[i] << " under " << column[i - 1];
+        EXPECT_NEAR(part(column[i]).hi[2], part(column[i - 1]).lo[2], kTol)
+            << column[i] << " under " << column[i - 1];
 
     // The parting face at the origin, the plates centred on it and as large as the size says.
     const Box a = part("A_PLATE");
@@ -181,13 +182,12 @@ TEST_P(MoldbaseStack, PlatesStackAndPinsStandWhereTheCatalogPutsThem) {
     const Box b = part("B_PLATE"), tc = part("TOP_CLAMP_PLATE");
     corners("GUIDE_PIN", value("GP_E"), value("GP_E"), [&](const std::string& n, const Box& pin) {
         EXPECT_NEAR(pin.lo[2], b.lo[2], kTol) << n;
-        EXPECT_GT(pin.hi[2], a.lo[2]) << n;   // into the A plate
-        EXPECT_LT(pin.hi[2], tc.lo[2]) << n;  // ends below the top clamping plate
+        EXPECT_GT(pin.hi[2], a.lo[2]) << n;  // into the A plate
+        EXPECT_LT(pin.hi[2], tc.lo[2]) << n; // ends below the top clamping plate
         EXPECT_LE(pin.hi[2], a.hi[2]) << n;
     });
-    corners("GUIDE_BUSHING", value("GP_E"), value("GP_E"), [&](const std::string& n, const Box& bush) {
-        EXPECT_TRUE(inside(bush, a)) << n;
-    });
+    corners("GUIDE_BUSHING", value("GP_E"), value("GP_E"),
+            [&](const std::string& n, const Box& bush) { EXPECT_TRUE(inside(bush, a)) << n; });
     corners("RETURN_PIN", value("RP_E"), value("RP_E"), [&](const std::string& n, const Box& pin) {
         EXPECT_NEAR(pin.lo[2], er.lo[2], kTol) << n;
         EXPECT_NEAR(pin.hi[2], 0, kTol) << n; // ends at the parting face
@@ -213,19 +213,20 @@ TEST_P(MoldbaseStack, PlatesStackAndPinsStandWhereTheCatalogPutsThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shipped, MoldbaseStack,
-    ::testing::Values(StackCase{false, "2P", "2025", nullptr, nullptr}, StackCase{false, "2P", "2025", "60", "40"},
-                      StackCase{false, "2P", "2530", nullptr, nullptr}, StackCase{false, "2P", "3035", "80", "60"},
-                      StackCase{false, "2P", "4045", "90", "70"}, StackCase{false, "3P", "2530", nullptr, nullptr},
-                      StackCase{false, "3P", "2530", "60", nullptr}, StackCase{false, "3P", "3035", nullptr, nullptr},
-                      StackCase{false, "3P", "4045", nullptr, nullptr},
-                      StackCase{false, "3P_NO_RUNNER", "2530", nullptr, nullptr},
-                      StackCase{false, "3P_NO_RUNNER", "3035", "70", nullptr},
-                      StackCase{false, "3P_NO_RUNNER", "4045", nullptr, nullptr},
-                      StackCase{true, "2P", "0810", nullptr, nullptr}, StackCase{true, "2P", "1012", "2.75", "2"},
-                      StackCase{true, "2P", "1214", nullptr, nullptr}, StackCase{true, "3P", "1012", nullptr, nullptr},
-                      StackCase{true, "3P", "1214", nullptr, nullptr},
-                      StackCase{true, "3P_NO_RUNNER", "1012", "2.5", nullptr},
-                      StackCase{true, "3P_NO_RUNNER", "1214", nullptr, nullptr}));
+    ::testing::Values(
+        StackCase{false, "2P", "2025", nullptr, nullptr}, StackCase{false, "2P", "2025", "60", "40"},
+        StackCase{false, "2P", "2530", nullptr, nullptr}, StackCase{false, "2P", "3035", "80", "60"},
+        StackCase{false, "2P", "4045", "90", "70"}, StackCase{false, "3P", "2530", nullptr, nullptr},
+        StackCase{false, "3P", "2530", "60", nullptr}, StackCase{false, "3P", "3035", nullptr, nullptr},
+        StackCase{false, "3P", "4045", nullptr, nullptr},
+        StackCase{false, "3P_NO_RUNNER", "2530", nullptr, nullptr},
+        StackCase{false, "3P_NO_RUNNER", "3035", "70", nullptr},
+        StackCase{false, "3P_NO_RUNNER", "4045", nullptr, nullptr},
+        StackCase{true, "2P", "0810", nullptr, nullptr}, StackCase{true, "2P", "1012", "2.75", "2"},
+        StackCase{true, "2P", "1214", nullptr, nullptr}, StackCase{true, "3P", "1012", nullptr, nullptr},
+        StackCase{true, "3P", "1214", nullptr, nullptr},
+        StackCase{true, "3P_NO_RUNNER", "1012", "2.5", nullptr},
+        StackCase{true, "3P_NO_RUNNER", "1214", nullptr, nullptr}));
 
 } // namespace
 

@@ -59,7 +59,7 @@ TEST_F(PartGuardTest, DisplayedThenWorkPartComeBackOnEveryWayOut) {
 TEST_F(PartGuardTest, OnlyWhatTheScopeSwitchedComesBackAndOnce) {
     {
         ortz::PartGuard guard{ortz::PartGuard::none, ortz::PartGuard::reset_work};
-        ASSY_set_work_part(inch_part);  // not through the guard: stays
+        ASSY_set_work_part(inch_part); // not through the guard: stays
         EXPECT_EQ(guard.set_work(NULL_TAG), -1);
     }
     EXPECT_EQ(CONTEXT_ask_work_part(), inch_part);
@@ -70,7 +70,7 @@ TEST_F(PartGuardTest, OnlyWhatTheScopeSwitchedComesBackAndOnce) {
     EXPECT_EQ(guard.restore(), 0);
     EXPECT_EQ(CONTEXT_ask_work_part(), mm_part);
     ASSY_set_work_part(inch_part);
-    EXPECT_EQ(guard.restore(), 0);  // already set back: nothing more
+    EXPECT_EQ(guard.restore(), 0); // already set back: nothing more
     EXPECT_EQ(CONTEXT_ask_work_part(), inch_part);
     guard.dismiss();
 }
@@ -99,12 +99,13 @@ TEST_F(PartGuardTest, RulesChangeHowTheWorkPartComesBack) {
         {"a current part is not set again", 0, false, nullptr, 0, true, true},
         {"reset_work sets it again", ortz::PartGuard::reset_work, false, nullptr, 1, true, false},
         {"the first occurrence of the part by default", 0, true, nullptr, 1, true, false},
-        {"by_occurrence the occurrence of the entry", ortz::PartGuard::by_occurrence, true, nullptr, 1, true, true},
+        {"by_occurrence the occurrence of the entry", ortz::PartGuard::by_occurrence, true, nullptr, 1, true,
+         true},
         {"a refused part stays refused", 0, true, "ASSY_set_work_part", 1, false, false},
         {"retry tries it once more", ortz::PartGuard::retry, true, "ASSY_set_work_part", 2, true, false},
         {"quietly without a refresh", ortz::PartGuard::quietly, true, nullptr, 2, true, false},
-        {"quietly refused: the ordinary way", ortz::PartGuard::quietly, true, "QX_ASSEM_set_work_part_quietly", 2,
-         true, false},
+        {"quietly refused: the ordinary way", ortz::PartGuard::quietly, true,
+         "QX_ASSEM_set_work_part_quietly", 2, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,7 +115,7 @@ TEST_F(PartGuardTest, RulesChangeHowTheWorkPartComesBack) {
             if (c.switch_away) {
                 ASSERT_EQ(ASSY_set_work_part(inch_part), 0);
             }
-            QX_TEST_clear_failures();  // the count starts here
+            QX_TEST_clear_failures(); // the count starts here
             if (c.refused != nullptr) QX_TEST_fail_call(c.refused, QX_ERR_refused, 1, 0);
         }
         EXPECT_EQ(QX_TEST_ask_call_count(), c.calls);
@@ -129,7 +130,7 @@ TEST_F(PartGuardTest, RulesChangeHowTheWorkPartComesBack) {
 TEST_F(PartGuardTest, AGoneOrNullWorkPartIsPassedOver) {
     struct Case {
         unsigned rules;
-        bool gone_before_entry;  // else gone during the scope
+        bool gone_before_entry; // else gone during the scope
         int calls;
     };
     const Case cases[] = {

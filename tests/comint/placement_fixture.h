@@ -31,8 +31,8 @@ protected:
         if (previous != NULL_TAG) ASSY_set_work_part(previous);
         return body;
     }
-    static tag_t cylinder(tag_t part, std::array<double, 3> origin, std::array<double, 3> axis, const char* height,
-                          const char* diameter) {
+    static tag_t cylinder(tag_t part, std::array<double, 3> origin, std::array<double, 3> axis,
+                          const char* height, const char* diameter) {
         tag_t previous = CONTEXT_ask_work_part();
         EXPECT_EQ(ASSY_set_work_part(part), 0);
         tag_t feature = NULL_TAG, body = NULL_TAG;
@@ -64,8 +64,8 @@ protected:
     tag_t add(tag_t parent, const std::string& file, std::array<double, 3> origin = {0, 0, 0},
               std::array<double, 6> axes = {1, 0, 0, 0, 1, 0}, const char* refset = "") {
         tag_t inst = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), refset, "", origin.data(), axes.data(), -1,
-                                                &inst, nullptr),
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, spec(file).c_str(), refset, "", origin.data(),
+                                                axes.data(), -1, &inst, nullptr),
                   0);
         return inst;
     }

@@ -3,8 +3,8 @@
 // host call of a cut and of a removal failing in turn.
 #include "engine_fixture.h"
 
-#include "placement/pocket_follow.h"
 #include "ortzcomint/pockets.h"
+#include "placement/pocket_follow.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/command_class.h"
@@ -13,12 +13,12 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
-#include <string>
-#include <utility>
 #include "qx/refsets.h"
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
+#include <string>
+#include <utility>
 
 #include <algorithm>
 #include <cmath>
@@ -238,7 +238,8 @@ TEST_F(Pockets, PocketsSurviveSaveCloseAndReopenInBothAssociativities) {
         QX_MODL_ask_bodies_of_part(r.plate, &n, &list);
         for (int i = 0; i < n; ++i) {
             int type = 0;
-            if (QX_MODL_ask_body_type(list[i], &type) == 0 && type == QX_MODL_SOLID_BODY && r.plate_body == NULL_TAG)
+            if (QX_MODL_ask_body_type(list[i], &type) == 0 && type == QX_MODL_SOLID_BODY &&
+                r.plate_body == NULL_TAG)
                 r.plate_body = list[i];
         }
         QX_free(list);
@@ -354,22 +355,22 @@ TEST_F(Pockets, ToolsThatRemoveNothingAreReportedAndLeaveNothingBehind) {
     const double before = plate_volume();
     const int features = feature_count(plate);
     for (auto [occ, name] : {std::pair{thin_occ, "thin"}, std::pair{dowel_occ, "dowel"}})
-    for (int mode : {0, 1}) {
-        SCOPED_TRACE(std::string(name) + " " + std::to_string(mode));
-        qx::clear_transcript();
-        if (mode == 0) {
-            ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
-        } else {
-            tag_t body = QX_ASSEM_find_occurrence(occ, tool_bodies[QX_ASSEM_ask_prototype_of_occ(occ)]);
-            ASSERT_EQ(zb_solid_sub(plate_target, 1, &body), 0);
+        for (int mode : {0, 1}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(mode));
+            qx::clear_transcript();
+            if (mode == 0) {
+                ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
+            } else {
+                tag_t body = QX_ASSEM_find_occurrence(occ, tool_bodies[QX_ASSEM_ask_prototype_of_occ(occ)]);
+                ASSERT_EQ(zb_solid_sub(plate_target, 1, &body), 0);
+            }
+            EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Warning,
+                                           std::string("Failed to subtract plate and ") + name +
+                                               ",\nTool body does not intersect the target body"));
+            EXPECT_NEAR(plate_volume(), before, 1e-3);
+            EXPECT_EQ(feature_count(plate), features); // no copy left
+            EXPECT_EQ(QX_UNDO_ask_num_marks(), 0);     // and no empty undo step
         }
-        EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Warning,
-                                       std::string("Failed to subtract plate and ") + name +
-                                           ",\nTool body does not intersect the target body"));
-        EXPECT_NEAR(plate_volume(), before, 1e-3);
-        EXPECT_EQ(feature_count(plate), features); // no copy left
-        EXPECT_EQ(QX_UNDO_ask_num_marks(), 0);     // and no empty undo step
-    }
 }
 
 // A pocket cut loose from its tool follows a change of the assembly when asked: the plate moved
@@ -391,7 +392,7 @@ TEST_F(Pockets, PocketsAreCutAgainWhereTheirToolsNowStand) {
     ortz::PocketFollowResult r = ortz::pocket_follow(before);
     EXPECT_TRUE(r.recut.empty() && r.failed.empty());
 
-    move(plate_occ, 10, 0); // the pin now stands at x 20 of the plate
+    move(plate_occ, 10, 0);                // the pin now stands at x 20 of the plate
     EXPECT_EQ(in_plate(40, 30), kOutside); // the hole went with the plate (points are absolute)
     r = ortz::pocket_follow(before);
     EXPECT_EQ(r.recut, (std::vector<std::string>{"pin in plate"}));
@@ -408,7 +409,8 @@ TEST_F(Pockets, PocketsAreCutAgainWhereTheirToolsNowStand) {
     EXPECT_EQ(r.failed, (std::vector<std::string>{"pin in plate"}));
     // The pocket is gone with its copy: the plate is whole again and holds one solid, not the
     // pin's body beside it.
-    EXPECT_EQ(r.holds, (std::vector<std::string>{"the tool no longer meets plate; plate now holds no pocket of it"}));
+    EXPECT_EQ(r.holds,
+              (std::vector<std::string>{"the tool no longer meets plate; plate now holds no pocket of it"}));
     EXPECT_NEAR(plate_volume(), whole, 1e-3);
     EXPECT_EQ(solid_count(plate), 1);
     EXPECT_TRUE(ortz::pocket_placements().empty());
@@ -422,7 +424,8 @@ TEST_F(Pockets, ASplittingToolPartAsksBeforeItIsKept) {
     const double whole = plate_volume();
     qx::scripted_user().answer_question(2);
     ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, blade_occ), 0);
-    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "The body in plate is split into unparameterized solids"));
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question,
+                                   "The body in plate is split into unparameterized solids"));
     EXPECT_NEAR(plate_volume(), whole, 1e-3);
     EXPECT_EQ(feature_count(plate), 1);
     // "Yes": the cut leaves the plate in two solids, the piece split off a result of its own, so
@@ -456,8 +459,9 @@ TEST_F(Pockets, SplittingToolBodiesAreDeferredToTheSecondPass) {
     // Two splitting bodies: the good tool is cut, the prompt is shown and both copies go.
     tag_t three[] = {a_body, pin_body, b_body};
     ASSERT_EQ(zb_solid_sub(plate_target, 3, three), 0);
-    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Prompt,
-                                   "There are several bodies will split the target into unparameterized body."));
+    EXPECT_TRUE(
+        qx::transcript_has(qx::TranscriptKind::Prompt,
+                           "There are several bodies will split the target into unparameterized body."));
     EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
     EXPECT_EQ(feature_count(plate), 3); // the pin's copy and its subtraction
     // One splitting body: the warning's "Undo" takes it back, "Accept" keeps it.
@@ -476,8 +480,9 @@ TEST_F(Pockets, OneUndoTakesAToolBodyCutBackWhole) {
     make_tool("pin2.prt", "6", "6.4");
     tag_t pin2_occ = add(top, "pin2.prt", 70, 50, 0);
     ASSERT_EQ(ASSY_set_work_part(top), 0);
-    tag_t picked[] = {QX_ASSEM_find_occurrence(pin_occ, tool_bodies[pin]),
-                      QX_ASSEM_find_occurrence(pin2_occ, tool_bodies[QX_ASSEM_ask_prototype_of_occ(pin2_occ)])};
+    tag_t picked[] = {
+        QX_ASSEM_find_occurrence(pin_occ, tool_bodies[pin]),
+        QX_ASSEM_find_occurrence(pin2_occ, tool_bodies[QX_ASSEM_ask_prototype_of_occ(pin2_occ)])};
     const double whole = plate_volume();
     ASSERT_EQ(zb_solid_sub(plate_target, 2, picked), 0);
     EXPECT_NEAR(plate_volume(), whole - 2 * hole(6.4), 1e-3);
@@ -633,7 +638,8 @@ TEST_F(Pockets, LayerStatusesOfToolsAndTargets) {
         ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
         QX_MODL_ask_feat_body(f, &body);
         ASSERT_EQ(QX_MODL_set_body_display(body, 0, c.layer, 0), 0);
-        plate_bodies.push_back(QX_ASSEM_find_occurrence(add(top, ("b" + std::to_string(c.layer) + ".prt").c_str(), 0, 0, 0), body));
+        plate_bodies.push_back(QX_ASSEM_find_occurrence(
+            add(top, ("b" + std::to_string(c.layer) + ".prt").c_str(), 0, 0, 0), body));
         x += 20;
     }
     ASSERT_EQ(PART_set_displayed_part(top), 0);
@@ -832,7 +838,8 @@ TEST_F(Pockets, DieClearanceOffsetsTheNewPocketFaces) {
         ASSERT_EQ(zb_std_target_sub(plate_target, 1, &occ), 0);
     };
     cut_again();
-    EXPECT_TRUE(qx::transcript_has_text("Nothing was cut in plate: the pockets of the tools found are there already"));
+    EXPECT_TRUE(qx::transcript_has_text(
+        "Nothing was cut in plate: the pockets of the tools found are there already"));
     EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 11.0 * 11 * 20, 1e-3);
     // The clearance changed (as the clearance page writes it) or the tool moved: the pocket no
     // longer fits it and is cut again, the old one taken away.
@@ -841,7 +848,8 @@ TEST_F(Pockets, DieClearanceOffsetsTheNewPocketFaces) {
         QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", "DP::1");
     QX_free(faces);
     cut_again();
-    EXPECT_TRUE(qx::transcript_has_text("The pocket of punch in plate was cut again: its tool changed its clearances"));
+    EXPECT_TRUE(qx::transcript_has_text(
+        "The pocket of punch in plate was cut again: its tool changed its clearances"));
     EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 12.0 * 12 * 20, 1e-3);
     double origin[3] = {30, 40, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
@@ -884,7 +892,8 @@ protected:
         int n = 0;
         tag_t* faces = nullptr;
         EXPECT_EQ(QX_MODL_ask_body_faces(bodies[0], &n, &faces), 0);
-        for (int i = 0; i < n; ++i) QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", text);
+        for (int i = 0; i < n; ++i)
+            QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", text);
         QX_free(faces);
         EXPECT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &bodies[0], 1, &set), 0);
         return part;
@@ -899,13 +908,15 @@ TEST_P(DiePocketOrder, ARefusedOffsetSpoilsNoOtherPocket) {
     die_tool("shaped.prt", 12, "dp::0.25", true);
     std::vector<tag_t> occs;
     const bool refused_first = GetParam();
-    for (const char* file : refused_first ? std::vector<const char*>{"refused.prt", "shaped.prt", "round.prt"}
-                                          : std::vector<const char*>{"round.prt", "shaped.prt", "refused.prt"}) {
+    for (const char* file : refused_first
+                                ? std::vector<const char*>{"refused.prt", "shaped.prt", "round.prt"}
+                                : std::vector<const char*>{"round.prt", "shaped.prt", "refused.prt"}) {
         const std::string f = file;
         occs.push_back(add(top, file, f == "refused.prt" ? 15 : f == "round.prt" ? 50 : 80, 40, 0));
     }
     ASSERT_EQ(ASSY_set_work_part(top), 0);
-    for (tag_t occ : occs) ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
+    for (tag_t occ : occs)
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
     // The refused tool's own 10 x 10; the round tool's 11 x 11; the quartered one's 12.5 x 12.5.
     EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - (10.0 * 10 + 11.0 * 11 + 12.5 * 12.5) * 20, 1e-3);
     int refusals = 0;

@@ -17,10 +17,12 @@ using qx::DialogView;
 
 struct Placing {
     const char* name;
-    std::array<double, 3> plate_at;   // where the plate's instance stands in the top part
+    std::array<double, 3> plate_at; // where the plate's instance stands in the top part
     int units;
 };
-void PrintTo(const Placing& p, std::ostream* out) { *out << p.name; }
+void PrintTo(const Placing& p, std::ostream* out) {
+    *out << p.name;
+}
 
 // top -> plate (100 x 80 x 20 on its own origin, placed at plate_at) and a pin placed on the
 // plate's top face at (30, 25) of the plate.
@@ -55,7 +57,8 @@ protected:
     }
     void expect_pin_at(double x, double y, const std::string& what) const {
         std::array<double, 3> want = at(x, y), got = origin_of(pin_inst);
-        for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[k], want[k], 1e-6) << what << " axis " << k;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(got[k], want[k], 1e-6) << what << " axis " << k;
     }
     std::string smart() const {
         char value[QX_NAME_BUFSIZE] = "";
@@ -79,8 +82,8 @@ TEST_P(PositionCallbacks, ANewReferenceMeasuresFromItAndTypedDimensionsCountFrom
     struct Case {
         const char* name;
         std::function<void(qx::ScriptedUser&)> choose;
-        double d1, d2;       // measured from the new reference to the pin at (30, 25)
-        double x, y;         // the pin after D1 = D2 = 0 is typed
+        double d1, d2; // measured from the new reference to the pin at (30, 25)
+        double x, y;   // the pin after D1 = D2 = 0 is typed
     };
     // A point the user picks as an object: a point of the top part on the plate's face.
     tag_t picked_point = NULL_TAG;
@@ -91,11 +94,11 @@ TEST_P(PositionCallbacks, ANewReferenceMeasuresFromItAndTypedDimensionsCountFrom
     }
     const Case cases[] = {
         {"face centre", [](qx::ScriptedUser& u) { u.activate("FACE_CEN"); }, 20, 15, 50, 40},
-        {"point on the face",
-         [this](qx::ScriptedUser& u) { u.activate("NEW_POS").answer_point(at(10, 10)); }, 20, 15, 10, 10},
+        {"point on the face", [this](qx::ScriptedUser& u) { u.activate("NEW_POS").answer_point(at(10, 10)); },
+         20, 15, 10, 10},
         {"a picked point object",
-         [&](qx::ScriptedUser& u) { u.activate("NEW_POS").answer_point(at(70, 60), -1, picked_point); }, 40, 35, 70,
-         60},
+         [&](qx::ScriptedUser& u) { u.activate("NEW_POS").answer_point(at(70, 60), -1, picked_point); }, 40,
+         35, 70, 60},
         {"point off the face keeps the reference",
          [this](qx::ScriptedUser& u) { u.activate("NEW_POS").answer_point(at(150, 10)); }, 0, 0, 30, 25},
     };
@@ -150,7 +153,10 @@ TEST_P(PositionCallbacks, CancelKeepsTheMoveAndWritesThePlaneView) {
         std::ofstream out(file);
         out << "StdCatItem=SCREWS\nStdPlaneView=0\n";
     }
-    qx::scripted_user().set_value("DIM2", 5.0, QX_STYLER_ACTIVATE_REASON).set_value("TOP_VIEW", 1).press_cancel();
+    qx::scripted_user()
+        .set_value("DIM2", 5.0, QX_STYLER_ACTIVATE_REASON)
+        .set_value("TOP_VIEW", 1)
+        .press_cancel();
     EXPECT_NE(place(), 2);
     EXPECT_EQ(qx::scripted_user().report(), "");
     expect_pin_at(30, 30, "after cancel");
@@ -181,6 +187,8 @@ INSTANTIATE_TEST_SUITE_P(Plates, PositionCallbacks,
                          ::testing::Values(Placing{"AtItsOrigin", {0, 0, 0}, QX_PART_UNITS_MM},
                                            Placing{"PlacedElsewhere", {200, -50, 10}, QX_PART_UNITS_MM},
                                            Placing{"InchPlacedElsewhere", {-12, 7, 3}, QX_PART_UNITS_INCH}),
-                         [](const ::testing::TestParamInfo<Placing>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Placing>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -1,18 +1,18 @@
 // The position dialog on a pin placed on a plate: association at once, typed and dragged
 // dimensions with snapping, references from edges, reposition, removal, flip and the plane view.
-#include "support/temp_dir.h"
 #include "placement_fixture.h"
+#include "support/temp_dir.h"
 
 #include "ortzcomint/smart_position.h"
 #include "placement/smart_position_internal.h"
 #include "qx/mating.h"
-#include "qx/whole_files.h"
 #include "qx/positioning.h"
 #include "qx/udobj.h"
+#include "qx/whole_files.h"
 
 #include <fstream>
-#include <sys/stat.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace {
 
@@ -91,7 +91,8 @@ TEST_F(PositionDialog, ANewPlanePositionIsAssociatedAtOnce) {
 }
 
 TEST_F(PositionDialog, TypedDimensionsMoveThePartAndANegativeOneTurnsItsDirection) {
-    qx::scripted_user().set_value("DIM1", -5.0, QX_STYLER_ACTIVATE_REASON)
+    qx::scripted_user()
+        .set_value("DIM1", -5.0, QX_STYLER_ACTIVATE_REASON)
         .check([](const DialogView& v) { EXPECT_NEAR(v.real("DIM1"), 5, 1e-9); })
         .set_value("DIM2", 7.0, QX_STYLER_ACTIVATE_REASON)
         .press_ok();
@@ -271,7 +272,8 @@ TEST_F(PositionDialog, TheSettingsFileIsNeverCutHungOnOrBroken) {
     EXPECT_EQ(place(), 2);
     EXPECT_EQ(ortz::test::read_file(file), long_line + "\nStdPlaneView=1\n");
 
-    std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    std::filesystem::permissions(file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
     qx::scripted_user().set_value("TOP_VIEW", 0).press_ok();
     EXPECT_EQ(place(), 2);
     EXPECT_EQ(ortz::test::read_file(file), long_line + "\nStdPlaneView=1\n");
@@ -293,7 +295,6 @@ TEST_F(PositionDialog, FlipTurnsThePartAboutItsYAxis) {
     EXPECT_NEAR(axes[8], -1, 1e-12);
     EXPECT_NEAR(origin_of(pin_inst)[2], 20, 1e-12);
 }
-
 
 // A plate whose size is its expressions W, L and H, under top at a placement the test changes; a
 // pin placed on its top face through the position dialog.
@@ -355,7 +356,9 @@ protected:
         if (datum == FaceCentre) user.activate("FACE_CEN");
         if (datum == EdgePair) user.pick({corner_edge(true, true)}).pick({corner_edge(false, true)});
         if (datum == EdgesApart) user.pick({corner_edge(true)}).pick({corner_edge(false)});
-        user.set_value("DIM1", 20.0, QX_STYLER_ACTIVATE_REASON).set_value("DIM2", 10.0, QX_STYLER_ACTIVATE_REASON).press_ok();
+        user.set_value("DIM1", 20.0, QX_STYLER_ACTIVATE_REASON)
+            .set_value("DIM2", 10.0, QX_STYLER_ACTIVATE_REASON)
+            .press_ok();
         double position[3] = {60, 50, 20};
         tag_t made = NULL_TAG;
         int top_view = 0;
@@ -369,11 +372,13 @@ protected:
     }
     void move_plate(std::array<double, 3> origin) {
         const double axes[6] = {1, 0, 0, 0, 1, 0};
-        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(plate_occ), origin.data(), axes), 0);
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(plate_occ), origin.data(), axes),
+                  0);
     }
     // Where the pin must stand on the plate of this size at this place: D1 and D2 from the
     // reference, towards the place it was put first ((60, 50) of 100 x 80).
-    static std::array<double, 3> expected(Datum datum, std::array<double, 3> o, double w, double l, double h) {
+    static std::array<double, 3> expected(Datum datum, std::array<double, 3> o, double w, double l,
+                                          double h) {
         double fu = datum == FaceCentre ? 0.5 : datum == EdgePair ? 1 : datum == EdgesApart ? 0 : 0.6;
         double fv = datum == FaceCentre ? 0.5 : datum == EdgePair ? 1 : datum == EdgesApart ? 0 : 0.625;
         double sense = datum == EdgePair ? -1 : 1;
@@ -410,24 +415,26 @@ TEST_F(FollowingPlate, ThePartFollowsEveryChangeOfItsPlate) {
         {"all at once", 200, 250, 60, {-100, -125, 0}, true},
     };
     for (int constraints : {1, 0})
-    for (Datum datum : {FaceCentre, EdgePair, EdgesApart, PickedPoint}) {
-        for (const Change& c : changes) {
-            SCOPED_TRACE(std::string(c.what) + " datum " + std::to_string(datum) + " constraints " +
-                         std::to_string(constraints));
-            QX_POSN_set_active(constraints);
-            set_plate("W", 100), set_plate("L", 80), set_plate("H", 20), move_plate({0, 0, 0});
-            ASSERT_EQ(JAXI_UPDATE_do_interpart_update(0), 0);
-            ASSERT_NO_FATAL_FAILURE(place(datum));
-            std::array<double, 3> before = expected(datum, {0, 0, 0}, 100, 80, 20);
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(origin_of(pin_inst)[k], before[k], 1e-6) << k;
+        for (Datum datum : {FaceCentre, EdgePair, EdgesApart, PickedPoint}) {
+            for (const Change& c : changes) {
+                SCOPED_TRACE(std::string(c.what) + " datum " + std::to_string(datum) + " constraints " +
+                             std::to_string(constraints));
+                QX_POSN_set_active(constraints);
+                set_plate("W", 100), set_plate("L", 80), set_plate("H", 20), move_plate({0, 0, 0});
+                ASSERT_EQ(JAXI_UPDATE_do_interpart_update(0), 0);
+                ASSERT_NO_FATAL_FAILURE(place(datum));
+                std::array<double, 3> before = expected(datum, {0, 0, 0}, 100, 80, 20);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(origin_of(pin_inst)[k], before[k], 1e-6) << k;
 
-            set_plate("W", c.w), set_plate("L", c.l), set_plate("H", c.h), move_plate(c.origin);
-            ASSERT_EQ(c.session_update ? UPDATE_do_update() : JAXI_UPDATE_do_interpart_update(0), 0);
-            std::array<double, 3> after = expected(datum, c.origin, c.w, c.l, c.h);
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(origin_of(pin_inst)[k], after[k], 1e-6) << k;
-            ASSERT_EQ(kq_so_delete_smart_position_data(pin_occ), 0);
+                set_plate("W", c.w), set_plate("L", c.l), set_plate("H", c.h), move_plate(c.origin);
+                ASSERT_EQ(c.session_update ? UPDATE_do_update() : JAXI_UPDATE_do_interpart_update(0), 0);
+                std::array<double, 3> after = expected(datum, c.origin, c.w, c.l, c.h);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(origin_of(pin_inst)[k], after[k], 1e-6) << k;
+                ASSERT_EQ(kq_so_delete_smart_position_data(pin_occ), 0);
+            }
         }
-    }
 }
 
 // Reposition after the plate changed, before anything updated the assembly: the dialog measures
@@ -454,7 +461,8 @@ TEST_F(FollowingPlate, RepositionMeasuresFromTheReferenceAfterTheChange) {
 // Saved, closed and opened again: the placement still follows its plate.
 TEST_F(FollowingPlate, AfterReopeningThePartStillFollows) {
     ASSERT_NO_FATAL_FAILURE(place(FaceCentre));
-    for (tag_t part : {pin, plate, top}) ASSERT_EQ(QX_PART_save(part), 0);
+    for (tag_t part : {pin, plate, top})
+        ASSERT_EQ(QX_PART_save(part), 0);
     ASSERT_EQ(QX_PART_close_all(), 0);
     ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &top, nullptr), 0);
     ASSERT_EQ(ASSY_set_work_part(top), 0);
@@ -467,7 +475,8 @@ TEST_F(FollowingPlate, AfterReopeningThePartStillFollows) {
     set_plate("H", 45);
     ASSERT_EQ(UPDATE_do_update(), 0);
     std::array<double, 3> after = expected(FaceCentre, {0, 0, 0}, 300, 80, 45);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(origin_of(pin_inst)[k], after[k], 1e-6) << k;
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR(origin_of(pin_inst)[k], after[k], 1e-6) << k;
 }
 
 // Remove takes what the placement made: the mate, its points, the linked face and curves, unless
@@ -481,7 +490,8 @@ TEST_F(FollowingPlate, RemoveLeavesNothingOfThePlacementBehind) {
     tag_t datum = kq_so_ask_handle_tag(from, "KQ_SO_DATUM_POINT_HANDLE");
     ASSERT_NE(mated, NULL_TAG);
     ASSERT_EQ(kq_so_delete_smart_position_data(pin_occ), 0);
-    for (tag_t point : {from, mated, datum}) EXPECT_NE(QX_OBJ_ask_status(point), 3);
+    for (tag_t point : {from, mated, datum})
+        EXPECT_NE(QX_OBJ_ask_status(point), 3);
     EXPECT_EQ(count_named(top, "SM_LINKED_FACE"), 0);
     EXPECT_EQ(count_named(top, "SM_LINKED_CURVE"), 0);
     int n = 0;

@@ -5,10 +5,10 @@
 
 #include "qx/assemblies.h"
 #include "qx/environment.h"
-#include "qx/path.h"
-#include "qx/modeling.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
 #include "qx/objects.h"
+#include "qx/path.h"
 #include "qx/refsets.h"
 #include "support/mold_assembly.h"
 
@@ -115,7 +115,8 @@ TEST_F(RegistrationCallbacks, OpenStartsTheSpreadsheetProgramOnTheWorkbookOfTheF
     }
     // A field naming a workbook that is not there says so and starts nothing.
     qx::clear_process_starts();
-    qx::scripted_user().set_text("STR_DAT", "/standard/metric/demo/data/none.xs4", QX_STYLER_VALUE_CHANGED_REASON);
+    qx::scripted_user().set_text("STR_DAT", "/standard/metric/demo/data/none.xs4",
+                                 QX_STYLER_VALUE_CHANGED_REASON);
     qx::scripted_user().activate("ACT_DAT_OPEN");
     qx::scripted_user().press_back();
     ASSERT_EQ(run(), 0);
@@ -147,8 +148,9 @@ TEST_F(RegistrationCallbacks, CloneNowCopiesTheDisplayedModelIntoTheLibrary) {
         qx::scripted_user().check([field](const DialogView& v) { EXPECT_EQ(v.text("STR_MOD"), field); });
         qx::scripted_user().press_back();
         ASSERT_EQ(run(), 0);
-        EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question,
-                                       "do you want to save it before making a copy in the specified folder?"));
+        EXPECT_TRUE(
+            qx::transcript_has(qx::TranscriptKind::Question,
+                               "do you want to save it before making a copy in the specified folder?"));
         const std::filesystem::path copy = library("metric/demo/new_model") / (std::string(c.name) + ".prt");
         ASSERT_TRUE(std::filesystem::exists(copy));
         tag_t opened = 0;
@@ -188,7 +190,8 @@ TEST_F(RegistrationCallbacks, BodiesPickedInAnAssemblyJoinTheSetOfTheComponentTh
     EXPECT_EQ(CONTEXT_ask_work_part(), a.top);
     EXPECT_EQ(refset_members(a.plate_part, "TRUE"),
               std::vector<tag_t>{QX_ASSEM_ask_prototype_of_occ(a.plate_body)});
-    EXPECT_EQ(refset_members(a.pin_part, "TRUE"), std::vector<tag_t>{QX_ASSEM_ask_prototype_of_occ(a.pin1_body)});
+    EXPECT_EQ(refset_members(a.pin_part, "TRUE"),
+              std::vector<tag_t>{QX_ASSEM_ask_prototype_of_occ(a.pin1_body)});
     EXPECT_TRUE(refset_members(a.top, "TRUE").empty());
     // A cancelled pick changes nothing.
     qx::scripted_user().answer_response(2);

@@ -53,7 +53,8 @@ protected:
         qx::scripted_user().choose("OPT_CAT", static_cast<int>(at - listed.begin()) + 1).activate("ACT_CAT");
         qx::scripted_user().answer_question(1);
         if (!data_field.empty())
-            qx::scripted_user().check([data_field](const qx::DialogView& v) { EXPECT_EQ(v.text("STR_DAT"), data_field); });
+            qx::scripted_user().check(
+                [data_field](const qx::DialogView& v) { EXPECT_EQ(v.text("STR_DAT"), data_field); });
         qx::scripted_user().press_back();
         ASSERT_EQ(run(), 0);
     }
@@ -74,7 +75,8 @@ TEST_F(RegistrationCatalogDelete, ADeletedShippedCatalogIsNoLongerOffered) {
         const char* where;
         const char* data_field; // the catalog that takes its place: where a new entry's data sheet goes
     } cases[] = {
-        {"ORTZ_EJECTOR", "EJECTOR_MM", "listed by the index sheet only", "/standard/metric/screw/data/noname_dat.xs4"},
+        {"ORTZ_EJECTOR", "EJECTOR_MM", "listed by the index sheet only",
+         "/standard/metric/screw/data/noname_dat.xs4"},
         {"ORTZ_SCREW", "SCREW_MM", "listed by the index sheet and the unit folder's list file",
          "/standard/metric/demo/data/noname_dat.xs4"},
         {"ORTZ_COOLING", nullptr, "a register of its own, listed by a sub-folder's list file",

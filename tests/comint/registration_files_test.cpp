@@ -53,15 +53,20 @@ TEST_F(RegistrationFiles, AChosenDataSheetOutsideTheLibraryIsCopiedOnlyAfterYes)
 // (the library's "/standard/..." path resolved, its case as found on disk).
 TEST_F(RegistrationFiles, AFailedCopyNamesTheFileAsOnDiskAndAFullDisk) {
     std::filesystem::create_directories(dir / "outside");
-    ortz::test::write_workbook(dir / "outside" / "mine.xls", "Main_Sheet", {{"PARAMETERS"}, {"D"}, {"1"}, {"END"}});
+    ortz::test::write_workbook(dir / "outside" / "mine.xls", "Main_Sheet",
+                               {{"PARAMETERS"}, {"D"}, {"1"}, {"END"}});
     qx::scripted_user().choose("OPT_CAT", 1);
-    qx::scripted_user().activate("ACT_DAT_SET").choose_file((dir / "outside" / "mine.xls").string()).answer_question(1);
+    qx::scripted_user()
+        .activate("ACT_DAT_SET")
+        .choose_file((dir / "outside" / "mine.xls").string())
+        .answer_question(1);
     qx::scripted_user().press_back();
     QX_TEST_fail_call("QX_FILE_copy", QX_ERR_FILE_DISK_FULL, 1, 0);
     ASSERT_EQ(run(), 0);
     EXPECT_FALSE(exists(library("metric/demo/data/mine.xls")));
     const std::string shown = library("metric/demo/data/mine.xls").string();
-    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "Cannot copy the file to " + shown + " (The disk is full)."))
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox,
+                                   "Cannot copy the file to " + shown + " (The disk is full)."))
         << qx::scripted_user().report();
 }
 

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <memory>
-#include <fstream>
 #include <set>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -46,7 +46,8 @@ protected:
         choose_parameters();
     }
     static void check_step(const std::string& label) {
-        qx::scripted_user().check([label](const DialogView& d) { EXPECT_EQ(d.text("LABEL"), label); }, "label");
+        qx::scripted_user().check([label](const DialogView& d) { EXPECT_EQ(d.text("LABEL"), label); },
+                                  "label");
     }
     static Names first_cells(const Rows& rows) {
         Names cells;
@@ -92,7 +93,8 @@ TEST_F(RegistrationLibrary, ANewCatalogJoinsARegisterThatHoldsOthersAndADeleteTa
     for (const char* name : {"ONE", "TWO", "THREE"}) {
         list += std::string("\n") + name + "     /standard/metric/shared/shared.xs4::" + name;
         zb_add_str_list(&client.catalog_names, name);
-        zb_add_str_list(&client.catalog_specs, (std::string("/standard/metric/shared/shared.xs4::") + name).c_str());
+        zb_add_str_list(&client.catalog_specs,
+                        (std::string("/standard/metric/shared/shared.xs4::") + name).c_str());
     }
     dir.write("cavora/standard/metric/shared/cavora_catalog.txt", list);
 
@@ -116,7 +118,9 @@ TEST_F(RegistrationLibrary, ANewCatalogJoinsARegisterThatHoldsOthersAndADeleteTa
     // FOUR's line joined the list file.
     EXPECT_TRUE(shown("is shared with other catalogs"));
     const Names found = catalogs_below(library("metric"));
-    auto has = [&found](const char* name) { return std::find(found.begin(), found.end(), name) != found.end(); };
+    auto has = [&found](const char* name) {
+        return std::find(found.begin(), found.end(), name) != found.end();
+    };
     EXPECT_TRUE(has("ONE") && has("THREE") && has("FOUR") && has("DEMO"));
     EXPECT_FALSE(has("TWO"));
     EXPECT_TRUE(stray_files().empty());
@@ -181,7 +185,8 @@ TEST_F(RegistrationLibrary, TheRegisterIsCopiedOnceForItsUndo) {
     qx::scripted_user().answer_question(1);
     qx::scripted_user().press_back();
     ASSERT_EQ(run(), 0);
-    EXPECT_NE(std::find(sheets(library("standard_reg.xls")).begin(), sheets(library("standard_reg.xls")).end(), "NEWC"),
+    EXPECT_NE(std::find(sheets(library("standard_reg.xls")).begin(),
+                        sheets(library("standard_reg.xls")).end(), "NEWC"),
               sheets(library("standard_reg.xls")).end());
     int copies = 0;
     alignas(inotify_event) char buffer[64 * 1024];
@@ -205,7 +210,8 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
     const std::string dead = std::to_string(gone), live = std::to_string(getpid());
     const std::string master = ortz::test::read_file(library("standard_reg.xls"));
-    const std::vector<std::string> left = {"standard_reg.xls.undo" + dead + "_1", "standard_reg_of_reg.txt",
+    const std::vector<std::string> left = {"standard_reg.xls.undo" + dead + "_1",
+                                           "standard_reg_of_reg.txt",
                                            "metric/cavora_catalog.txt.part" + dead + "_3",
                                            "metric/demo/demo.xls.part" + dead + "_0",
                                            "metric/demo/.~" + dead + ".4w~demo.xls.undo" + dead + "_2",
@@ -218,14 +224,19 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     const std::vector<std::string> stay = {"standard_reg.xls.undo" + live + "_7", "metric/notes.part_one",
                                            "metric/demo/model/.~" + live + ".0w~rivet.prt",
                                            "metric/plan.undo12"};
-    for (const std::string& name : left) std::ofstream(library(name)) << "x";
-    for (const std::string& name : stay) std::ofstream(library(name)) << "x";
+    for (const std::string& name : left)
+        std::ofstream(library(name)) << "x";
+    for (const std::string& name : stay)
+        std::ofstream(library(name)) << "x";
     qx::scripted_user().press_back();
     ASSERT_EQ(run(), 0);
-    for (const std::string& name : left) EXPECT_FALSE(std::filesystem::exists(library(name))) << name;
-    for (const std::string& name : stay) EXPECT_TRUE(std::filesystem::exists(library(name))) << name;
+    for (const std::string& name : left)
+        EXPECT_FALSE(std::filesystem::exists(library(name))) << name;
+    for (const std::string& name : stay)
+        EXPECT_TRUE(std::filesystem::exists(library(name))) << name;
     EXPECT_EQ(ortz::test::read_file(library("standard_reg.xls")), master);
-    for (const std::string& name : stay) std::filesystem::remove(library(name));
+    for (const std::string& name : stay)
+        std::filesystem::remove(library(name));
 }
 
 // A Finish killed while it writes: the entry's files made by then that no register row names go
@@ -263,8 +274,10 @@ protected:
     // Which names of `now` are not in `expected` (left) and which of `expected` are missing (gone).
     static void expect_tree(const std::set<std::string>& now, const std::set<std::string>& expected) {
         std::vector<std::string> left, gone;
-        std::set_difference(now.begin(), now.end(), expected.begin(), expected.end(), std::back_inserter(left));
-        std::set_difference(expected.begin(), expected.end(), now.begin(), now.end(), std::back_inserter(gone));
+        std::set_difference(now.begin(), now.end(), expected.begin(), expected.end(),
+                            std::back_inserter(left));
+        std::set_difference(expected.begin(), expected.end(), now.begin(), now.end(),
+                            std::back_inserter(gone));
         EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
         EXPECT_TRUE(gone.empty()) << ::testing::PrintToString(gone);
     }
@@ -289,13 +302,14 @@ TEST_F(KilledFinish, ALaterStartRemovesTheEntryFilesNoRegisterRowNames) {
         if (before.count(name) == 0) made.insert(name);
     EXPECT_TRUE(made.count("metric/demo/data/pin_c.xls")) << ::testing::PrintToString(made);
     EXPECT_TRUE(made.count("metric/demo/bitmap")) << ::testing::PrintToString(made);
-    EXPECT_TRUE(std::any_of(made.begin(), made.end(),
-                            [&](const std::string& n) { return n.rfind("registration.journal" + dead + "_", 0) == 0; }))
-        << ::testing::PrintToString(made);
+    EXPECT_TRUE(std::any_of(made.begin(), made.end(), [&](const std::string& n) {
+        return n.rfind("registration.journal" + dead + "_", 0) == 0;
+    })) << ::testing::PrintToString(made);
 
     // The list of a run killed after its rows named its data sheet: its files stay, the list goes.
     const std::string root = library("").string();
-    const std::string registered = root + "metric/demo/data/pin_a.xls", child = root + "metric/demo/model/pin_a_nut.prt";
+    const std::string registered = root + "metric/demo/data/pin_a.xls",
+                      child = root + "metric/demo/model/pin_a_nut.prt";
     std::ofstream(child) << "x";
     dir.write("cavora/standard/registration.journal" + dead + "_99",
               "! registration journal\nfile " + registered + "\nfile " + child + "\n");
@@ -371,7 +385,7 @@ TEST_F(KilledFinish, AKillAtEveryRenameLeavesNoWorkingFileAfterTheNextStart) {
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (!WIFSIGNALED(status)) break;   // the Finish ran whole: every kill point was tried
+        if (!WIFSIGNALED(status)) break; // the Finish ran whole: every kill point was tried
         ++points;
         qx::scripted_user().press_back();
         ASSERT_EQ(run(), 0);
@@ -399,9 +413,11 @@ TEST_F(KilledFinish, ListsThatCannotBeTrustedRemoveNothing) {
         std::ofstream(f) << "x";
     const std::string journal = "cavora/standard/registration.journal";
     dir.write(journal + dead + "_1", "! registration journal\nfile " + outside + "\nfile " + root +
-                                         "metric/demo/data/../notes.txt\nfolder " + root + "metric/demo/model/..\n");
+                                         "metric/demo/data/../notes.txt\nfolder " + root +
+                                         "metric/demo/model/..\n");
     dir.write(journal + dead + "_2", "file " + root + "metric/demo/stray.txt\n");
-    dir.write(journal + std::to_string(getpid()) + "_3", "! registration journal\nfile " + root + "metric/demo/live.txt\n");
+    dir.write(journal + std::to_string(getpid()) + "_3",
+              "! registration journal\nfile " + root + "metric/demo/live.txt\n");
     ASSERT_EQ(mkfifo(library("registration.journal" + dead + "_4").c_str(), 0600), 0);
     const std::set<std::string> before = tree();
     qx::scripted_user().press_back();
@@ -424,8 +440,9 @@ TEST_F(RegistrationLibrary, CatalogAndPartNamesAreComparedIgnoringCase) {
     qx::scripted_user().answer_question(1);
     qx::scripted_user().press_back();
     ASSERT_EQ(run(), 0);
-    EXPECT_EQ(first_cells(demo()), (Names{"PART", "------ PINS ------", "PIN_A", "SHARED", "------ BUSHES ------",
-                                          "SHARED", "BUSH_B", "------ NEWCLS ------", "NEW_P"}));
+    EXPECT_EQ(first_cells(demo()),
+              (Names{"PART", "------ PINS ------", "PIN_A", "SHARED", "------ BUSHES ------", "SHARED",
+                     "BUSH_B", "------ NEWCLS ------", "NEW_P"}));
     EXPECT_EQ(bytes(library("metric/demo/data/pin_a.xls")), pin_a);
     EXPECT_EQ(catalogs_below(library("metric/demo")), Names{"DEMO"});
 
@@ -475,13 +492,16 @@ TEST_F(RegistrationLibrary, TwoPartsFromOneModelGetADataSheetEach) {
 
     Rows reg = demo();
     ASSERT_EQ(reg.size(), 9u);
-    EXPECT_EQ(reg[4], (Names{"PIN_C", "/standard/metric/demo/data", "pin_c.xs4", "/standard/metric/demo/model", "rivet.prt"}));
-    EXPECT_EQ(reg[5], (Names{"PIN_D", "/standard/metric/demo/data", "pin_d.xs4", "/standard/metric/demo/model", "rivet.prt"}));
+    EXPECT_EQ(reg[4], (Names{"PIN_C", "/standard/metric/demo/data", "pin_c.xs4",
+                             "/standard/metric/demo/model", "rivet.prt"}));
+    EXPECT_EQ(reg[5], (Names{"PIN_D", "/standard/metric/demo/data", "pin_d.xs4",
+                             "/standard/metric/demo/model", "rivet.prt"}));
     // Each sheet is its own; the page-3 rows are name and value, as the engine reads them.
     for (const char* name : {"pin_c", "pin_d"}) {
         SCOPED_TRACE(name);
         sheet_table table{};
-        const std::string sheet = library(std::string("metric/demo/data/") + name + ".xls").string() + "::Main_Sheet";
+        const std::string sheet =
+            library(std::string("metric/demo/data/") + name + ".xls").string() + "::Main_Sheet";
         ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, sheet.c_str(), &table), 0);
         char** names = nullptr;
         char** values = nullptr;
@@ -638,7 +658,8 @@ TEST_F(RegistrationLibrary, AListFileThatCannotBeReadOrReplacedStopsTheFinish) {
             ASSERT_EQ(mkfifo(list.c_str(), 0644), 0);
         } else {
             std::ofstream(list, std::ios::binary) << before;
-            std::filesystem::permissions(list, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+            std::filesystem::permissions(list, std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
         }
         type_names("NEWCAT", "C", "P");
         next();
@@ -671,7 +692,8 @@ TEST_F(RegistrationLibrary, FilesOfAnEntryStayInsideTheLibrary) {
                                  : std::string(field) == "STR_BIT" ? ".bmp"
                                                                    : ".xs4";
         type_names("NEWCAT", "C", "P");
-        qx::scripted_user().set_text(field, "/standard/metric/../../../ESC_x" + kind, QX_STYLER_VALUE_CHANGED_REASON);
+        qx::scripted_user().set_text(field, "/standard/metric/../../../ESC_x" + kind,
+                                     QX_STYLER_VALUE_CHANGED_REASON);
         next();
         check_step("Design Steps: 1 of 3");
         qx::scripted_user().press_back();

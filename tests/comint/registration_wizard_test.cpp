@@ -152,7 +152,8 @@ TEST_F(RegistrationWizard, ARegisterThatIsALinkIsReplacedNotWrittenThrough) {
     ASSERT_EQ(run(), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(reg));
     Rows rows = read_sheet(reg.string() + "::DEMO");
-    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& r) { return !r.empty() && r[0] == "PIN_C"; }));
+    EXPECT_TRUE(
+        std::any_of(rows.begin(), rows.end(), [](const auto& r) { return !r.empty() && r[0] == "PIN_C"; }));
     EXPECT_TRUE(ortz::test::read_file(real) == before);
 }
 
@@ -526,7 +527,8 @@ TEST_F(RegistrationWizard, EachHostCallOfFinishFailingInTurn) {
         EXPECT_TRUE(read_sheet(book.string() + "::Temporary_Format").empty());
         for (const auto& e : std::filesystem::recursive_directory_iterator(library("metric/demo"))) {
             const std::string name = e.path().filename().string();
-            EXPECT_TRUE(name.find("_of_reg.txt") == std::string::npos && name.find(".undo") == std::string::npos)
+            EXPECT_TRUE(name.find("_of_reg.txt") == std::string::npos &&
+                        name.find(".undo") == std::string::npos)
                 << name;
         }
         // A part is never listed that the register lacks (a failed menu update may leave one

@@ -199,12 +199,14 @@ TEST_F(SmartPoints, DatumPointsOnAFace) {
             double p1[3], p2[3];
             int nv = 0;
             QX_MODL_ask_edge_verts(edges[i], p1, p2, &nv);
-            if (std::abs(p1[1]) < 1e-9 && std::abs(p2[1]) < 1e-9 && std::abs(p1[2]) < 1e-9 && std::abs(p2[2]) < 1e-9)
+            if (std::abs(p1[1]) < 1e-9 && std::abs(p2[1]) < 1e-9 && std::abs(p1[2]) < 1e-9 &&
+                std::abs(p2[2]) < 1e-9)
                 short_edge = edges[i];
         }
         QX_free(edges);
         tag_t inst = add(top, "bar.prt", {10, 40, 20});
-        short_edge = QX_ASSEM_find_occurrence(QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst), short_edge);
+        short_edge = QX_ASSEM_find_occurrence(QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(top), inst),
+                                              short_edge);
     }
     apart[0] = short_edge; // from (10, 40, 20) to (60, 40, 20)
     ASSERT_EQ(kq_so_create_datum_point_on_face(face, KQ_SO_REF_TWO_EDGES, apart, 0, &point), 0);
@@ -295,7 +297,8 @@ TEST_F(SmartPoints, APointMateSurvivesSaveAndReopen) {
     ASSERT_EQ(kq_so_create_smart_pos_on_face(target, face, &there), 0);
     ASSERT_EQ(kq_so_create_point_mate_offset_point(datum, there, from, mate_occ, 1, &mated), 0);
     ASSERT_EQ(kq_so_save_one_handle(from, mated, "KQ_SO_MATED_POINT_HANDLE"), 0);
-    for (tag_t part : {pin, plate, top}) ASSERT_EQ(QX_PART_save(part), 0);
+    for (tag_t part : {pin, plate, top})
+        ASSERT_EQ(QX_PART_save(part), 0);
     ASSERT_EQ(QX_PART_close_all(), 0);
 
     tag_t reopened = NULL_TAG;
@@ -439,16 +442,19 @@ TEST_F(SmartPoints, SelectedPointsByMethodOnEachOccurrence) {
         const double shift = 200.0 * i;
         for (const Case& c : cases) {
             std::vector<tag_t> picked;
-            for (tag_t e : c.edges) picked.push_back(QX_ASSEM_find_occurrence(plate_occ[i], e));
+            for (tag_t e : c.edges)
+                picked.push_back(QX_ASSEM_find_occurrence(plate_occ[i], e));
             const double at[3] = {c.at[0] + shift, c.at[1], c.at[2]};
             tag_t point = NULL_TAG, occurrence = NULL_TAG;
-            ASSERT_EQ(kq_so_create_sel_point(c.method, picked.data(), at, &point, &occurrence), 0) << c.name << " " << i;
+            ASSERT_EQ(kq_so_create_sel_point(c.method, picked.data(), at, &point, &occurrence), 0)
+                << c.name << " " << i;
             ASSERT_NE(point, NULL_TAG) << c.name;
             EXPECT_EQ(occurrence, plate_occ[i]) << c.name << " " << i;
             tag_t owner = NULL_TAG;
             QX_MODL_ask_owning_part(point, &owner);
             EXPECT_EQ(owner, plate) << c.name;
-            for (int k = 0; k < 3; ++k) EXPECT_NEAR(where(point)[k], c.expected[k], 1e-6) << c.name << " " << i << " axis " << k;
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(where(point)[k], c.expected[k], 1e-6) << c.name << " " << i << " axis " << k;
             // Where the pick was made: through the occurrence.
             tag_t seen = QX_ASSEM_find_occurrence(occurrence, point);
             ASSERT_NE(seen, NULL_TAG) << c.name;

@@ -5,10 +5,10 @@
 #include "engine_fixture.h"
 #include "support/temp_dir.h"
 
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"

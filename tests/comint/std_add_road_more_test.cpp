@@ -44,7 +44,8 @@ TEST_F(StdAddInch, NewPartAnotherInstanceAndEditOnTheInchLibrary) {
     auto added = components();
     ASSERT_EQ(added.size(), 3u) << qx::transcript_text();
     tag_t part = QX_ASSEM_ask_child_of_instance(added[0]);
-    for (tag_t instance : added) EXPECT_EQ(QX_ASSEM_ask_child_of_instance(instance), part);
+    for (tag_t instance : added)
+        EXPECT_EQ(QX_ASSEM_ask_child_of_instance(instance), part);
     int units = 0;
     QX_PART_ask_units(part, &units);
     EXPECT_EQ(units, QX_PART_UNITS_INCH);
@@ -70,13 +71,14 @@ protected:
         tag_t drawing = make("lib/plug_dwg.prt");
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(drawing, spec("lib/plug.prt").c_str(), "", "", origin, axes, -1,
-                                                &instance, nullptr),
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(drawing, spec("lib/plug.prt").c_str(), "", "", origin, axes,
+                                                -1, &instance, nullptr),
                   0);
         ASSERT_EQ(QX_PART_save(drawing), 0);
         tag_t outside = make("outside_dwg.prt");
         ASSERT_EQ(QX_PART_save(outside), 0);
-        for (tag_t p : {outside, drawing, plug}) ASSERT_EQ(QX_PART_close(p, 0), 0);
+        for (tag_t p : {outside, drawing, plug})
+            ASSERT_EQ(QX_PART_close(p, 0), 0);
         ASSERT_EQ(PART_set_displayed_part(top), 0);
     }
     // Adds the library model at the WCS inside the open dialog; the part added.
@@ -136,7 +138,8 @@ class StdAddFailures : public StdAddRoadFixture {};
 TEST_F(StdAddFailures, EachHostCallOfTheOrdinaryInstallFailingInTurn) {
     kq_std_client_data client{};
     client.install_type = 1;
-    const std::string library = ortz::test::binary_path("/data/cavora/standard/metric/ejector/ejector_pin.prt");
+    const std::string library =
+        ortz::test::binary_path("/data/cavora/standard/metric/ejector/ejector_pin.prt");
     add_with_each_host_call_failing(
         &client, library,
         [&](int) {

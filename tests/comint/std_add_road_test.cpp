@@ -9,7 +9,6 @@
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_operations.h"
-#include "std_dialogs/std_operations_internal.h"
 #include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzshare/strlist.h"
@@ -21,6 +20,7 @@
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
+#include "std_dialogs/std_operations_internal.h"
 
 #include <filesystem>
 
@@ -166,7 +166,8 @@ TEST_F(StdAddRoad, RemovingTheOnlyInstanceAsksAboutItsFiles) {
     EXPECT_EQ(kind, 0) << file;
     EXPECT_EQ(kq_ask_std_occ_save(), NULL_TAG);
     // The library model itself is never touched.
-    QX_FILE_ask_exists(ortz::test::binary_path("/data/cavora/standard/metric/ejector/ejector_pin.prt").c_str(), &kind);
+    QX_FILE_ask_exists(
+        ortz::test::binary_path("/data/cavora/standard/metric/ejector/ejector_pin.prt").c_str(), &kind);
     EXPECT_EQ(kind, 1);
 }
 

@@ -1,12 +1,12 @@
 // Jobs on added standard parts: the dialog's reference set, reference sets of parent standard
 // parts, symbolic threads on linked bodies, drawing parts, family members and learned mating.
-#include "support/temp_dir.h"
 #include "engine_fixture.h"
+#include "support/temp_dir.h"
 
-#include "ortzcomint/std_added_parts.h"
-#include "placement/std_added_parts_internal.h"
-#include "ortzcomint/std_option_cache.h"
 #include "core/std_option_cache_internal.h"
+#include "ortzcomint/std_added_parts.h"
+#include "ortzcomint/std_option_cache.h"
+#include "placement/std_added_parts_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"

@@ -1,18 +1,18 @@
 // The direct assembly constraints of a standard part: deleted through the host's update, the
 // constraints that hold it for another part kept, a failing delete leaving everything as it was,
 // and the removal of a part from the dialog taking its constraints with it.
-#include "support/temp_dir.h"
 #include "placement_fixture.h"
+#include "support/temp_dir.h"
 
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_operations.h"
-#include "std_dialogs/std_operations_internal.h"
 #include "qx/journal.h"
 #include "qx/journal_tooling.h"
 #include "qx/positioning.h"
 #include "qx/testing.h"
 #include "qx/undo.h"
+#include "std_dialogs/std_operations_internal.h"
 
 namespace {
 
@@ -43,12 +43,13 @@ protected:
         QX_free(occs);
         tag_t top_face = QX_ASSEM_find_occurrence(plate_occ, face_along(plate_body, {0, 0, 1}));
         tag_t bottom = face_along(pin_body, {0, 0, -1}), side = face_along(pin_body, {1, 0, 0});
-        ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, pin_occ, QX_ASSEM_find_occurrence(pin_occ, bottom), plate_occ,
-                                            top_face, nullptr, &mate),
+        ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, pin_occ, QX_ASSEM_find_occurrence(pin_occ, bottom),
+                                            plate_occ, top_face, nullptr, &mate),
                   0);
         ASSERT_EQ(QX_POSN_create_fix(pin_occ, &fix), 0);
-        ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_DISTANCE, other_occ, QX_ASSEM_find_occurrence(other_occ, side),
-                                            pin_occ, QX_ASSEM_find_occurrence(pin_occ, side), "20", &held),
+        ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_DISTANCE, other_occ,
+                                            QX_ASSEM_find_occurrence(other_occ, side), pin_occ,
+                                            QX_ASSEM_find_occurrence(pin_occ, side), "20", &held),
                   0);
     }
     static int alive(tag_t object) { return QX_OBJ_ask_status(object) == kAlive ? 1 : 0; }
@@ -124,7 +125,8 @@ TEST_F(StdAssemblyConstraints, RemovingThePartFromTheDialogDeletesItsConstraints
         R"({"id":"OPERATION","kind":"option_menu","entries":["a","b","c","d","e","f","g"],"value":0},)"
         R"({"id":"STD_NAME","kind":"text","value":""},{"id":"STD_OPT","kind":"option_menu","entries":["a"],"value":0},)"
         R"({"id":"COMPONENT_LAB","kind":"label","label":"c"},{"id":"SUBCOMPONENT","kind":"option_menu","entries":["x"],"value":0})";
-    EXPECT_EQ(run_in_dialog(dir, items, [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
+    EXPECT_EQ(run_in_dialog(dir, items,
+                            [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
               0);
     EXPECT_EQ(kq_ask_std_occ_save(), NULL_TAG);
     EXPECT_EQ(alive(mate), 0);

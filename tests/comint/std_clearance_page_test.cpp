@@ -1,7 +1,7 @@
 // The clearance page of the die standard-part dialog, driven through the shipped dialog file with
 // scripted picks and item changes.
-#include "support/temp_dir.h"
 #include "engine_fixture.h"
+#include "support/temp_dir.h"
 
 #include "ortzcomint/pockets.h"
 #include "ortzcomint/std_clearance_page.h"
@@ -18,13 +18,19 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-int constr_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) { return SVX_CLEAR_constr(dialog); }
+int constr_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
+    return SVX_CLEAR_constr(dialog);
+}
 int apply_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     SVX_CLEAR_apply(dialog);
     return 0;
 }
-int destr_cb(int, void*, QX_STYLER_item_value_type_p_t) { return SVX_CLEAR_destr(); }
-int close_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 1; }
+int destr_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    return SVX_CLEAR_destr();
+}
+int close_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    return 1;
+}
 
 std::vector<QX_STYLER_callback_info_t> page_table() {
     std::vector<QX_STYLER_callback_info_t> t = {
@@ -37,10 +43,11 @@ std::vector<QX_STYLER_callback_info_t> page_table() {
         {"SELECT_CLEARANCE_FILE", QX_STYLER_ACTIVATE_REASON, 1, STD_CLEAR_select_clearance_data_file_cb},
         {"CLEARANCE_HIGHLIGHT_SAME", QX_STYLER_VALUE_CHANGED_REASON, 0, STD_CLEAR_highlight_same_faces_cb},
     };
-    static const char* plates[] = {"CLEARANCE_PLATE1", "CLEARANCE_PLATE2", "CLEARANCE_PLATE3", "CLEARANCE_PLATE4",
-                                   "CLEARANCE_PLATE5", "CLEARANCE_PLATE6", "CLEARANCE_PLATE7", "CLEARANCE_PLATE8",
-                                   "CLEARANCE_PLATE9", "CLEARANCE_PLATE10"};
-    for (const char* p : plates) t.push_back({p, QX_STYLER_VALUE_CHANGED_REASON, 0, STD_CLEAR_checked_cb});
+    static const char* plates[] = {
+        "CLEARANCE_PLATE1", "CLEARANCE_PLATE2", "CLEARANCE_PLATE3", "CLEARANCE_PLATE4", "CLEARANCE_PLATE5",
+        "CLEARANCE_PLATE6", "CLEARANCE_PLATE7", "CLEARANCE_PLATE8", "CLEARANCE_PLATE9", "CLEARANCE_PLATE10"};
+    for (const char* p : plates)
+        t.push_back({p, QX_STYLER_VALUE_CHANGED_REASON, 0, STD_CLEAR_checked_cb});
     t.push_back({QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr});
     return t;
 }
@@ -62,7 +69,7 @@ protected:
         faces = faces_of(pocket_body);
         ASSERT_GE(faces.size(), 6u);
         QX_ATTR_assign_string(faces[0], "SVX_POCKET_CLEARANCE", "DP::0.05;BBP::0.1");
-        QX_ATTR_assign_string(faces[1], "SVX_POCKET_CLEARANCE", "DP::0.2;BBP::0.3");  // the same plates
+        QX_ATTR_assign_string(faces[1], "SVX_POCKET_CLEARANCE", "DP::0.2;BBP::0.3"); // the same plates
         QX_ATTR_assign_string(faces[2], "SVX_POCKET_CLEARANCE", "SP::0.1");
     }
     void TearDown() override {
@@ -94,8 +101,8 @@ protected:
     void run() {
         auto table = page_table();
         int response = 0;
-        ASSERT_EQ(QX_STYLER_create_dialog("svx_standard_ui.dlg", table.data(), static_cast<int>(table.size()), nullptr,
-                                          &response),
+        ASSERT_EQ(QX_STYLER_create_dialog("svx_standard_ui.dlg", table.data(), static_cast<int>(table.size()),
+                                          nullptr, &response),
                   0);
     }
     tag_t punch = NULL_TAG, pocket_body = NULL_TAG, other_body = NULL_TAG;
@@ -129,7 +136,8 @@ TEST_F(ClearancePage, ConfigurationRowsAndFacePick) {
         EXPECT_EQ(v.selection(), (std::vector<unsigned int>{faces[0], faces[1]}));
     });
     user.set_value("CLEARANCE_HIGHLIGHT_SAME", 0);
-    user.check([&](const qx::DialogView& v) { EXPECT_EQ(v.selection(), (std::vector<unsigned int>{faces[0]})); });
+    user.check(
+        [&](const qx::DialogView& v) { EXPECT_EQ(v.selection(), (std::vector<unsigned int>{faces[0]})); });
     // Untick BBP, tick SP with 0.2, apply: the selected face gets the ticked rows.
     user.set_value("CLEARANCE_PLATE2", 0);
     user.check([](const qx::DialogView& v) { EXPECT_FALSE(v.sensitive("CLEARANCE_VALUE2")); });
@@ -172,7 +180,8 @@ TEST_F(ClearancePage, ApplyKeepsTheEntriesOfPlatesThePageDoesNotShow) {
 // still gets that plate's clearance: the 10 x 10 tool leaves a 10.2 x 10.2 pocket through a plate
 // 5 thick.
 TEST_F(ClearancePage, PocketAfterAChangeKeepsTheClearanceOfEveryPlate) {
-    for (tag_t f : faces) QX_ATTR_assign_string(f, "SVX_POCKET_CLEARANCE", "PP::0.02;TBP::0.1;SP::0.2");
+    for (tag_t f : faces)
+        QX_ATTR_assign_string(f, "SVX_POCKET_CLEARANCE", "PP::0.02;TBP::0.1;SP::0.2");
     auto& user = qx::scripted_user();
     user.set_value("CLEARANCE_HIGHLIGHT_SAME", 0);
     user.pick(faces);
@@ -180,7 +189,8 @@ TEST_F(ClearancePage, PocketAfterAChangeKeepsTheClearanceOfEveryPlate) {
     user.press_apply();
     user.press_cancel();
     run();
-    for (tag_t f : faces) EXPECT_EQ(clearance(f), "SP::0.05;PP::0.02;TBP::0.1");
+    for (tag_t f : faces)
+        EXPECT_EQ(clearance(f), "SP::0.05;PP::0.02;TBP::0.1");
 
     tag_t plate = make("bp.prt");
     QX_ATTR_assign_string(plate, "TBP", "1");
@@ -193,8 +203,8 @@ TEST_F(ClearancePage, PocketAfterAChangeKeepsTheClearanceOfEveryPlate) {
     tag_t top = make("die.prt");
     const double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t plate_instance = NULL_TAG, punch_instance = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("bp.prt").c_str(), "", "", origin, axes, -1, &plate_instance,
-                                            nullptr),
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("bp.prt").c_str(), "", "", origin, axes, -1,
+                                            &plate_instance, nullptr),
               0);
     ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("punch.prt").c_str(), "", "", origin, axes, -1,
                                             &punch_instance, nullptr),
@@ -221,23 +231,25 @@ TEST_F(ClearancePage, DataSheetValuesInTheToolPartsUnits) {
     const std::string mm_only = (dir / "mm_only.xls").string();
     ortz::test::write_workbook(mm_only, "C", {{"SP", "DP"}, {"0.2", "0.05"}});
     const std::string inch_first = (dir / "inch_first.xls").string();
-    ortz::test::write_workbook(inch_first, {{"INCH", {{"SP", "DP"}, {"0.006", "0.002"}}},
-                                            {"MM", {{"SP", "DP"}, {"0.15", "0.05"}}}});
+    ortz::test::write_workbook(
+        inch_first, {{"INCH", {{"SP", "DP"}, {"0.006", "0.002"}}}, {"MM", {{"SP", "DP"}, {"0.15", "0.05"}}}});
     struct Case {
         const char* name;
         int units;
-        const char* size;        // tool block, in its units
+        const char* size; // tool block, in its units
         std::string sheet;
-        double shown_sp;         // "CLEARANCE_VALUE3", in the tool's units
-        const char* stored;      // the faces' text
-        double clearance_mm;     // SP clearance per side
+        double shown_sp;     // "CLEARANCE_VALUE3", in the tool's units
+        const char* stored;  // the faces' text
+        double clearance_mm; // SP clearance per side
     };
     const double in = 25.4;
     const Case cases[] = {
-        {"mm tool, shipped sheet", QX_PART_UNITS_MM, "10", shipped, 0.2, "DP::0.05;BBP::0.1;SP::0.2;PP::0.02", 0.2},
-        {"inch tool, shipped sheet", QX_PART_UNITS_INCH, "0.5", shipped, 0.008, "DP::0.002;BBP::0.004;SP::0.008;PP::0.0008",
-         0.008 * in},
-        {"inch tool, mm-only sheet", QX_PART_UNITS_INCH, "0.5", mm_only, 0.2 / in, "DP::0.0019685;SP::0.00787402", 0.2},
+        {"mm tool, shipped sheet", QX_PART_UNITS_MM, "10", shipped, 0.2, "DP::0.05;BBP::0.1;SP::0.2;PP::0.02",
+         0.2},
+        {"inch tool, shipped sheet", QX_PART_UNITS_INCH, "0.5", shipped, 0.008,
+         "DP::0.002;BBP::0.004;SP::0.008;PP::0.0008", 0.008 * in},
+        {"inch tool, mm-only sheet", QX_PART_UNITS_INCH, "0.5", mm_only, 0.2 / in,
+         "DP::0.0019685;SP::0.00787402", 0.2},
         {"mm tool, inch sheet first", QX_PART_UNITS_MM, "10", inch_first, 0.15, "DP::0.05;SP::0.15", 0.15},
     };
     int n = 0;
@@ -268,7 +280,8 @@ TEST_F(ClearancePage, DataSheetValuesInTheToolPartsUnits) {
         user.press_apply();
         user.press_cancel();
         run();
-        for (tag_t f : tool_faces) EXPECT_EQ(clearance(f), c.stored);
+        for (tag_t f : tool_faces)
+            EXPECT_EQ(clearance(f), c.stored);
 
         tag_t plate = make("plate" + tag + ".prt");
         QX_ATTR_assign_string(plate, "SP", "1");
@@ -281,11 +294,11 @@ TEST_F(ClearancePage, DataSheetValuesInTheToolPartsUnits) {
         tag_t top = make("die" + tag + ".prt");
         const double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t plate_instance = NULL_TAG, tool_instance = NULL_TAG;
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("plate" + tag + ".prt").c_str(), "", "", origin, axes, -1,
-                                                &plate_instance, nullptr),
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("plate" + tag + ".prt").c_str(), "", "", origin,
+                                                axes, -1, &plate_instance, nullptr),
                   0);
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("tool" + tag + ".prt").c_str(), "", "", origin, axes, -1,
-                                                &tool_instance, nullptr),
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("tool" + tag + ".prt").c_str(), "", "", origin,
+                                                axes, -1, &tool_instance, nullptr),
                   0);
         tag_t root = QX_ASSEM_ask_root_part_occ(top);
         tag_t target = QX_ASSEM_find_occurrence(QX_ASSEM_find_occurrence(root, plate_instance), plate_body);
@@ -326,13 +339,14 @@ TEST_F(ClearancePage, ApplyConvertsIntoEachFacesPartUnits) {
 
 TEST_F(ClearancePage, DataSheetFileBox) {
     auto& user = qx::scripted_user();
-    const std::string fine = ortz::test::binary_path("/data/stamvex/configuration/clearance_data/fine_clearance.xls").c_str();
+    const std::string fine =
+        ortz::test::binary_path("/data/stamvex/configuration/clearance_data/fine_clearance.xls").c_str();
     user.activate("SELECT_CLEARANCE_FILE");
     user.choose_file(fine);
     user.check([](const qx::DialogView& v) {
-        EXPECT_EQ(v.integer("CLEARANCE_PLATE1"), 1);  // "dp"
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE1"), 1); // "dp"
         EXPECT_DOUBLE_EQ(v.real("CLEARANCE_VALUE1"), 0.01);
-        EXPECT_EQ(v.integer("CLEARANCE_PLATE3"), 1);  // "sp"
+        EXPECT_EQ(v.integer("CLEARANCE_PLATE3"), 1); // "sp"
         EXPECT_DOUBLE_EQ(v.real("CLEARANCE_VALUE3"), 0.05);
         EXPECT_EQ(v.integer("CLEARANCE_PLATE2"), 0);
         EXPECT_NE(v.text("CLEARANCE_DATA_FILE").find("fine_clearance.xls"), std::string::npos);
@@ -367,7 +381,8 @@ TEST_F(ClearancePage, MissingConfigurationAndTooLongText) {
                         "PLATE_WITH_A_LONG_KEY_" + std::to_string(i)});
     ortz::test::write_workbook(dir / "stamvex/configuration/clearance_dialog_configure.xls", "C", rows);
     user.pick({faces[2]});
-    for (int i = 1; i <= 10; ++i) user.set_value("CLEARANCE_PLATE" + std::to_string(i), 1);
+    for (int i = 1; i <= 10; ++i)
+        user.set_value("CLEARANCE_PLATE" + std::to_string(i), 1);
     user.press_apply();
     user.press_cancel();
     run();

@@ -6,8 +6,8 @@
 #include "ortzcomint/std_concept_design.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzshare/strlist.h"
-#include "qx/concept.h"
 #include "qx/command_class.h"
+#include "qx/concept.h"
 #include "qx/csys.h"
 #include "qx/journal.h"
 #include "qx/journal_tooling.h"
@@ -33,8 +33,8 @@ protected:
         EXPECT_EQ(PART_set_displayed_part(top), 0);
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("proj_layout.prt").c_str(), "", "", origin, axes, -1,
-                                                &instance, nullptr),
+        EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("proj_layout.prt").c_str(), "", "", origin, axes,
+                                                -1, &instance, nullptr),
                   0);
         EXPECT_EQ(ASSY_set_work_part(top), 0);
         return layout;
@@ -57,8 +57,8 @@ protected:
 TEST_F(StdConceptDesign, CloneNamesOfALibraryPart) {
     char *name = nullptr, *number = nullptr, *type = nullptr;
     char** children = nullptr;
-    ASSERT_EQ(KQ_STD_ReadStandardPartNames(1, 2, metric_pin().c_str(), spec("").c_str(), "", 0, 1, &name, &number,
-                                           &type, &children),
+    ASSERT_EQ(KQ_STD_ReadStandardPartNames(1, 2, metric_pin().c_str(), spec("").c_str(), "", 0, 1, &name,
+                                           &number, &type, &children),
               0);
     EXPECT_STREQ(name, "proj_ejector_pin"); // the project's name is the rule
     EXPECT_STREQ(number, "");
@@ -74,8 +74,8 @@ TEST_F(StdConceptDesign, CloneNamesOfALibraryPart) {
         SCOPED_TRACE(answer);
         qx::install_command_behaviour("OKV::ToolingUI::UICompClonePartNaming",
                                       [answer](const qx::CommandContext&) { return answer; });
-        int rc = KQ_STD_ReadStandardPartNames(1, 0, metric_pin().c_str(), spec("").c_str(), "", 1, 1, &name, &number,
-                                              &type, &children);
+        int rc = KQ_STD_ReadStandardPartNames(1, 0, metric_pin().c_str(), spec("").c_str(), "", 1, 1, &name,
+                                              &number, &type, &children);
         EXPECT_EQ(rc, answer == -2 ? 0 : 7);
         EXPECT_EQ(name != nullptr, answer == -2);
         QX_free(name);
@@ -91,11 +91,13 @@ TEST_F(StdConceptDesign, CloneNamesOfALibraryPart) {
     QX_ASSEM_options_t before{};
     QX_ASSEM_ask_assem_options(&before);
     QX_TEST_fail_call("AddReusablePartCollection.CreateBuilder", 4711, 1, 0);
-    EXPECT_EQ(KQ_STD_ReadStandardPartNames(1, 2, metric_pin().c_str(), "", "", 0, 1, &name, &number, &type, &children),
+    EXPECT_EQ(KQ_STD_ReadStandardPartNames(1, 2, metric_pin().c_str(), "", "", 0, 1, &name, &number, &type,
+                                           &children),
               4711);
     EXPECT_EQ(name, nullptr);
     QX_TEST_fail_call("CloneObject.GenerateNames", 4712, 1, 0);
-    EXPECT_EQ(KQ_STD_ReadStandardPartNames(1, 2, metric_pin().c_str(), "", "", 0, 1, &name, &number, &type, &children),
+    EXPECT_EQ(KQ_STD_ReadStandardPartNames(1, 2, metric_pin().c_str(), "", "", 0, 1, &name, &number, &type,
+                                           &children),
               4712);
     QX_TEST_clear_failures();
     QX_ASSEM_options_t after{};
@@ -109,7 +111,8 @@ TEST_F(StdConceptDesign, CloneNamesOfALibraryPart) {
     // Under the product-data manager a clone gets a part number and an item type.
     ASSERT_EQ(QX_PDM_set_active(1), 0);
     ASSERT_EQ(QX_PDM_set_folder(spec("pdm").c_str()), 0);
-    ASSERT_EQ(KQ_STD_ReadStandardPartNames(1, 0, metric_pin().c_str(), "", "", 0, 1, &name, &number, &type, &children),
+    ASSERT_EQ(KQ_STD_ReadStandardPartNames(1, 0, metric_pin().c_str(), "", "", 0, 1, &name, &number, &type,
+                                           &children),
               0);
     EXPECT_STREQ(number, "QX000001");
     EXPECT_STREQ(type, "Item");

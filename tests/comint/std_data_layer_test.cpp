@@ -21,7 +21,8 @@ namespace {
 using Strings = std::vector<std::string>;
 using ortz::test::Table;
 
-constexpr const char* kItems = R"({"id": "CAT", "kind": "option_menu"}, {"id": "CLASS", "kind": "option_menu"},
+constexpr const char* kItems =
+    R"({"id": "CAT", "kind": "option_menu"}, {"id": "CLASS", "kind": "option_menu"},
     {"id": "PARTLIST", "kind": "option_menu"}, {"id": "STD_NAME", "kind": "text"},
     {"id": "STD_OPT", "kind": "radio_box", "entries": ["Add", "Edit"], "visible": false},
     {"id": "PARTICON", "kind": "bitmap"}, {"id": "STDBITMAP", "kind": "bitmap"},
@@ -71,10 +72,11 @@ protected:
         ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, spec("cavora/standard/reg.xls::REG").c_str(), &reg), 0);
     }
     void in_dialog(const std::function<void(int, qx::DialogView&)>& fn) {
-        ASSERT_EQ(run_in_dialog(dir, kItems, [&](int d) {
-                      auto view = *qx::open_dialog();
-                      fn(d, view);
-                  }),
+        ASSERT_EQ(run_in_dialog(dir, kItems,
+                                [&](int d) {
+                                    auto view = *qx::open_dialog();
+                                    fn(d, view);
+                                }),
                   0);
     }
     static void choose(int d, const char* item, const char* text) {
@@ -92,7 +94,7 @@ TEST_F(DataLayer, ClassificationAndPartMenus) {
         ASSERT_EQ(zb_class_set_list(d, &reg, 0), 0);
         EXPECT_EQ(view.entries("PARTLIST"),
                   (Strings{"----Pins----", "Pin A", "Pin B", "----Empty----", "----Bushes----", "Bush"}));
-        EXPECT_EQ(view.text("PARTLIST"), "Pin A");  // the first part line, not a header
+        EXPECT_EQ(view.text("PARTLIST"), "Pin A"); // the first part line, not a header
 
         choose(d, "CLASS", "Pins");
         ASSERT_EQ(zb_class_set_list(d, &reg, 0), 0);
@@ -143,7 +145,7 @@ TEST_F(DataLayer, CurrentPartRowAndDataSheet) {
         ASSERT_EQ(zb_class_set_list(d, &reg, 0), 0);
         choose(d, "PARTLIST", "Pin A");
         ASSERT_EQ(zb_ask_current_std_part(d, &reg, &client), 0);
-        EXPECT_EQ(client.install_type, 2);  // "refer" in lower case
+        EXPECT_EQ(client.install_type, 2); // "refer" in lower case
         EXPECT_EQ(client.dump_part_mode, 0);
         EXPECT_NE(std::string(client.data_sheet_path).find("pin.xls::PIN"), std::string::npos);
         EXPECT_NE(std::string(client.model_path).find("pin.prt"), std::string::npos);
@@ -193,15 +195,18 @@ TEST_F(DataLayer, RecordImageAndArrows) {
         ASSERT_EQ(zb_ask_current_std_part(d, &reg, &client), 0);
         char** names = nullptr;
         char** values = nullptr;
-        for (const char* n : {"D", "IMG", "IMG2"}) zb_add_str_list(&names, n);
-        for (const char* v : {"6", "/a.bmp,/b.bmp", "/c.bmp"}) zb_add_str_list(&values, v);
+        for (const char* n : {"D", "IMG", "IMG2"})
+            zb_add_str_list(&names, n);
+        for (const char* v : {"6", "/a.bmp,/b.bmp", "/c.bmp"})
+            zb_add_str_list(&values, v);
         EXPECT_EQ(zb_put_image(d, &client, names, values), 0);
-        EXPECT_EQ(zb_str_list_count(client.bitmaps), 2);  // only the first image value
+        EXPECT_EQ(zb_str_list_count(client.bitmaps), 2); // only the first image value
         EXPECT_TRUE(view.sensitive("LEFTARROW"));
         EXPECT_TRUE(view.sensitive("RIGHTARROW"));
         EXPECT_NE(view.bitmap("PARTICON").find("a.bmp"), std::string::npos);
         zb_free_str_list(&values);
-        for (const char* v : {"6", "/c.bmp", "x"}) zb_add_str_list(&values, v);
+        for (const char* v : {"6", "/c.bmp", "x"})
+            zb_add_str_list(&values, v);
         EXPECT_EQ(zb_put_image(d, &client, names, values), 0);
         EXPECT_FALSE(view.sensitive("LEFTARROW"));
         zb_free_str_list(&names);
@@ -214,7 +219,7 @@ TEST_F(DataLayer, NameEntryAndCommentLabel) {
     in_dialog([&](int d, qx::DialogView& view) {
         ASSERT_EQ(ORTZSHARE_UI_select_item_index(d, "STD_OPT", 1), 0);
         char name[QX_FSPEC_BUFSIZE];
-        EXPECT_EQ(zb_std_askname(d, name), 0);  // STD_OPT hidden, whatever its choice
+        EXPECT_EQ(zb_std_askname(d, name), 0); // STD_OPT hidden, whatever its choice
         ASSERT_EQ(KQ_UI_set_item_visible(d, "STD_OPT", 1), 0);
         EXPECT_EQ(zb_std_askname(d, name), 2);
 
@@ -240,7 +245,7 @@ TEST_F(DataLayer, CoolingHoleParent) {
     EXPECT_EQ(kq_cooling_hole_parent(1, NULL_TAG, name), -1);
     QX_ATTR_assign_string(plate, "ZB_COOLING_HOLE", "1");
     EXPECT_EQ(kq_cooling_hole_parent(0, other, nullptr), 0);
-    EXPECT_EQ(kq_cooling_hole_parent(1, NULL_TAG, name), -1);  // other carries no attribute
+    EXPECT_EQ(kq_cooling_hole_parent(1, NULL_TAG, name), -1); // other carries no attribute
     EXPECT_EQ(kq_cooling_hole_parent(0, plate, nullptr), 0);
     EXPECT_EQ(kq_cooling_hole_parent(1, NULL_TAG, name), 0);
     EXPECT_NE(std::string(name).find("plate"), std::string::npos);
@@ -250,12 +255,19 @@ TEST_F(DataLayer, CoolingHoleParent) {
 
 TEST_F(DataLayer, StandardPartOccurrenceClimbs) {
     // top > holder (2) > screw (1) > tip (none); top carries none.
-    tag_t tip = make("tip.prt"), screw = make("screw.prt"), holder = make("holder.prt"), top = make("top.prt");
+    tag_t tip = make("tip.prt"), screw = make("screw.prt"), holder = make("holder.prt"),
+          top = make("top.prt");
     double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(screw, spec("tip.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(holder, spec("screw.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("holder.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(screw, spec("tip.prt").c_str(), "", "", origin, axes, -1, &inst,
+                                            nullptr),
+              0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(holder, spec("screw.prt").c_str(), "", "", origin, axes, -1,
+                                            &inst, nullptr),
+              0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("holder.prt").c_str(), "", "", origin, axes, -1, &inst,
+                                            nullptr),
+              0);
     QX_ATTR_assign_integer(screw, "ZB_STANDARD_PART", 1);
     QX_ATTR_assign_string(holder, "ZB_STANDARD_PART", "2");
     tag_t tip_occ = QX_ASSEM_ask_first_occ_of_part(top, tip);
@@ -264,8 +276,8 @@ TEST_F(DataLayer, StandardPartOccurrenceClimbs) {
     ASSERT_NE(tip_occ, NULL_TAG);
 
     EXPECT_EQ(zb_ask_std_parent_occ(tip_occ), screw_occ);
-    EXPECT_EQ(zb_ask_std_parent_occ(screw_occ), NULL_TAG);  // the holder's value is 2
-    EXPECT_EQ(zb_ask_std_parent_occ(tip), NULL_TAG);        // no occurrence
+    EXPECT_EQ(zb_ask_std_parent_occ(screw_occ), NULL_TAG); // the holder's value is 2
+    EXPECT_EQ(zb_ask_std_parent_occ(tip), NULL_TAG);       // no occurrence
     EXPECT_EQ(zb_ask_std_parent_occ1(tip_occ), screw_occ);
     EXPECT_EQ(zb_ask_std_parent_occ1(holder_occ), holder_occ);
 
@@ -273,7 +285,7 @@ TEST_F(DataLayer, StandardPartOccurrenceClimbs) {
     EXPECT_EQ(zb_ask_std_root_parent_occ(tip_occ, &list), holder_occ);
     int count = 0;
     QX_LIST_ask_count(static_cast<qx_list_p_t>(list), &count);
-    EXPECT_EQ(count, 2);  // screw and holder passed
+    EXPECT_EQ(count, 2); // screw and holder passed
     qx_list_p_t l = static_cast<qx_list_p_t>(list);
     QX_LIST_delete(&l);
 
@@ -301,7 +313,7 @@ TEST_F(DataLayer, PartNumbersAndNames) {
     tag_t part = NULL_TAG;
     ASSERT_EQ(QX_PART_new(encoded, 1, &part), 0);
     QX_ATTR_assign_string(part, "DB_PART_NAME", "pin");
-    EXPECT_EQ(KQ_STD_ask_part_number_from_part_name_index("pin", 0, out), -1);  // empty cache
+    EXPECT_EQ(KQ_STD_ask_part_number_from_part_name_index("pin", 0, out), -1); // empty cache
     EXPECT_EQ(KQ_STD_ask_part_name_from_part_number("1001", out), 0);
     EXPECT_STREQ(out, "pin");
     EXPECT_EQ(KQ_STD_ask_part_number_from_part_name("pin", out), 0);

@@ -5,12 +5,12 @@
 #include "std_add_road_fixture.h"
 
 #include "ortzcomint/std_debug.h"
-#include "std_dialogs/std_debug_internal.h"
 #include "qx/csys.h"
 #include "qx/session.h"
 #include "qx/testing.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
+#include "std_dialogs/std_debug_internal.h"
 
 #include <string>
 #include <vector>

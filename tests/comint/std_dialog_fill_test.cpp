@@ -1,17 +1,16 @@
 // Filling the standard-part dialog: the shipped library through the shipped dialog file, the
 // proposed name, the PARENT and POSITION menus and the failure paths.
-#include "support/temp_dir.h"
 #include "engine_fixture.h"
+#include "support/temp_dir.h"
 
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_client_data.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzcomint/std_dialog.h"
-#include "std_dialogs/std_dialog_internal.h"
 #include "ortzcomint/std_dialog_fill.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/strlist.h"
@@ -19,6 +18,7 @@
 #include "qx/attributes.h"
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
+#include "std_dialogs/std_dialog_internal.h"
 
 namespace {
 
@@ -54,14 +54,17 @@ protected:
         EngineFixture::TearDown();
     }
     // The shipped data tree of the build.
-    static void shipped() { qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str()); }
+    static void shipped() {
+        qx::set_environment_variable("CAVORA_DIR", ortz::test::binary_path("/data/cavora").c_str());
+    }
     void in_dialog(const std::function<void(int, qx::DialogView&)>& fn) {
         body() = [&](int d) {
             auto view = *qx::open_dialog();
             fn(d, view);
         };
-        QX_STYLER_callback_info_t table[] = {{QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, body_cb},
-                                             {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+        QX_STYLER_callback_info_t table[] = {
+            {QX_STYLER_DIALOG_INDEX, QX_STYLER_CONSTRUCTOR_REASON, 0, body_cb},
+            {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
         int response = 0;
         ASSERT_EQ(QX_STYLER_create_dialog("zb_standard_ui.dlg", table, 2, &client, &response), 0);
         body() = nullptr;
@@ -69,12 +72,14 @@ protected:
     // A one-catalog library of our own: one part whose data sheet has the given keyword rows.
     void own_library(const Table& keywords) {
         std::filesystem::create_directories(dir / "cavora/standard/metric/pins");
-        ortz::test::write_workbook(dir / "cavora/standard/reg.xls", "REG",
-                                   {{"PART", "DATA_PATH", "DATA_FILE", "MODEL_PATH", "MODEL_FILE"},
-                                    {"----Pins----"},
-                                    {"Pin", "/standard/metric/pins", "pin.xls::PIN", "/standard/metric/pins", "pin.prt"}});
+        ortz::test::write_workbook(
+            dir / "cavora/standard/reg.xls", "REG",
+            {{"PART", "DATA_PATH", "DATA_FILE", "MODEL_PATH", "MODEL_FILE"},
+             {"----Pins----"},
+             {"Pin", "/standard/metric/pins", "pin.xls::PIN", "/standard/metric/pins", "pin.prt"}});
         Table rows = keywords;
-        for (const auto& r : Table{{"PARAMETERS"}, {"D", "L"}, {"4", "10,20"}, {"6", "20,30"}, {"END"}}) rows.push_back(r);
+        for (const auto& r : Table{{"PARAMETERS"}, {"D", "L"}, {"4", "10,20"}, {"6", "20,30"}, {"END"}})
+            rows.push_back(r);
         ortz::test::write_workbook(dir / "cavora/standard/metric/pins/pin.xls", "PIN", rows);
         zb_add_str_list(&client.catalog_names, "PINS");
         zb_add_str_list(&client.catalog_specs, "/standard/reg.xls::REG");
@@ -117,7 +122,7 @@ TEST_F(Fill, ShippedLibraryFillsTheDialog) {
         EXPECT_EQ(view.label("OPTL_0"), "D");
         EXPECT_EQ(view.entries("OPT_1"), (Strings{"100", "150", "200"}));
         EXPECT_EQ(view.entries("LIST_DIM").front(), "D = 3");
-        EXPECT_EQ(view.text("STD_NAME"), "top_ejector_pin");  // one character of the delimiter
+        EXPECT_EQ(view.text("STD_NAME"), "top_ejector_pin"); // one character of the delimiter
         EXPECT_FALSE(view.visible("STD_OPT"));
         EXPECT_EQ(view.label("COMMENT"), "Straight ejector pin");
         EXPECT_EQ(view.entries("PARENT"), (Strings{"top"}));
@@ -142,7 +147,9 @@ TEST_F(Fill, PositionKeywordAndParentDefault) {
     QX_ATTR_assign_string(stray, "ZB_OTHER", "1");
     double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("layout.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("layout.prt").c_str(), "", "", origin, axes, -1, &inst,
+                                            nullptr),
+              0);
     ASSERT_EQ(PART_set_displayed_part(top), 0);
     ASSERT_EQ(ASSY_set_work_part(top), 0);
 
@@ -188,7 +195,9 @@ TEST_F(Fill, ParentInOtherUnitsIsNotMadeWork) {
     QX_ATTR_assign_string(inch, "ZB_LAYOUT", "1");
     double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("inch_plate.prt").c_str(), "", "", origin, axes, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("inch_plate.prt").c_str(), "", "", origin, axes, -1,
+                                            &inst, nullptr),
+              0);
     ASSERT_EQ(PART_set_displayed_part(top), 0);
     ASSERT_EQ(ASSY_set_work_part(top), 0);
     own_library({{"PARENT", "<ZB_LAYOUT>"}});

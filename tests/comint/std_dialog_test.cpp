@@ -1,14 +1,14 @@
 // The standard-part dialog end to end through its entry and callback tables: a scripted run over
 // the shipped library, the last-settings file and its round trip.
-#include "support/temp_dir.h"
 #include "engine_fixture.h"
+#include "support/temp_dir.h"
 
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_data_layer.h"
-#include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_dialog.h"
+#include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/strlist.h"
@@ -87,7 +87,8 @@ TEST_F(StdDialog, ScriptedRunOverTheShippedLibrary) {
         EXPECT_EQ(v.entries("OPT_0"), (Strings{"3", "4", "5", "6"}));
     });
     user.choose_text("CLASS", "Shoulder Pins");
-    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.entries("PARTLIST"), (Strings{"Shoulder Ejector Pin"})); });
+    user.check(
+        [](const qx::DialogView& v) { EXPECT_EQ(v.entries("PARTLIST"), (Strings{"Shoulder Ejector Pin"})); });
     user.choose_text("CLASS", "Straight Pins");
     user.choose_text("PARTLIST", "Ejector Pin");
     user.choose_text("OPT_0", "6");
@@ -103,19 +104,20 @@ TEST_F(StdDialog, ScriptedRunOverTheShippedLibrary) {
     user.choose("LIST_DIM", 2);
     user.check([](const qx::DialogView& v) { EXPECT_EQ(v.label("DIM_LAB"), "HEAD_D ="); });
     user.set_text("DIM_CHANGE", "13", QX_STYLER_ACTIVATE_REASON);
-    user.check([](const qx::DialogView& v) {
-        EXPECT_EQ(v.entries("LIST_DIM")[2], "HEAD_D = 13");
-    });
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.entries("LIST_DIM")[2], "HEAD_D = 13"); });
     user.press_apply();
     user.press_ok();
     ASSERT_EQ(kq_anycatalog(), 0);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogClosed, "response 2"));
 
     const std::string file = settings();
-    EXPECT_NE(file.find("!!!!!!CurrentCatalogSequence!!!!!\nStdCatalogSequence=ORTZ_COOLING,ORTZ_EJECTOR,ORTZ_SCREW\n"),
-              std::string::npos)
+    EXPECT_NE(
+        file.find(
+            "!!!!!!CurrentCatalogSequence!!!!!\nStdCatalogSequence=ORTZ_COOLING,ORTZ_EJECTOR,ORTZ_SCREW\n"),
+        std::string::npos)
         << file;
-    EXPECT_NE(file.find("StdCatItem=ORTZ_EJECTOR\nStdClaItem=Straight Pins\nStdPrtListItem=Ejector Pin\n"), std::string::npos)
+    EXPECT_NE(file.find("StdCatItem=ORTZ_EJECTOR\nStdClaItem=Straight Pins\nStdPrtListItem=Ejector Pin\n"),
+              std::string::npos)
         << file;
     EXPECT_NE(file.find("StandardCatalogUnit=0\n"), std::string::npos);
 
@@ -135,15 +137,19 @@ TEST_F(StdDialog, LastSettingsToggleAndPlaneViewLines) {
     write_settings("StdPlaneView=1\nStdRenameDlg=\nStdInstanceNewComponent=1\nStdReferenceSet=1\n");
     auto& user = qx::scripted_user();
     user.check([](const qx::DialogView& v) {
-        EXPECT_EQ(v.integer("DISP_RENAME_DLG"), 1);  // from the customer default
-        EXPECT_EQ(v.integer("TOG_INT_NEW"), 1);      // from the file
+        EXPECT_EQ(v.integer("DISP_RENAME_DLG"), 1); // from the customer default
+        EXPECT_EQ(v.integer("TOG_INT_NEW"), 1);     // from the file
         EXPECT_EQ(v.integer("REFSET"), 1);
         EXPECT_EQ(v.label("MIXED_UNIT"), "in");
     });
     user.press_cancel();
     ASSERT_EQ(kq_anycatalog(), 0);
     std::string file = settings();
-    EXPECT_EQ(file.rfind("!!!!!!Set Plane View value of Position UI!!!!!!\nStdPlaneView=1\n!!!!!!CurrentCatalogSequence", 0), 0u)
+    EXPECT_EQ(
+        file.rfind(
+            "!!!!!!Set Plane View value of Position UI!!!!!!\nStdPlaneView=1\n!!!!!!CurrentCatalogSequence",
+            0),
+        0u)
         << file;
     // Closing the next dialog drops it.
     user.press_cancel();
@@ -168,8 +174,9 @@ TEST_F(StdDialog, MixedUnitShowsOnlyWhereTheOtherUnitsCatalogsLoad) {
 
 TEST_F(StdDialog, NoPartChosenLeavesTheFile) {
     write_settings("StdCatItem=OLD\n");
-    ASSERT_EQ(run_in_dialog(dir, R"({"id": "PARTLIST", "kind": "option_menu"}, {"id": "CAT", "kind": "option_menu"})",
-                            [](int d) { EXPECT_EQ(zb_std_write_last_settings(d), -1); }),
+    ASSERT_EQ(run_in_dialog(
+                  dir, R"({"id": "PARTLIST", "kind": "option_menu"}, {"id": "CAT", "kind": "option_menu"})",
+                  [](int d) { EXPECT_EQ(zb_std_write_last_settings(d), -1); }),
               0);
     EXPECT_EQ(settings(), "StdCatItem=OLD\n");
 }
@@ -182,13 +189,15 @@ TEST_F(StdDialog, OptionRowsImagesAndTheExpressionPage) {
     user.choose_text("OPT_0", "HIGH_LOAD");
     user.check([](const qx::DialogView& v) {
         Strings rows = v.entries("LIST_DIM");
-        EXPECT_NE(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("HEAD =", 0) == 0; }),
+        EXPECT_NE(std::find_if(rows.begin(), rows.end(),
+                               [](const std::string& r) { return r.rfind("HEAD =", 0) == 0; }),
                   rows.end());
     });
     user.choose_text("OPT_0", "STANDARD");
     user.check([](const qx::DialogView& v) {
         Strings rows = v.entries("LIST_DIM");
-        EXPECT_EQ(std::find_if(rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("HEAD =", 0) == 0; }),
+        EXPECT_EQ(std::find_if(rows.begin(), rows.end(),
+                               [](const std::string& r) { return r.rfind("HEAD =", 0) == 0; }),
                   rows.end());
     });
     user.press_cancel();
@@ -198,7 +207,8 @@ TEST_F(StdDialog, OptionRowsImagesAndTheExpressionPage) {
     kq_std_client_data client{};
     zb_add_str_list(&client.bitmaps, "/standard/none_1.bmp");
     zb_add_str_list(&client.bitmaps, "/standard/none_2.bmp");
-    ASSERT_EQ(run_in_dialog(dir, R"({"id": "PARTICON", "kind": "bitmap"}, {"id": "STDBITMAP", "kind": "bitmap"})",
+    ASSERT_EQ(run_in_dialog(dir,
+                            R"({"id": "PARTICON", "kind": "bitmap"}, {"id": "STDBITMAP", "kind": "bitmap"})",
                             [&](int d) {
                                 EXPECT_EQ(STD_leftarrow(d, &client, nullptr), 0);
                                 EXPECT_EQ(client.bitmap_index, 1);
@@ -218,30 +228,31 @@ TEST_F(StdDialog, OptionRowsImagesAndTheExpressionPage) {
     const char* items = R"({"id": "EXP_PART", "kind": "option_menu", "entries": ["plate"]},
         {"id": "EXP_FILTER", "kind": "text"}, {"id": "EXP_LIST", "kind": "single_list"},
         {"id": "DIM_CHANGE", "kind": "text"}, {"id": "OVERWRITE", "kind": "toggle"})";
-    ASSERT_EQ(run_in_dialog(dir, items,
-                            [&](int d) {
-                                auto view = *qx::open_dialog();
-                                ORTZSHARE_UI_put_item_entries(d, "EXP_FILTER", nullptr);
-                                QX_STYLER_item_value_type_t v{};
-                                v.item_id = "EXP_FILTER";
-                                v.item_attr = QX_STYLER_VALUE;
-                                v.value.string = const_cast<char*>("*");
-                                QX_STYLER_set_value(d, &v);
-                                EXPECT_EQ(zb_std_fill_expression_list(d), 0);
-                                EXPECT_EQ(view.entries("EXP_LIST").size(), 3u);
-                                v.value.string = const_cast<char*>("clr,top");
-                                QX_STYLER_set_value(d, &v);
-                                EXPECT_EQ(zb_std_fill_expression_list(d), 0);
-                                EXPECT_EQ(view.entries("EXP_LIST"), (Strings{"clr_top", "clr_top", "clr_bottom"}));
-                                // Symbols append to DIM_CHANGE; an index past the last appends nothing.
-                                QX_STYLER_item_value_type_t sym{};
-                                sym.value.integer = 0;
-                                STD_exp_symbol_cb(d, nullptr, &sym);
-                                sym.value.integer = 17;
-                                STD_exp_symbol_cb(d, nullptr, &sym);
-                                EXPECT_EQ(view.text("DIM_CHANGE"), "+");
-                            }),
-              0);
+    ASSERT_EQ(
+        run_in_dialog(dir, items,
+                      [&](int d) {
+                          auto view = *qx::open_dialog();
+                          ORTZSHARE_UI_put_item_entries(d, "EXP_FILTER", nullptr);
+                          QX_STYLER_item_value_type_t v{};
+                          v.item_id = "EXP_FILTER";
+                          v.item_attr = QX_STYLER_VALUE;
+                          v.value.string = const_cast<char*>("*");
+                          QX_STYLER_set_value(d, &v);
+                          EXPECT_EQ(zb_std_fill_expression_list(d), 0);
+                          EXPECT_EQ(view.entries("EXP_LIST").size(), 3u);
+                          v.value.string = const_cast<char*>("clr,top");
+                          QX_STYLER_set_value(d, &v);
+                          EXPECT_EQ(zb_std_fill_expression_list(d), 0);
+                          EXPECT_EQ(view.entries("EXP_LIST"), (Strings{"clr_top", "clr_top", "clr_bottom"}));
+                          // Symbols append to DIM_CHANGE; an index past the last appends nothing.
+                          QX_STYLER_item_value_type_t sym{};
+                          sym.value.integer = 0;
+                          STD_exp_symbol_cb(d, nullptr, &sym);
+                          sym.value.integer = 17;
+                          STD_exp_symbol_cb(d, nullptr, &sym);
+                          EXPECT_EQ(view.text("DIM_CHANGE"), "+");
+                      }),
+        0);
 }
 
 TEST_F(StdDialog, DieDialogClearancePageApply) {
@@ -253,7 +264,7 @@ TEST_F(StdDialog, DieDialogClearancePageApply) {
         EXPECT_EQ(v.label("CLEARANCE_PLATE2"), "Backing plate");
         EXPECT_FALSE(v.visible("CLEARANCE_PLATE7"));
     });
-    user.press_apply();  // nothing selected: nothing written, the page is reset
+    user.press_apply(); // nothing selected: nothing written, the page is reset
     user.press_cancel();
     ASSERT_EQ(kq_anycatalog(), 0);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::DialogShown, "svx_standard_ui.dlg"));
@@ -298,11 +309,13 @@ TEST_F(StdDialog, ReferenceSetAndFlipActOnTheRememberedPart) {
         first.value.integer = 0;
         STD_butt_grp_act_cb(v.id(), nullptr, &first);
         instance_data(refset, after);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], -before[i], 1e-9) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(after[i], -before[i], 1e-9) << i;
         first.value.integer = 1; // only the first button flips
         STD_butt_grp_act_cb(v.id(), nullptr, &first);
         instance_data(refset, before);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(after[i], before[i], 1e-9) << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(after[i], before[i], 1e-9) << i;
     });
     user.choose("REFSET", 1);
     user.check([&](const qx::DialogView&) {
@@ -318,7 +331,8 @@ TEST_F(StdDialog, CustomisedPartNamesLeaveNoNameToType) {
     for (const char* value : {"0", "1"}) {
         qx::set_customer_default("KQ_CustomizePartName", value);
         auto& user = qx::scripted_user();
-        user.check([&](const qx::DialogView& v) { EXPECT_EQ(v.sensitive("STD_NAME"), value[0] == '0') << value; });
+        user.check(
+            [&](const qx::DialogView& v) { EXPECT_EQ(v.sensitive("STD_NAME"), value[0] == '0') << value; });
         user.press_cancel();
         ASSERT_EQ(kq_anycatalog(), 0);
     }

@@ -224,11 +224,13 @@ TEST_F(StdEditPartPick, APartOutsideTheOpenLibraryIsRefused) {
                                     int selection = 0;
                                     ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection);
                                     unsigned int picked[] = {inner_body};
-                                    EXPECT_EQ(zb_std_pick_callback(1, picked, 0, nullptr, &client, selection), 0);
+                                    EXPECT_EQ(zb_std_pick_callback(1, picked, 0, nullptr, &client, selection),
+                                              0);
                                 }),
                   0);
         EXPECT_EQ(kq_ask_std_occ_save(), NULL_TAG) << application;
-        EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "The selected part is not in current library"))
+        EXPECT_TRUE(
+            qx::transcript_has(qx::TranscriptKind::MessageBox, "The selected part is not in current library"))
             << application;
         qx::clear_transcript();
     }
@@ -237,7 +239,7 @@ TEST_F(StdEditPartPick, APartOutsideTheOpenLibraryIsRefused) {
 TEST_F(StdEditPartPick, AnInchPartInAMillimetreProjectTurnsMixedUnitOn) {
     tag_t bolt = make("bolt.prt", QX_PART_UNITS_INCH);
     QX_ATTR_assign_integer(bolt, "ZB_STANDARD_PART", 1);
-    ASSERT_EQ(PART_set_displayed_part(top), 0);   // the project is in millimetres
+    ASSERT_EQ(PART_set_displayed_part(top), 0); // the project is in millimetres
     ASSERT_EQ(ASSY_set_work_part(top), 0);
     add(top, "bolt.prt");
     tag_t bolt_occ = child(root, 2);

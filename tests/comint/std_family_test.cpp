@@ -1,7 +1,7 @@
 // The part-family member chooser: members from the template's first family, the dialog's answers,
 // the save folder from the customer default and the component files copied next to the member.
-#include "support/temp_dir.h"
 #include "engine_fixture.h"
+#include "support/temp_dir.h"
 
 #include "ortzcomint/std_family.h"
 #include "ortzshare/strlist.h"

@@ -4,17 +4,17 @@
 
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_operations.h"
-#include "std_dialogs/std_operations_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/concept.h"
-#include "qx/objects.h"
 #include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/scripted_user.h"
 #include "qx/testing.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
+#include "std_dialogs/std_operations_internal.h"
 
 #include <vector>
 
@@ -142,7 +142,7 @@ TEST_F(StdRemovePockets, PocketsThatStay) {
     ASSERT_EQ(run_in_dialog(dir, kRemoveItems,
                             [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
               0);
-    EXPECT_EQ(in_plate(30, 30), 2);   // the workpiece's pocket stays
+    EXPECT_EQ(in_plate(30, 30), 2); // the workpiece's pocket stays
     QX_TOOLING_set_new_style_template(0);
     kq_set_std_occ_save(contexts[1]);
     qx::scripted_user().answer_question(2);
@@ -153,7 +153,7 @@ TEST_F(StdRemovePockets, PocketsThatStay) {
     int n = 0;
     tag_t* features = nullptr;
     ASSERT_EQ(QX_MODL_ask_features_of_part(parting, &n, &features), 0);
-    EXPECT_EQ(n, 1);   // the core block's copy
+    EXPECT_EQ(n, 1); // the core block's copy
     QX_free(features);
 }
 

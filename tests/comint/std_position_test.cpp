@@ -111,10 +111,10 @@ TEST_F(StdPosition, ChangeFaceViewPutsTheWcsOnTheFace) {
     QX_free(occs);
     struct Case {
         const char* name;
-        tag_t occurrence;                  // NULL_TAG: the plate is the work part, its own face
-        std::array<double, 3> normal;      // of the plate's face, in the plate
-        std::array<double, 3> origin;      // the face's centre, absolute
-        std::array<double, 3> x, y;        // the WCS axes
+        tag_t occurrence;             // NULL_TAG: the plate is the work part, its own face
+        std::array<double, 3> normal; // of the plate's face, in the plate
+        std::array<double, 3> origin; // the face's centre, absolute
+        std::array<double, 3> x, y;   // the WCS axes
     };
     const double rc[3] = {300 + 50 * c - 40 * s, 50 * s + 40 * c, 20};
     const Case cases[] = {

@@ -5,11 +5,11 @@
 #include "engine_fixture.h"
 #include "support/temp_dir.h"
 
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "ortzshare/assembly.h"
 #include "qx/assemblies.h"

@@ -1,11 +1,11 @@
 // The library's guarded text reader and whole-or-nothing writer, and the last-settings file
 // read and written through them.
-#include "std_dialogs/std_last_settings.h"
 #include "core/text_copy.h"
 #include "core/text_files.h"
 #include "qx/environment.h"
-#include "qx/whole_files.h"
 #include "qx/testing.h"
+#include "qx/whole_files.h"
+#include "std_dialogs/std_last_settings.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,9 @@ protected:
     ortz::test::TempDir dir{"text_files"};
 };
 
-void write(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+void write(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 TEST_F(TextFiles, TheReaderTakesOnlyPlainFilesOfBoundedSize) {
     struct Case {
@@ -49,26 +51,55 @@ TEST_F(TextFiles, TheReaderTakesOnlyPlainFilesOfBoundedSize) {
         TextFileStatus want;
         std::vector<std::string> lines;
     } cases[] = {
-        {"lines", [](const fs::path& f) { write(f, "a\r\nb\n\nc"); }, {}, TextFileStatus::ok, {"a", "b", "", "c"}},
+        {"lines",
+         [](const fs::path& f) { write(f, "a\r\nb\n\nc"); },
+         {},
+         TextFileStatus::ok,
+         {"a", "b", "", "c"}},
         {"empty", [](const fs::path& f) { write(f, ""); }, {}, TextFileStatus::ok, {}},
         {"missing", [](const fs::path&) {}, {}, TextFileStatus::missing, {}},
         {"folder", [](const fs::path& f) { fs::create_directory(f); }, {}, TextFileStatus::not_regular, {}},
-        {"pipe", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, {}, TextFileStatus::not_regular, {}},
-        {"link to a device", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, {}, TextFileStatus::not_regular, {}},
-        {"link to a plain file", [](const fs::path& f) {
+        {"pipe",
+         [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+         {},
+         TextFileStatus::not_regular,
+         {}},
+        {"link to a device",
+         [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+         {},
+         TextFileStatus::not_regular,
+         {}},
+        {"link to a plain file",
+         [](const fs::path& f) {
              write(f.string() + ".real", "x\n");
              fs::create_symlink(f.string() + ".real", f);
-         }, {}, TextFileStatus::ok, {"x"}},
-        {"sparse giant", [](const fs::path& f) {
+         },
+         {},
+         TextFileStatus::ok,
+         {"x"}},
+        {"sparse giant",
+         [](const fs::path& f) {
              write(f, "x\n");
              fs::resize_file(f, std::uintmax_t(300) << 20);
-         }, {}, TextFileStatus::too_large, {}},
-        {"over the cap", [](const fs::path& f) { write(f, std::string(100, 'x')); }, {64, 4096, false},
-         TextFileStatus::too_large, {}},
-        {"long line refused", [](const fs::path& f) { write(f, "ok\n" + std::string(20, 'x') + "\n"); }, {1024, 10, false},
-         TextFileStatus::line_too_long, {}},
-        {"long line cut", [](const fs::path& f) { write(f, std::string(20, 'x') + "\r\nok\n"); }, {1024, 10, true},
-         TextFileStatus::ok, {std::string(10, 'x'), "ok"}},
+         },
+         {},
+         TextFileStatus::too_large,
+         {}},
+        {"over the cap",
+         [](const fs::path& f) { write(f, std::string(100, 'x')); },
+         {64, 4096, false},
+         TextFileStatus::too_large,
+         {}},
+        {"long line refused",
+         [](const fs::path& f) { write(f, "ok\n" + std::string(20, 'x') + "\n"); },
+         {1024, 10, false},
+         TextFileStatus::line_too_long,
+         {}},
+        {"long line cut",
+         [](const fs::path& f) { write(f, std::string(20, 'x') + "\r\nok\n"); },
+         {1024, 10, true},
+         TextFileStatus::ok,
+         {std::string(10, 'x'), "ok"}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -94,11 +125,14 @@ TEST_F(TextFiles, TheWriterReplacesWholeOrKeepsTheOldFile) {
     } cases[] = {
         {"new file", [](const fs::path&) {}, TextFileStatus::ok, false},
         {"replaced", [](const fs::path& f) { write(f, "old"); }, TextFileStatus::ok, false},
-        {"read-only", [](const fs::path& f) {
+        {"read-only",
+         [](const fs::path& f) {
              write(f, "old");
              fs::permissions(f, fs::perms::owner_write, fs::perm_options::remove);
-         }, TextFileStatus::read_only, true},
-        {"pipe", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, TextFileStatus::not_regular, true},
+         },
+         TextFileStatus::read_only, true},
+        {"pipe", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+         TextFileStatus::not_regular, true},
         {"folder", [](const fs::path& f) { fs::create_directory(f); }, TextFileStatus::not_regular, true},
     };
     int n = 0;
@@ -137,7 +171,10 @@ TEST_F(TextFiles, TheWriterReplacesWholeOrKeepsTheOldFile) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
-        _exit(ortz::write_text_file(spec("full.txt"), std::string(64 * 1024, 'n')) == TextFileStatus::unwritable ? 0 : 1);
+        _exit(ortz::write_text_file(spec("full.txt"), std::string(64 * 1024, 'n')) ==
+                      TextFileStatus::unwritable
+                  ? 0
+                  : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -149,7 +186,8 @@ TEST_F(TextFiles, TheWriterReplacesWholeOrKeepsTheOldFile) {
 TEST_F(TextFiles, UTF8IsCheckedWhole) {
     for (const char* good : {"", "plain", "W\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x94\xa9", "\xef\xbf\xbf"})
         EXPECT_TRUE(ortz::valid_utf8(good)) << good;
-    for (const char* bad : {"W\xe9", "\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x80", "\xff"})
+    for (const char* bad :
+         {"W\xe9", "\xc3", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\x80", "\xff"})
         EXPECT_FALSE(ortz::valid_utf8(bad)) << bad;
 }
 
@@ -164,12 +202,12 @@ TEST(TextCopy, NamesAreCutBetweenCharacters) {
         std::string head;
     } cases[] = {
         {"plain_name", 5, "plain"},
-        {"a\xc3\xa9\xc3\xa9", 4, "a\xc3\xa9"},                 // the second "é" would cross
+        {"a\xc3\xa9\xc3\xa9", 4, "a\xc3\xa9"}, // the second "é" would cross
         {"a\xc3\xa9\xc3\xa9", 5, "a\xc3\xa9\xc3\xa9"},
-        {"\xe2\x82\xac\xe2\x82\xac", 4, "\xe2\x82\xac"},      // "€", three bytes
-        {"\xf0\x9f\x94\xa9x", 3, ""},                         // a four-byte character
+        {"\xe2\x82\xac\xe2\x82\xac", 4, "\xe2\x82\xac"}, // "€", three bytes
+        {"\xf0\x9f\x94\xa9x", 3, ""},                    // a four-byte character
         {"\xf0\x9f\x94\xa9x", 4, "\xf0\x9f\x94\xa9"},
-        {"caf\xe9_bom", 4, "caf\xe9"},                          // no UTF-8: bytes
+        {"caf\xe9_bom", 4, "caf\xe9"}, // no UTF-8: bytes
         {"\x80\x80\x80\x80\x80", 2, "\x80\x80"},
         {"short", 30, "short"},
     };
@@ -196,7 +234,8 @@ TEST_F(TextFiles, TheLastSettingsFileIsReadGuardedAndWrittenWhole) {
     write(file, "StdPlaneView=1\n");
     ASSERT_EQ(ortz::write_last_settings({"StdCatItem=PINS", "StdClaItem=" + std::string(300, 'c')}), 0);
     EXPECT_EQ(ortz::test::read_file(file), "!!!!!!Set Plane View value of Position UI!!!!!!\nStdPlaneView=1\n"
-                                           "StdCatItem=PINS\nStdClaItem=" + std::string(300, 'c') + "\n");
+                                           "StdCatItem=PINS\nStdClaItem=" +
+                                               std::string(300, 'c') + "\n");
     ASSERT_EQ(ortz::read_last_items(items), 0);
     EXPECT_EQ(items.catalog, "PINS");
     EXPECT_EQ(items.klass, std::string(249 - 11, 'c')); // a line is read to 249 characters

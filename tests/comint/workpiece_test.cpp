@@ -4,8 +4,8 @@
 #include "engine_fixture.h"
 #include "support/temp_dir.h"
 
-#include "ortzcomint/std_option_cache.h"
 #include "core/std_option_cache_internal.h"
+#include "ortzcomint/std_option_cache.h"
 #include "ortzcomint/workpiece.h"
 #include "ortzshare/pocket.h"
 #include "qx/assemblies.h"

@@ -1,11 +1,11 @@
 // Assemblies, reference sets and attributes through the C interface.
 #include "core_fixture.h"
+#include "core_model/core.h"
+#include "model/hooks.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/objects.h"
 #include "qx/refsets.h"
-#include "model/hooks.h"
-#include "core_model/core.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -24,12 +24,18 @@ protected:
         ASSERT_EQ(QX_PART_save(leaf), 0);
         sub = make("sub.prt");
         double o1[3] = {0, 10, 0};
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "L1", o1, nullptr, -1, &sub_leaf, nullptr), 0);
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "L1", o1, nullptr, -1,
+                                                &sub_leaf, nullptr),
+                  0);
         ASSERT_EQ(QX_PART_save(sub), 0);
         top = make("top.prt");
         double o2[3] = {100, 0, 0}, rot[6] = {0, 1, 0, -1, 0, 0};
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), nullptr, "S1", o2, rot, -1, &top_sub, nullptr), 0);
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), nullptr, "L2", nullptr, nullptr, -1, &top_leaf, nullptr), 0);
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), nullptr, "S1", o2, rot, -1,
+                                                &top_sub, nullptr),
+                  0);
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), nullptr, "L2", nullptr,
+                                                nullptr, -1, &top_leaf, nullptr),
+                  0);
     }
     tag_t leaf = 0, sub = 0, top = 0, sub_leaf = 0, top_sub = 0, top_leaf = 0;
 };
@@ -46,7 +52,7 @@ TEST_F(CoreAssembly, TreeTransformsAndLookups) {
     build();
     tag_t root = QX_ASSEM_ask_root_part_occ(top);
     ASSERT_NE(root, NULL_TAG);
-    EXPECT_EQ(QX_ASSEM_ask_root_part_occ(leaf), NULL_TAG);   // a single part has none
+    EXPECT_EQ(QX_ASSEM_ask_root_part_occ(leaf), NULL_TAG); // a single part has none
     std::vector<std::pair<std::string, int>> seen;
     ASSERT_EQ(QX_ASSEM_walk_occurrences(root, record_visit, &seen), 0);
     std::vector<std::pair<std::string, int>> want = {{"top", 0}, {"S1", 1}, {"L1", 2}, {"L2", 1}};
@@ -59,7 +65,7 @@ TEST_F(CoreAssembly, TreeTransformsAndLookups) {
     tag_t deep = occs[0];
     QX_free(occs);
     ASSERT_EQ(QX_ASSEM_ask_occs_of_part(NULL_TAG, leaf, &n, &occs), 0);
-    EXPECT_EQ(n, 3);   // also the one in sub's own tree
+    EXPECT_EQ(n, 3); // also the one in sub's own tree
     QX_free(occs);
 
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(deep), leaf);
@@ -90,16 +96,17 @@ TEST_F(CoreAssembly, TreeTransformsAndLookups) {
     ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, nullptr, 0, &refset), 0);
     tag_t seen_rs = QX_ASSEM_find_occurrence(deep, refset);
     ASSERT_NE(seen_rs, NULL_TAG);
-    EXPECT_EQ(QX_ASSEM_find_occurrence(deep, refset), seen_rs);   // the same one again
+    EXPECT_EQ(QX_ASSEM_find_occurrence(deep, refset), seen_rs); // the same one again
     EXPECT_EQ(QX_ASSEM_is_occurrence(seen_rs), 1);
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(seen_rs), refset);
     EXPECT_EQ(QX_ASSEM_ask_part_occurrence(seen_rs), deep);
     EXPECT_EQ(QX_ASSEM_find_occurrence(parent, sub_leaf), deep);   // an instance gives its child
-    EXPECT_EQ(QX_ASSEM_find_occurrence(parent, refset), NULL_TAG);  // not in sub
+    EXPECT_EQ(QX_ASSEM_find_occurrence(parent, refset), NULL_TAG); // not in sub
 
     // A part cannot contain itself.
     tag_t inst = NULL_TAG;
-    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(leaf, spec("top.prt").c_str(), nullptr, "", nullptr, nullptr, -1, &inst, nullptr),
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(leaf, spec("top.prt").c_str(), nullptr, "", nullptr, nullptr, -1,
+                                            &inst, nullptr),
               QX_ERR_cycle);
 }
 
@@ -109,11 +116,12 @@ TEST_F(CoreAssembly, SuppressionRefsetsRepositionAndRemove) {
     ASSERT_EQ(PART_set_displayed_part(leaf), 0);
     tag_t a = NULL_TAG, b = NULL_TAG, rs = NULL_TAG;
     ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, nullptr, 0, &a), 0);
-    ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &a, 1, &b), 0);   // names may repeat
+    ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &a, 1, &b), 0); // names may repeat
     ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &b, 1, &rs), 0);
     tag_t found = NULL_TAG;
     std::vector<tag_t> sets;
-    while (QX_OBJ_cycle_by_name_and_type(leaf, "TRUE", QX_reference_set_type, &found) == 0 && found != NULL_TAG)
+    while (QX_OBJ_cycle_by_name_and_type(leaf, "TRUE", QX_reference_set_type, &found) == 0 &&
+           found != NULL_TAG)
         sets.push_back(found);
     EXPECT_EQ(sets, (std::vector<tag_t>{a, b}));
     int member = 0;
@@ -123,7 +131,7 @@ TEST_F(CoreAssembly, SuppressionRefsetsRepositionAndRemove) {
     int n = 0;
     tag_t* members = nullptr;
     ASSERT_EQ(QX_ASSEM_ask_ref_set_members(rs, &n, &members), 0);
-    EXPECT_EQ(n, 0);   // a deleted member leaves the set
+    EXPECT_EQ(n, 0); // a deleted member leaves the set
     QX_free(members);
 
     struct Case {
@@ -139,7 +147,8 @@ TEST_F(CoreAssembly, SuppressionRefsetsRepositionAndRemove) {
         }
     }
     tag_t inst = NULL_TAG;
-    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), "NOPE", "", nullptr, nullptr, -1, &inst, nullptr),
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), "NOPE", "", nullptr, nullptr, -1,
+                                            &inst, nullptr),
               QX_ERR_no_refset);
 
     tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, sub);
@@ -160,8 +169,8 @@ TEST_F(CoreAssembly, SuppressionRefsetsRepositionAndRemove) {
     ASSERT_EQ(QX_ASSEM_reposition_instance(top_sub, origin, axes), 0);
     ASSERT_EQ(QX_ASSEM_ask_instance_position(top_sub, o, m), 0);
     EXPECT_DOUBLE_EQ(o[2], 3);
-    EXPECT_DOUBLE_EQ(m[2], 1);   // X axis
-    EXPECT_DOUBLE_EQ(m[7], 1);   // Z = X x Y = (0,1,0)
+    EXPECT_DOUBLE_EQ(m[2], 1); // X axis
+    EXPECT_DOUBLE_EQ(m[7], 1); // Z = X x Y = (0,1,0)
 
     // Work occurrence follows its part.
     ASSERT_EQ(PART_set_displayed_part(top), 0);
@@ -173,9 +182,11 @@ TEST_F(CoreAssembly, SuppressionRefsetsRepositionAndRemove) {
     // Components of a part: its part occurrences at every level, without the root occurrence.
     std::vector<tag_t> components;
     tag_t cursor = NULL_TAG;
-    while (QX_OBJ_cycle_objs_in_part(top, QX_component_type, &cursor) == 0 && cursor != NULL_TAG) components.push_back(cursor);
+    while (QX_OBJ_cycle_objs_in_part(top, QX_component_type, &cursor) == 0 && cursor != NULL_TAG)
+        components.push_back(cursor);
     EXPECT_EQ(components.size(), 3u);
-    for (tag_t c : components) EXPECT_NE(c, QX_ASSEM_ask_root_part_occ(top));
+    for (tag_t c : components)
+        EXPECT_NE(c, QX_ASSEM_ask_root_part_occ(top));
 
     // The suppression expression drives the state at the model update (0 suppresses).
     ASSERT_EQ(QX_ASSEM_set_suppress_exp(top_sub, "0"), 0);
@@ -187,7 +198,7 @@ TEST_F(CoreAssembly, SuppressionRefsetsRepositionAndRemove) {
     ASSERT_EQ(QX_ASSEM_ask_suppress_state(top_sub, &suppressed), 0);
     EXPECT_EQ(suppressed, 0);
     ASSERT_EQ(QX_ASSEM_set_suppress_exp(top_sub, "POINTPATTERN_1_ON_OFF"), 0);
-    EXPECT_NE(qx::run_update_steps(top), 0);   // nothing can read the name without the evaluator
+    EXPECT_NE(qx::run_update_steps(top), 0); // nothing can read the name without the evaluator
     ASSERT_EQ(QX_ASSEM_set_suppress_exp(top_sub, ""), 0);
 
     // Substitution keeps the instance and its occurrence; what lies below is the new part's.
@@ -195,7 +206,8 @@ TEST_F(CoreAssembly, SuppressionRefsetsRepositionAndRemove) {
     EXPECT_EQ(QX_OBJ_ask_status(occ), QX_OBJ_ALIVE);
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(occ), leaf);
     EXPECT_EQ(QX_ASSEM_ask_part_occ_children(occ, &children), 0);
-    EXPECT_EQ(QX_ASSEM_substitute_component(top_leaf, spec("top.prt").c_str(), nullptr, nullptr, -1), QX_ERR_cycle);
+    EXPECT_EQ(QX_ASSEM_substitute_component(top_leaf, spec("top.prt").c_str(), nullptr, nullptr, -1),
+              QX_ERR_cycle);
 
     ASSERT_EQ(QX_ASSEM_remove_instance(top_sub), 0);
     EXPECT_EQ(QX_OBJ_ask_status(occ), QX_OBJ_DELETED);
@@ -215,13 +227,13 @@ TEST_F(CoreAssembly, AttributesTypedReadsDeletesAndLists) {
         int type;
         int want_type;
     } reads[] = {
-        {"ZB_STANDARD_PART", QX_ATTR_integer, QX_ATTR_integer},   // "%d" text read as integer
-        {"KQ_COMPONENT_TYPE", QX_ATTR_integer, 0},                // not a whole integer
-        {"KQ_ALL_NO", QX_ATTR_string, 0},                         // another type is missing
+        {"ZB_STANDARD_PART", QX_ATTR_integer, QX_ATTR_integer}, // "%d" text read as integer
+        {"KQ_COMPONENT_TYPE", QX_ATTR_integer, 0},              // not a whole integer
+        {"KQ_ALL_NO", QX_ATTR_string, 0},                       // another type is missing
         {"KQ_ALL_NO", QX_ATTR_any, QX_ATTR_integer},
         {"HOLE REPORT", QX_ATTR_any, QX_ATTR_null},
         {"MAJOR_DIAMETER", QX_ATTR_real, QX_ATTR_real},
-        {"zb_standard_part", QX_ATTR_any, 0},                     // titles compare exactly
+        {"zb_standard_part", QX_ATTR_any, 0}, // titles compare exactly
     };
     for (const Read& r : reads) {
         int found = -1;
@@ -249,7 +261,7 @@ TEST_F(CoreAssembly, AttributesTypedReadsDeletesAndLists) {
     // Deletes with the type codes the library passes: 5 and 100 both remove a string.
     ASSERT_EQ(QX_ATTR_delete(part, QX_ATTR_string, "ZB_STANDARD_PART"), 0);
     ASSERT_EQ(QX_ATTR_delete(part, QX_ATTR_user, "KQ_COMPONENT_TYPE"), 0);
-    ASSERT_EQ(QX_ATTR_delete(part, QX_ATTR_string, "KQ_ALL_NO"), 0);   // wrong type: stays
+    ASSERT_EQ(QX_ATTR_delete(part, QX_ATTR_string, "KQ_ALL_NO"), 0); // wrong type: stays
     ASSERT_EQ(QX_ATTR_delete(part, QX_ATTR_string, "NOT_THERE"), 0);
     ASSERT_EQ(QX_ATTR_count_attributes(part, QX_ATTR_any, &n), 0);
     EXPECT_EQ(n, 3);
@@ -284,9 +296,13 @@ std::map<tag_t, OccurrenceSnapshot> assembly_occurrence_snapshot() {
     std::map<tag_t, OccurrenceSnapshot> out;
     for (auto& [tag, rec] : qx::assembly_store().occurrences) {
         if (qx::alive_object(tag) == nullptr) continue;
-        out[tag] = {rec.root_part, rec.parent, rec.instance, rec.prototype,
+        out[tag] = {rec.root_part,
+                    rec.parent,
+                    rec.instance,
+                    rec.prototype,
                     std::vector<tag_t>(rec.path.begin(), rec.path.end()),
-                    std::vector<tag_t>(rec.children.begin(), rec.children.end()), qx::find_object(tag)->handle};
+                    std::vector<tag_t>(rec.children.begin(), rec.children.end()),
+                    qx::find_object(tag)->handle};
     }
     return out;
 }
@@ -297,31 +313,44 @@ std::map<tag_t, OccurrenceSnapshot> assembly_occurrence_snapshot() {
 // what a full rebuild of every tree gives: the same tags, paths, parents, children and handles.
 TEST_F(CoreAssembly, AddingComponentsMatchesAFullRebuild) {
     tag_t leaf = make("leaf.prt");
-    tag_t sub = make("sub.prt");   // no components yet: its tree starts with the first add
+    tag_t sub = make("sub.prt"); // no components yet: its tree starts with the first add
     tag_t top = make("top.prt");
     tag_t other = make("other.prt");
     tag_t inst = NULL_TAG;
     // sub stands twice in top and once in other before it has components of its own.
     for (const char* name : {"S1", "S2"})
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), "", name, nullptr, nullptr, -1, &inst, nullptr), 0);
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(other, spec("sub.prt").c_str(), "", "S3", nullptr, nullptr, -1, &inst, nullptr), 0);
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), "", name, nullptr, nullptr, -1,
+                                                &inst, nullptr),
+                  0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(other, spec("sub.prt").c_str(), "", "S3", nullptr, nullptr, -1,
+                                            &inst, nullptr),
+              0);
     EXPECT_EQ(QX_ASSEM_ask_root_part_occ(sub), NULL_TAG);
     for (int i = 0; i < 5; ++i) {
         double origin[3] = {10.0 * i, 0, 0};
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "", origin, nullptr, -1, &inst, nullptr), 0);
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), "", "", origin, nullptr, -1, &inst, nullptr), 0);
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "", origin, nullptr, -1,
+                                                &inst, nullptr),
+                  0);
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), "", "", origin, nullptr, -1,
+                                                &inst, nullptr),
+                  0);
     }
     // A part that holds top: the new component's occurrences also grow in its tree.
     tag_t outer = make("outer.prt");
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(outer, spec("top.prt").c_str(), "", "T", nullptr, nullptr, -1, &inst, nullptr), 0);
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "last", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(outer, spec("top.prt").c_str(), "", "T", nullptr, nullptr, -1,
+                                            &inst, nullptr),
+              0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "last", nullptr, nullptr, -1,
+                                            &inst, nullptr),
+              0);
 
     auto incremental = assembly_occurrence_snapshot();
     qx::rebuild_occurrences();
     EXPECT_EQ(assembly_occurrence_snapshot(), incremental);
     // The index of occurrences by part holds each occurrence under its part and nothing else.
     std::map<qx::Tag, std::set<qx::Tag>> by_part;
-    for (auto& [tag, occurrence] : incremental) by_part[occurrence.prototype].insert(tag);
+    for (auto& [tag, occurrence] : incremental)
+        by_part[occurrence.prototype].insert(tag);
     EXPECT_EQ(qx::assembly_store().occurrences_of_part, by_part);
 
     // leaf under sub: 6 in sub's own tree, 12 in top (S1, S2), 6 in other, 12 in outer; under top: 5 + 5.
@@ -347,7 +376,9 @@ TEST_F(CoreAssembly, AddingAfterAMissingPartAppearsResolvesIt) {
     ASSERT_EQ(QX_PART_save(leaf), 0);
     tag_t top = make("top.prt");
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), "", "L", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("leaf.prt").c_str(), "", "L", nullptr, nullptr, -1,
+                                            &inst, nullptr),
+              0);
     ASSERT_EQ(QX_PART_save(top), 0);
     ASSERT_EQ(QX_PART_close_all(), 0);
     std::filesystem::remove(spec("leaf.prt"));
@@ -361,7 +392,9 @@ TEST_F(CoreAssembly, AddingAfterAMissingPartAppearsResolvesIt) {
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(missing), NULL_TAG);
     tag_t again = make("leaf.prt");
     tag_t other = make("other.prt");
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("other.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("other.prt").c_str(), "", "", nullptr, nullptr, -1,
+                                            &inst, nullptr),
+              0);
     tag_t found = QX_ASSEM_ask_first_occ_of_part(top, again);
     EXPECT_EQ(found, missing); // the same occurrence, now of the part
     EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(missing), again);

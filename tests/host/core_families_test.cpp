@@ -1,5 +1,6 @@
 // Part families: the family table of a template, establishing members in the save folder, the
 // family error report and the host-generated component name.
+#include "core_fixture.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
 #include "qx/families.h"
@@ -7,7 +8,6 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
-#include "core_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -105,7 +105,7 @@ TEST_F(CoreFamilies, EstablishedMemberTakesItsRowAndIsNeverOverwritten) {
     ASSERT_EQ(QX_EXP_ask_tag_of_name(member, "L", &exp), 0);
     double value = 0;
     ASSERT_EQ(QX_EXP_ask_value(exp, &value), 0);
-    EXPECT_DOUBLE_EQ(value, 30.0);   // "D*3" with the template's D=10
+    EXPECT_DOUBLE_EQ(value, 30.0); // "D*3" with the template's D=10
     char text[QX_NAME_BUFSIZE];
     int found = 0;
     ASSERT_EQ(QX_ATTR_ask_string(member, "MATERIAL", text, &found), 0);
@@ -157,7 +157,7 @@ TEST_F(CoreFamilies, FailuresGoToTheFamilyErrorReport) {
     auto log = qx::error_log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0].code, QX_ERR_file_not_found);
-    ASSERT_EQ(QX_FAM_report_errors(&code), 0);   // reported once
+    ASSERT_EQ(QX_FAM_report_errors(&code), 0); // reported once
     EXPECT_EQ(code, 0);
     EXPECT_EQ(qx::error_log().size(), 1u);
 

@@ -5,10 +5,10 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/core_types.h"
+#include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
-#include "qx/files.h"
 #include "qx/testing.h"
 #include "qx/whole_files.h"
 #include "support/temp_dir.h"
@@ -68,7 +68,9 @@ TEST_F(HostileFiles, AFailedSaveKeepsTheOldFile) {
     ASSERT_EQ(QX_PART_save(part), 0);
     const std::string before = ortz::test::read_file(dir / "top.prt");
     for (int i = 0; i < 400; ++i)
-        ASSERT_EQ(QX_ATTR_assign_string(part, ("NOTE_" + std::to_string(i)).c_str(), std::string(40, 'x').c_str()), 0);
+        ASSERT_EQ(
+            QX_ATTR_assign_string(part, ("NOTE_" + std::to_string(i)).c_str(), std::string(40, 'x').c_str()),
+            0);
 
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
@@ -122,7 +124,7 @@ TEST_F(HostileFiles, ASaveCutAtItsRenameKeepsTheOldFileAndLeavesNothingAfterTheN
     QX_TEST_fail_call("QX_FILE_put_in_place", QX_ERR_FILE_ACCESS, 1, 0);
     EXPECT_NE(QX_PART_save(part), 0);
     EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), before);
-    EXPECT_EQ(leftovers(), std::vector<std::string>{});   // the killed save's working file went too
+    EXPECT_EQ(leftovers(), std::vector<std::string>{}); // the killed save's working file went too
 
     // A link to another file is a change on disk since the part was read: the save is refused and
     // writes nothing anywhere. A link to a file that reads as the part did is replaced, not written
@@ -156,8 +158,8 @@ TEST_F(HostileFiles, OnlyRegularFilesOfBoundedSizeAreRead) {
     tag_t child = make("child.prt");
     ASSERT_EQ(QX_PART_save(child), 0);
     tag_t instance = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", nullptr, nullptr, -1, &instance,
-                                            nullptr),
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", nullptr, nullptr, -1,
+                                            &instance, nullptr),
               0);
     ASSERT_EQ(QX_PART_save(top), 0);
     ASSERT_EQ(QX_PART_close_all(), 0);
@@ -177,14 +179,14 @@ TEST_F(HostileFiles, CyclicAssembliesAreRefused) {
     tag_t a = make("a.prt");
     tag_t b = make("b.prt");
     tag_t instance = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(a, spec("b.prt").c_str(), "", "B", nullptr, nullptr, -1, &instance,
-                                            nullptr),
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(a, spec("b.prt").c_str(), "", "B", nullptr, nullptr, -1,
+                                            &instance, nullptr),
               0);
-    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(b, spec("a.prt").c_str(), "", "A", nullptr, nullptr, -1, &instance,
-                                            nullptr),
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(b, spec("a.prt").c_str(), "", "A", nullptr, nullptr, -1,
+                                            &instance, nullptr),
               QX_ERR_cycle);
-    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(a, spec("a.prt").c_str(), "", "A", nullptr, nullptr, -1, &instance,
-                                            nullptr),
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(a, spec("a.prt").c_str(), "", "A", nullptr, nullptr, -1,
+                                            &instance, nullptr),
               QX_ERR_cycle);
     ASSERT_EQ(QX_PART_save(a), 0);
     ASSERT_EQ(QX_PART_save(b), 0);
@@ -227,7 +229,8 @@ TEST_F(HostileFiles, KernelFailuresAreRefusedParts) {
         "CASCADE Topology V1, (c) Matra-Datavision\nLocations 1\n1\n0 0 0 0\n0 0 0 0\n0 0 0 0\n",
         "CASCADE Topology V1, (c) Matra-Datavision\nLocations 1\n2 7 1 0\n",
         "CASCADE Topology V1, (c) Matra-Datavision\nLocations 0\nCurve2ds 0\nCurves 0\nPolygon3D 0\n"
-        "PolygonOnTriangulations 0\nSurfaces 0\nTriangulations 0\n\nTShapes 1\nVe\n1e-07 0 0 0\n0 0\n\n0101101\n*\n"
+        "PolygonOnTriangulations 0\nSurfaces 0\nTriangulations 0\n\nTShapes 1\nVe\n1e-07 0 0 0\n0 "
+        "0\n\n0101101\n*\n"
         "+9 99\n",
     };
     for (const char* text : texts) {
@@ -235,9 +238,11 @@ TEST_F(HostileFiles, KernelFailuresAreRefusedParts) {
         bool put = false;
         for (auto& [key, value] : changed["features"].items())
             if (value.is_array())
-                for (json& f : value) f["frozen"] = text, put = true;
+                for (json& f : value)
+                    f["frozen"] = text, put = true;
         if (!put)
-            for (json& f : changed["features"]["features"]) f["frozen"] = text, put = true;
+            for (json& f : changed["features"]["features"])
+                f["frozen"] = text, put = true;
         ASSERT_TRUE(put) << file["features"].dump().substr(0, 200);
         dir.write("frozen.prt", changed.dump());
         const int rc = open("frozen.prt");
@@ -251,21 +256,22 @@ TEST_F(HostileFiles, KernelFailuresAreRefusedParts) {
     ASSERT_EQ(QX_PART_save(child), 0);
     const double origin[3] = {0, 0, 0}, zero[6] = {0, 0, 0, 0, 0, 0}, parallel[6] = {1, 0, 0, 2, 0, 0};
     tag_t instance = NULL_TAG;
-    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", origin, zero, -1, &instance,
-                                            nullptr),
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", origin, zero, -1,
+                                            &instance, nullptr),
               QX_ERR_bad_argument);
     EXPECT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", origin, parallel, -1,
                                             &instance, nullptr),
               QX_ERR_bad_argument);
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", origin, nullptr, -1, &instance,
-                                            nullptr),
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", origin, nullptr, -1,
+                                            &instance, nullptr),
               0);
     EXPECT_EQ(QX_ASSEM_reposition_instance(instance, origin, zero), QX_ERR_bad_argument);
     ASSERT_EQ(QX_PART_save(top), 0);
     ASSERT_EQ(QX_PART_close_all(), 0);
     json top_file = json::parse(ortz::test::read_file(dir / "top.prt"));
     top_file["assembly"]["instances"][0]["transform"] = json::array();
-    for (int i = 0; i < 16; ++i) top_file["assembly"]["instances"][0]["transform"].push_back(0.0);
+    for (int i = 0; i < 16; ++i)
+        top_file["assembly"]["instances"][0]["transform"].push_back(0.0);
     dir.write("top.prt", top_file.dump());
     EXPECT_EQ(open("top.prt"), QX_ERR_bad_part_file);
 }

@@ -1,5 +1,6 @@
 // Where the core model meets the other areas: suppression expressions through the evaluator, node
 // tokens of expression texts, part-modification messages, and the session state an undo keeps.
+#include "core_fixture.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
@@ -11,7 +12,6 @@
 #include "qx/tooling.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
-#include "core_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -28,15 +28,15 @@ protected:
         ASSERT_EQ(QX_PART_save(insert), 0);
         db = make("db.prt", QX_PART_UNITS_INCH);
         ASSERT_EQ(QX_ATTR_assign_string(db, "SVX_DB", "1"), 0);
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(db, spec("insert.prt").c_str(), "", "INS", nullptr, nullptr, -1,
-                                                &db_insert, nullptr),
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(db, spec("insert.prt").c_str(), "", "INS", nullptr, nullptr,
+                                                -1, &db_insert, nullptr),
                   0);
         ASSERT_EQ(QX_PART_save(db), 0);
         top = make("top.prt");
         ASSERT_EQ(QX_ATTR_assign_string(top, "SVX_PROJECT", "1"), 0);
         tag_t inst = NULL_TAG;
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("db.prt").c_str(), "", "DB", nullptr, nullptr, -1, &inst,
-                                                nullptr),
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("db.prt").c_str(), "", "DB", nullptr, nullptr, -1,
+                                                &inst, nullptr),
                   0);
         ASSERT_EQ(PART_set_displayed_part(top), 0);
         insert_occ = QX_ASSEM_ask_first_occ_of_part(top, insert);
@@ -70,12 +70,12 @@ TEST_F(CoreJoins, NodeTokensBecomeQuotedPartNamesWithUnitFactors) {
         int code;
         const char* want;
     } cases[] = {
-        {"<SVX_DB>::H", 0, "25.4*\"db\"::H"},             // inch part seen from a mm part
-        {"<parent>::H+1", 0, "25.4*\"db\"::H+1"},          // the parent of the occurrence
-        {"{SVX_PROJECT}::W*2", 0, "\"top\"::W*2"},         // same units: no factor
+        {"<SVX_DB>::H", 0, "25.4*\"db\"::H"},      // inch part seen from a mm part
+        {"<parent>::H+1", 0, "25.4*\"db\"::H+1"},  // the parent of the occurrence
+        {"{SVX_PROJECT}::W*2", 0, "\"top\"::W*2"}, // same units: no factor
         {"if (a<b) (1) else (2)", 0, "if (a<b) (1) else (2)"},
         {"if (<SVX_DB>::A>5) (1) else (0)", 0, "if (25.4*\"db\"::A>5) (1) else (0)"},
-        {"<SVX_DB", 0, "<SVX_DB"},                         // unclosed: plain text
+        {"<SVX_DB", 0, "<SVX_DB"}, // unclosed: plain text
         {"10", 0, "10"},
         {"<NO_NODE>::X", QX_ERR_not_found, nullptr},
     };
@@ -103,7 +103,9 @@ TEST_F(CoreJoins, NodeTokensBecomeQuotedPartNamesWithUnitFactors) {
 struct Heard {
     std::vector<tag_t> parts;
 };
-void listen(tag_t part, void* data) { static_cast<Heard*>(data)->parts.push_back(part); }
+void listen(tag_t part, void* data) {
+    static_cast<Heard*>(data)->parts.push_back(part);
+}
 
 TEST_F(CoreJoins, PartModificationMessagesWhileOn) {
     tag_t part = make("plate.prt");
@@ -112,7 +114,7 @@ TEST_F(CoreJoins, PartModificationMessagesWhileOn) {
     int id = 0;
     ASSERT_EQ(QX_PART_add_modified_listener(&listen, &heard, &id), 0);
     ASSERT_EQ(QX_ATTR_assign_string(part, "A", "1"), 0);
-    ASSERT_EQ(QX_ATTR_assign_string(part, "B", "2"), 0);   // already modified: no second message
+    ASSERT_EQ(QX_ATTR_assign_string(part, "B", "2"), 0); // already modified: no second message
     EXPECT_EQ(heard.parts, std::vector<tag_t>{part});
     ASSERT_EQ(QX_PART_save(part), 0);
     ASSERT_EQ(QX_SESSION_set_part_messages(0), 0);
@@ -120,7 +122,7 @@ TEST_F(CoreJoins, PartModificationMessagesWhileOn) {
     EXPECT_EQ(heard.parts.size(), 1u);
     int modified = 0;
     ASSERT_EQ(QX_PART_is_modified(part, &modified), 0);
-    EXPECT_EQ(modified, 1);   // the part is modified all the same
+    EXPECT_EQ(modified, 1); // the part is modified all the same
     ASSERT_EQ(QX_SESSION_set_part_messages(1), 0);
     ASSERT_EQ(QX_PART_save(part), 0);
     ASSERT_EQ(QX_PART_remove_modified_listener(id), 0);
@@ -147,7 +149,7 @@ TEST_F(CoreJoins, UndoKeepsTheSessionStateOfEnvironmentAndUser) {
     int found = 1;
     char value[QX_NAME_BUFSIZE];
     ASSERT_EQ(QX_ATTR_ask_string(part, "MODEL", value, &found), 0);
-    EXPECT_EQ(found, 0);   // the model went back
+    EXPECT_EQ(found, 0); // the model went back
     char* env = nullptr;
     ASSERT_EQ(QX_ENV_translate_variable("QX_UNDO_PROBE", &env), 0);
     ASSERT_NE(env, nullptr);

@@ -1,6 +1,7 @@
 // Rules, layers and display, coordinate systems and matrices, the tooling library and the
 // journalled layer through their interfaces.
 #include "core_fixture.h"
+#include "core_model/core.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
@@ -12,7 +13,6 @@
 #include "qx/tooling.h"
 #include "qx/udobj.h"
 #include "qx/vecmat.h"
-#include "core_model/core.h"
 
 #include <cmath>
 #include <cstdio>
@@ -32,7 +32,9 @@ TEST_F(CoreMisc, RulesAreRecordedAndEmptyNamesRefused) {
         const char* name;
         const char* cls;
         int rc;
-    } cases[] = {{"pin1", "EJ_PIN", 0}, {"", "EJ_PIN", QX_ERR_bad_argument}, {"pin2", "", QX_ERR_bad_argument},
+    } cases[] = {{"pin1", "EJ_PIN", 0},
+                 {"", "EJ_PIN", QX_ERR_bad_argument},
+                 {"pin2", "", QX_ERR_bad_argument},
                  {"pin3", nullptr, QX_ERR_bad_argument}};
     for (const Case& c : cases)
         EXPECT_EQ(QX_QN_create_child_rule(part, "root:", c.name, c.cls, 2, names, values), c.rc) << c.name;
@@ -59,14 +61,14 @@ TEST_F(CoreMisc, LayersDisplayAndHighlight) {
     tag_t obj = NULL_TAG;
     ASSERT_EQ(UDOBJ_create_class("C", "C", &cls), 0);
     ASSERT_EQ(QX_LAYER_set_status(60, QX_LAYER_WORK), 0);
-    ASSERT_EQ(UDOBJ_create_udo(cls, &obj), 0);   // made on the work layer
+    ASSERT_EQ(UDOBJ_create_udo(cls, &obj), 0); // made on the work layer
     QX_OBJ_disp_props_t props;
     ASSERT_EQ(QX_OBJ_ask_display_properties(obj, &props), 0);
     EXPECT_EQ(props.layer, 60);
     struct Case {
         int layer, status, rc, want;
     } cases[] = {
-        {1, QX_LAYER_INVISIBLE, 0, QX_LAYER_INVISIBLE},   // the old work layer is free again
+        {1, QX_LAYER_INVISIBLE, 0, QX_LAYER_INVISIBLE}, // the old work layer is free again
         {60, QX_LAYER_INVISIBLE, QX_ERR_refused, QX_LAYER_WORK},
         {255, QX_LAYER_VISIBLE_ONLY, 0, QX_LAYER_VISIBLE_ONLY},
         {257, QX_LAYER_SELECTABLE, QX_ERR_bad_argument, 0},
@@ -109,11 +111,12 @@ TEST_F(CoreMisc, WcsAndPointMappingThroughTheWorkOccurrence) {
     tag_t child = make("c.prt");
     ASSERT_EQ(QX_PART_save(child), 0);
     tag_t top = make("t.prt");
-    double at[3] = {10, 0, 0}, axes[6] = {0, 1, 0, -1, 0, 0};   // rotated 90 deg about Z
+    double at[3] = {10, 0, 0}, axes[6] = {0, 1, 0, -1, 0, 0}; // rotated 90 deg about Z
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("c.prt").c_str(), "", "", at, axes, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("c.prt").c_str(), "", "", at, axes, -1, &inst, nullptr),
+              0);
 
-    double wcs_m[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0};   // X along Z, Y along X
+    double wcs_m[9] = {0, 0, 1, 1, 0, 0, 0, 1, 0}; // X along Z, Y along X
     tag_t matrix = NULL_TAG, csys = NULL_TAG, saved = NULL_TAG;
     ASSERT_EQ(QX_CSYS_save_wcs(&saved), 0);
     ASSERT_EQ(QX_CSYS_create_matrix(wcs_m, &matrix), 0);
@@ -138,7 +141,8 @@ TEST_F(CoreMisc, WcsAndPointMappingThroughTheWorkOccurrence) {
     for (const Case& c : cases) {
         double out[3];
         ASSERT_EQ(QX_CSYS_map_point(c.from, c.in, c.to, out), 0);
-        for (int i = 0; i < 3; ++i) EXPECT_NEAR(out[i], c.want[i], 1e-12) << c.from << "->" << c.to << " [" << i << "]";
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(out[i], c.want[i], 1e-12) << c.from << "->" << c.to << " [" << i << "]";
     }
     double out[3];
     EXPECT_EQ(QX_CSYS_map_point(5, origin, 1, out), QX_ERR_bad_argument);
@@ -152,7 +156,8 @@ TEST_F(CoreMisc, WcsAndPointMappingThroughTheWorkOccurrence) {
 }
 
 TEST_F(CoreMisc, EveryCoreCodeHasAText) {
-    for (int code = QX_ERR_invalid_tag; code <= QX_ERR_attr_type; ++code) EXPECT_NE(qx::core_error_text(code), nullptr) << code;
+    for (int code = QX_ERR_invalid_tag; code <= QX_ERR_attr_type; ++code)
+        EXPECT_NE(qx::core_error_text(code), nullptr) << code;
     EXPECT_EQ(qx::core_error_text(1050014), nullptr);
 }
 
@@ -227,7 +232,7 @@ TEST_F(CoreMisc, ToolingLibrary) {
     ASSERT_EQ(TOOLING_ASSY_set_kq_assem_options(&before), 0);
     ASSERT_EQ(QX_ASSEM_ask_assem_options(&now), 0);
     EXPECT_EQ(now.load_fully, 1);
-    EXPECT_EQ(before.load_fully, 0);   // handed back for the restore
+    EXPECT_EQ(before.load_fully, 0); // handed back for the restore
     ASSERT_EQ(QX_ASSEM_set_assem_options(&before), 0);
 
     double origin[3] = {5, 0, 0}, axes[6] = {0, 1, 0, 0, 0, 1}, xf[4][4];
@@ -237,8 +242,8 @@ TEST_F(CoreMisc, ToolingLibrary) {
     double o[3], m[9];
     ASSERT_EQ(QX_ASSEM_ask_instance_position(inst, o, m), 0);
     EXPECT_DOUBLE_EQ(o[0], 5);
-    EXPECT_DOUBLE_EQ(m[1], 1);   // X axis (0,1,0)
-    EXPECT_DOUBLE_EQ(m[5], 1);   // Y axis (0,0,1)
+    EXPECT_DOUBLE_EQ(m[1], 1); // X axis (0,1,0)
+    EXPECT_DOUBLE_EQ(m[5], 1); // Y axis (0,0,1)
 
     tag_t found = NULL_TAG;
     ASSERT_EQ(TOOLING_ask_attribute_part("ZB_STANDARD_PART", &found), 0);
@@ -252,7 +257,7 @@ TEST_F(CoreMisc, ToolingLibrary) {
 
     QX_TOOLING_thread_info_t info{};
     std::snprintf(info.callout, sizeof info.callout, "M8x1.25");
-    std::memset(info.pitch, '7', sizeof info.pitch);   // no terminating zero: read bounded
+    std::memset(info.pitch, '7', sizeof info.pitch); // no terminating zero: read bounded
     ASSERT_EQ(TOOLING_add_thread_information_to_face_attributes(child, &info), 0);
     int n = 0;
     ASSERT_EQ(QX_ATTR_count_attributes(child, QX_ATTR_string, &n), 0);
@@ -333,7 +338,8 @@ TEST_F(CoreMisc, JournalledLayerThrowsHostErrors) {
     EXPECT_THROW(components->ReplaceReferenceSet(comp, "MISSING"), qx::HostError);
     components->RemoveComponent(comp);
     EXPECT_EQ(QX_OBJ_ask_status(comp), QX_OBJ_DELETED);
-    EXPECT_THROW(components->AddComponent(a, spec("none.prt"), "", "", nullptr, nullptr, -1, nullptr), qx::HostError);
+    EXPECT_THROW(components->AddComponent(a, spec("none.prt"), "", "", nullptr, nullptr, -1, nullptr),
+                 qx::HostError);
 }
 
 } // namespace

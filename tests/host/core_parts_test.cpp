@@ -13,9 +13,9 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/refsets.h"
+#include "qx/session.h"
 #include "qx/testing.h"
 #include "qx/udobj.h"
-#include "qx/session.h"
 #include "qx/undo.h"
 #include "support/temp_dir.h"
 
@@ -133,11 +133,13 @@ TEST_F(CoreParts, SaveReopenGivesTheSamePartAndHandlesSurvive) {
     ASSERT_EQ(QX_ATTR_assign_integer(top, "KQ_ALL_NO", 7), 0);
     double origin[3] = {10, 20, 30}, axes[6] = {0, 1, 0, -1, 0, 0};
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "CHILD", origin, axes, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "CHILD", origin, axes, -1,
+                                            &inst, nullptr),
+              0);
     tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, child);
     ASSERT_NE(occ, NULL_TAG);
     ASSERT_EQ(QX_ATTR_assign_string(occ, "ZB_SMART_POSITION", "occ-side"), 0);
-    tag_t refset = NULL_TAG;   // made after the occurrence: the file order must not depend on it
+    tag_t refset = NULL_TAG; // made after the occurrence: the file order must not depend on it
     ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &inst, 1, &refset), 0);
     ASSERT_EQ(QX_ATTR_assign_real(refset, "WEIGHT", 1.5), 0);
     char* inst_handle = nullptr;
@@ -189,7 +191,7 @@ TEST_F(CoreParts, SaveReopenGivesTheSamePartAndHandlesSurvive) {
     double t[4][4];
     ASSERT_EQ(QX_ASSEM_ask_transform_of_occ(occ2, t), 0);
     EXPECT_DOUBLE_EQ(t[0][3], 10);
-    EXPECT_DOUBLE_EQ(t[1][0], 1);   // X axis of the component is the parent's Y
+    EXPECT_DOUBLE_EQ(t[1][0], 1); // X axis of the component is the parent's Y
     int part_status = -1;
     ASSERT_EQ(QX_PART_ask_status(reopened, &part_status), 0);
     EXPECT_EQ(part_status, 1);
@@ -209,8 +211,12 @@ TEST_F(CoreParts, OpenReportsMissingComponentsAndPartialLoads) {
     ASSERT_EQ(QX_PART_save(child), 0);
     tag_t top = make("t.prt");
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("c.prt").c_str(), nullptr, "", nullptr, nullptr, -1, &inst, nullptr), 0);
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("c.prt").c_str(), nullptr, "", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("c.prt").c_str(), nullptr, "", nullptr, nullptr, -1,
+                                            &inst, nullptr),
+              0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("c.prt").c_str(), nullptr, "", nullptr, nullptr, -1,
+                                            &inst, nullptr),
+              0);
     ASSERT_EQ(QX_PART_save(top), 0);
     ASSERT_EQ(QX_PART_close(top, 1), 0);
     EXPECT_EQ(QX_PART_ask_num_parts(), 0);
@@ -222,11 +228,13 @@ TEST_F(CoreParts, OpenReportsMissingComponentsAndPartialLoads) {
     ASSERT_EQ(QX_ASSEM_set_assem_options(&partial), 0);
     tag_t opened = NULL_TAG;
     ASSERT_EQ(QX_PART_open_quiet(spec("t.prt").c_str(), &opened, nullptr), 0);
-    EXPECT_EQ(QX_PART_ask_display_part(), NULL_TAG);   // quiet: nothing made current
+    EXPECT_EQ(QX_PART_ask_display_part(), NULL_TAG); // quiet: nothing made current
     EXPECT_EQ(QX_PART_is_loaded("c.prt"), QX_PART_PARTIALLY_LOADED);
     int occs = 0;
     tag_t* list = nullptr;
-    ASSERT_EQ(QX_ASSEM_ask_occs_of_part(NULL_TAG, PART_ask_part_of_filename("c", &child) == 0 ? child : 0, &occs, &list), 0);
+    ASSERT_EQ(QX_ASSEM_ask_occs_of_part(NULL_TAG, PART_ask_part_of_filename("c", &child) == 0 ? child : 0,
+                                        &occs, &list),
+              0);
     EXPECT_EQ(occs, 2);
     QX_free(list);
     ASSERT_EQ(QX_PART_load_fully(child), 0);
@@ -244,7 +252,7 @@ TEST_F(CoreParts, OpenReportsMissingComponentsAndPartialLoads) {
     tag_t root = QX_ASSEM_ask_root_part_occ(opened);
     tag_t* children = nullptr;
     ASSERT_EQ(QX_ASSEM_ask_part_occ_children(root, &children), 2);
-    EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(children[0]), NULL_TAG);   // not loaded
+    EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(children[0]), NULL_TAG); // not loaded
     char name[QX_FSPEC_BUFSIZE];
     ASSERT_EQ(QX_ASSEM_ask_part_name_of_child(QX_ASSEM_ask_inst_of_part_occ(children[0]), name), 0);
     EXPECT_EQ(std::string(name), spec("c.prt"));
@@ -253,13 +261,14 @@ TEST_F(CoreParts, OpenReportsMissingComponentsAndPartialLoads) {
 
 TEST_F(CoreParts, HandWrittenFileWithEverySectionLoads) {
     // The fuzzer's seed: a part file as another program might write it.
-    std::string text = ortz::test::read_file(ortz::test::source_dir() / "fuzz/corpus/fuzz_part_file/seed.prt");
+    std::string text =
+        ortz::test::read_file(ortz::test::source_dir() / "fuzz/corpus/fuzz_part_file/seed.prt");
     ASSERT_FALSE(text.empty());
     dir.write("seed.prt", text);
     tag_t part = NULL_TAG;
     QX_PART_load_status_t status;
     ASSERT_EQ(QX_PART_open(spec("seed.prt").c_str(), &part, &status), 0);
-    EXPECT_EQ(status.failed, 1);   // its component file is not there
+    EXPECT_EQ(status.failed, 1); // its component file is not there
     QX_PART_free_load_status(&status);
     tag_t refset = NULL_TAG;
     ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(part, "TRUE", QX_reference_set_type, &refset), 0);
@@ -279,17 +288,18 @@ TEST_F(CoreParts, HandWrittenFileWithEverySectionLoads) {
 // An area that writes only a count and makes its objects again itself when the file is read.
 constexpr int kAreaType = 999;
 qx::Registrar area_section([] {
-    qx::register_part_file_section(
-        {"test_area", 500,
-         [](qx::Tag part, nlohmann::json& out) {
-             int n = 0;
-             for (qx::Tag t : qx::objects_of_part(part)) n += qx::find_object(t)->type == kAreaType ? 1 : 0;
-             if (n > 0) out = n;
-         },
-         [](qx::Tag part, const nlohmann::json& in) {
-             for (int i = 0; in.is_number() && i < in.get<int>(); ++i) qx::new_object(kAreaType, 0, part);
-             return 0;
-         }});
+    qx::register_part_file_section({"test_area", 500,
+                                    [](qx::Tag part, nlohmann::json& out) {
+                                        int n = 0;
+                                        for (qx::Tag t : qx::objects_of_part(part))
+                                            n += qx::find_object(t)->type == kAreaType ? 1 : 0;
+                                        if (n > 0) out = n;
+                                    },
+                                    [](qx::Tag part, const nlohmann::json& in) {
+                                        for (int i = 0; in.is_number() && i < in.get<int>(); ++i)
+                                            qx::new_object(kAreaType, 0, part);
+                                        return 0;
+                                    }});
 });
 
 TEST_F(CoreParts, ObjectsAnAreaMakesAgainKeepHandlesAndAttributes) {
@@ -307,8 +317,9 @@ TEST_F(CoreParts, ObjectsAnAreaMakesAgainKeepHandlesAndAttributes) {
     ASSERT_EQ(QX_PART_open(spec("area.prt").c_str(), &part, nullptr), 0);
     int count = 0;
     tag_t cursor = NULL_TAG;
-    while (QX_OBJ_cycle_objs_in_part(part, kAreaType, &cursor) == 0 && cursor != NULL_TAG) ++count;
-    EXPECT_EQ(count, 2);   // no second copy of the area's objects
+    while (QX_OBJ_cycle_objs_in_part(part, kAreaType, &cursor) == 0 && cursor != NULL_TAG)
+        ++count;
+    EXPECT_EQ(count, 2); // no second copy of the area's objects
     tag_t found = NULL_TAG;
     ASSERT_EQ(QX_OBJ_ask_tag_of_handle(handle, &found), 0);
     ASSERT_NE(found, NULL_TAG);
@@ -356,8 +367,8 @@ TEST_F(CoreParts, BadFilesGiveCodes) {
          R"({"qx_part_file":1,"uid":"u","units":1,"objects":[{"id":-1.5,"type":2,"subtype":0}]})",
          QX_ERR_bad_part_file},
     };
-    std::string deep = R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"x":)" + std::string(100000, '[') +
-                       std::string(100000, ']') + "}";
+    std::string deep = R"({"qx_part_file":1,"uid":"u","units":1,"objects":[],"x":)" +
+                       std::string(100000, '[') + std::string(100000, ']') + "}";
     dir.write("deep.prt", deep);
     tag_t none = 77;
     EXPECT_EQ(QX_PART_open(spec("deep.prt").c_str(), &none, nullptr), QX_ERR_bad_part_file);
@@ -384,7 +395,7 @@ TEST_F(CoreParts, ManagedModeEncodesReversibly) {
     int decoded = 1;
     EXPECT_EQ(QX_PDM_encode_part_filename("1234", "A", encoded), QX_ERR_not_managed);
     EXPECT_EQ(QX_PDM_decode_part_filename("@DB/1234/A", number, revision, &decoded), 0);
-    EXPECT_EQ(decoded, 0);   // off: never decoded
+    EXPECT_EQ(decoded, 0); // off: never decoded
     ASSERT_EQ(QX_PDM_set_active(1), 0);
     ASSERT_EQ(QX_PDM_set_folder(dir.str().c_str()), 0);
     const char* pairs[][2] = {{"1234", "A"}, {"MB/100%", "02"}, {"x", ""}};
@@ -519,10 +530,14 @@ TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAndLinksAreSaved)
     tag_t sub = make("sub.prt");
     double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "LEAF", origin, axes, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "LEAF", origin, axes, -1,
+                                            &inst, nullptr),
+              0);
     ASSERT_EQ(QX_PART_save(sub), 0);
     tag_t top = make("top.prt");
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), "", "SUB", origin, axes, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), "", "SUB", origin, axes, -1, &inst,
+                                            nullptr),
+              0);
     tag_t nested = QX_ASSEM_ask_first_occ_of_part(top, leaf);
     ASSERT_NE(nested, NULL_TAG);
     ASSERT_EQ(QX_ATTR_assign_string(nested, "KQ_SIDE", "A"), 0);
@@ -536,7 +551,7 @@ TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAndLinksAreSaved)
     ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "top"), 0);
     ASSERT_EQ(QX_PART_save(top), 0);
     int modified = -1;
-    ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "top"), 0);   // the same value: no change
+    ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "top"), 0); // the same value: no change
     ASSERT_EQ(QX_PART_is_modified(top, &modified), 0);
     EXPECT_EQ(modified, 0);
     ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "moved"), 0);

@@ -1,9 +1,9 @@
 // The product-data manager's item store: names it accepts, parts brought in as items (their
 // components naming items), nothing overwritten, and the store kept in the manager's folder.
+#include "core_fixture.h"
 #include "qx/assemblies.h"
 #include "qx/parts.h"
 #include "qx/testing.h"
-#include "core_fixture.h"
 
 #include <filesystem>
 #include <string>
@@ -24,8 +24,8 @@ protected:
         tag_t plate = make("plate.prt");
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(plate, spec("bolt.prt").c_str(), "", "", origin, axes, -1, &instance,
-                                                nullptr),
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(plate, spec("bolt.prt").c_str(), "", "", origin, axes, -1,
+                                                &instance, nullptr),
                   0);
         ASSERT_EQ(QX_PART_save(plate), 0);
         ASSERT_EQ(QX_PART_close_all(), 0);
@@ -35,7 +35,18 @@ protected:
 TEST_F(CorePdmStore, NamesTheManagerRefuses) {
     assembly();
     char encoded[QX_FSPEC_BUFSIZE] = "x";
-    const char* numbers[] = {"", " lead", "trail ", "a\\b", "c:d", "q?", "s*", "t\"", "l<", "g>", "p|", "tab\t",
+    const char* numbers[] = {"",
+                             " lead",
+                             "trail ",
+                             "a\\b",
+                             "c:d",
+                             "q?",
+                             "s*",
+                             "t\"",
+                             "l<",
+                             "g>",
+                             "p|",
+                             "tab\t",
                              "0123456789012345678901234567890123456789012345678901234567890123456789"
                              "0123456789012345678901234567890123456789012345678901234567890"};
     for (const char* number : numbers) {

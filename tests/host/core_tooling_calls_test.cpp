@@ -1,19 +1,19 @@
 // Smaller calls of the tooling library and the part loader: customer defaults with a preset,
 // layer status, part blanking, bodies by title, the work part's name, loading for a complete
 // update and the context point adjustment.
+#include "core_fixture.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
 #include "qx/geometric_expressions.h"
-#include "qx/memory.h"
 #include "qx/layers.h"
+#include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/tooling.h"
-#include "core_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,8 @@ TEST_F(CoreToolingCalls, LayersBlankingBodiesAndNames) {
     ASSERT_EQ(QX_PART_save(child), 0);
     tag_t top = make("top.prt");
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("insert.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr),
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("insert.prt").c_str(), "", "", nullptr, nullptr, -1,
+                                            &inst, nullptr),
               0);
     ASSERT_EQ(TOOLING_LAYER_set_status(99, 2), 0);
     int status = 0;
@@ -75,7 +76,7 @@ TEST_F(CoreToolingCalls, LayersBlankingBodiesAndNames) {
     ASSERT_EQ(TOOLING_ask_body_of_title(NULL_TAG, "ZB_CORE_SURF", &found), 0);
     EXPECT_EQ(found, body);
     ASSERT_EQ(TOOLING_ask_body_of_title(top, "ZB_CORE_SURF", &found), 0);
-    EXPECT_EQ(found, NULL_TAG);   // not in that part
+    EXPECT_EQ(found, NULL_TAG); // not in that part
 }
 
 TEST_F(CoreToolingCalls, CompleteUpdateLoadsTheWholeTreeFully) {
@@ -83,16 +84,18 @@ TEST_F(CoreToolingCalls, CompleteUpdateLoadsTheWholeTreeFully) {
     ASSERT_EQ(QX_PART_save(leaf), 0);
     tag_t sub = make("sub.prt");
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr),
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(sub, spec("leaf.prt").c_str(), "", "", nullptr, nullptr, -1,
+                                            &inst, nullptr),
               0);
     ASSERT_EQ(QX_PART_save(sub), 0);
     tag_t top = make("top.prt");
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr),
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("sub.prt").c_str(), "", "", nullptr, nullptr, -1, &inst,
+                                            nullptr),
               0);
     ASSERT_EQ(QX_PART_save(top), 0);
     ASSERT_EQ(QX_PART_close_all(), 0);
 
-    QX_ASSEM_options_t options{1, 0, 1, 0};   // components stay unloaded
+    QX_ASSEM_options_t options{1, 0, 1, 0}; // components stay unloaded
     ASSERT_EQ(QX_ASSEM_set_assem_options(&options), 0);
     QX_PART_load_status_t status;
     ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &top, &status), 0);
@@ -106,7 +109,7 @@ TEST_F(CoreToolingCalls, CompleteUpdateLoadsTheWholeTreeFully) {
     EXPECT_NE(QX_ASSEM_ask_first_occ_of_part(top, leaf_part), NULL_TAG);
     QX_ASSEM_options_t now;
     ASSERT_EQ(QX_ASSEM_ask_assem_options(&now), 0);
-    EXPECT_EQ(now.load_components, 0);   // the options are the caller's again
+    EXPECT_EQ(now.load_components, 0); // the options are the caller's again
     EXPECT_EQ(DUC_load_for_complete_update(12345, nullptr, 2, 1), QX_ERR_not_a_part);
 }
 
@@ -168,9 +171,10 @@ TEST_F(CoreToolingCalls, NewPartFromATemplate) {
     tag_t exp = NULL_TAG;
     ASSERT_EQ(QX_EXP_create_in_part(tpl, "H=96", &exp), 0);
     ASSERT_EQ(QX_PART_save(tpl), 0);
-    ASSERT_EQ(QX_ATTR_assign_string(tpl, "UNSAVED", "1"), 0);   // a loaded template is taken as it is
+    ASSERT_EQ(QX_ATTR_assign_string(tpl, "UNSAVED", "1"), 0); // a loaded template is taken as it is
     tag_t job = NULL_TAG;
-    ASSERT_EQ(QX_PART_new_from_template(spec("moldbase_mm.prt").c_str(), spec("job_mb.prt").c_str(), &job), 0);
+    ASSERT_EQ(QX_PART_new_from_template(spec("moldbase_mm.prt").c_str(), spec("job_mb.prt").c_str(), &job),
+              0);
     ASSERT_NE(job, tpl);
     EXPECT_EQ(QX_PART_ask_display_part(), job);
     tag_t copy = NULL_TAG;
@@ -192,11 +196,13 @@ TEST_F(CoreToolingCalls, NewPartFromATemplate) {
     }
     // Nothing is overwritten: a loaded name or an existing file is refused.
     tag_t refused = NULL_TAG;
-    EXPECT_EQ(QX_PART_new_from_template(spec("moldbase_mm.prt").c_str(), spec("job_mb.prt").c_str(), &refused),
-              QX_ERR_part_already_loaded);
+    EXPECT_EQ(
+        QX_PART_new_from_template(spec("moldbase_mm.prt").c_str(), spec("job_mb.prt").c_str(), &refused),
+        QX_ERR_part_already_loaded);
     ASSERT_EQ(QX_PART_close(job, 0), 0);
-    EXPECT_EQ(QX_PART_new_from_template(spec("moldbase_mm.prt").c_str(), spec("job_mb.prt").c_str(), &refused),
-              QX_ERR_refused);
+    EXPECT_EQ(
+        QX_PART_new_from_template(spec("moldbase_mm.prt").c_str(), spec("job_mb.prt").c_str(), &refused),
+        QX_ERR_refused);
     EXPECT_EQ(QX_PART_new_from_template(spec("missing.prt").c_str(), spec("job2.prt").c_str(), &refused),
               QX_ERR_file_not_found);
     EXPECT_EQ(refused, NULL_TAG);

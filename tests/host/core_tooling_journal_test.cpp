@@ -1,5 +1,6 @@
 // Concept-design services, the journalled reusable-part, clone and concept-position builders,
 // the journalled update and the remembered constraints of parts.
+#include "core_fixture.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/command_class.h"
@@ -12,7 +13,6 @@
 #include "qx/positioning.h"
 #include "qx/testing.h"
 #include "qx/undo.h"
-#include "core_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -54,9 +54,12 @@ struct Info {
         pair(0, "ORIGINAL_NAME", "pin.prt");
         pair(1, "CURRENT_NAME", "P1_pin");
         pair(11, "PART_NUMBER", "QX000008");
-        for (auto& s : dims) d.push_back(s.data());
-        for (auto& s : options) o.push_back(s.data());
-        for (auto& s : clones) c.push_back(s.data());
+        for (auto& s : dims)
+            d.push_back(s.data());
+        for (auto& s : options)
+            o.push_back(s.data());
+        for (auto& s : clones)
+            c.push_back(s.data());
         d.push_back(nullptr), o.push_back(nullptr), c.push_back(nullptr);
         info.dimension_list = d.data();
         info.option_list = o.data();
@@ -123,7 +126,7 @@ TEST_F(CoreToolingJournal, SymbolsExpressionsAndInformationAttributes) {
     const double matrix[9] = {0, 1, 0, -1, 0, 0, 0, 0, 1};
     tag_t symbol = NULL_TAG;
     ASSERT_EQ(TOOLING_CD_insert_symbol(point, matrix, "PIN_SYM", &symbol), 0);
-    EXPECT_EQ(symbol, NULL_TAG);   // not a known symbol
+    EXPECT_EQ(symbol, NULL_TAG); // not a known symbol
     ASSERT_EQ(QX_TOOLING_CD_register_symbol("pin.xls", "PIN_SYM"), 0);
     ASSERT_EQ(TOOLING_CD_insert_symbol(point, matrix, "PIN_SYM", &symbol), 0);
     ASSERT_NE(symbol, NULL_TAG);
@@ -153,7 +156,7 @@ TEST_F(CoreToolingJournal, SymbolsExpressionsAndInformationAttributes) {
     EXPECT_EQ(attr(point, "ZB_STD_OPT_LAB"), "6*");
     EXPECT_EQ(attr(point, "CHILD_ORIGINAL_NAME0"), "pin_sub");
     EXPECT_EQ(attr(point, "CHILD_CURRENT_NAME0"), "P1_pin_sub");
-    EXPECT_EQ(attr(point, "CHILD_ORIGINAL_NAME1"), "QX000009");   // 2 texts per child
+    EXPECT_EQ(attr(point, "CHILD_ORIGINAL_NAME1"), "QX000009"); // 2 texts per child
     tag_t other = point_at(0, 0, 9);
     ASSERT_EQ(TOOLING_CD_assign_info_attributes(other, &info.info, 1), 0);
     EXPECT_EQ(attr(other, "PART_NUMBER"), "QX000008");
@@ -195,11 +198,17 @@ TEST_F(CoreToolingJournal, CloneNamesForAnAssemblyReadFromItsFiles) {
     ASSERT_EQ(QX_PART_save(b), 0);
     tag_t a = make("a.prt");
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(a, spec("b.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(
+        QX_ASSEM_add_part_to_assembly(a, spec("b.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr),
+        0);
     ASSERT_EQ(QX_PART_save(a), 0);
     tag_t top = make("top.prt");
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("a.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr), 0);
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("b.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("a.prt").c_str(), "", "", nullptr, nullptr, -1, &inst,
+                                            nullptr),
+              0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("b.prt").c_str(), "", "", nullptr, nullptr, -1, &inst,
+                                            nullptr),
+              0);
     ASSERT_EQ(QX_PART_save(top), 0);
     ASSERT_EQ(QX_PART_close_all(), 0);
     tag_t project = make("project.prt");
@@ -223,7 +232,7 @@ TEST_F(CoreToolingJournal, CloneNamesForAnAssemblyReadFromItsFiles) {
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].source_simple_name, "top");
     EXPECT_EQ(items[0].new_name, "P1_top");
-    EXPECT_EQ(items[1].new_name, "P1_a_1");   // "P1_a.prt" is already in the folder
+    EXPECT_EQ(items[1].new_name, "P1_a_1"); // "P1_a.prt" is already in the folder
     EXPECT_EQ(items[1].new_file, spec("out") + "\\P1_a_1.prt");
     EXPECT_EQ(items[2].source_simple_name, "b");
     EXPECT_EQ(items[2].part_number, "");
@@ -268,11 +277,11 @@ TEST_F(CoreToolingJournal, ConceptPositionBuilderPlacesPointsWithTheInformation)
     ASSERT_EQ(QX_TOOLING_CD_register_symbol("pin.xls", "PIN_SYM"), 0);
     auto* positions = collection<qx::ConceptPositionCollection>("Tooling.ConceptPositionCollection");
     qx::ConceptPositionBuilder* builder = positions->CreateBuilder(part);
-    EXPECT_THROW(builder->Commit(), qx::HostError);   // no information yet
+    EXPECT_THROW(builder->Commit(), qx::HostError); // no information yet
     {
         Info info("PIN_SYM");
         builder->SetInformation(info.info);
-    }   // the builder keeps its own copy of the lists
+    } // the builder keeps its own copy of the lists
     qx::install_command_behaviour("OKV::ToolingUI::UICompConceptPosition", [](const qx::CommandContext& c) {
         auto* b = static_cast<qx::ConceptPositionBuilder*>(c.methodic_object);
         const double origin[3] = {10, 20, 0}, matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
@@ -307,7 +316,7 @@ TEST_F(CoreToolingJournal, UpdateDeletesItsListAndGoesBackToTheMarkOnFailure) {
     EXPECT_EQ(update->DoUpdate(0), 2);
     EXPECT_EQ(QX_OBJ_ask_status(p1), 0);
     EXPECT_EQ(update->DeleteListSize(), 0u);
-    EXPECT_THROW(update->AddToDeleteList(p1), qx::HostError);   // no longer alive
+    EXPECT_THROW(update->AddToDeleteList(p1), qx::HostError); // no longer alive
 
     tag_t p3 = point_at(2, 0, 0);
     int mark = 0;
@@ -336,7 +345,8 @@ TEST_F(CoreToolingJournal, ComponentRecallsTheConstraintsItsPartRemembers) {
     ASSERT_EQ(QX_PART_save(pin), 0);
     tag_t top = make("top.prt");
     tag_t inst = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("pin.prt").c_str(), "", "", nullptr, nullptr, -1, &inst, nullptr),
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("pin.prt").c_str(), "", "", nullptr, nullptr, -1, &inst,
+                                            nullptr),
               0);
     tag_t occ = QX_ASSEM_ask_first_occ_of_part(top, pin);
     ASSERT_NE(occ, NULL_TAG);

@@ -4,11 +4,11 @@
 #include "qx/attributes.h"
 #include "qx/csys.h"
 #include "qx/layers.h"
-#include "qx/rules.h"
 #include "qx/objects.h"
 #include "qx/refsets.h"
-#include "qx/udobj.h"
+#include "qx/rules.h"
 #include "qx/tooling.h"
+#include "qx/udobj.h"
 #include "qx/undo.h"
 
 #include <vector>
@@ -35,7 +35,8 @@ TEST_F(CoreUdo, LinksStayGroupedByTypeAndDataEdits) {
     EXPECT_EQ(again, 0u);
     tag_t udo = NULL_TAG, a = NULL_TAG, b = NULL_TAG, c = NULL_TAG, d = NULL_TAG;
     ASSERT_EQ(UDOBJ_create_udo(cls, &udo), 0);
-    for (tag_t* t : {&a, &b, &c, &d}) ASSERT_EQ(UDOBJ_create_udo(cls, t), 0);
+    for (tag_t* t : {&a, &b, &c, &d})
+        ASSERT_EQ(UDOBJ_create_udo(cls, t), 0);
     // Added 4, 4, 1, 3, 1: kept as 1 1 3 4 4, each type in insertion order.
     QX_UDOBJ_link_t add[] = {{4, a, 0}, {4, b, 0}, {1, c, 0}, {3, d, 0}, {1, a, 0}};
     ASSERT_EQ(UDOBJ_add_links(udo, 5, add), 0);
@@ -78,7 +79,8 @@ TEST_F(CoreUdo, LinksStayGroupedByTypeAndDataEdits) {
 
     std::vector<tag_t> cycled;
     tag_t cursor = NULL_TAG;
-    while (UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), cls, &cursor) == 0 && cursor != NULL_TAG) cycled.push_back(cursor);
+    while (UDOBJ_cycle_udos_by_class(CONTEXT_ask_work_part(), cls, &cursor) == 0 && cursor != NULL_TAG)
+        cycled.push_back(cursor);
     EXPECT_EQ(cycled, (std::vector<tag_t>{udo, a, b, c, d}));
 }
 
@@ -86,7 +88,7 @@ TEST_F(CoreUdo, LinksStayGroupedByTypeAndDataEdits) {
 // delete method, which logs a note for deletion and makes a new note object that links the
 // table; the note's class has an update method that counts its calls.
 struct Calls {
-    std::vector<std::pair<tag_t, tag_t>> deleted;   // (udo, deleted object)
+    std::vector<std::pair<tag_t, tag_t>> deleted; // (udo, deleted object)
     int updates = 0;
     unsigned int note_class = 0;
     tag_t note = NULL_TAG;
@@ -107,10 +109,12 @@ void table_delete(tag_t udo, QX_UDOBJ_link_t* link) {
         QX_UDOBJ_link_t link_back{1, udo, 0};
         UDOBJ_add_links(calls->made, 1, &link_back);
     }
-    UPDATE_do_update();   // a nested update only logs
+    UPDATE_do_update(); // a nested update only logs
 }
 
-void note_update(tag_t, QX_UDOBJ_link_t*) { ++calls->updates; }
+void note_update(tag_t, QX_UDOBJ_link_t*) {
+    ++calls->updates;
+}
 
 TEST_F(CoreUdo, DeferredDeletesCallMethodsThatReenter) {
     Calls record;
@@ -134,15 +138,15 @@ TEST_F(CoreUdo, DeferredDeletesCallMethodsThatReenter) {
     tag_t doomed_note = record.note;
 
     ASSERT_EQ(UPDATE_log_entity_to_delete(row1), 0);
-    EXPECT_EQ(QX_OBJ_ask_status(row1), QX_OBJ_ALIVE);   // deferred until the update
+    EXPECT_EQ(QX_OBJ_ask_status(row1), QX_OBJ_ALIVE); // deferred until the update
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(QX_OBJ_ask_status(row1), QX_OBJ_DELETED);
-    EXPECT_EQ(QX_OBJ_ask_status(owned), QX_OBJ_DELETED);      // went with its owner
+    EXPECT_EQ(QX_OBJ_ask_status(owned), QX_OBJ_DELETED);       // went with its owner
     EXPECT_EQ(QX_OBJ_ask_status(doomed_note), QX_OBJ_DELETED); // logged by the method
     ASSERT_EQ(record.deleted.size(), 1u);
     EXPECT_EQ(record.deleted[0], std::make_pair(table, row1));
     std::vector<QX_UDOBJ_link_t> left = links_of(table);
-    ASSERT_EQ(left.size(), 1u);   // the deleted row's link is gone after the method
+    ASSERT_EQ(left.size(), 1u); // the deleted row's link is gone after the method
     EXPECT_EQ(left[0].assoc_tag, row2);
     ASSERT_NE(record.made, NULL_TAG);
     EXPECT_EQ(QX_OBJ_ask_status(record.made), QX_OBJ_ALIVE);
@@ -184,7 +188,9 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     const char* s[] = {"a=1"};
     ASSERT_EQ(UDOBJ_add_strings(udo, 1, s), 0);
     ASSERT_EQ(QX_ATTR_assign_string(top, "ZB_TOP", "1"), 0);
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", nullptr, nullptr, -1, &inst, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", nullptr, nullptr, -1,
+                                            &inst, nullptr),
+              0);
     ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &udo, 1, &rs), 0);
     ASSERT_EQ(QX_OBJ_set_name(udo, "LOCKS"), 0);
     ASSERT_EQ(QX_QN_create_rule("root:", "A", "NUMBER", "1"), 0);
@@ -195,7 +201,7 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     std::string before = ortz::test::read_file(dir / "top.prt");
 
     int first = 0, mark = 0;
-    ASSERT_EQ(UDOBJ_create_udo(cls, &udo), 0);   // made before the first mark: stays
+    ASSERT_EQ(UDOBJ_create_udo(cls, &udo), 0); // made before the first mark: stays
     ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "Update expressions", &first), 0);
     ASSERT_EQ(QX_OBJ_delete_object(udo), 0);
     ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark), 0);
@@ -212,7 +218,9 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     ASSERT_EQ(QX_ASSEM_add_ref_set_members(rs, 1, &inst), 0);
     ASSERT_EQ(QX_OBJ_set_name(first_udo, "RENAMED"), 0);
     tag_t extra = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "D", nullptr, nullptr, -1, &extra, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "D", nullptr, nullptr, -1,
+                                            &extra, nullptr),
+              0);
     ASSERT_EQ(QX_PART_set_status(top, 5), 0);
     ASSERT_EQ(QX_QN_create_rule("root:", "B", "NUMBER", "2"), 0);
     ASSERT_EQ(TOOLING_QN_kbl_init_part(top), 0);
@@ -240,7 +248,7 @@ TEST_F(CoreUdo, UndoRestoresEveryKindOfState) {
     EXPECT_EQ(QX_DISP_ask_num_highlighted(), 0);
     unsigned int still = 0;
     ASSERT_EQ(UDOBJ_ask_class_id_of_name("LOCK", &still), 0);
-    EXPECT_EQ(still, cls);   // classes live for the session
+    EXPECT_EQ(still, cls); // classes live for the session
     // Marks: the one undone to stays, newer ones are gone.
     ASSERT_EQ(QX_UNDO_ask_num_marks(), 2);
     int id = 0, visibility = -1;
@@ -288,13 +296,14 @@ int install_component(const std::string& top_file, const std::string& child_file
     int mark = 0;
     if (int rc = UNDO_TQ_set_mark(QX_UNDO_visible, "Add Component", &mark)) return rc;
     double origin[3] = {0, 0, 5}, axes[6] = {1, 0, 0, 0, 1, 0};
-    int rc = QX_ASSEM_add_part_to_assembly(top, child_file.c_str(), "", "C", origin, axes, -1, &inst, &status);
+    int rc =
+        QX_ASSEM_add_part_to_assembly(top, child_file.c_str(), "", "C", origin, axes, -1, &inst, &status);
     QX_PART_free_load_status(&status);
     if (rc == 0) rc = QX_ATTR_assign_integer(inst, "KQ_ALL_NO", 1);
     if (rc == 0) rc = QX_ASSEM_replace_refset(1, &inst, "Entire Part");
     if (rc == 0) rc = QX_PART_save(top);
     if (rc == 0) {
-        UNDO_TQ_delete_mark(mark, nullptr);   // done either way: its result does not matter
+        UNDO_TQ_delete_mark(mark, nullptr); // done either way: its result does not matter
         return 0;
     }
     // Roll back; an undo refused once is tried again (the loop fails a single call).
@@ -318,10 +327,10 @@ TEST_F(CoreFaultLoop, EveryFailingCallFailsCleanly) {
         EXPECT_EQ(QX_MEM_ask_live_blocks(), 0) << n;
         if (rc == 0) break;
         EXPECT_EQ(rc, 990000 + n);
-        EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), original) << n;   // nothing half written
+        EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), original) << n; // nothing half written
         tag_t loaded = NULL_TAG;
         ASSERT_EQ(PART_ask_part_of_filename("top", &loaded), 0);
-        if (loaded != NULL_TAG) {   // undone in memory too
+        if (loaded != NULL_TAG) { // undone in memory too
             int count = -1;
             tag_t* instances = nullptr;
             ASSERT_EQ(QX_ASSEM_ask_instances(loaded, &count, &instances), 0);

@@ -55,7 +55,8 @@ TEST_F(DraftTest, IdSymbolsKeepTheirLeaderAndAssociation) {
     tag_t plain = 0;
     ASSERT_EQ(QX_DRF_create_id_symbol(1, "8", "", origin, 0, 0, nullptr, nullptr, &plain), 0);
     EXPECT_EQ(QX_DRF__ask_assoc_info(plain, &assoc), QX_DRAFT_ERR_NOT_FOUND);
-    EXPECT_EQ(QX_DRF_create_id_symbol(11, "x", "", origin, 0, 0, nullptr, nullptr, &plain), QX_DRAFT_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(QX_DRF_create_id_symbol(11, "x", "", origin, 0, 0, nullptr, nullptr, &plain),
+              QX_DRAFT_ERR_BAD_ARGUMENT);
     ASSERT_EQ(QX_DRF_delete_object(symbol), 0);
     EXPECT_EQ(QX_DRF_ask_id_symbol_info(symbol, &info), QX_DRAFT_ERR_BAD_TAG);
 }
@@ -71,7 +72,8 @@ TEST_F(DraftTest, NotesGroupsAndMarkers) {
         tag_t object;
         int answer;
     } cases[] = {{note, 0}, {s.view, 2}, {0, 2}};
-    for (const Case& c : cases) EXPECT_EQ(QX_DRF_legacy_replace_note_text(c.object, 1, replaced), c.answer);
+    for (const Case& c : cases)
+        EXPECT_EQ(QX_DRF_legacy_replace_note_text(c.object, 1, replaced), c.answer);
     int n = 0;
     char** text = nullptr;
     ASSERT_EQ(QX_DRF_ask_note_text(note, &n, &text), 0);
@@ -98,7 +100,7 @@ TEST_F(DraftTest, NotesGroupsAndMarkers) {
     ASSERT_EQ(QX_KQ_ask_drawing_of_object(marker, &on), 0);
     EXPECT_EQ(on, s.drawing);
     ASSERT_EQ(QX_DRF_delete_object(marker), 0);
-    EXPECT_EQ(QX_DRF_delete_object(asm_.plate), QX_DRAFT_ERR_BAD_TAG);   // not a drafting object
+    EXPECT_EQ(QX_DRF_delete_object(asm_.plate), QX_DRAFT_ERR_BAD_TAG); // not a drafting object
 
     ASSERT_EQ(QX_KQ_create_cline_in_view(1, &s.view), 0);
     int clines = 0;
@@ -137,10 +139,12 @@ TEST_F(DraftTest, OrdinateOriginsMarginsAndDimensions) {
     tag_t second = 0;
     ASSERT_EQ(QX_DRF_create_ordorigin(pin1_circle, 0, s.view, 2, 0, 1, 2, 1, "ORDINATE2", &second), 0);
     ASSERT_EQ(ANN_ask_origin(second, p), 0);
-    EXPECT_DOUBLE_EQ(p[0], 162);   // the pin's centre
-    EXPECT_EQ(QX_DRF_create_ordorigin(corner_edge, 0, s.view, 4, 0, 1, 2, 1, "X", &second), QX_DRAFT_ERR_BAD_TAG);
+    EXPECT_DOUBLE_EQ(p[0], 162); // the pin's centre
+    EXPECT_EQ(QX_DRF_create_ordorigin(corner_edge, 0, s.view, 4, 0, 1, 2, 1, "X", &second),
+              QX_DRAFT_ERR_BAD_TAG);
     // A straight edge has no centre.
-    EXPECT_EQ(QX_DRF_create_ordorigin(corner_edge, 0, s.view, 2, 0, 1, 2, 1, "X", &second), QX_DRAFT_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(QX_DRF_create_ordorigin(corner_edge, 0, s.view, 2, 0, 1, 2, 1, "X", &second),
+              QX_DRAFT_ERR_BAD_ARGUMENT);
 
     tag_t margin = 0, dim = 0;
     ASSERT_EQ(QX_DRF_create_ordmargin(origin, 1, 5, 10, &margin), 0);
@@ -152,7 +156,7 @@ TEST_F(DraftTest, OrdinateOriginsMarginsAndDimensions) {
     double value = 0, text_at[3];
     ASSERT_EQ(QX_DRF_ask_orddim(dim, &of, &kind, &value, text_at), 0);
     EXPECT_EQ(of, origin);
-    EXPECT_DOUBLE_EQ(value, 82);   // pin 2's centre is 82 from the plate's corner in X
+    EXPECT_DOUBLE_EQ(value, 82); // pin 2's centre is 82 from the plate's corner in X
 
     int n = 0;
     tag_t* origins = nullptr;

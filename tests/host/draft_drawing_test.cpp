@@ -1,12 +1,12 @@
 // Drawings and views: two sheets with four views of an assembly, the model <-> sheet mapping,
 // hidden components per view, saved model views and the older interface's calls.
-#include "draft_fixture.h"
 #include "draft/draft_api.h"
-#include "qx/view.h"
+#include "draft_fixture.h"
 #include "qx/drf.h"
 #include "qx/plist.h"
 #include "qx/refsets.h"
 #include "qx/tabnote.h"
+#include "qx/view.h"
 #include "support/temp_dir.h"
 
 #include <pugixml.hpp>
@@ -31,7 +31,8 @@ Sheets two_sheets_four_views() {
     EXPECT_EQ(QX_DRAW_create_drawing("SHEET1", &a3, &s.sheet1), 0);
     EXPECT_EQ(QX_DRAW_create_drawing("SHEET2", &a4, &s.sheet2), 0);
     QX_DRAW_view_options_t scale1{1, 1.0, 0, 0}, scale2{1, 2.0, 0, 0};
-    const double at_top[2] = {200, 150}, at_front[2] = {100, 100}, at_right[2] = {60, 60}, at_iso[2] = {150, 100};
+    const double at_top[2] = {200, 150}, at_front[2] = {100, 100}, at_right[2] = {60, 60},
+                 at_iso[2] = {150, 100};
     EXPECT_EQ(QX_DRAW_import_view(s.sheet1, model_view("TOP"), at_top, &scale1, &s.top), 0);
     EXPECT_EQ(QX_DRAW_import_view(s.sheet1, model_view("FRONT"), at_front, &scale2, &s.front), 0);
     EXPECT_EQ(QX_DRAW_import_view(s.sheet2, model_view("RIGHT"), at_right, nullptr, &s.right), 0);
@@ -67,7 +68,7 @@ TEST_F(DraftTest, TwoSheetsFourViewsMapKnownModelPoints) {
     EXPECT_EQ(current, s.sheet2);
     double scale = 0;
     EXPECT_EQ(QX_VIEW_ask_scale(s.right, &scale), 0);
-    EXPECT_DOUBLE_EQ(scale, 0.5);   // no scale option: the drawing's scale
+    EXPECT_DOUBLE_EQ(scale, 0.5); // no scale option: the drawing's scale
 
     // The assembly's centre (50, 40, 25) lies on each view's reference point.
     struct Case {
@@ -75,9 +76,8 @@ TEST_F(DraftTest, TwoSheetsFourViewsMapKnownModelPoints) {
         std::array<double, 3> model;
         double x, y;
     } cases[] = {
-        {s.top, {50, 40, 25}, 200, 150},   {s.top, {100, 80, 20}, 250, 190},
-        {s.front, {100, 0, 60}, 200, 170}, {s.front, {0, 80, -10}, 0, 30},
-        {s.right, {50, 80, 60}, 80, 77.5}, {s.iso, {50, 40, 25}, 150, 100},
+        {s.top, {50, 40, 25}, 200, 150}, {s.top, {100, 80, 20}, 250, 190},  {s.front, {100, 0, 60}, 200, 170},
+        {s.front, {0, 80, -10}, 0, 30},  {s.right, {50, 80, 60}, 80, 77.5}, {s.iso, {50, 40, 25}, 150, 100},
     };
     for (const Case& c : cases) {
         double d[2];
@@ -104,8 +104,8 @@ TEST_F(DraftTest, TwoSheetsFourViewsMapKnownModelPoints) {
     EXPECT_DOUBLE_EQ(b[2], 250);
     EXPECT_DOUBLE_EQ(b[3], 190);
     ASSERT_EQ(QX_DRAW_ask_view_borders(s.front, b), 0);
-    EXPECT_DOUBLE_EQ(b[1], 30);   // the screw's z -10
-    EXPECT_DOUBLE_EQ(b[3], 170);  // the pins' z 60
+    EXPECT_DOUBLE_EQ(b[1], 30);  // the screw's z -10
+    EXPECT_DOUBLE_EQ(b[3], 170); // the pins' z 60
 }
 
 TEST_F(DraftTest, ViewsMoveBetweenSheetsAndKeepTheirPlace) {
@@ -150,8 +150,9 @@ TEST_F(DraftTest, ViewFrameIsTheBorderOfAViewShowingNothing) {
         EXPECT_EQ(QX_DRAW_ask_view_borders(view, b.data()), 0);
         return b;
     };
-    EXPECT_EQ(borders(), (std::array<double, 4>{150, 110, 250, 190}));  // the assembly it shows
-    for (tag_t occurrence : {asm_.plate, asm_.pin1, asm_.pin2, asm_.sub}) ASSERT_EQ(QX_VIEW_hide_component(view, occurrence), 0);
+    EXPECT_EQ(borders(), (std::array<double, 4>{150, 110, 250, 190})); // the assembly it shows
+    for (tag_t occurrence : {asm_.plate, asm_.pin1, asm_.pin2, asm_.sub})
+        ASSERT_EQ(QX_VIEW_hide_component(view, occurrence), 0);
     EXPECT_EQ(borders(), (std::array<double, 4>{120, 100, 280, 200}));
     const double moved[3] = {300, 160, 0};
     ASSERT_EQ(QX_DRAW_move_view(view, moved), 0);
@@ -159,7 +160,9 @@ TEST_F(DraftTest, ViewFrameIsTheBorderOfAViewShowingNothing) {
     const nlohmann::json saved = drafting_section_of(asm_.top);
     bool written = false;
     for (const nlohmann::json& item : saved.at("objects"))
-        if (item.at("id").get<tag_t>() == view) written = item.at("data").value("frame", std::vector<double>{}) == std::vector<double>{-80, -50, 80, 50};
+        if (item.at("id").get<tag_t>() == view)
+            written = item.at("data").value("frame", std::vector<double>{}) ==
+                      std::vector<double>{-80, -50, 80, 50};
     EXPECT_TRUE(written);
     const double empty[4] = {120, 100, 120, 200}, broken[4] = {std::nan(""), 0, 1, 1};
     EXPECT_EQ(QX_DRAW_set_view_frame(view, empty), QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -182,7 +185,7 @@ TEST_F(DraftTest, HiddenComponentsArePerView) {
     EXPECT_EQ(hidden, 1);
     double b[4];
     ASSERT_EQ(QX_DRAW_ask_view_borders(s.front, b), 0);
-    EXPECT_DOUBLE_EQ(b[1], 50);   // without the screw the view starts at z 0
+    EXPECT_DOUBLE_EQ(b[1], 50); // without the screw the view starts at z 0
 
     ASSERT_EQ(QX_VIEW_show_component(s.front, asm_.sub), 0);
     EXPECT_EQ(visible_in(s.front).size(), 4u);
@@ -212,11 +215,12 @@ TEST_F(DraftTest, AViewShowsItsPartThroughAReferenceSet) {
     ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &screw, 1, &set), 0);
     ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &pocket, 1, &set), 0);
     ASSERT_EQ(ASSY_set_work_part(asm_.top), 0);
-    const tag_t held[2] = {QX_ASSEM_ask_inst_of_part_occ(asm_.plate), QX_ASSEM_ask_inst_of_part_occ(asm_.sub)};
+    const tag_t held[2] = {QX_ASSEM_ask_inst_of_part_occ(asm_.plate),
+                           QX_ASSEM_ask_inst_of_part_occ(asm_.sub)};
     ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, held, 2, &set), 0);
     if (work != 0) ASSY_set_work_part(work);
     const tag_t pocket_seen = QX_ASSEM_find_occurrence(asm_.screw, pocket);
-    EXPECT_EQ(visible_in(s.top).size(), all.size() + 1);   // the pocket body shows in a plain view
+    EXPECT_EQ(visible_in(s.top).size(), all.size() + 1); // the pocket body shows in a plain view
 
     ASSERT_EQ(QX_VIEW_set_reference_set(s.top, "TRUE"), 0);
     char name[133] = "";
@@ -227,7 +231,7 @@ TEST_F(DraftTest, AViewShowsItsPartThroughAReferenceSet) {
     ASSERT_EQ(QX_VIEW_set_reference_set(s.front, "TRUE"), 0);
     double b[4];
     ASSERT_EQ(QX_DRAW_ask_view_borders(s.front, b), 0);
-    EXPECT_NEAR(b[3] - b[1], 2.0 * 30, 1e-6);   // z -10..20 at scale 2
+    EXPECT_NEAR(b[3] - b[1], 2.0 * 30, 1e-6); // z -10..20 at scale 2
     const std::vector<tag_t> right = visible_in(s.right);
     EXPECT_NE(std::find(right.begin(), right.end(), pocket_seen), right.end());
     ASSERT_EQ(QX_VIEW_set_reference_set(s.top, ""), 0);
@@ -242,7 +246,8 @@ TEST_F(DraftTest, AViewShowsItsPartThroughAReferenceSet) {
     QX_DRAW_sxline_point_t through{5, 0, 0, 0, on_sheet[0], on_sheet[1]};
     const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {300, 150};
     tag_t section = 0;
-    ASSERT_EQ(QX_DRAW_create_simple_section_view(s.sheet1, 1.0, perpendicular, direction, s.top, &through, ref, &section),
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(s.sheet1, 1.0, perpendicular, direction, s.top, &through,
+                                                 ref, &section),
               0);
     auto cut_solids = [&] {
         std::set<tag_t> solids;
@@ -273,13 +278,14 @@ TEST_F(DraftTest, ModelViewsSaveRotateAndServeTheOlderCalls) {
     double m[9];
     ASSERT_EQ(QX_VIEW_ask_matrix(cavity, m), 0);
     const double want[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(m[i], want[i], 1e-12) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(m[i], want[i], 1e-12) << i;
 
     char layout[31], view[31];
     ASSERT_EQ(uc6468("CAVITY", 1, 0), 0);
     ASSERT_EQ(uc6466(layout, view), 0);
     EXPECT_STREQ(view, "CAVITY");
-    EXPECT_EQ(QX_VIEW_delete(cavity), QX_DRAFT_ERR_BAD_ARGUMENT);   // the work view stays
+    EXPECT_EQ(QX_VIEW_delete(cavity), QX_DRAFT_ERR_BAD_ARGUMENT); // the work view stays
     ASSERT_EQ(uc6468("TOP", 1, 0), 0);
     ASSERT_EQ(QX_VIEW_delete(cavity), 0);
     tag_t gone = 0;
@@ -375,8 +381,7 @@ struct Single {
     tag_t part = 0, sheet = 0, view = 0;
 };
 
-template <typename Make>
-Single single_part_view(const char* file, double scale, double angle, Make make) {
+template <typename Make> Single single_part_view(const char* file, double scale, double angle, Make make) {
     Single s;
     s.part = test_support::new_part(file);
     ASSY_set_work_part(s.part);
@@ -432,7 +437,7 @@ TEST_F(DraftTest, ViewEdgesComeFromTheHiddenLinePass) {
     ASSERT_NE(top, nullptr);
     int circles = 0, lines = 0;
     for (const qx::GeomViewCurve& c : qx::draft::view_curves(*top)) {
-        if (!c.visible) continue;   // the bottom's edges, right under the top's
+        if (!c.visible) continue; // the bottom's edges, right under the top's
         if (c.arc) {
             ++circles;
             EXPECT_NEAR(c.radius, 10, 1e-6);
@@ -445,7 +450,7 @@ TEST_F(DraftTest, ViewEdgesComeFromTheHiddenLinePass) {
             ++lines;
         }
     }
-    EXPECT_GE(circles, 1);   // the top and bottom circles fall on one another
+    EXPECT_GE(circles, 1); // the top and bottom circles fall on one another
     EXPECT_EQ(lines, 4);
 
     tag_t front = 0;
@@ -455,7 +460,8 @@ TEST_F(DraftTest, ViewEdgesComeFromTheHiddenLinePass) {
     // The walls' outlines (and the bore's seam, on one of them), each whole across the plate.
     std::set<double> hidden_at;
     for (const qx::GeomViewCurve& c : qx::draft::view_curves(*qx::draft::find_view(front))) {
-        if (!c.visible && !c.arc && c.points.size() == 2 && std::fabs(c.points[0][0] - c.points[1][0]) < 1e-9) {
+        if (!c.visible && !c.arc && c.points.size() == 2 &&
+            std::fabs(c.points[0][0] - c.points[1][0]) < 1e-9) {
             EXPECT_NEAR(std::fabs(c.points[0][1] - c.points[1][1]), 20, 1e-6);
             hidden_at.insert(std::round(c.points[0][0] * 1e6) / 1e6);
         }
@@ -490,7 +496,8 @@ TEST_F(DraftTest, SheetPictureShowsWhatTheSheetHolds) {
     QX_DRAW_view_options_t one{1, 1.0, 0, 0};
     ASSERT_EQ(QX_DRAW_import_view(s.sheet, model_view("FRONT"), front_at, &one, &front), 0);
     const char* lines[] = {"PLATE", "SKD61"};
-    const double note_at[3] = {20, 20, 0}, symbol_at[3] = {350, 250, 0}, leader[3] = {300, 200, 0}, table_at[3] = {300, 100, 0};
+    const double note_at[3] = {20, 20, 0}, symbol_at[3] = {350, 250, 0}, leader[3] = {300, 200, 0},
+                 table_at[3] = {300, 100, 0};
     ASSERT_EQ(QX_DRF_create_note(2, lines, note_at, 0, &note), 0);
     QX_DRF_object_t on_plate{s.view, s.view, 1, 1};
     ASSERT_EQ(QX_DRF_create_id_symbol(1, "7", "", symbol_at, 2, 1, &on_plate, leader, &symbol), 0);
@@ -512,8 +519,9 @@ TEST_F(DraftTest, SheetPictureShowsWhatTheSheetHolds) {
     pugi::xml_node svg = plain.doc.child("svg");
     QX_DRAW_info_t info{};
     ASSERT_EQ(QX_DRAW_ask_drawing_info(s.sheet, &info), 0);
-    EXPECT_EQ(std::string(svg.attribute("viewBox").value()), "0 0 " + std::to_string(static_cast<int>(info.custom_size[1])) + " " +
-                                                               std::to_string(static_cast<int>(info.custom_size[0])));
+    EXPECT_EQ(std::string(svg.attribute("viewBox").value()),
+              "0 0 " + std::to_string(static_cast<int>(info.custom_size[1])) + " " +
+                  std::to_string(static_cast<int>(info.custom_size[0])));
     pugi::xml_node border = plain.doc.select_node("//rect[@class='border']").node();
     EXPECT_DOUBLE_EQ(border.attribute("width").as_double(), info.custom_size[1]);
 
@@ -539,7 +547,7 @@ TEST_F(DraftTest, SheetPictureShowsWhatTheSheetHolds) {
     ASSERT_EQ(QX_VIEW_set_hidden_line_display(front, 1), 0);
     Seen dashed;
     read(dashed);
-    EXPECT_GE(dashed.hidden, 2);   // the bore's walls behind the plate's front
+    EXPECT_GE(dashed.hidden, 2); // the bore's walls behind the plate's front
     EXPECT_EQ(QX_DRAW_write_svg(0, (dir / "no/such/folder/x.svg").string().c_str()), QX_DRAFT_ERR_FILE);
 }
 
@@ -577,7 +585,8 @@ TEST_F(DraftTest, InchPartDraftsAtInchSizes) {
         const double view_at[2] = {c.width / 3, c.height / 2};
         ASSERT_EQ(QX_DRAW_import_view(sheet, model_view("TOP"), view_at, nullptr, &view), 0);
         const char* lines[] = {"MOLD ASSEMBLY"};
-        const double note_at[3] = {c.width * 0.7, c.height * 0.05, 0}, list_at[3] = {c.width * 0.6, c.height * 0.2, 0};
+        const double note_at[3] = {c.width * 0.7, c.height * 0.05, 0},
+                     list_at[3] = {c.width * 0.6, c.height * 0.2, 0};
         ASSERT_EQ(QX_DRF_create_note(1, lines, note_at, 0, &note), 0);
         ASSERT_EQ(QX_PLIST_create(part, list_at, &plist), 0);
         ASSERT_EQ(QX_PLIST_ask_note(plist, &plist_note), 0);
@@ -590,7 +599,8 @@ TEST_F(DraftTest, InchPartDraftsAtInchSizes) {
         pugi::xml_document doc;
         ASSERT_TRUE(doc.load_file(file.c_str()));
         pugi::xml_node svg = doc.child("svg");
-        EXPECT_STREQ(svg.attribute("width").value(), (std::to_string(static_cast<int>(c.width)) + c.unit).c_str());
+        EXPECT_STREQ(svg.attribute("width").value(),
+                     (std::to_string(static_cast<int>(c.width)) + c.unit).c_str());
         // Texts may be set in finer units and scaled back to the sheet's.
         const pugi::xml_node title = doc.select_node("//text[.='MOLD ASSEMBLY']").node();
         double text_scale = 1;
@@ -598,7 +608,7 @@ TEST_F(DraftTest, InchPartDraftsAtInchSizes) {
         EXPECT_NEAR(title.attribute("font-size").as_double() * text_scale, c.lettering, 1e-4);
         EXPECT_NEAR(title.attribute("x").as_double() * text_scale, note_at[0], 1e-3);
         pugi::xpath_node_set cells = doc.select_nodes("//g[@class='table']/rect");
-        ASSERT_EQ(cells.size(), 3u);   // the heading row of three fields
+        ASSERT_EQ(cells.size(), 3u); // the heading row of three fields
         for (pugi::xpath_node cell : cells) {
             const pugi::xml_node r = cell.node();
             EXPECT_NEAR(r.attribute("height").as_double(), c.row, 1e-4);

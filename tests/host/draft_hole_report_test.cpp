@@ -44,8 +44,8 @@ int make_report(tag_t* table) {
     const double positions[9] = {70, 20, 0, 30.5, 40.25, 0, 10, 20, 0};
     const char* types[3] = {"COUNTERBORE", "THROUGH HOLE", "COUNTERBORE"};
     const char* fits[3] = {"H7", "", "H7"};
-    return QX_KQ_ui_create_hole_report("C:\\cavora\\drafting\\hole_report\\hole_report_dwg_mm.prt", 3, dia, depth,
-                                       thread, tap, sub_dia, sub_depth, positions, types, fits, table);
+    return QX_KQ_ui_create_hole_report("C:\\cavora\\drafting\\hole_report\\hole_report_dwg_mm.prt", 3, dia,
+                                       depth, thread, tap, sub_dia, sub_depth, positions, types, fits, table);
 }
 
 } // namespace
@@ -54,14 +54,14 @@ TEST_F(DraftTest, HoleReportPreferencesAndDescriptions) {
     int has = -1, ints[7] = {}, enclosure = 0;
     double dtol = -1, ptol = -1;
     char fit[133] = "caller";
-    ASSERT_EQ(QX_KQ_ask_hole_report_prefs(&has, &ints[0], &ints[1], &ints[2], &dtol, &ptol, &ints[3], &enclosure,
-                                          &ints[4], &ints[5], fit),
+    ASSERT_EQ(QX_KQ_ask_hole_report_prefs(&has, &ints[0], &ints[1], &ints[2], &dtol, &ptol, &ints[3],
+                                          &enclosure, &ints[4], &ints[5], fit),
               0);
     EXPECT_EQ(has, 0);
-    EXPECT_STREQ(fit, "caller");   // nothing held: the caller's values stay
+    EXPECT_STREQ(fit, "caller"); // nothing held: the caller's values stay
     ASSERT_EQ(QX_KQ_set_hole_report_prefs(1, 2, 0, 0.01, 0.02, 1, 2, 4, 1, "MY_FIT"), 0);
-    ASSERT_EQ(QX_KQ_ask_hole_report_prefs(&has, &ints[0], &ints[1], &ints[2], &dtol, &ptol, &ints[3], &enclosure,
-                                          &ints[4], &ints[5], fit),
+    ASSERT_EQ(QX_KQ_ask_hole_report_prefs(&has, &ints[0], &ints[1], &ints[2], &dtol, &ptol, &ints[3],
+                                          &enclosure, &ints[4], &ints[5], fit),
               0);
     EXPECT_EQ(has, 1);
     EXPECT_EQ(ints[1], 2);
@@ -152,8 +152,8 @@ TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {
     ASSERT_EQ(rec->links.size(), 3u);
     EXPECT_EQ(rec->links[0].second, table);
     ASSERT_EQ(rec->ints.size(), 9u);
-    EXPECT_EQ(rec->ints[7], 2);   // categories
-    EXPECT_EQ(rec->ints[8], 2);   // the last category number handed out, not the hole count
+    EXPECT_EQ(rec->ints[7], 2); // categories
+    EXPECT_EQ(rec->ints[8], 2); // the last category number handed out, not the hole count
     EXPECT_EQ(rec->doubles.size(), 2u);
     EXPECT_EQ(rec->strings, std::vector<std::string>{"_FIT_"});
     ASSERT_TRUE(test_support::read_udo(rec->links[2].second, &cat_data));
@@ -173,8 +173,8 @@ TEST_F(DraftTest, HoleReportTableIsPlacedOrAbandoned) {
     ASSERT_EQ(QX_TABNOT_ask_nth_row(table, 6, &second_hole_row), 0);
     EXPECT_EQ(hole->links[0].second, second_hole_row);
 
-    EXPECT_EQ(QX_KQ_ui_create_hole_report("t", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, nullptr, &table),
+    EXPECT_EQ(QX_KQ_ui_create_hole_report("t", 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, &table),
               QX_DRAFT_ERR_BAD_ARGUMENT);
 }
 
@@ -190,13 +190,16 @@ TEST_F(DraftTest, TextLibraryLoadedByNameWritesRowsAndTexts) {
     using HoleId = int (*)(int, int, int, const KQ_HT_hole_prefs_t*, char*);
     using Number = int (*)(double, int, char*);
     using Row = int (*)(int, int, tag_t);
-    using CellText = int (*)(tag_t, int, int, int, const KQ_HT_hole_category_info_t*, tag_t, const KQ_HT_hole_prefs_t*, char**);
-    using Header = int (*)(int, int, int, int, const KQ_HT_hole_category_info_t*, tag_t, const KQ_HT_hole_prefs_t*, tag_t, tag_t*);
+    using CellText = int (*)(tag_t, int, int, int, const KQ_HT_hole_category_info_t*, tag_t,
+                             const KQ_HT_hole_prefs_t*, char**);
+    using Header = int (*)(int, int, int, int, const KQ_HT_hole_category_info_t*, tag_t,
+                           const KQ_HT_hole_prefs_t*, tag_t, tag_t*);
     void* f[5] = {};
     const char* names[5] = {"UI_KQ_HR_get_hole_id_text", "UI_KQ_HR_convert_double_to_string",
                             "UI_KQ_HR_create_row_for_category", "UI_KQ_HR_get_cell_text",
                             "UI_KQ_HR_create_header_row_for_category"};
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(LDR_find_symbol_tol(lib, names[i], &f[i]), 0) << names[i];
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(LDR_find_symbol_tol(lib, names[i], &f[i]), 0) << names[i];
 
     KQ_HT_hole_prefs_t prefs{};
     ASSERT_EQ(KQ_HT_ask_prefs(&prefs), 0);
@@ -248,10 +251,11 @@ TEST_F(DraftTest, TextLibraryLoadedByNameWritesRowsAndTexts) {
 // through hole, nor for the thread of a hole without one. The sheet's picture draws the diameter
 // sign where the texts hold its code.
 TEST_F(DraftTest, HoleReportTextsNameOnlyTheSizesAHoleHas) {
-    const char* names[] = {"Hole ID",           "Main Diameter",  "Main Depth",    "Thread Length",
+    const char* names[] = {"Hole ID",           "Main Diameter",     "Main Depth",     "Thread Length",
                            "Tap Hole Diameter", "Sub Hole Diameter", "Sub Hole Depth", "Type"};
     const char* variables[] = {"", "<O>", "DP", "Thread_L", "Tap_Hole_Dia", "<O>", "DP", ""};
-    for (int i = 0; i < 8; ++i) ASSERT_EQ(QX_KQ_set_ith_def_hole_desc(i, names[i], variables[i]), 0);
+    for (int i = 0; i < 8; ++i)
+        ASSERT_EQ(QX_KQ_set_ith_def_hole_desc(i, names[i], variables[i]), 0);
     KQ_HT_hole_prefs_t prefs{};
     ASSERT_EQ(KQ_HT_ask_prefs(&prefs), 0);
     prefs.category_decimal_places = 1;

@@ -1,6 +1,6 @@
 // Part import of a drawing template, and the part file's drafting section written and read back.
-#include "draft_fixture.h"
 #include "draft/draft_file.h"
+#include "draft_fixture.h"
 #include "model/hooks.h"
 #include "model/parts.h"
 #include "support/temp_dir.h"
@@ -30,7 +30,6 @@ tag_t make_template(const std::string& file) {
     qx::part_store().display_part = display;
     return tpl;
 }
-
 
 std::vector<std::string> note_lines(tag_t note) {
     int n = 0;
@@ -93,7 +92,8 @@ TEST_F(DraftTest, TemplateImportLeavesAGroupNamedAfterTheFile) {
     // Failures come back negated; nothing is left behind.
     EXPECT_EQ(QX_PART_import((dir / "missing.prt").string().c_str(), &modes, origin, identity, 1.0, &group),
               -QX_DRAFT_ERR_FILE);
-    std::string broken = dir.write("broken.prt", R"({"sections": {"drafting": {"objects": [{"id": 1}]}}})").string();
+    std::string broken =
+        dir.write("broken.prt", R"({"sections": {"drafting": {"objects": [{"id": 1}]}}})").string();
     EXPECT_EQ(QX_PART_import(broken.c_str(), &modes, origin, identity, 1.0, &group), -QX_DRAFT_ERR_FILE);
     EXPECT_EQ(group, 0u);
     ASSERT_EQ(QX_GROUP_ask_groups(asm_.top, &n, &groups), 0);

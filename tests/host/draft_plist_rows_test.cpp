@@ -11,7 +11,8 @@ std::vector<std::string> row_parts(tag_t plist, int row) {
     char** names = nullptr;
     EXPECT_EQ(QX_PLIST_ask_row_part_names(plist, row, &n, &names), 0);
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.emplace_back(names[i]);
+    for (int i = 0; i < n; ++i)
+        out.emplace_back(names[i]);
     QX_free_string_array(n, names);
     return out;
 }
@@ -22,7 +23,8 @@ TEST_F(DraftTest, RowPartNamesOfGroupedRows) {
     tag_t plist = 0;
     ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
     // One key field that every member shares: a single row for all of them.
-    ASSERT_EQ(QX_PLIST_define_field(plist, 2, "MATERIAL", "", "MATERIAL", nullptr, QX_PLIST_FIELD_KEY, 0, 0), 0);
+    ASSERT_EQ(QX_PLIST_define_field(plist, 2, "MATERIAL", "", "MATERIAL", nullptr, QX_PLIST_FIELD_KEY, 0, 0),
+              0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     int rows = 0;
     ASSERT_EQ(QX_PLIST_ask_row_count(plist, &rows), 0);
@@ -30,7 +32,8 @@ TEST_F(DraftTest, RowPartNamesOfGroupedRows) {
     const std::vector<std::string> names = row_parts(plist, 0);
     EXPECT_GE(names.size(), 3u);
     for (size_t i = 0; i < names.size(); ++i) {
-        for (size_t k = i + 1; k < names.size(); ++k) EXPECT_NE(names[i], names[k]);   // each part once
+        for (size_t k = i + 1; k < names.size(); ++k)
+            EXPECT_NE(names[i], names[k]); // each part once
         EXPECT_EQ(names[i].find(".prt"), std::string::npos);
     }
     int n = 0;

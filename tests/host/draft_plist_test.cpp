@@ -49,7 +49,7 @@ TEST_F(DraftTest, PartsListGroupsOccurrencesAndLeavesOutIgnoredSubassembly) {
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     int members = 0;
     ASSERT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
-    EXPECT_EQ(members, 3);   // plate and both pins; neither the sub-assembly nor its screw
+    EXPECT_EQ(members, 3); // plate and both pins; neither the sub-assembly nor its screw
     Rows rows = rows_of(plist);
     EXPECT_EQ(rows.names, (std::vector<std::string>{"plate", "pin"}));
     EXPECT_EQ(rows.quantities, (std::vector<int>{1, 2}));
@@ -57,7 +57,7 @@ TEST_F(DraftTest, PartsListGroupsOccurrencesAndLeavesOutIgnoredSubassembly) {
     EXPECT_EQ(record(plist, 2, "$QTY"), "2");
     EXPECT_EQ(record(plist, 2, "CALLOUT"), "2");
     EXPECT_EQ(record(plist, 1, "$COMPONENT_NAME"), "PLATE");
-    EXPECT_EQ(record(plist, 3, "$PART_NAME"), "");   // rows run to the member count
+    EXPECT_EQ(record(plist, 3, "$PART_NAME"), ""); // rows run to the member count
 
     // The note follows the list: a heading row and one row per parts-list row.
     tag_t note = 0;
@@ -80,7 +80,7 @@ TEST_F(DraftTest, PartsListGroupsOccurrencesAndLeavesOutIgnoredSubassembly) {
 
 TEST_F(DraftTest, PartsListKeyFieldsRecordsAndBomData) {
     QX_ATTR_assign_string(asm_.pin_part, "MATERIAL", "SKD61");
-    QX_ATTR_assign_string(asm_.pin1, "MATERIAL", "SUJ2");   // an occurrence value wins
+    QX_ATTR_assign_string(asm_.pin1, "MATERIAL", "SUJ2"); // an occurrence value wins
     tag_t plist = 0;
     ASSERT_EQ(QX_PLIST_create(asm_.top, nullptr, &plist), 0);
     QX_PLIST_field_format_t format{};
@@ -88,7 +88,8 @@ TEST_F(DraftTest, PartsListKeyFieldsRecordsAndBomData) {
     std::snprintf(format.first_text, sizeof format.first_text, "MAT");
     format.data_type = 1;
     format.width = 12;
-    ASSERT_EQ(QX_PLIST_define_field(plist, 4, "MATERIAL", "", "MATERIAL", &format, QX_PLIST_FIELD_KEY, 7, 8), 0);
+    ASSERT_EQ(QX_PLIST_define_field(plist, 4, "MATERIAL", "", "MATERIAL", &format, QX_PLIST_FIELD_KEY, 7, 8),
+              0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     Rows rows = rows_of(plist);
     // Two key fields: the pins split by material.
@@ -103,7 +104,8 @@ TEST_F(DraftTest, PartsListKeyFieldsRecordsAndBomData) {
     EXPECT_STREQ(fmt, "R03MATA12.00");
     EXPECT_EQ(kind, QX_PLIST_FIELD_KEY);
     EXPECT_EQ(i3, 8);
-    EXPECT_EQ(QX_KQ_ask_field_info_for_plist(plist, 5, label, alt, attr, fmt, &kind, &i2, &i3), QX_DRAFT_ERR_INDEX);
+    EXPECT_EQ(QX_KQ_ask_field_info_for_plist(plist, 5, label, alt, attr, fmt, &kind, &i2, &i3),
+              QX_DRAFT_ERR_INDEX);
     ASSERT_EQ(QX_PLIST_insert_field(plist, 1, "STOCK SIZE", "STOCK_SIZE", 1, 1, 5, 10), 0);
     int fields = 0;
     ASSERT_EQ(QX_KQ_ask_field_count_of_plist(plist, &fields), 0);
@@ -121,7 +123,7 @@ TEST_F(DraftTest, PartsListKeyFieldsRecordsAndBomData) {
     }
     char** cells[2] = {column0.data(), column2.data()};
     ASSERT_EQ(QX_PLIST_ask_records(plist, 0, 2, 5, cells), 0);
-    EXPECT_STREQ(column2[1], "2");   // "PC NO" of the second row
+    EXPECT_STREQ(column2[1], "2"); // "PC NO" of the second row
     for (int r = 0; r < 5; ++r) {
         QX_free(column0[r]);
         QX_free(column2[r]);
@@ -162,7 +164,7 @@ TEST_F(DraftTest, PartsListFollowsDeletedAndRestoredOccurrences) {
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     int members = 0;
     ASSERT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
-    EXPECT_EQ(members, 2);   // the plate and the first pin
+    EXPECT_EQ(members, 2); // the plate and the first pin
     EXPECT_EQ(rows_of(plist).quantities, (std::vector<int>{1, 1}));
     ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, nullptr), 0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
@@ -184,7 +186,8 @@ TEST_F(DraftTest, GroupedRowHandsBackEveryPartOfItsMembers) {
     QX_PLIST_field_format_t format{};
     format.data_type = 1;
     format.width = 10;
-    ASSERT_EQ(QX_PLIST_define_field(plist, 2, "MATERIAL", "", "MATERIAL", &format, QX_PLIST_FIELD_KEY, 0, 0), 0);
+    ASSERT_EQ(QX_PLIST_define_field(plist, 2, "MATERIAL", "", "MATERIAL", &format, QX_PLIST_FIELD_KEY, 0, 0),
+              0);
     ASSERT_EQ(QX_PLIST_update(plist), 0);
     int count = 0;
     ASSERT_EQ(QX_PLIST_ask_row_count(plist, &count), 0);
@@ -242,12 +245,13 @@ TEST_F(DraftTest, PartsListLaidOutFromATemplatePart) {
     QX_TABNOT_params_t params{};
     ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
     EXPECT_EQ(params.num_heading_rows, 1);
-    EXPECT_EQ(params.num_rows, 5);   // the heading, plate, pin, ejector_sub, screw
+    EXPECT_EQ(params.num_rows, 5); // the heading, plate, pin, ejector_sub, screw
     EXPECT_EQ(record(plist, 2, "MATERIAL"), "SKD61");
     tag_t again = 0;
     ASSERT_EQ(QX_PLIST_create_from_template(asm_.top, "C:\\templates\\plist_a3.prt", origin, &again), 0);
-    EXPECT_EQ(again, plist);   // a part keeps its list
+    EXPECT_EQ(again, plist); // a part keeps its list
     tag_t none = 0;
-    EXPECT_EQ(QX_PLIST_create_from_template(asm_.sub_part, "C:\\templates\\none.prt", origin, &none), QX_DRAFT_ERR_FILE);
+    EXPECT_EQ(QX_PLIST_create_from_template(asm_.sub_part, "C:\\templates\\none.prt", origin, &none),
+              QX_DRAFT_ERR_FILE);
     EXPECT_EQ(none, 0u);
 }

@@ -31,7 +31,8 @@ void save_assembly_into(const Assembly& a, const std::filesystem::path& folder) 
 std::string component_name(tag_t occurrence) {
     char file[QX_FSPEC_BUFSIZE] = "", refset[QX_NAME_BUFSIZE] = "", name[QX_NAME_BUFSIZE] = "";
     double origin[3], matrix[9], transform[4][4];
-    if (QX_ASSEM_ask_component_data(occurrence, file, refset, name, origin, matrix, transform) != 0) return "?";
+    if (QX_ASSEM_ask_component_data(occurrence, file, refset, name, origin, matrix, transform) != 0)
+        return "?";
     return name;
 }
 
@@ -40,7 +41,8 @@ std::string hidden_names(tag_t view) {
     tag_t* hidden = nullptr;
     EXPECT_EQ(QX_VIEW_ask_hidden_components(view, &n, &hidden), 0);
     std::string names;
-    for (tag_t occurrence : take_tags(n, hidden)) names += (names.empty() ? "" : " ") + component_name(occurrence);
+    for (tag_t occurrence : take_tags(n, hidden))
+        names += (names.empty() ? "" : " ") + component_name(occurrence);
     return names;
 }
 
@@ -91,7 +93,8 @@ Drawn drawn_of(tag_t part) {
 std::string symbol_component(tag_t symbol) {
     QX_DRF_object_t assoc{};
     EXPECT_EQ(QX_DRF__ask_assoc_info(symbol, &assoc), 0);
-    return assoc.object_tag == 0 ? std::string() : component_name(QX_ASSEM_ask_part_occurrence(assoc.object_tag));
+    return assoc.object_tag == 0 ? std::string()
+                                 : component_name(QX_ASSEM_ask_part_occurrence(assoc.object_tag));
 }
 
 // The parts list's rows as a symbol reads them: each row's number and the names of its parts.
@@ -108,7 +111,8 @@ std::string plist_rows(tag_t part) {
         EXPECT_EQ(QX_KQ_ask_record_info(plist, row, "CALLOUT", &number), 0);
         EXPECT_EQ(QX_KQ_ask_record_info(plist, row, "$PART_NAME", &name), 0);
         EXPECT_EQ(QX_PLIST_ask_row_part_names(plist, row - 1, &n, &names), 0);
-        text += std::string(" ") + (number ? number : "") + "=" + (name ? name : "") + "/" + (n > 0 ? names[0] : "");
+        text += std::string(" ") + (number ? number : "") + "=" + (name ? name : "") + "/" +
+                (n > 0 ? names[0] : "");
         QX_free(number);
         QX_free(name);
         QX_free_string_array(n, names);
@@ -137,7 +141,8 @@ TEST_F(DraftTest, DrawingKeepsItsLinksToTheAssemblyInANewSessionFromAMovedFolder
     ASSERT_EQ(QX_DRAW_import_view(drawing, model_view("TOP"), at, &one, &top), 0);
     QX_DRAW_sxline_point_t through{5, 0, 0, 0, 120, 150};
     const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0};
-    ASSERT_EQ(QX_DRAW_create_simple_section_view(drawing, 1.0, perpendicular, direction, top, &through, ref, &section),
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(drawing, 1.0, perpendicular, direction, top, &through, ref,
+                                                 &section),
               0);
     ASSERT_EQ(QX_VIEW_hide_component(top, asm_.pin2), 0);
     // The reference set a view shows its part through is kept with it (no part here holds one of

@@ -14,12 +14,12 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 #include <cmath>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 using namespace draft_test;
 
@@ -33,7 +33,9 @@ struct SectionSheet {
 // "TRUE", and both pins show their part through "TRUE".
 void give_pins_reference_sets(const Assembly& a) {
     tag_t pin_body = QX_ASSEM_ask_prototype_of_occ(a.pin1_body);
-    tag_t pocket = test_support::in_work_part(a.pin_part, [] { return test_support::cylinder_body({0, 0, 0}, "40", "6"); });
+    tag_t pocket = test_support::in_work_part(a.pin_part, [] {
+        return test_support::cylinder_body({0, 0, 0}, "40", "6");
+    });
     ASSERT_NE(pocket, 0u);
     test_support::in_work_part(a.pin_part, [&] {
         tag_t set = 0;
@@ -78,8 +80,8 @@ struct Hatch {
 
 struct Picture {
     std::vector<Hatch> hatches;
-    std::vector<std::array<double, 4>> section_edges;   // lines of the section view (x1 y1 x2 y2)
-    std::vector<double> cutline_ys;                     // picture y of the section line's points
+    std::vector<std::array<double, 4>> section_edges; // lines of the section view (x1 y1 x2 y2)
+    std::vector<double> cutline_ys;                   // picture y of the section line's points
 };
 
 Picture picture_of(tag_t drawing, const std::string& file) {
@@ -105,14 +107,16 @@ Picture picture_of(tag_t drawing, const std::string& file) {
                 std::vector<double> numbers;
                 while (in >> word)
                     if (word != "M" && word != "L" && word != "Z") numbers.push_back(std::stod(word));
-                for (size_t i = 0; i + 1 < numbers.size(); i += 2) h.points.push_back({numbers[i], numbers[i + 1]});
+                for (size_t i = 0; i + 1 < numbers.size(); i += 2)
+                    h.points.push_back({numbers[i], numbers[i + 1]});
                 pic.hatches.push_back(h);
             }
             for (pugi::xml_node l : g.children("line")) {
                 const std::string cls = l.attribute("class").value();
                 if (cls == "edge" || cls == "hidden")
                     pic.section_edges.push_back({l.attribute("x1").as_double(), l.attribute("y1").as_double(),
-                                                 l.attribute("x2").as_double(), l.attribute("y2").as_double()});
+                                                 l.attribute("x2").as_double(),
+                                                 l.attribute("y2").as_double()});
             }
         }
         if (id.rfind("TOP@", 0) == 0) {
@@ -125,7 +129,8 @@ Picture picture_of(tag_t drawing, const std::string& file) {
                 } else {
                     std::istringstream in(line.attribute("points").value());
                     std::string pair;
-                    while (in >> pair) pic.cutline_ys.push_back(std::stod(pair.substr(pair.find(',') + 1)));
+                    while (in >> pair)
+                        pic.cutline_ys.push_back(std::stod(pair.substr(pair.find(',') + 1)));
                 }
             }
         }
@@ -135,7 +140,8 @@ Picture picture_of(tag_t drawing, const std::string& file) {
 
 std::multiset<std::string> components_of(const Picture& pic) {
     std::multiset<std::string> out;
-    for (const Hatch& h : pic.hatches) out.insert(h.component);
+    for (const Hatch& h : pic.hatches)
+        out.insert(h.component);
     return out;
 }
 
@@ -184,7 +190,8 @@ TEST_F(DraftTest, SectionCutsOnlyWhatItsViewShowsBehindTheCut) {
     ASSERT_EQ(QX_VIEW_map_model_to_drawing(s.section, pin2, at), 0);
     const double pocket_half = std::sqrt(3 * 3 - 0.5 * 0.5);
     for (const auto& e : all.section_edges)
-        EXPECT_FALSE(std::fabs(std::fabs(e[0] - at[0]) - pocket_half) < 1e-3 && std::fabs(e[2] - e[0]) < 1e-9) << e[0];
+        EXPECT_FALSE(std::fabs(std::fabs(e[0] - at[0]) - pocket_half) < 1e-3 && std::fabs(e[2] - e[0]) < 1e-9)
+            << e[0];
 
     // The plate hidden in the section view: no hatch of it.
     ASSERT_EQ(QX_VIEW_hide_component(s.section, asm_.plate), 0);
@@ -219,7 +226,7 @@ TEST_F(DraftTest, SectionLineByScreenPositionMovesWithItsView) {
     EXPECT_EQ(components_of(after).count("PIN_2"), 1u);
     ASSERT_EQ(after.cutline_ys.size(), before.cutline_ys.size());
     for (size_t i = 0; i < after.cutline_ys.size(); ++i)
-        EXPECT_NEAR(after.cutline_ys[i], before.cutline_ys[i] - 10, 1e-3);   // the picture's y runs down
+        EXPECT_NEAR(after.cutline_ys[i], before.cutline_ys[i] - 10, 1e-3); // the picture's y runs down
 }
 
 // Hidden edges read as dashes at any length: a 3 mm plate's 4 mm hole seen from the front is
@@ -227,9 +234,12 @@ TEST_F(DraftTest, SectionLineByScreenPositionMovesWithItsView) {
 // seen edge-on are not written twice over each other.
 TEST_F(DraftTest, HiddenEdgesReadAsDashesAtAnyLength) {
     tag_t part = test_support::new_part("C:\\proj\\thin_plate.prt");
-    tag_t body = test_support::in_work_part(part, [] { return test_support::block_body({0, 0, 0}, "40", "40", "3"); });
+    tag_t body = test_support::in_work_part(part, [] {
+        return test_support::block_body({0, 0, 0}, "40", "40", "3");
+    });
     ASSERT_NE(body, 0u);
-    ASSERT_NE(test_support::in_work_part(part, [&] { return test_support::drill(body, 20, 20, 3, "4"); }), 0u);
+    ASSERT_NE(test_support::in_work_part(part, [&] { return test_support::drill(body, 20, 20, 3, "4"); }),
+              0u);
     ASSERT_EQ(PART_set_displayed_part(part), 0);
     QX_DRAW_info_t info = sheet_info(3, 1.0);
     tag_t drawing = 0, front = 0;
@@ -255,13 +265,15 @@ TEST_F(DraftTest, HiddenEdgesReadAsDashesAtAnyLength) {
             EXPECT_NE(style.find("stroke-dasharray"), std::string::npos) << length;
         }
         for (const auto& o : hidden) {
-            const bool same = (std::hypot(o[0] - e[0], o[1] - e[1]) < 1e-3 && std::hypot(o[2] - e[2], o[3] - e[3]) < 1e-3) ||
-                              (std::hypot(o[0] - e[2], o[1] - e[3]) < 1e-3 && std::hypot(o[2] - e[0], o[3] - e[1]) < 1e-3);
+            const bool same =
+                (std::hypot(o[0] - e[0], o[1] - e[1]) < 1e-3 &&
+                 std::hypot(o[2] - e[2], o[3] - e[3]) < 1e-3) ||
+                (std::hypot(o[0] - e[2], o[1] - e[3]) < 1e-3 && std::hypot(o[2] - e[0], o[3] - e[1]) < 1e-3);
             EXPECT_FALSE(same) << e[0] << "," << e[1] << " " << e[2] << "," << e[3];
         }
         hidden.push_back(e);
     }
-    EXPECT_GE(hidden.size(), 2u);   // the hole's two sides at least
+    EXPECT_GE(hidden.size(), 2u); // the hole's two sides at least
 }
 
 // A cut segment added to a simple line: the drawn line steps where the section steps, halfway

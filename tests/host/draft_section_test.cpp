@@ -1,14 +1,14 @@
 // Section views made from the section line segment records, and editing their section lines.
 #include "draft_fixture.h"
+#include "geom/kernel.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
-#include "geom/kernel.h"
 
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
 
-#include <cmath>
 #include <array>
+#include <cmath>
 #include <map>
 #include <set>
 
@@ -32,9 +32,12 @@ Parent parent_view() {
 
 // A host-memory segment array as the section line dialog hands it over.
 QX_DRAW_sxline_sxsegs_t* segments_for(tag_t object, tag_t view, double x, double y) {
-    auto* segs = static_cast<QX_DRAW_sxline_sxsegs_t*>(QX_allocate_memory(2 * sizeof(QX_DRAW_sxline_sxsegs_t), nullptr));
-    auto* on_object = static_cast<QX_DRAW_sxline_point_t*>(QX_allocate_memory(sizeof(QX_DRAW_sxline_point_t), nullptr));
-    auto* on_sheet = static_cast<QX_DRAW_sxline_point_t*>(QX_allocate_memory(sizeof(QX_DRAW_sxline_point_t), nullptr));
+    auto* segs = static_cast<QX_DRAW_sxline_sxsegs_t*>(
+        QX_allocate_memory(2 * sizeof(QX_DRAW_sxline_sxsegs_t), nullptr));
+    auto* on_object =
+        static_cast<QX_DRAW_sxline_point_t*>(QX_allocate_memory(sizeof(QX_DRAW_sxline_point_t), nullptr));
+    auto* on_sheet =
+        static_cast<QX_DRAW_sxline_point_t*>(QX_allocate_memory(sizeof(QX_DRAW_sxline_point_t), nullptr));
     *on_object = {1, object, view, 1, 0, 0};
     *on_sheet = {5, 0, 0, 0, x, y};
     segs[0] = {2, on_object, nullptr};
@@ -50,7 +53,9 @@ TEST_F(DraftTest, SteppedSectionViewFromSegmentRecords) {
     QX_DRAW_sxline_sxsegs_t* segs = segments_for(asm_.pin1_body, p.view, 230, 160);
     const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {200, 60};
     tag_t section = 0;
-    ASSERT_EQ(QX_DRAW_create_stepped_section_view(p.drawing, 2.0, perpendicular, direction, p.view, 2, segs, ref, &section), 0);
+    ASSERT_EQ(QX_DRAW_create_stepped_section_view(p.drawing, 2.0, perpendicular, direction, p.view, 2, segs,
+                                                  ref, &section),
+              0);
     QX_DRAW_free_sxsegs(2, segs);
     EXPECT_EQ(QX_MEM_ask_live_blocks(), blocks);
 
@@ -99,7 +104,9 @@ TEST_F(DraftTest, SectionLineSegmentsAreAddedMovedAndDeleted) {
     QX_DRAW_sxline_point_t screen{5, 0, 0, 0, 210, 150};
     const double perpendicular[3] = {0, 1, 0}, direction[3] = {-1, 0, 0}, ref[2] = {350, 150};
     tag_t section = 0;
-    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &screen, ref, &section), 0);
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &screen,
+                                                 ref, &section),
+              0);
     tag_t line = 0;
     int kind = 0;
     ASSERT_EQ(QX_DRAW_ask_section_line_of_view(section, &line, &kind), 0);
@@ -110,7 +117,7 @@ TEST_F(DraftTest, SectionLineSegmentsAreAddedMovedAndDeleted) {
     QX_DRAW_sxline_point_t moved{5, 0, 0, 0, 222, 111};
     ASSERT_EQ(QX_DRAW_move_sxseg(line, 0, &moved), 0);
     ASSERT_EQ(QX_DRAW_delete_sxseg(line, 1), 0);
-    EXPECT_EQ(QX_DRAW_delete_sxseg(line, 0), QX_DRAFT_ERR_BAD_ARGUMENT);   // a line keeps one segment
+    EXPECT_EQ(QX_DRAW_delete_sxseg(line, 0), QX_DRAFT_ERR_BAD_ARGUMENT); // a line keeps one segment
     EXPECT_EQ(QX_DRAW_delete_sxseg(line, 3), QX_DRAFT_ERR_INDEX);
     QX_DRAW_sxline_point_t dead{1, 999999, 0, 1, 0, 0};
     EXPECT_EQ(QX_DRAW_add_sxseg(line, 2, &dead), QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -148,7 +155,9 @@ TEST_F(DraftTest, SectionViewKeepsSectionCurvesOfTheBodiesItCuts) {
     QX_DRAW_sxline_point_t on_pin{1, asm_.pin1_body, p.view, 1, 0, 0};
     const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {200, 60};
     tag_t section = 0;
-    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &on_pin, ref, &section), 0);
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &on_pin,
+                                                 ref, &section),
+              0);
 
     struct Seen {
         std::vector<tag_t> curves, hidden_curves;
@@ -204,7 +213,8 @@ TEST_F(DraftTest, SectionViewKeepsSectionCurvesOfTheBodiesItCuts) {
     ASSERT_EQ(QX_DRAW_ask_section_line_of_view(section, &line, &kind), 0);
     QX_DRAW_sxline_point_t on_pin2{1, asm_.pin2_body, p.view, 1, 0, 0};
     ASSERT_EQ(QX_DRAW_move_sxseg(line, 0, &on_pin2), 0);
-    for (tag_t t : first.curves) EXPECT_EQ(QX_OBJ_ask_status(t), 0) << t;
+    for (tag_t t : first.curves)
+        EXPECT_EQ(QX_OBJ_ask_status(t), 0) << t;
     Seen moved = look(section, 62);
     EXPECT_EQ(moved.curves.size(), 8u);
     EXPECT_EQ(moved.off_plane, 0);
@@ -216,7 +226,8 @@ TEST_F(DraftTest, SectionViewKeepsSectionCurvesOfTheBodiesItCuts) {
     int group_type = 0, group_subtype = 0;
     ASSERT_EQ(QX_DRAW_ask_group_of_curve(moved.curves[0], &group, &group_type, &group_subtype), 0);
     ASSERT_EQ(QX_VIEW_delete(section), 0);
-    for (tag_t t : moved.curves) EXPECT_EQ(QX_OBJ_ask_status(t), 0) << t;
+    for (tag_t t : moved.curves)
+        EXPECT_EQ(QX_OBJ_ask_status(t), 0) << t;
     EXPECT_EQ(QX_OBJ_ask_status(group), 0);
     tag_t solid = 0;
     EXPECT_EQ(QX_DRAW_ask_solid_of_section(group, &solid), QX_DRAFT_ERR_BAD_TAG);
@@ -254,7 +265,8 @@ std::map<tag_t, Cut> cuts_of(tag_t section) {
             double centre[3], axis[3], radius = 0, length = 0;
             EXPECT_EQ(QX_MODL_ask_arc_data(t, centre, axis, &radius), 0);
             EXPECT_EQ(QX_MODL_ask_curve_length(t, 0, 1, &length), 0);
-            out[solid].arcs.push_back({centre[0], centre[1], centre[2], radius, length / radius * 180 / 3.14159265358979323846});
+            out[solid].arcs.push_back(
+                {centre[0], centre[1], centre[2], radius, length / radius * 180 / 3.14159265358979323846});
         }
     }
     return out;
@@ -267,8 +279,13 @@ struct HoledPlate {
 
 HoledPlate holed_plate(tag_t top, const std::vector<std::array<double, 2>>& holes) {
     HoledPlate p;
-    p.body = test_support::in_work_part(top, [] { return test_support::block_body({200, 0, 0}, "100", "50", "10"); });
-    for (const auto& h : holes) EXPECT_NE(test_support::in_work_part(top, [&] { return test_support::drill(p.body, h[0], h[1], 10, "10"); }), 0u);
+    p.body = test_support::in_work_part(top, [] {
+        return test_support::block_body({200, 0, 0}, "100", "50", "10");
+    });
+    for (const auto& h : holes)
+        EXPECT_NE(test_support::in_work_part(
+                      top, [&] { return test_support::drill(p.body, h[0], h[1], 10, "10"); }),
+                  0u);
     return p;
 }
 
@@ -290,7 +307,9 @@ TEST_F(DraftTest, SectionThroughAPlateWithAHoleGivesTheOutlineAndACircle) {
     // Looking down on the plane z = 5.
     const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 0, -1}, ref[2] = {200, 60};
     tag_t section = 0;
-    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &mid, ref, &section), 0);
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &mid, ref,
+                                                 &section),
+              0);
     std::map<tag_t, Cut> cuts = cuts_of(section);
     ASSERT_EQ(cuts.count(plate.body), 1u);
     const Cut& cut = cuts[plate.body];
@@ -308,8 +327,10 @@ TEST_F(DraftTest, SectionThroughAPlateWithAHoleGivesTheOutlineAndACircle) {
         EXPECT_NEAR(l[2], 5, 1e-9);
         EXPECT_NEAR(l[5], 5, 1e-9);
         // The outline: every line runs along an edge of the plate.
-        bool on_outline = (std::fabs(l[0] - l[3]) < 1e-9 && (std::fabs(l[0] - 200) < 1e-9 || std::fabs(l[0] - 300) < 1e-9)) ||
-                          (std::fabs(l[1] - l[4]) < 1e-9 && (std::fabs(l[1]) < 1e-9 || std::fabs(l[1] - 50) < 1e-9));
+        bool on_outline =
+            (std::fabs(l[0] - l[3]) < 1e-9 &&
+             (std::fabs(l[0] - 200) < 1e-9 || std::fabs(l[0] - 300) < 1e-9)) ||
+            (std::fabs(l[1] - l[4]) < 1e-9 && (std::fabs(l[1]) < 1e-9 || std::fabs(l[1] - 50) < 1e-9));
         EXPECT_TRUE(on_outline) << l[0] << "," << l[1] << " " << l[3] << "," << l[4];
     }
     // The mold plate (z 0..20) is cut as well; the pins and the screw are not.
@@ -330,21 +351,27 @@ TEST_F(DraftTest, SteppedSectionCutsEachSegmentUpToItsBend) {
     QX_DRAW_sxline_sxsegs_t segs[3] = {{2, &first, nullptr}, {3, &bend, nullptr}, {2, &second, nullptr}};
     const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {200, 60};
     tag_t section = 0;
-    ASSERT_EQ(QX_DRAW_create_stepped_section_view(p.drawing, 1.0, perpendicular, direction, p.view, 3, segs, ref, &section), 0);
+    ASSERT_EQ(QX_DRAW_create_stepped_section_view(p.drawing, 1.0, perpendicular, direction, p.view, 3, segs,
+                                                  ref, &section),
+              0);
     std::map<tag_t, Cut> cuts = cuts_of(section);
     ASSERT_EQ(cuts.count(plate.body), 1u);
     std::set<long> walls_first, walls_second;
     for (const auto& l : cuts[plate.body].lines) {
-        bool in_first = std::fabs(l[1] - 15) < 1e-9 && std::fabs(l[4] - 15) < 1e-9 && l[0] <= 250 + 1e-9 && l[3] <= 250 + 1e-9;
-        bool in_second = std::fabs(l[1] - 35) < 1e-9 && std::fabs(l[4] - 35) < 1e-9 && l[0] >= 250 - 1e-9 && l[3] >= 250 - 1e-9;
+        bool in_first = std::fabs(l[1] - 15) < 1e-9 && std::fabs(l[4] - 15) < 1e-9 && l[0] <= 250 + 1e-9 &&
+                        l[3] <= 250 + 1e-9;
+        bool in_second = std::fabs(l[1] - 35) < 1e-9 && std::fabs(l[4] - 35) < 1e-9 && l[0] >= 250 - 1e-9 &&
+                         l[3] >= 250 - 1e-9;
         EXPECT_TRUE(in_first || in_second) << l[0] << "," << l[1] << " " << l[3] << "," << l[4];
         // The walls of the holes: lines across the plate's thickness.
-        if (std::fabs(l[0] - l[3]) < 1e-9 && std::fabs(l[2] - l[5]) > 9) (in_first ? walls_first : walls_second).insert(std::lround(l[0]));
+        if (std::fabs(l[0] - l[3]) < 1e-9 && std::fabs(l[2] - l[5]) > 9)
+            (in_first ? walls_first : walls_second).insert(std::lround(l[0]));
     }
     EXPECT_EQ(walls_first, (std::set<long>{200, 215, 225}));
     EXPECT_EQ(walls_second, (std::set<long>{275, 285, 300}));
     // The mold plate lies wholly before the bend: only the first segment cuts it.
-    for (const auto& l : cuts[asm_.plate_body].lines) EXPECT_NEAR(l[1], 15, 1e-9);
+    for (const auto& l : cuts[asm_.plate_body].lines)
+        EXPECT_NEAR(l[1], 15, 1e-9);
     EXPECT_FALSE(cuts[asm_.plate_body].lines.empty());
 }
 
@@ -353,9 +380,12 @@ TEST_F(DraftTest, SteppedSectionCutsEachSegmentUpToItsBend) {
 TEST_F(DraftTest, SlantedCutGivesSplineCurvesThatReadBack) {
     Parent p = parent_view();
     QX_DRAW_sxline_point_t on_pin{1, point_at(asm_.top, {12, 12, 40}), p.view, 1, 0, 0};
-    const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, -std::sqrt(0.5), -std::sqrt(0.5)}, ref[2] = {200, 60};
+    const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, -std::sqrt(0.5), -std::sqrt(0.5)},
+                 ref[2] = {200, 60};
     tag_t section = 0;
-    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &on_pin, ref, &section), 0);
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &on_pin,
+                                                 ref, &section),
+              0);
     int nv = 0, nh = 0;
     tag_t *visible = nullptr, *hidden = nullptr;
     ASSERT_EQ(QX_VIEW_ask_visible_objects(section, &nv, &visible, &nh, &hidden), 0);
@@ -379,7 +409,8 @@ TEST_F(DraftTest, SlantedCutGivesSplineCurvesThatReadBack) {
             // On the pin's side (radius 2 about x = y = 12) and in the cutting plane y + z = 52.
             EXPECT_NEAR(std::hypot(point[0] - 12, point[1] - 12), 2, 1e-6);
             EXPECT_NEAR(point[1] + point[2], 52, 1e-6);
-            BRepExtrema_DistShapeShape d(again, BRepBuilderAPI_MakeVertex(gp_Pnt(point[0], point[1], point[2])).Vertex());
+            BRepExtrema_DistShapeShape d(
+                again, BRepBuilderAPI_MakeVertex(gp_Pnt(point[0], point[1], point[2])).Vertex());
             EXPECT_LT(d.Value(), 1e-6);
         }
     }
@@ -393,7 +424,9 @@ TEST_F(DraftTest, LeaderOnASectionCurveFollowsTheCurvesCutAgain) {
     QX_DRAW_sxline_point_t on_pin{1, asm_.pin1_body, p.view, 1, 0, 0};
     const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {200, 60};
     tag_t section = 0;
-    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &on_pin, ref, &section), 0);
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(p.drawing, 1.0, perpendicular, direction, p.view, &on_pin,
+                                                 ref, &section),
+              0);
     auto curve_of = [&](tag_t body) {
         int nv = 0, nh = 0;
         tag_t *visible = nullptr, *hidden = nullptr;
@@ -404,8 +437,8 @@ TEST_F(DraftTest, LeaderOnASectionCurveFollowsTheCurvesCutAgain) {
             tag_t group = 0, solid = 0;
             int type = 0, subtype = 0;
             QX_OBJ_ask_type_and_subtype(t, &type, &subtype);
-            if (found == 0 && type == 3 && QX_DRAW_ask_group_of_curve(t, &group, &type, &subtype) == 0 && group != 0 &&
-                QX_DRAW_ask_solid_of_section(group, &solid) == 0 && solid == body)
+            if (found == 0 && type == 3 && QX_DRAW_ask_group_of_curve(t, &group, &type, &subtype) == 0 &&
+                group != 0 && QX_DRAW_ask_solid_of_section(group, &solid) == 0 && solid == body)
                 found = t;
         }
         return found;

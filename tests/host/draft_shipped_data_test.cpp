@@ -1,6 +1,5 @@
 // The drafting data the application trees ship: the assembly drawing templates (a sheet of the size
 // their size tag names, the views and the named title notes) and the sample mold project.
-#include "support/temp_dir.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/drafting.h"
@@ -10,6 +9,7 @@
 #include "qx/parts.h"
 #include "qx/plist.h"
 #include "qx/testing.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -49,8 +49,9 @@ TEST_F(DraftShippedData, TemplatesHoldASheetOfTheirTaggedSize) {
         const char* tag;
         double width, height;
     };
-    const Tagged sizes[] = {{"metric", "_a0_", 1189, 841}, {"metric", "_a1_", 841, 594}, {"metric", "_a2_", 594, 420},
-                            {"metric", "_a3_", 420, 297},  {"english", "_b_", 17, 11},   {"english", "_c_", 22, 17},
+    const Tagged sizes[] = {{"metric", "_a0_", 1189, 841}, {"metric", "_a1_", 841, 594},
+                            {"metric", "_a2_", 594, 420},  {"metric", "_a3_", 420, 297},
+                            {"english", "_b_", 17, 11},    {"english", "_c_", 22, 17},
                             {"english", "_d_", 34, 22},    {"english", "_e_", 44, 34}};
     for (const char* tree : {"cavora", "stamvex"}) {
         int found = 0;
@@ -138,7 +139,7 @@ TEST_F(DraftShippedData, PartsListStandsInsideTheBorderClearOfTitleAndViews) {
                         grow(frame, frame_lines.back()[2], frame_lines.back()[3]);
                     }
                     ASSERT_FALSE(frame_lines.empty());
-                    for (const auto& l : frame_lines) {   // thick lines off the border's sides
+                    for (const auto& l : frame_lines) { // thick lines off the border's sides
                         bool side = false;
                         for (int a = 0; a < 2; ++a)
                             for (double v : {frame[a], frame[a + 2]})
@@ -157,7 +158,8 @@ TEST_F(DraftShippedData, PartsListStandsInsideTheBorderClearOfTitleAndViews) {
                         const auto r = n.node();
                         const double x = r.attribute("x").as_double(), y = r.attribute("y").as_double();
                         grow(list, x, y);
-                        grow(list, x + r.attribute("width").as_double(), y + r.attribute("height").as_double());
+                        grow(list, x + r.attribute("width").as_double(),
+                             y + r.attribute("height").as_double());
                     }
                     ASSERT_LE(list[0], list[2]);
                     EXPECT_GE(list[0], frame[0] - 1e-6);
@@ -177,7 +179,7 @@ TEST_F(DraftShippedData, PartsListStandsInsideTheBorderClearOfTitleAndViews) {
                     for (int v = 0; v < n; ++v) {
                         double b[4];
                         ASSERT_EQ(QX_DRAW_ask_view_borders(views[v], b), 0);
-                        if (b[2] - b[0] <= 1e-9 || b[3] - b[1] <= 1e-9) continue;   // nothing shown yet
+                        if (b[2] - b[0] <= 1e-9 || b[3] - b[1] <= 1e-9) continue; // nothing shown yet
                         EXPECT_FALSE(overlap(list, {b[0], height - b[3], b[2], height - b[1]})) << v;
                     }
                     QX_free(views);

@@ -105,7 +105,8 @@ TEST_F(DraftTest, TableObjectInterfaceThrowsTheHostCode) {
         {"row past the end", [&] { table.GetRow(2); }, QX_DRAFT_ERR_INDEX},
         {"second heading row", [&] { table.GetHeadingRow(1); }, QX_DRAFT_ERR_INDEX},
         {"cell past the end", [&] { table.GetRow(1).GetCell(3); }, QX_DRAFT_ERR_INDEX},
-        {"row of another table", [&] { table.RemoveRow(OKV::Annot::Table(other).GetRow(1)); }, QX_DRAFT_ERR_BAD_TAG},
+        {"row of another table", [&] { table.RemoveRow(OKV::Annot::Table(other).GetRow(1)); },
+         QX_DRAFT_ERR_BAD_TAG},
         {"not a cell", [&] { OKV::Annot::TableCell(note).SetText("x"); }, QX_DRAFT_ERR_BAD_TAG},
     };
     for (const Case& c : cases) {
@@ -206,27 +207,29 @@ TEST_F(DraftTest, TableLaidOutFromATemplatePart) {
         ASSERT_EQ(QX_TABNOT_ask_cell_prefs(nth_cell(note, 2, 0), ints, doubles), 0);
         EXPECT_DOUBLE_EQ(doubles[0], 2.5);
     }
-    EXPECT_EQ(QX_TABNOT_create_from_template((dir / "none.prt").string().c_str(), 0, nullptr, &sheet), QX_DRAFT_ERR_FILE);
+    EXPECT_EQ(QX_TABNOT_create_from_template((dir / "none.prt").string().c_str(), 0, nullptr, &sheet),
+              QX_DRAFT_ERR_FILE);
 
     // The hole report on the same template, under the preferences the mold application stores
     // before its first report (three decimals, hole numbers as "n/count").
     ASSERT_EQ(QX_KQ_set_hole_report_prefs(0, 3, 0, 0.001, 0.001, 2, 0, 3, 0, "_FIT_"), 0);
-    const double dia[2] = {10, 10}, depth[2] = {20, 20}, zero[2] = {0, 0}, positions[6] = {10, 20, -5, 30, 40, -5};
+    const double dia[2] = {10, 10}, depth[2] = {20, 20}, zero[2] = {0, 0},
+                 positions[6] = {10, 20, -5, 30, 40, -5};
     const char* types[2] = {"THROUGH HOLE", "THROUGH HOLE"};
     const char* fits[2] = {"H7", "H7"};
     tag_t report = 0;
-    ASSERT_EQ(QX_KQ_ui_create_hole_report(path.c_str(), 2, dia, depth, zero, zero, zero, zero, positions, types, fits,
-                                          &report),
+    ASSERT_EQ(QX_KQ_ui_create_hole_report(path.c_str(), 2, dia, depth, zero, zero, zero, zero, positions,
+                                          types, fits, &report),
               0);
     QX_TABNOT_params_t params{};
     ASSERT_EQ(QX_TABNOT_ask_parameters(report, &params), 0);
     EXPECT_EQ(params.num_columns, 5);
-    ASSERT_EQ(params.num_rows, 5);   // title, headings, one category, two holes
+    ASSERT_EQ(params.num_rows, 5); // title, headings, one category, two holes
     EXPECT_EQ(cell_text(report, 1, 0), "HOLE");
     EXPECT_EQ(cell_text(report, 3, 0), "1/2");
     EXPECT_EQ(cell_text(report, 4, 1), "30.000");
     EXPECT_EQ(cell_text(report, 4, 3), "-5.000");
-    EXPECT_EQ(cell_text(report, 4, 4), "");   // NOTE holds nothing the report knows
+    EXPECT_EQ(cell_text(report, 4, 4), ""); // NOTE holds nothing the report knows
     double width = 0;
     ASSERT_EQ(QX_TABNOT_ask_column_width(report, 0, &width), 0);
     EXPECT_DOUBLE_EQ(width, 20);

@@ -11,8 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 
 using ortz::test::TempDir;
 
@@ -29,7 +29,7 @@ protected:
 
 TEST_F(HostEnvironment, VariablesAreSeededFromTheProcessAndSetByTests) {
     ::setenv("QX_ENV_TEST_SEED", "seeded", 1);
-    QX_TEST_reset_host();   // a fresh host reads the process's environment again
+    QX_TEST_reset_host(); // a fresh host reads the process's environment again
     char* value = nullptr;
     EXPECT_EQ(QX_ENV_translate_variable("qx_env_test_seed", &value), 0);
     ASSERT_NE(value, nullptr);
@@ -41,7 +41,7 @@ TEST_F(HostEnvironment, VariablesAreSeededFromTheProcessAndSetByTests) {
     ASSERT_NE(value, nullptr);
     const char* before = value;
     EXPECT_EQ(QX_ENV_set_variable("TQII_TMP_DIR", "C:\\other"), 0);
-    EXPECT_STREQ(before, "C:\\tmp");   // a text handed out stays valid after a change
+    EXPECT_STREQ(before, "C:\\tmp"); // a text handed out stays valid after a change
     EXPECT_EQ(QX_ENV_set_variable("TQII_TMP_DIR", nullptr), 0);
     EXPECT_EQ(QX_ENV_translate_variable("TQII_TMP_DIR", &value), 0);
     EXPECT_EQ(value, nullptr);
@@ -64,7 +64,7 @@ TEST_F(HostEnvironment, TypedReadsKeepThePresetWhenTheKeyIsMissingOrUnreadable) 
         int want;
     } logicals[] = {
         {"KQ_StandardAutoUndo", 1, 0, 0},
-        {"KQ_STANDARDAUTOUNDO", 1, QX_ERR_DEFAULT_NOT_FOUND, 1},   // the case of a name matters
+        {"KQ_STANDARDAUTOUNDO", 1, QX_ERR_DEFAULT_NOT_FOUND, 1}, // the case of a name matters
         {"KQ_Flag_Words", 0, 0, 1},
         {"KQ_Broken", 1, QX_ERR_DEFAULT_BAD_VALUE, 1},
         {"KQ_HideObjectLayer", 0, 0, 1},
@@ -132,12 +132,16 @@ TEST_F(HostEnvironment, DefaultsFileAndReset) {
         int code;
     };
     const Hostile hostile[] = {
-        {"pipe.txt", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); }, QX_ERR_FILE_NOT_PLAIN},
-        {"folder.txt", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }, QX_ERR_FILE_IS_FOLDER},
-        {"sparse.txt", [](const std::filesystem::path& f) {
+        {"pipe.txt", [](const std::filesystem::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0644), 0); },
+         QX_ERR_FILE_NOT_PLAIN},
+        {"folder.txt", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); },
+         QX_ERR_FILE_IS_FOLDER},
+        {"sparse.txt",
+         [](const std::filesystem::path& f) {
              std::ofstream(f) << "KQ_Hostile=1\n";
-             std::filesystem::resize_file(f, std::uintmax_t(10) << 30);   // 10 GB, no block of it written
-         }, QX_ERR_FILE_TOO_LARGE},
+             std::filesystem::resize_file(f, std::uintmax_t(10) << 30); // 10 GB, no block of it written
+         },
+         QX_ERR_FILE_TOO_LARGE},
     };
     for (const Hostile& h : hostile) {
         SCOPED_TRACE(h.name);
@@ -153,12 +157,14 @@ TEST_F(HostEnvironment, DefaultsFileAndReset) {
 
 TEST_F(HostEnvironment, RegistryIsSeededForTheProgramLookups) {
     char value[257];
-    EXPECT_EQ(QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", value, 257), 0);
+    EXPECT_EQ(QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", value, 257),
+              0);
     EXPECT_STREQ(value, "C:\\Program Files\\Office\\");
-    EXPECT_EQ(QX_REG_ask_value("hkey_local_machine\\software\\microsoft\\windows nt", "SystemRoot", value, 257), 0);
+    EXPECT_EQ(
+        QX_REG_ask_value("hkey_local_machine\\software\\microsoft\\windows nt", "SystemRoot", value, 257), 0);
     EXPECT_STREQ(value, "C:\\Windows");
-    EXPECT_EQ(QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "Excel\\InstallRoot\\path", value,
-                               257),
+    EXPECT_EQ(QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "Excel\\InstallRoot\\path",
+                               value, 257),
               QX_ERR_REG_NOT_FOUND);
     EXPECT_STREQ(value, "");
 
@@ -166,15 +172,16 @@ TEST_F(HostEnvironment, RegistryIsSeededForTheProgramLookups) {
     EXPECT_EQ(QX_REG_set_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office\\Excel\\InstallRoot", "path",
                                "D:\\Office\\"),
               0);
-    EXPECT_EQ(QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "Excel\\InstallRoot\\path", value,
-                               257),
+    EXPECT_EQ(QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "Excel\\InstallRoot\\path",
+                               value, 257),
               0);
     EXPECT_STREQ(value, "D:\\Office\\");
     QX_REG_set_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", nullptr);
     EXPECT_EQ(QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", value, 257),
               QX_ERR_REG_NOT_FOUND);
     QX_TEST_reset_host();
-    EXPECT_EQ(QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", value, 257), 0);
+    EXPECT_EQ(QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", value, 257),
+              0);
 }
 
 TEST_F(HostEnvironment, TheSpreadsheetProgramRunsTheRunnerAndNothingElseRuns) {
@@ -184,7 +191,8 @@ TEST_F(HostEnvironment, TheSpreadsheetProgramRunsTheRunnerAndNothingElseRuns) {
         return 0;
     });
     int status = -1;
-    EXPECT_EQ(QX_PROC_spawn("C:\\Program Files\\Office\\EXCEL.EXE \"C:\\lib\\My Register.xls\"", 1, &status), 0);
+    EXPECT_EQ(QX_PROC_spawn("C:\\Program Files\\Office\\EXCEL.EXE \"C:\\lib\\My Register.xls\"", 1, &status),
+              0);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(QX_PROC_ask_spawn_status(status), 0);
     EXPECT_EQ(seen, "C:\\lib\\My Register.xls");

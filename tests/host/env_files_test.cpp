@@ -1,9 +1,9 @@
 // The host's file calls: exists, copy/move with overwrite options, delete, folders, name splitting
 // and joining, directory scans.
 #include "qx/files.h"
-#include "qx/whole_files.h"
 #include "qx/path.h"
 #include "qx/testing.h"
+#include "qx/whole_files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,8 @@ protected:
         if (id <= 0) return entries;
         char name[QX_FILE_SPEC_BUFSIZE];
         int type = 0;
-        while (QX_FILE_scan_next(id, name, &type) == 0 && name[0] != '\0') entries.emplace_back(name, type);
+        while (QX_FILE_scan_next(id, name, &type) == 0 && name[0] != '\0')
+            entries.emplace_back(name, type);
         EXPECT_EQ(type, -1);
         EXPECT_EQ(QX_FILE_scan_end(id), 0);
         return entries;
@@ -59,7 +60,7 @@ TEST_F(HostFiles, ExistsTellsFilesFromFoldersWhateverTheCase) {
     EXPECT_EQ(exists("C:\\proj\\TOP.PRT"), 1);
     EXPECT_EQ(exists("c:/PROJ"), 2);
     EXPECT_EQ(exists("C:\\proj\\missing.prt"), 0);
-    EXPECT_EQ(exists("Z:\\proj"), 0);   // unmapped drive: nothing there
+    EXPECT_EQ(exists("Z:\\proj"), 0); // unmapped drive: nothing there
     int kind = 0;
     EXPECT_EQ(QX_FILE_ask_exists("", &kind), QX_ERR_FILE_BAD_SPEC);
 }
@@ -102,9 +103,10 @@ TEST_F(HostFiles, CopyFailuresAreReportedNotHidden) {
         {"C:\\src\\a.prt", "C:\\src", QX_FILE_COPY_REPLACE, QX_ERR_FILE_IS_FOLDER},
         {"C:\\src\\a.prt", "C:\\ro\\t.prt", QX_FILE_COPY_REPLACE, QX_ERR_FILE_READ_ONLY},
         {"C:\\src\\a.prt", "Q:\\b.prt", 0, QX_ERR_FILE_NO_DRIVE},
-        {"C:\\src\\a.prt", "c:/SRC/A.prt", 0, 0},   // onto itself: nothing to do
+        {"C:\\src\\a.prt", "c:/SRC/A.prt", 0, 0}, // onto itself: nothing to do
     };
-    for (const Case& c : cases) EXPECT_EQ(QX_FILE_copy(c.from, c.to, c.options, 0, 0), c.want) << c.to;
+    for (const Case& c : cases)
+        EXPECT_EQ(QX_FILE_copy(c.from, c.to, c.options, 0, 0), c.want) << c.to;
     EXPECT_EQ(read_file(root / "ro/t.prt"), "locked");
     EXPECT_EQ(QX_FILE_make_writable("C:\\RO\\T.PRT"), 0);
     EXPECT_EQ(QX_FILE_copy("C:\\src\\a.prt", "C:\\ro\\t.prt", QX_FILE_COPY_REPLACE, 0, 0), 0);
@@ -115,7 +117,9 @@ TEST_F(HostFiles, MoveWithPartTypesAddsTheExtensionAndRemovesTheSource) {
     root.write("proj/Body.prt", "b");
     root.write("proj/recycle/body.prt", "older");
     // Flag 34 with part types: a move that replaces.
-    EXPECT_EQ(QX_FILE_copy("C:\\proj\\body", "C:\\proj\\recycle\\body", 34, QX_FILE_TYPE_PART, QX_FILE_TYPE_PART), 0);
+    EXPECT_EQ(
+        QX_FILE_copy("C:\\proj\\body", "C:\\proj\\recycle\\body", 34, QX_FILE_TYPE_PART, QX_FILE_TYPE_PART),
+        0);
     EXPECT_FALSE(fs::exists(root / "proj/Body.prt"));
     EXPECT_EQ(read_file(root / "proj/recycle/body.prt"), "b");
     EXPECT_EQ(QX_FILE_move("C:\\proj\\recycle\\body.prt", "C:\\proj\\Back.prt", 0, 0, 0), 0);
@@ -132,8 +136,8 @@ TEST_F(HostFiles, DeleteAndFolders) {
     EXPECT_EQ(QX_FILE_create_folder("C:\\D\\a\\b", 0), QX_ERR_FOLDER_NOT_FOUND);
     EXPECT_EQ(QX_FILE_create_folder("C:\\D\\a", 0), 0);
     EXPECT_EQ(QX_FILE_create_folder("C:\\D\\A\\b\\c", 1), 0);
-    EXPECT_TRUE(fs::is_directory(root / "d/a/b/c"));   // created in the existing folders' case
-    EXPECT_EQ(QX_FILE_create_folder("C:\\d\\a", 0), 0);   // existing folder: fine
+    EXPECT_TRUE(fs::is_directory(root / "d/a/b/c"));    // created in the existing folders' case
+    EXPECT_EQ(QX_FILE_create_folder("C:\\d\\a", 0), 0); // existing folder: fine
     root.write("d/file", "f");
     EXPECT_EQ(QX_FILE_create_folder("C:\\d\\file", 0), QX_ERR_FILE_EXISTS);
 }
@@ -277,11 +281,12 @@ TEST_F(HostFiles, ScanListsInSortedOrderWithTypeCodes) {
     root.write("lib/noext", "");
 
     using Entries = std::vector<std::pair<std::string, int>>;
-    EXPECT_EQ(scan("C:\\LIB", "*.*", QX_FILE_SCAN_FOLDERS),
-              (Entries{{"A.PRT", 2}, {"alpha", 100}, {"b.prt", 2}, {"c.xls", 0}, {"noext", 0}, {"Zeta", 100}}));
+    EXPECT_EQ(
+        scan("C:\\LIB", "*.*", QX_FILE_SCAN_FOLDERS),
+        (Entries{{"A.PRT", 2}, {"alpha", 100}, {"b.prt", 2}, {"c.xls", 0}, {"noext", 0}, {"Zeta", 100}}));
     EXPECT_EQ(scan("C:\\lib\\", "*.prt", 0), (Entries{{"A.PRT", 2}, {"b.prt", 2}}));
     EXPECT_EQ(scan("c:/lib", "?.xls", 0), (Entries{{"c.xls", 0}}));
-    EXPECT_EQ(scan("C:\\lib", "*.*", 0).size(), 4u);   // folders only with the option
+    EXPECT_EQ(scan("C:\\lib", "*.*", 0).size(), 4u); // folders only with the option
 
     EXPECT_EQ(QX_FILE_scan_begin("C:\\none", "*.*", 0), -QX_ERR_FOLDER_NOT_FOUND);
     EXPECT_EQ(QX_FILE_scan_begin("C:\\lib\\c.xls", "*.*", 0), -QX_ERR_FILE_NOT_FOLDER);
@@ -290,7 +295,7 @@ TEST_F(HostFiles, ScanListsInSortedOrderWithTypeCodes) {
     EXPECT_EQ(QX_FILE_scan_next(999, name, &type), QX_ERR_FILE_BAD_SCAN);
     EXPECT_EQ(QX_FILE_scan_end(999), QX_ERR_FILE_BAD_SCAN);
     int open = QX_FILE_scan_begin("C:\\lib", "*", 0);
-    EXPECT_EQ(QX_TEST_ask_open_scans(), 1);   // a scan not ended is seen
+    EXPECT_EQ(QX_TEST_ask_open_scans(), 1); // a scan not ended is seen
     QX_FILE_scan_end(open);
     EXPECT_EQ(QX_TEST_ask_open_scans(), 0);
 }

@@ -16,7 +16,7 @@ TEST(HostMemoryFamilies, ReallocationKeepsContentsAndTracking) {
     ASSERT_NE(names, nullptr);
     EXPECT_EQ(error, 0);
     EXPECT_STREQ(names, "abc");
-    EXPECT_EQ(names[399], '\0');   // the added bytes are zeroed
+    EXPECT_EQ(names[399], '\0'); // the added bytes are zeroed
     EXPECT_EQ(QX_MEM_ask_live_blocks(), base + 1);
     QX_free(names);
     EXPECT_EQ(QX_MEM_ask_live_blocks(), base);
@@ -37,7 +37,7 @@ TEST(HostMemoryFamilies, StringArraysBuiltFromBlocksMayBeFreedAsStringArrays) {
     EXPECT_EQ(QX_MEM_ask_bad_frees(), bad);
 
     void* sm = SM_alloc(4);
-    QX_free_string_array(0, static_cast<char**>(sm));   // another allocator: counted
+    QX_free_string_array(0, static_cast<char**>(sm)); // another allocator: counted
     EXPECT_EQ(QX_MEM_ask_bad_frees(), bad + 1);
     QX_MEM_reset_tracking(); // the wrong frees made on purpose are not left to later tests
 }

@@ -37,9 +37,9 @@ TEST(PathForms, ParsesTheLibrarysTexts) {
         {"/tmp/x\\y.prt", "\\tmp\\x\\y.prt", "", true},
         {"a\\.\\b\\..\\c", "a\\c", "", false},
         {"..\\..\\x", "..\\..\\x", "", false},
-        {"C:\\..\\..\\etc", "C:\\etc", "C:", true},   // never above the drive's root
+        {"C:\\..\\..\\etc", "C:\\etc", "C:", true}, // never above the drive's root
         {"\\a\\..\\..\\b", "\\b", "", true},
-        {"x\\..\\C:\\y", ".\\C:\\y", "", false},   // a name that reads like a drive stays a name
+        {"x\\..\\C:\\y", ".\\C:\\y", "", false}, // a name that reads like a drive stays a name
         {"", "", "", false},
     };
     for (const Case& c : cases) {
@@ -47,7 +47,7 @@ TEST(PathForms, ParsesTheLibrarysTexts) {
         EXPECT_EQ(p.ToPortable(), c.portable) << c.text;
         EXPECT_EQ(p.Drive(), c.drive) << c.text;
         EXPECT_EQ(p.IsAbsolute(), c.absolute) << c.text;
-        EXPECT_EQ(qx::Path::From(p.ToPortable()), p) << c.text;   // the library form reads back
+        EXPECT_EQ(qx::Path::From(p.ToPortable()), p) << c.text; // the library form reads back
     }
 }
 
@@ -70,11 +70,11 @@ TEST_F(PathLayer, MapsDrivesAndResolvesCaseInsensitivelyKeepingCase) {
     root.write("Standard/Metric/Cat_A.xls", "x");
     struct Case {
         const char* text;
-        fs::path want;   // relative to the mapped root
+        fs::path want; // relative to the mapped root
     } cases[] = {
         {"C:\\standard\\METRIC\\cat_a.XLS", "Standard/Metric/Cat_A.xls"},
         {"c:/Standard/Metric/Cat_A.xls", "Standard/Metric/Cat_A.xls"},
-        {"C:\\STANDARD\\metric\\new\\File.Txt", "Standard/Metric/new/File.Txt"},   // missing: given case
+        {"C:\\STANDARD\\metric\\new\\File.Txt", "Standard/Metric/new/File.Txt"}, // missing: given case
         {"C:\\standard\\x\\..\\metric", "Standard/Metric"},
         {"C:\\..\\standard", "Standard"},
         {"C:", ""},

@@ -29,7 +29,7 @@ TEST_F(HostSession, NestedOpensMustBeClosedAndExtraClosesAreCounted) {
     EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
     EXPECT_EQ(QX_SESSION_close(), QX_ERR_SESSION_NOT_OPEN);
     EXPECT_EQ(QX_TEST_ask_unbalanced_closes(), 1);
-    EXPECT_EQ(QX_TEST_ask_session_depth(), 0);   // never below zero
+    EXPECT_EQ(QX_TEST_ask_session_depth(), 0); // never below zero
 
     qx::SessionCounts counts = qx::session_counts();
     EXPECT_EQ(counts.opens, 2);
@@ -47,7 +47,7 @@ TEST_F(HostSession, AFailedOpenLeavesNothingToClose) {
 
 TEST_F(HostSession, UserFunctionBracketAndPartMessages) {
     QX_TEST_fail_call("QX_SESSION_enter_user_function", 3, 1, 0);
-    EXPECT_EQ(QX_SESSION_enter_user_function(), 3);   // not granted
+    EXPECT_EQ(QX_SESSION_enter_user_function(), 3); // not granted
     EXPECT_EQ(QX_TEST_ask_user_function_depth(), 0);
     EXPECT_EQ(QX_SESSION_enter_user_function(), 0);
     EXPECT_EQ(QX_TEST_ask_user_function_depth(), 1);
@@ -142,8 +142,9 @@ TEST_F(HostSession, TagListsKeepOrderAndAreTrackedHostMemory) {
     ASSERT_EQ(QX_LIST_create(&list), 0);
     EXPECT_EQ(QX_MEM_ask_live_blocks(), blocks + 1);
     EXPECT_EQ(QX_TEST_ask_live_lists(), lists + 1);
-    for (tag_t tag : {30u, 10u, 20u, 10u}) EXPECT_EQ(QX_LIST_put_item(list, tag), 0);
-    EXPECT_EQ(QX_LIST_delete_item(list, 10), 0);   // the first 10 only
+    for (tag_t tag : {30u, 10u, 20u, 10u})
+        EXPECT_EQ(QX_LIST_put_item(list, tag), 0);
+    EXPECT_EQ(QX_LIST_delete_item(list, 10), 0); // the first 10 only
     EXPECT_EQ(QX_LIST_delete_item(list, 99), QX_ERR_LIST_NO_ITEM);
     int count = 0;
     EXPECT_EQ(QX_LIST_ask_count(list, &count), 0);
@@ -161,7 +162,7 @@ TEST_F(HostSession, TagListsKeepOrderAndAreTrackedHostMemory) {
 
     EXPECT_EQ(QX_LIST_delete(&list), 0);
     EXPECT_EQ(list, nullptr);
-    EXPECT_EQ(QX_LIST_delete(&list), 0);   // NULL: nothing to do
+    EXPECT_EQ(QX_LIST_delete(&list), 0); // NULL: nothing to do
     EXPECT_EQ(QX_MEM_ask_live_blocks(), blocks);
     EXPECT_EQ(QX_TEST_ask_live_lists(), lists);
     EXPECT_EQ(QX_LIST_put_item(nullptr, 1), QX_ERR_LIST_INVALID);
@@ -175,7 +176,7 @@ TEST_F(HostSession, TagListCreationCanFailAndWrongFreesAreSeen) {
 
     int bad = QX_MEM_ask_bad_frees();
     ASSERT_EQ(QX_LIST_create(&list), 0);
-    QX_free(list);   // a list freed as a plain block: the tracking sees it
+    QX_free(list); // a list freed as a plain block: the tracking sees it
     EXPECT_EQ(QX_MEM_ask_bad_frees(), bad + 1);
     QX_MEM_reset_tracking(); // the wrong frees made on purpose are not left to later tests
 }

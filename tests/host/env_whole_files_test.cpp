@@ -21,7 +21,9 @@ using ortz::test::read_file;
 
 namespace {
 
-void put(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+void put(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+}
 
 std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
@@ -40,7 +42,8 @@ bool killed_at(int rename, const std::function<void()>& write) {
         _exit(0);
     }
     int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
 }
 
 // A pid of a process that has ended.
@@ -54,8 +57,8 @@ long gone_pid() {
 TEST(WholeFiles, EachKillPointKeepsTheOldFilesAndTheNextWriterClearsWhatWasLeft) {
     struct Case {
         const char* what;
-        int rename;   // the rename the writer is killed at
-        bool pair;    // the workbook and its text copy replaced together
+        int rename; // the rename the writer is killed at
+        bool pair;  // the workbook and its text copy replaced together
     };
     const Case cases[] = {
         {"one file, at its rename", 1, false},
@@ -81,7 +84,8 @@ TEST(WholeFiles, EachKillPointKeepsTheOldFilesAndTheNextWriterClearsWhatWasLeft)
         EXPECT_GT(names_in(dir.path()).size(), 2u) << "the kill left no working file";
         // The next writer into the folder (another file) settles it: the old pair stands together.
         ASSERT_EQ(qx::write_whole_file(dir / "other.txt", "x"), 0);
-        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"other.txt", "sample_bom.xls", "sample_bom_of_bom.txt"}));
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"other.txt", "sample_bom.xls", "sample_bom_of_bom.txt"}));
         EXPECT_EQ(read_file(book), "old book");
         EXPECT_EQ(read_file(copy), "old copy");
     }
@@ -129,7 +133,8 @@ TEST(WholeFiles, WorkingNamesStayWithinTheLimitAndCutNoCharacter) {
     ortz::test::TempDir dir{"whole_names"};
     // 255 bytes, the longest name the file system takes; "é" is two bytes.
     std::string name;
-    while (name.size() + 2 <= 251) name += "\xc3\xa9";
+    while (name.size() + 2 <= 251)
+        name += "\xc3\xa9";
     name += ".xls";
     name.insert(0, std::string(255 - name.size(), 'a'));
     ASSERT_EQ(name.size(), 255u);
@@ -151,8 +156,10 @@ TEST(WholeFiles, OnlyTheWorkingFilesOfEndedProcessesAreRemoved) {
     const std::vector<std::string> left = {".~" + dead + ".0w~housing_top.prt", ".~" + dead + ".3b~b.xls.0"};
     const std::vector<std::string> stay = {".~" + live + ".1w~housing_top.prt", ".~1.2w~init.prt", ".~x.1w~a",
                                            ".~" + dead + ".1q~other", "housing_top.prt.part" + dead + "_0"};
-    for (const auto& n : left) put(dir / n, "x");
-    for (const auto& n : stay) put(dir / n, "x");
+    for (const auto& n : left)
+        put(dir / n, "x");
+    for (const auto& n : stay)
+        put(dir / n, "x");
     std::vector<std::string> others;
     if (geteuid() == 0) {
         // Another user's files of the scheme in a shared folder are never acted on: not a note
@@ -161,7 +168,8 @@ TEST(WholeFiles, OnlyTheWorkingFilesOfEndedProcessesAreRemoved) {
         put(dir / (".~" + dead + ".7w~planted"), "x");
         put(dir / (".~" + dead + ".7j~replace"), ".~" + dead + ".7w~planted\tvictim.txt\t\n");
         others = {".~" + dead + ".7j~replace", ".~" + dead + ".7w~planted"};
-        for (const auto& n : others) ASSERT_EQ(lchown((dir / n).c_str(), 65534, 65534), 0);
+        for (const auto& n : others)
+            ASSERT_EQ(lchown((dir / n).c_str(), 65534, 65534), 0);
         others.push_back("victim.txt");
     }
     EXPECT_EQ(qx::remove_left_working_files(dir.path()), 2);

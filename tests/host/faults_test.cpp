@@ -20,10 +20,12 @@ TEST(Faults, ByNameSkipsThenFailsCountTimes) {
     QX_TEST_fail_call("QX_TEST_probe", 1050014, 2, 1);
     int got[] = {probe_call(), other_call(), probe_call(), probe_call(), probe_call()};
     int want[] = {0, 0, 1050014, 1050014, 0};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(got[i], want[i]) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(got[i], want[i]) << i;
 
     QX_TEST_fail_call("QX_TEST_probe", 7, -1, 0);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(probe_call(), 7);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(probe_call(), 7);
     QX_TEST_clear_failures();
     EXPECT_EQ(probe_call(), 0);
 }
@@ -33,6 +35,7 @@ TEST(Faults, NthCallFailsOnceWhateverItsName) {
     QX_TEST_fail_nth_call(3, 42);
     int got[] = {probe_call(), other_call(), other_call(), probe_call()};
     int want[] = {0, 0, 42, 0};
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(got[i], want[i]) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(got[i], want[i]) << i;
     EXPECT_EQ(QX_TEST_ask_call_count(), 4);
 }

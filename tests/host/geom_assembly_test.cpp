@@ -84,7 +84,7 @@ TEST_F(GeomAssembly, ComponentsArePlacedByTheirInstances) {
 // assembly is 25.4 times larger in numbers, a millimetre part in an inch assembly 25.4 times
 // smaller), and so are its faces and the assembly's box.
 TEST_F(GeomAssembly, AComponentInOtherUnitsKeepsItsTrueSize) {
-    qx::find_part(pin_part)->units = qx::kUnitsInch;  // the pin: diameter 10 in, 30 in high
+    qx::find_part(pin_part)->units = qx::kUnitsInch; // the pin: diameter 10 in, 30 in high
     qx::Tag occ = add_component(part, pin_part, shifted(20, 30, 20));
     ASSERT_NE(occ, 0u);
     expect_box(component_box(occ), {20 - 127, 30 - 127, 20, 20 + 127, 30 + 127, 20 + 762});
@@ -186,7 +186,8 @@ TEST_F(GeomAssembly, FacesAndEdgesOfOccurrencesArePlacedByTheComponent) {
 
     // A face occurrence alone names its component to the positioning constraints.
     tag_t mate = 0;
-    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, 0, bottom, 0, plate_top, nullptr, &mate), QX_POSN_ERR_NO_COMPONENT);
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, 0, bottom, 0, plate_top, nullptr, &mate),
+              QX_POSN_ERR_NO_COMPONENT);
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, occ, bottom, 0, plate_top, nullptr, &mate), 0);
     int status = 0;
     ASSERT_EQ(QX_POSN_solve(part, &status), 0);
@@ -283,7 +284,8 @@ TEST_F(GeomAssembly, BoxZonesAndTheAssemblyBoxOfARootOccurrence) {
 
 TEST_F(GeomAssembly, LearnedMatingConditionsBecomeConstraintsOfTheComponent) {
     ASSERT_EQ(QX_POSN_add_learned_mating(pin_part, QX_POSN_MATE, pin_bottom, nullptr), 0);
-    EXPECT_EQ(QX_POSN_add_learned_mating(pin_part, QX_POSN_MATE, plate_top, nullptr), QX_POSN_ERR_INVALID_ENTITY);
+    EXPECT_EQ(QX_POSN_add_learned_mating(pin_part, QX_POSN_MATE, plate_top, nullptr),
+              QX_POSN_ERR_INVALID_ENTITY);
     EXPECT_EQ(QX_POSN_add_learned_mating(pin_part, 99, pin_bottom, nullptr), QX_POSN_ERR_BAD_TYPE);
     int learned = 0, remembered = 0, converted = 0;
     ASSERT_EQ(QX_POSN_ask_learned_matings(pin_part, &learned), 0);
@@ -307,7 +309,8 @@ TEST_F(GeomAssembly, LearnedMatingConditionsBecomeConstraintsOfTheComponent) {
     int status = 0;
     ASSERT_EQ(QX_POSN_solve(part, &status), 0);
     EXPECT_EQ(status, QX_POSN_NOTHING_TO_SOLVE);
-    EXPECT_EQ(QX_POSN_set_fixed_side(list[0], 0, pin_bottom), QX_POSN_ERR_INVALID_ENTITY); // not the pin's own face
+    EXPECT_EQ(QX_POSN_set_fixed_side(list[0], 0, pin_bottom),
+              QX_POSN_ERR_INVALID_ENTITY); // not the pin's own face
     ASSERT_EQ(QX_POSN_set_fixed_side(list[0], 0, plate_top), 0);
     ASSERT_EQ(QX_POSN_solve(part, &status), 0);
     EXPECT_EQ(status, QX_POSN_SOLVED);
@@ -388,7 +391,8 @@ TEST_F(GeomAssembly, DraftingViewsShowTheSolidsOfTheAssembly) {
     double borders[4];
     ASSERT_EQ(QX_DRAW_ask_view_borders(view, borders), 0);
     const double want[4] = {150, 110, 250, 190};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(borders[i], want[i], kTol) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(borders[i], want[i], kTol) << i;
 
     ASSERT_EQ(QX_VIEW_hide_component(view, occ), 0);
     ASSERT_EQ(QX_VIEW_ask_visible_objects(view, &n, &visible, &m, &hidden), 0);
@@ -403,8 +407,8 @@ TEST_F(GeomAssembly, DraftingViewsShowTheSolidsOfTheAssembly) {
     }
     ASSERT_NE(top_edge, 0u);
     tag_t origin = 0;
-    ASSERT_EQ(QX_DRF_create_ordorigin(QX_ASSEM_find_occurrence(occ, top_edge), 0, view, 2, 0, 0, 0, 0, "ORIGIN",
-                                      &origin),
+    ASSERT_EQ(QX_DRF_create_ordorigin(QX_ASSEM_find_occurrence(occ, top_edge), 0, view, 2, 0, 0, 0, 0,
+                                      "ORIGIN", &origin),
               0);
     double point[3];
     ASSERT_EQ(ANN_ask_origin(origin, point), 0);
@@ -460,7 +464,6 @@ tag_t assembly_last_feature_body(tag_t part, tag_t* feature) {
     *feature = list.empty() ? 0 : list.back();
     return list.empty() ? 0 : body_of(list.back());
 }
-
 
 // The session's update brings a face linked from another part up to its changed source (and to
 // where its component now stands), sources first; a link whose source face is gone fails it.
@@ -610,14 +613,18 @@ TEST_F(GeomAssembly, LinksKeepTheirSourcesWhenTheProjectFolderMoves) {
     enum Kind { kBody, kFace, kCurve };
     for (Kind kind : {kBody, kFace, kCurve}) {
         for (bool absolute : {false, true}) {
-            SCOPED_TRACE(std::string(kind == kBody ? "body" : kind == kFace ? "face" : "curve") +
+            SCOPED_TRACE(std::string(kind == kBody   ? "body"
+                                     : kind == kFace ? "face"
+                                                     : "curve") +
                          (absolute ? ", absolute path of the old folder" : ""));
             QX_TEST_reset_host();
             ortz::test::TempDir root{"geom"};
-            const std::filesystem::path old_folder = root / "project", new_folder = root / "moved" / "project";
+            const std::filesystem::path old_folder = root / "project",
+                                        new_folder = root / "moved" / "project";
             std::filesystem::create_directories(old_folder);
             std::filesystem::create_directories(new_folder.parent_path());
-            std::string peg_file = (old_folder / "peg.prt").string(), base_file = (old_folder / "base.prt").string();
+            std::string peg_file = (old_folder / "peg.prt").string(),
+                        base_file = (old_folder / "base.prt").string();
             tag_t peg = 0, base = 0;
             ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
             set_work(peg);
@@ -689,7 +696,8 @@ TEST_F(GeomAssembly, ALinkSavedWhileItsSourceIsNotLoadedKeepsItsSource) {
     QX_TEST_reset_host();
     ortz::test::TempDir dir{"geom"};
     std::string peg_file = (dir / "peg.prt").string(), cavity_file = (dir / "cavity.prt").string(),
-                base_file = (dir / "base.prt").string(), copy_file = (dir / "sub" / "cavity_copy.prt").string();
+                base_file = (dir / "base.prt").string(),
+                copy_file = (dir / "sub" / "cavity_copy.prt").string();
     std::filesystem::create_directories(dir / "sub");
     tag_t peg = 0, cavity = 0, base = 0;
     ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
@@ -771,7 +779,8 @@ TEST_F(GeomAssembly, AnUpdateThatCannotFindAReferenceTellsItAndTheOtherComponent
     tag_t edge = 0;
     for (tag_t e : body_edges(edged_body)) {
         const std::array<double, 6> b = box_of(e);
-        if (std::abs(b[1]) < kTol && std::abs(b[4]) < kTol && std::abs(b[2] - 20) < kTol && std::abs(b[5] - 20) < kTol)
+        if (std::abs(b[1]) < kTol && std::abs(b[4]) < kTol && std::abs(b[2] - 20) < kTol &&
+            std::abs(b[5] - 20) < kTol)
             edge = e;
     }
     ASSERT_NE(edge, 0u);
@@ -789,7 +798,8 @@ TEST_F(GeomAssembly, AnUpdateThatCannotFindAReferenceTellsItAndTheOtherComponent
     ASSERT_EQ(QX_SO_create_point_3_scalars("X", "50", "0", &by_x), 0);
     tag_t on_edge_pin = add_component(part, pin_part, shifted(5, 5, 5));
     tag_t by_x_pin = add_component(part, pin_part, shifted(5, 5, 5));
-    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, on_edge_pin, pin_origin, 0, on_edge, nullptr, &mate), 0);
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, on_edge_pin, pin_origin, 0, on_edge, nullptr, &mate),
+              0);
     ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, by_x_pin, pin_origin, 0, by_x, nullptr, &mate), 0);
     int status = 0;
     ASSERT_EQ(QX_POSN_solve(part, &status), 0);
@@ -808,7 +818,8 @@ TEST_F(GeomAssembly, AnUpdateThatCannotFindAReferenceTellsItAndTheOtherComponent
     auto told = [] {
         int n = 0;
         for (const qx::TranscriptEntry& e : qx::transcript())
-            if (e.kind == qx::TranscriptKind::Information && e.text.find(" of edged is not found") != std::string::npos) {
+            if (e.kind == qx::TranscriptKind::Information &&
+                e.text.find(" of edged is not found") != std::string::npos) {
                 EXPECT_NE(e.text.find("in plate: the edge e|"), std::string::npos) << e.text;
                 ++n;
             }

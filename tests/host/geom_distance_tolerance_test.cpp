@@ -135,7 +135,8 @@ TEST_F(GeomTest, PointToSolidDistanceAgreesWithEveryFaceMeasured) {
             double x = 12.5 + 25 * i, y = 12.5 + 25 * j;
             QX_MODL_hole_t h = hole_at(plate, x, y, 30, QX_MODL_SIMPLE_HOLE, 1, "8");
             if ((i + j) % 3 == 1) h.through = 0, h.depth = "15", h.tip_angle = "118";
-            if ((i + j) % 3 == 2) h.kind = QX_MODL_COUNTERBORE_HOLE, h.counter_diameter = "14", h.counter_depth = "5";
+            if ((i + j) % 3 == 2)
+                h.kind = QX_MODL_COUNTERBORE_HOLE, h.counter_diameter = "14", h.counter_depth = "5";
             tag_t hole = 0;
             ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
         }

@@ -8,7 +8,8 @@ using namespace geomtest;
 
 namespace {
 
-QX_MODL_segment_t segment(int kind, std::array<double, 2> a, std::array<double, 2> m, std::array<double, 2> b) {
+QX_MODL_segment_t segment(int kind, std::array<double, 2> a, std::array<double, 2> m,
+                          std::array<double, 2> b) {
     QX_MODL_segment_t s{};
     s.kind = kind;
     s.start[0] = a[0];

@@ -32,10 +32,11 @@ inline qx::Tag make_part(const std::string& file) {
 // calls) and returns its part occurrence under the parent's root occurrence.
 inline qx::Tag add_component(qx::Tag parent, qx::Tag child, const qx::Xform& placement) {
     const double origin[3] = {placement[3], placement[7], placement[11]};
-    const double axes[6] = {placement[0], placement[4], placement[8], placement[1], placement[5], placement[9]};
+    const double axes[6] = {placement[0], placement[4], placement[8],
+                            placement[1], placement[5], placement[9]};
     tag_t instance = 0;
-    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, qx::find_part(child)->file_spec.c_str(), "", "", origin, axes, -1,
-                                            &instance, nullptr),
+    EXPECT_EQ(QX_ASSEM_add_part_to_assembly(parent, qx::find_part(child)->file_spec.c_str(), "", "", origin,
+                                            axes, -1, &instance, nullptr),
               0);
     return QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(parent), instance);
 }
@@ -113,8 +114,8 @@ inline double face_radius(tag_t face) {
 }
 
 // A hole with its text sizes; unused sizes NULL.
-inline QX_MODL_hole_t hole_at(tag_t target, double x, double y, double z, int kind, int through, const char* d,
-                              const char* depth = nullptr, const char* tip = nullptr) {
+inline QX_MODL_hole_t hole_at(tag_t target, double x, double y, double z, int kind, int through,
+                              const char* d, const char* depth = nullptr, const char* tip = nullptr) {
     QX_MODL_hole_t h{};
     h.target = target;
     h.kind = kind;
@@ -155,7 +156,8 @@ inline std::array<double, 6> box_of(tag_t object) {
 }
 
 inline void expect_box(const std::array<double, 6>& box, const std::array<double, 6>& expected) {
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], expected[i], kTol) << "box element " << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(box[i], expected[i], kTol) << "box element " << i;
 }
 
 // The planar face of a body whose normal is (nx, ny, nz), or none.

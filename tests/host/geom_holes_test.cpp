@@ -33,7 +33,8 @@ std::array<double, 6> box_along_axis(const std::vector<tag_t>& objects, double x
     double origin[3] = {x, y, z};
     double orientation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     std::array<double, 6> box{};
-    EXPECT_EQ(QX_MODL_ask_box_in_csys(static_cast<int>(objects.size()), objects.data(), origin, orientation, box.data()),
+    EXPECT_EQ(QX_MODL_ask_box_in_csys(static_cast<int>(objects.size()), objects.data(), origin, orientation,
+                                      box.data()),
               0);
     return box;
 }
@@ -100,7 +101,8 @@ TEST_F(GeomHoles, ThroughHoleMakesOneBoreWithTwoCircularEdges) {
         double p[3], d[3], b[6], r, r2;
         int type, sense;
         ASSERT_EQ(QX_MODL_ask_face_data(f, &type, p, d, b, &r, &r2, &sense), 0);
-        if (type == QX_MODL_PLANAR_FACE && std::abs(d[2] - 1.0) < kTol && std::abs(p[2] - 20.0) < kTol) top = f;
+        if (type == QX_MODL_PLANAR_FACE && std::abs(d[2] - 1.0) < kTol && std::abs(p[2] - 20.0) < kTol)
+            top = f;
     }
     ASSERT_NE(top, 0u);
     Loops top_loops = loops_of(top);
@@ -349,10 +351,8 @@ TEST_F(GeomHoles, BadSizesAreRefusedAndLeaveNoFeature) {
         const char* depth;
         int expected;
     } cases[] = {
-        {"0", "10", QX_MODL_ERR_BAD_SIZE},
-        {"-4", "10", QX_MODL_ERR_BAD_SIZE},
-        {"5", "0", QX_MODL_ERR_BAD_SIZE},
-        {"5", "ten", QX_MODL_ERR_BAD_EXPRESSION},
+        {"0", "10", QX_MODL_ERR_BAD_SIZE},      {"-4", "10", QX_MODL_ERR_BAD_SIZE},
+        {"5", "0", QX_MODL_ERR_BAD_SIZE},       {"5", "ten", QX_MODL_ERR_BAD_EXPRESSION},
         {"", "10", QX_MODL_ERR_BAD_EXPRESSION},
     };
     for (const Case& c : cases) {
@@ -376,8 +376,12 @@ struct Told {
     std::vector<std::pair<tag_t, tag_t>> changed, deleted;
 };
 Told* told = nullptr;
-void watcher_update(tag_t udo, QX_UDOBJ_link_t* link) { told->changed.emplace_back(udo, link->assoc_tag); }
-void watcher_delete(tag_t udo, QX_UDOBJ_link_t* link) { told->deleted.emplace_back(udo, link->assoc_tag); }
+void watcher_update(tag_t udo, QX_UDOBJ_link_t* link) {
+    told->changed.emplace_back(udo, link->assoc_tag);
+}
+void watcher_delete(tag_t udo, QX_UDOBJ_link_t* link) {
+    told->deleted.emplace_back(udo, link->assoc_tag);
+}
 
 } // namespace
 
@@ -399,7 +403,8 @@ TEST_F(GeomHoles, UpdateTellsLinkedObjectsOfWallsChangedAndGone) {
     ASSERT_EQ(UDOBJ_register_method(watching, UDOBJ_UPDATE_METHOD, watcher_update), 0);
     ASSERT_EQ(UDOBJ_register_method(watching, UDOBJ_DELETE_METHOD, watcher_delete), 0);
     std::vector<tag_t> walls;
-    for (tag_t hole : {kept, widened, filled}) walls.push_back(feat_faces(hole).at(0));
+    for (tag_t hole : {kept, widened, filled})
+        walls.push_back(feat_faces(hole).at(0));
     tag_t udo = 0;
     ASSERT_EQ(UDOBJ_create_udo(watching, &udo), 0);
     for (tag_t wall : walls) {
@@ -434,18 +439,21 @@ TEST_F(GeomHoles, UpdateTellsLinkedObjectsOfWallsBackChanged) {
     ASSERT_EQ(UDOBJ_register_method(watching, UDOBJ_UPDATE_METHOD, watcher_update), 0);
     ASSERT_EQ(UDOBJ_register_method(watching, UDOBJ_DELETE_METHOD, watcher_delete), 0);
     std::vector<tag_t> walls;
-    for (tag_t hole : {same, widened}) walls.push_back(feat_faces(hole).at(0));
+    for (tag_t hole : {same, widened})
+        walls.push_back(feat_faces(hole).at(0));
     tag_t udo = 0;
     ASSERT_EQ(UDOBJ_create_udo(watching, &udo), 0);
     for (tag_t wall : walls) {
         QX_UDOBJ_link_t link{3, wall, 0};
         ASSERT_EQ(UDOBJ_add_links(udo, 1, &link), 0);
     }
-    for (tag_t hole : {same, widened}) ASSERT_EQ(QX_MODL_suppress_feature(hole, 1), 0);
+    for (tag_t hole : {same, widened})
+        ASSERT_EQ(QX_MODL_suppress_feature(hole, 1), 0);
     ASSERT_EQ(QX_MODL_update_part(part), 0);
     ASSERT_EQ(QX_OBJ_ask_status(walls[1]), QX_OBJ_DELETED);
     ASSERT_EQ(QX_MODL_edit_feat_exp(widened, "diameter", "8"), 0);
-    for (tag_t hole : {same, widened}) ASSERT_EQ(QX_MODL_suppress_feature(hole, 0), 0);
+    for (tag_t hole : {same, widened})
+        ASSERT_EQ(QX_MODL_suppress_feature(hole, 0), 0);
     ASSERT_EQ(QX_MODL_update_part(part), 0);
     ASSERT_EQ(QX_OBJ_ask_status(walls[1]), QX_OBJ_ALIVE);
     ASSERT_EQ(UPDATE_do_update(), 0);

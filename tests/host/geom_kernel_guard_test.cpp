@@ -74,18 +74,23 @@ TEST_F(KernelGuard, DegenerateAxesAndEndlessPointsAreRefusedCleanly) {
          [&] { return QX_MODL_create_extrude(3, flat, along_x, "5", &out); }},
         // Not-a-number and infinite coordinates would enter the model (and its part file, which
         // could not be read back): refused where they come in.
-        {"line to infinity", QX_MODL_ERR_BAD_ARGUMENT, [&] { return QX_CURVE_create_line(kZero, kInf3, &out); }},
+        {"line to infinity", QX_MODL_ERR_BAD_ARGUMENT,
+         [&] { return QX_CURVE_create_line(kZero, kInf3, &out); }},
         {"point NaN", QX_MODL_ERR_BAD_ARGUMENT, [&] { return QX_CURVE_create_point(kNaN3, &out); }},
         {"arc radius inf", QX_MODL_ERR_BAD_ARGUMENT,
          [&] { return QX_CURVE_create_arc(kZero, kIdentity, kInf, 0, 90, &out); }},
-        {"block corner NaN", QX_MODL_ERR_BAD_ARGUMENT, [&] { return QX_MODL_create_block(kNaN3, nullptr, unit, &out); }},
+        {"block corner NaN", QX_MODL_ERR_BAD_ARGUMENT,
+         [&] { return QX_MODL_create_block(kNaN3, nullptr, unit, &out); }},
         {"cylinder origin NaN", QX_MODL_ERR_BAD_ARGUMENT,
          [&] { return QX_MODL_create_cylinder(kNaN3, kUp, "5", "5", &out); }},
         {"cylinder direction inf", QX_MODL_ERR_BAD_ARGUMENT,
          [&] { return QX_MODL_create_cylinder(kZero, kInf3, "5", "5", &out); }},
-        {"sphere centre NaN", QX_MODL_ERR_BAD_ARGUMENT, [&] { return QX_MODL_create_sphere(kNaN3, "5", &out); }},
-        {"datum point NaN", QX_MODL_ERR_BAD_ARGUMENT, [&] { return QX_MODL_create_datum_point(kNaN3, &out); }},
-        {"box in a NaN frame", QX_MODL_ERR_BAD_ARGUMENT, [&] {
+        {"sphere centre NaN", QX_MODL_ERR_BAD_ARGUMENT,
+         [&] { return QX_MODL_create_sphere(kNaN3, "5", &out); }},
+        {"datum point NaN", QX_MODL_ERR_BAD_ARGUMENT,
+         [&] { return QX_MODL_create_datum_point(kNaN3, &out); }},
+        {"box in a NaN frame", QX_MODL_ERR_BAD_ARGUMENT,
+         [&] {
              const double nan9[9] = {kNaN, 0, 0, 0, 1, 0, 0, 0, 1};
              double box[6];
              return QX_MODL_ask_box_in_csys(1, &body, kZero, nan9, box);
@@ -101,11 +106,13 @@ TEST_F(KernelGuard, HugeBodiesAnswerWithAHostCode) {
     body_faces(huge); // the part built, its faces made
     qx::clear_error_log();
     run({
-        {"distance to a body of 1e300", QX_MODL_ERR_KERNEL, [&] {
+        {"distance to a body of 1e300", QX_MODL_ERR_KERNEL,
+         [&] {
              double d = 0;
              return QX_MODL_ask_minimum_dist(plate, huge, nullptr, nullptr, &d, nullptr, nullptr);
          }},
-        {"point inside a body of 1e300", QX_MODL_ERR_KERNEL, [&] {
+        {"point inside a body of 1e300", QX_MODL_ERR_KERNEL,
+         [&] {
              int where = 0;
              return QX_MODL_ask_point_containment(kUp, huge, &where);
          }},
@@ -126,7 +133,8 @@ TEST_F(KernelGuard, HugeBodiesAnswerWithAHostCode) {
 TEST_F(KernelGuard, PartFilesOfHostileShapesOpenAndAnswerOrAreRefused) {
     ortz::test::TempDir dir("kernel_guard");
     auto open = [&](const char* name, tag_t& opened) {
-        std::filesystem::copy_file(ortz::test::source_dir() / "fuzz/corpus/fuzz_part_file" / name, dir / name);
+        std::filesystem::copy_file(ortz::test::source_dir() / "fuzz/corpus/fuzz_part_file" / name,
+                                   dir / name);
         QX_PART_load_status_t status;
         int rc = QX_PART_open((dir / name).string().c_str(), &opened, &status);
         QX_PART_free_load_status(&status);

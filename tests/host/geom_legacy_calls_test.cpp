@@ -79,7 +79,8 @@ TEST_F(GeomLegacy, JournalledSubtractReportsItsOutcome) {
     // The target's part need not be the work part.
     tag_t other = make_part("C:\\work\\other.prt");
     set_work(other);
-    ASSERT_EQ(JAXI_FEATURE_create_subtract_feature(part, plate, 1, &tool, 0, 0, &unparameterized, &n, &results), 0);
+    ASSERT_EQ(
+        JAXI_FEATURE_create_subtract_feature(part, plate, 1, &tool, 0, 0, &unparameterized, &n, &results), 0);
     EXPECT_EQ(qx::part_store().work_part, other);
     EXPECT_EQ(unparameterized, 0);
     std::vector<tag_t> made = take(n, results);
@@ -93,21 +94,25 @@ TEST_F(GeomLegacy, JournalledSubtractReportsItsOutcome) {
 
     // A tool that leaves nothing of the target: no feature behind.
     const size_t before = part_features(part).size();
-    EXPECT_EQ(JAXI_FEATURE_create_subtract_feature(part, plate, 1, &swallow, 0, 0, &unparameterized, &n, &results),
-              QX_MODL_ERR_BOOLEAN_EMPTY);
+    EXPECT_EQ(
+        JAXI_FEATURE_create_subtract_feature(part, plate, 1, &swallow, 0, 0, &unparameterized, &n, &results),
+        QX_MODL_ERR_BOOLEAN_EMPTY);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(results, nullptr);
     EXPECT_EQ(part_features(part).size(), before);
     EXPECT_EQ(valid_solid(swallow), 1);
 
     // Refusals: keeping target or tools, a target of another part, a scripted kernel failure.
-    EXPECT_EQ(JAXI_FEATURE_create_subtract_feature(part, plate, 1, &far, 1, 0, &unparameterized, &n, &results),
-              QX_MODL_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(JAXI_FEATURE_create_subtract_feature(other, plate, 1, &far, 0, 0, &unparameterized, &n, &results),
-              QX_MODL_ERR_WRONG_PART);
+    EXPECT_EQ(
+        JAXI_FEATURE_create_subtract_feature(part, plate, 1, &far, 1, 0, &unparameterized, &n, &results),
+        QX_MODL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(
+        JAXI_FEATURE_create_subtract_feature(other, plate, 1, &far, 0, 0, &unparameterized, &n, &results),
+        QX_MODL_ERR_WRONG_PART);
     QX_TEST_fail_call("JAXI_FEATURE_create_subtract_feature", QX_MODL_ERR_BUILD_FAILED, 1, 0);
-    EXPECT_EQ(JAXI_FEATURE_create_subtract_feature(part, plate, 1, &far, 0, 0, &unparameterized, &n, &results),
-              QX_MODL_ERR_BUILD_FAILED);
+    EXPECT_EQ(
+        JAXI_FEATURE_create_subtract_feature(part, plate, 1, &far, 0, 0, &unparameterized, &n, &results),
+        QX_MODL_ERR_BUILD_FAILED);
     EXPECT_EQ(part_features(part).size(), before);
 }
 
@@ -234,7 +239,8 @@ TEST_F(GeomLegacy, OrientedBoxCornersAreAbsolute) {
 
     const double skew[9] = {1, 0, 0, 0, 1, 0, 1, 0, 1};
     EXPECT_EQ(KQDES_ask_entities_boudary_box_with_refcys(1, &b1, skew, lo, hi), QX_MODL_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(KQDES_ask_entities_boudary_box_with_refcys(0, bodies, kIdentity, lo, hi), QX_MODL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(KQDES_ask_entities_boudary_box_with_refcys(0, bodies, kIdentity, lo, hi),
+              QX_MODL_ERR_BAD_ARGUMENT);
     tag_t gone = 999999;
     EXPECT_EQ(KQDES_ask_entities_boudary_box_with_refcys(1, &gone, kIdentity, lo, hi), QX_MODL_ERR_NO_OBJECT);
 }
@@ -250,15 +256,19 @@ TEST_F(GeomLegacy, StockBlockAndCylinderSizesAndTheirTemporaryDisplay) {
         double corner;
     };
     for (const Case& c : {Case{0, 0, "11 X 20 X 30", 0}, Case{2, 1, "12.20 X 22.00 X 32.00", -1}}) {
-        ASSERT_EQ(KQDES_BOM_stock_init_block(c.precision, c.allowance, 1, &b1, kIdentity, 0, point, &text), 0);
+        ASSERT_EQ(KQDES_BOM_stock_init_block(c.precision, c.allowance, 1, &b1, kIdentity, 0, point, &text),
+                  0);
         EXPECT_STREQ(text, c.text);
         expect_point(point, c.corner, c.corner, c.corner);
     }
     // Cylinders along Z: the larger side or the diagonal across; based in the bottom's middle.
-    ASSERT_EQ(KQDES_BOM_stock_init_cylinder(QX_STOCK_CYLINDER_BY_SIDE, 0, 0, 1, &b1, kIdentity, 0, point, &text), 0);
+    ASSERT_EQ(
+        KQDES_BOM_stock_init_cylinder(QX_STOCK_CYLINDER_BY_SIDE, 0, 0, 1, &b1, kIdentity, 0, point, &text),
+        0);
     EXPECT_STREQ(text, "20 X 30");
     expect_point(point, 5.1, 10, 0);
-    ASSERT_EQ(KQDES_BOM_stock_init_cylinder(QX_STOCK_CYLINDER_BY_DIAGONAL, 1, 0, 1, &b1, kIdentity, 0, point, &text),
+    ASSERT_EQ(KQDES_BOM_stock_init_cylinder(QX_STOCK_CYLINDER_BY_DIAGONAL, 1, 0, 1, &b1, kIdentity, 0, point,
+                                            &text),
               0);
     EXPECT_STREQ(text, "22.5 X 30.0");
     // An orientation turns the box: its corner comes back in absolute coordinates.
@@ -268,22 +278,25 @@ TEST_F(GeomLegacy, StockBlockAndCylinderSizesAndTheirTemporaryDisplay) {
     QX_free(text);
     text = nullptr;
 
-    EXPECT_EQ(KQDES_BOM_stock_init_block(0, -1, 1, &b1, kIdentity, 0, point, &text), QX_MODL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(KQDES_BOM_stock_init_block(0, -1, 1, &b1, kIdentity, 0, point, &text),
+              QX_MODL_ERR_BAD_ARGUMENT);
     EXPECT_EQ(KQDES_BOM_stock_init_block(0, 0, 0, &b1, kIdentity, 0, point, &text), QX_MODL_ERR_BAD_ARGUMENT);
     EXPECT_EQ(text, nullptr);
 
-    EXPECT_EQ(qx::geom_recorded_display(),
-              (std::vector<std::string>{
-                  "temporary box (0.0000, 0.0000, 0.0000) (10.2000, 20.0000, 30.0000) x (1.0000, 0.0000, 0.0000) "
-                  "y (0.0000, 1.0000, 0.0000)",
-                  "temporary box (-1.0000, -1.0000, -1.0000) (11.2000, 21.0000, 31.0000) x (1.0000, 0.0000, 0.0000) "
-                  "y (0.0000, 1.0000, 0.0000)",
-                  "temporary cylinder (5.1000, 10.0000, 0.0000) (0.0000, 0.0000, 1.0000) diameter 20.0000 length "
-                  "30.0000",
-                  "temporary cylinder (5.1000, 10.0000, 0.0000) (0.0000, 0.0000, 1.0000) diameter 22.4508 length "
-                  "30.0000",
-                  "temporary box (10.2000, 0.0000, 0.0000) (0.0000, 20.0000, 30.0000) x (0.0000, 1.0000, 0.0000) "
-                  "y (-1.0000, 0.0000, 0.0000)"}));
+    EXPECT_EQ(
+        qx::geom_recorded_display(),
+        (std::vector<std::string>{
+            "temporary box (0.0000, 0.0000, 0.0000) (10.2000, 20.0000, 30.0000) x (1.0000, 0.0000, 0.0000) "
+            "y (0.0000, 1.0000, 0.0000)",
+            "temporary box (-1.0000, -1.0000, -1.0000) (11.2000, 21.0000, 31.0000) x (1.0000, 0.0000, "
+            "0.0000) "
+            "y (0.0000, 1.0000, 0.0000)",
+            "temporary cylinder (5.1000, 10.0000, 0.0000) (0.0000, 0.0000, 1.0000) diameter 20.0000 length "
+            "30.0000",
+            "temporary cylinder (5.1000, 10.0000, 0.0000) (0.0000, 0.0000, 1.0000) diameter 22.4508 length "
+            "30.0000",
+            "temporary box (10.2000, 0.0000, 0.0000) (0.0000, 20.0000, 30.0000) x (0.0000, 1.0000, 0.0000) "
+            "y (-1.0000, 0.0000, 0.0000)"}));
 }
 
 TEST_F(GeomLegacy, MoldTemporaryDisplayIsRecorded) {
@@ -296,11 +309,13 @@ TEST_F(GeomLegacy, MoldTemporaryDisplayIsRecorded) {
     ASSERT_EQ(QX_KQ_DSS_TEMP_set_protect_status(0), 0);
     EXPECT_EQ(KQDES_BOM_create_temporary_cylinder(base, 0, 12, kQuarter), QX_MODL_ERR_BAD_ARGUMENT);
     EXPECT_EQ(KQDES_BOM_create_temporary_box(lo, hi, nullptr), QX_MODL_ERR_BAD_ARGUMENT);
-    EXPECT_EQ(qx::geom_recorded_display(),
-              (std::vector<std::string>{
-                  "temporary display erased", "temporary display label begun", "temporary display protection on",
-                  "temporary box (0.0000, 0.0000, 0.0000) (1.0000, 2.0000, 3.0000) x (0.0000, 1.0000, 0.0000) "
-                  "y (-1.0000, 0.0000, 0.0000)",
-                  "temporary cylinder (5.0000, 5.0000, 0.0000) (0.0000, 0.0000, 1.0000) diameter 8.0000 length 12.0000",
-                  "temporary display protection off"}));
+    EXPECT_EQ(
+        qx::geom_recorded_display(),
+        (std::vector<std::string>{
+            "temporary display erased", "temporary display label begun", "temporary display protection on",
+            "temporary box (0.0000, 0.0000, 0.0000) (1.0000, 2.0000, 3.0000) x (0.0000, 1.0000, 0.0000) "
+            "y (-1.0000, 0.0000, 0.0000)",
+            "temporary cylinder (5.0000, 5.0000, 0.0000) (0.0000, 0.0000, 1.0000) diameter 8.0000 length "
+            "12.0000",
+            "temporary display protection off"}));
 }

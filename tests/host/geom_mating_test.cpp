@@ -132,7 +132,8 @@ TEST_F(GeomMating, PointMateAndReuseLibraryConstraint) {
     QX_ASSEM_init_mc(&mc);
     mc.mated_object = instance;
     mc.num_constraints = 1;
-    mc.constraints[0] = {QX_ASSEM_DISTANCE, QX_ASSEM_POINT_OBJECT, QX_ASSEM_POINT_OBJECT, from, occ, to, 0, 0, ""};
+    mc.constraints[0] = {
+        QX_ASSEM_DISTANCE, QX_ASSEM_POINT_OBJECT, QX_ASSEM_POINT_OBJECT, from, occ, to, 0, 0, ""};
     ASSERT_EQ(QX_ASSEM_apply_mc_data(&mc), 0);
     double origin[3], axes[9];
     ASSERT_EQ(QX_ASSEM_ask_instance_position(instance, origin, axes), 0);
@@ -144,9 +145,11 @@ TEST_F(GeomMating, PointMateAndReuseLibraryConstraint) {
     // The reuse library's distance constraint: type 4, alignment 0.
     tag_t constraint = 0;
     tag_t bottom = QX_ASSEM_find_occurrence(occ, face_with_z(pin, -1));
-    EXPECT_EQ(TOOLING_REUSE_create_mating_constraint(0, bottom, face_with_z(plate, 1), nullptr, nullptr, 4, 1, &constraint),
+    EXPECT_EQ(TOOLING_REUSE_create_mating_constraint(0, bottom, face_with_z(plate, 1), nullptr, nullptr, 4, 1,
+                                                     &constraint),
               QX_POSN_ERR_BAD_TYPE);
-    ASSERT_EQ(TOOLING_REUSE_create_mating_constraint(0, bottom, face_with_z(plate, 1), nullptr, nullptr, 4, 0, &constraint),
+    ASSERT_EQ(TOOLING_REUSE_create_mating_constraint(0, bottom, face_with_z(plate, 1), nullptr, nullptr, 4, 0,
+                                                     &constraint),
               0);
     ASSERT_EQ(QX_POSN_set_constraint_offset(constraint, "3"), 0);
     int status = 0;
@@ -188,13 +191,14 @@ TEST_F(GeomMating, DirectConstraintsSurviveSaveAndReopen) {
     tag_t pointed = add_component(base, peg, shifted(80, 60, 70));
     tag_t held = add_component(base, peg, shifted(0, 0, 90));
     tag_t made = 0;
-    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_DISTANCE, seated, QX_ASSEM_find_occurrence(seated, face_facing(peg_body, 0, 0, -1)),
-                                        0, face_facing(base_body, 0, 0, 1), "2", &made),
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_DISTANCE, seated,
+                                        QX_ASSEM_find_occurrence(seated, face_facing(peg_body, 0, 0, -1)), 0,
+                                        face_facing(base_body, 0, 0, 1), "2", &made),
               0);
     ASSERT_EQ(QX_POSN_set_half_space(made, 0, 2), 0);
     ASSERT_EQ(QX_POSN_set_half_space(made, 1, 1), 0);
-    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, pointed, QX_ASSEM_find_occurrence(pointed, peg_point), 0, target,
-                                        nullptr, &made),
+    ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_MATE, pointed, QX_ASSEM_find_occurrence(pointed, peg_point),
+                                        0, target, nullptr, &made),
               0);
     ASSERT_EQ(QX_POSN_create_fix(held, &made), 0);
     // A mating condition's constraint is kept by its condition, not a second time as a direct one.
@@ -203,7 +207,15 @@ TEST_F(GeomMating, DirectConstraintsSurviveSaveAndReopen) {
     QX_ASSEM_init_mc(&mc);
     mc.mated_object = QX_ASSEM_ask_inst_of_part_occ(conditioned);
     mc.num_constraints = 1;
-    mc.constraints[0] = {QX_ASSEM_MATE, 2, 2, face_facing(peg_body, 0, 0, -1), conditioned, face_facing(base_body, 0, 0, 1), 0, 0, ""};
+    mc.constraints[0] = {QX_ASSEM_MATE,
+                         2,
+                         2,
+                         face_facing(peg_body, 0, 0, -1),
+                         conditioned,
+                         face_facing(base_body, 0, 0, 1),
+                         0,
+                         0,
+                         ""};
     ASSERT_EQ(QX_ASSEM_apply_mc_data(&mc), 0);
     int status = 0;
     ASSERT_EQ(QX_POSN_solve(base, &status), 0);
@@ -239,7 +251,8 @@ TEST_F(GeomMating, DirectConstraintsSurviveSaveAndReopen) {
         int moving_subtype; // 0: none (a fix)
         const char* offset;
     };
-    for (const Want& want : {Want{seated, QX_POSN_DISTANCE, 1, "2"}, Want{pointed, QX_POSN_MATE, 2, ""}, Want{held, QX_POSN_FIX, 0, ""}}) {
+    for (const Want& want : {Want{seated, QX_POSN_DISTANCE, 1, "2"}, Want{pointed, QX_POSN_MATE, 2, ""},
+                             Want{held, QX_POSN_FIX, 0, ""}}) {
         int n = 0;
         tag_t* list = nullptr;
         ASSERT_EQ(QX_POSN_ask_occ_constraints(want.occ, &n, &list), 0);
@@ -247,7 +260,9 @@ TEST_F(GeomMating, DirectConstraintsSurviveSaveAndReopen) {
         int type = -1;
         tag_t moving_occ = 0, moving_object = 0, fixed_occ = 1, fixed_object = 0;
         char* offset = nullptr;
-        ASSERT_EQ(QX_POSN_ask_constraint(list[0], &type, &moving_occ, &moving_object, &fixed_occ, &fixed_object, &offset), 0);
+        ASSERT_EQ(QX_POSN_ask_constraint(list[0], &type, &moving_occ, &moving_object, &fixed_occ,
+                                         &fixed_object, &offset),
+                  0);
         const tag_t constraint = list[0];
         QX_free(list);
         EXPECT_EQ(type, want.type);
@@ -305,15 +320,17 @@ TEST_F(GeomMating, HalfSpacesChooseTheSideOfADistance) {
     struct Case {
         double from;
         int first, second;
-        double z;     // the pin's origin (its bottom face) after solving
-        double up;    // the pin's Z axis after solving
-    } cases[] = {{60, 0, 0, 25, 1}, {-60, 0, 0, 15, 1}, {-60, 2, 1, 25, 1}, {60, 2, 2, 15, -1}, {-60, 1, 1, 25, -1}};
+        double z;  // the pin's origin (its bottom face) after solving
+        double up; // the pin's Z axis after solving
+    } cases[] = {
+        {60, 0, 0, 25, 1}, {-60, 0, 0, 15, 1}, {-60, 2, 1, 25, 1}, {60, 2, 2, 15, -1}, {-60, 1, 1, 25, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << " " << c.first << c.second);
         const double at[3] = {20, 30, c.from}, axes[6] = {1, 0, 0, 0, 1, 0};
         ASSERT_EQ(QX_ASSEM_reposition_instance(instance, at, axes), 0);
         tag_t made = 0;
-        ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_DISTANCE, occ, QX_ASSEM_find_occurrence(occ, face_with_z(pin, -1)), 0,
+        ASSERT_EQ(QX_POSN_create_constraint(QX_POSN_DISTANCE, occ,
+                                            QX_ASSEM_find_occurrence(occ, face_with_z(pin, -1)), 0,
                                             face_with_z(plate, 1), "5", &made),
                   0);
         ASSERT_EQ(QX_POSN_set_half_space(made, 0, c.first), 0);
@@ -445,13 +462,22 @@ TEST_F(GeomMating, ConditionsOfUnloadedComponentsStayInTheFile) {
     QX_ASSEM_init_mc(&mc);
     mc.mated_object = QX_ASSEM_ask_inst_of_part_occ(conditioned);
     mc.num_constraints = 1;
-    mc.constraints[0] = {QX_ASSEM_MATE, 2, 2, face_facing(peg_body, 0, 0, -1), conditioned, face_facing(base_body, 0, 0, 1), 0, 0, ""};
+    mc.constraints[0] = {QX_ASSEM_MATE,
+                         2,
+                         2,
+                         face_facing(peg_body, 0, 0, -1),
+                         conditioned,
+                         face_facing(base_body, 0, 0, 1),
+                         0,
+                         0,
+                         ""};
     ASSERT_EQ(QX_ASSEM_apply_mc_data(&mc), 0);
     ASSERT_EQ(QX_PART_save(base), 0);
     ASSERT_EQ(QX_PART_close_all(), 0);
     auto conditions = [&] {
         nlohmann::json file = nlohmann::json::parse(ortz::test::read_file(base_file), nullptr, false);
-        nlohmann::json out = file.is_object() ? file.value("mating_conditions", nlohmann::json::array()) : nlohmann::json();
+        nlohmann::json out =
+            file.is_object() ? file.value("mating_conditions", nlohmann::json::array()) : nlohmann::json();
         return out;
     };
     const nlohmann::json saved = conditions();

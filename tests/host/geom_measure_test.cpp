@@ -40,7 +40,8 @@ TEST_F(GeomMeasure, RotatedBlockIsBoxedTightInItsOwnFrameAndLooselyInTheAbsolute
     std::array<double, 6> own{};
     ASSERT_EQ(QX_MODL_ask_box_in_csys(1, &body, corner, orientation, own.data()), 0);
     const double expected[6] = {0, 0, 0, 40, 20, 10};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(own[i], expected[i], kTol) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(own[i], expected[i], kTol) << i;
 
     double skew[9] = {1, 0, 0, 0, 1, 1, 0, 0, 1};
     EXPECT_EQ(QX_MODL_ask_box_in_csys(1, &body, corner, skew, own.data()), 0); // Y is not used, X and Z are
@@ -123,7 +124,8 @@ TEST_F(GeomMeasure, SheetThroughABodyGivesIntersectionCurvesWithABox) {
     ASSERT_EQ(QX_MODL_intersect_sheet_body(sheet, a, &section), 0);
     std::array<double, 6> box = box_of(section);
     const double expected[6] = {5, 0, 0, 5, 10, 10};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], expected[i], kTol) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(box[i], expected[i], kTol) << i;
     tag_t far_away = body_of(block(100, 100, 100, "1", "1", "1"));
     EXPECT_EQ(QX_MODL_intersect_sheet_body(sheet, far_away, &section), QX_MODL_ERR_BOOLEAN_EMPTY);
 }
@@ -140,7 +142,8 @@ TEST_F(GeomMeasure, ClearanceAnalysisSortsPairsIntoTheirKinds) {
     tag_t excluded[2] = {soft, hard};
     ASSERT_EQ(QX_CLEAR_analyse(5, bodies, nullptr, 6.0, 1, excluded, &n, &pairs), 0);
     std::map<std::pair<tag_t, tag_t>, QX_CLEAR_pair_t> found;
-    for (int i = 0; i < n; ++i) found[{pairs[i].body1, pairs[i].body2}] = pairs[i];
+    for (int i = 0; i < n; ++i)
+        found[{pairs[i].body1, pairs[i].body2}] = pairs[i];
     QX_free(pairs);
     ASSERT_EQ(found.size(), 3u);
     EXPECT_EQ(found.at({a, soft}).result, QX_CLEAR_SOFT);
@@ -181,7 +184,8 @@ TEST_F(GeomMeasure, PinIsSeatedOnThePlateByAMateAndAnAxisAlignment) {
     std::array<double, 6> box{};
     ASSERT_EQ(QX_MODL_ask_component_box(occ, box.data()), 0);
     const double seated[6] = {45, 35, 20, 55, 45, 50};
-    for (int i = 0; i < 6; ++i) EXPECT_NEAR(box[i], seated[i], 1e-6) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_NEAR(box[i], seated[i], 1e-6) << i;
 
     // The same seat with a gap: a distance of 5 instead of the mate.
     ASSERT_EQ(QX_POSN_delete_constraint(mate), 0);
@@ -227,7 +231,8 @@ TEST_F(GeomMeasure, TemporaryDisplayIsRecorded) {
     EXPECT_EQ(qx::geom_recorded_display(),
               (std::vector<std::string>{
                   "temporary box (0.0000, 0.0000, 0.0000) (10.0000, 20.0000, 30.0000)",
-                  "temporary cylinder (0.0000, 0.0000, 0.0000) (0.0000, 0.0000, 1.0000) diameter 6.0000 length 40.0000",
+                  "temporary cylinder (0.0000, 0.0000, 0.0000) (0.0000, 0.0000, 1.0000) diameter 6.0000 "
+                  "length 40.0000",
                   "temporary label \"STOCK 10x20x30\" at (10.0000, 20.0000, 30.0000) colour 6",
                   "temporary display erased"}));
 }

@@ -148,7 +148,8 @@ TEST_F(GeomModel, PocketCarriesToolAttributesAndIsRemovedAgain) {
         double p[3], d[3], b[6], r, r2;
         int t, s;
         ASSERT_EQ(QX_MODL_ask_face_data(f, &t, p, d, b, &r, &r2, &s), 0);
-        qx::geom_attr_set(f, "SVX_POCKET_CLEARANCE", type == QX_MODL_CYLINDRICAL_FACE ? "wall" : (d[2] < 0 ? "floor" : "top"));
+        qx::geom_attr_set(f, "SVX_POCKET_CLEARANCE",
+                          type == QX_MODL_CYLINDRICAL_FACE ? "wall" : (d[2] < 0 ? "floor" : "top"));
     }
     qx::Xform place = qx::xform_identity();
     place[3] = 50;
@@ -168,7 +169,8 @@ TEST_F(GeomModel, PocketCarriesToolAttributesAndIsRemovedAgain) {
     std::vector<tag_t> pocket = feat_faces(subtract);
     ASSERT_EQ(pocket.size(), 2u);
     std::vector<std::string> marks;
-    for (tag_t f : pocket) marks.push_back(attr(f, "SVX_POCKET_CLEARANCE"));
+    for (tag_t f : pocket)
+        marks.push_back(attr(f, "SVX_POCKET_CLEARANCE"));
     std::sort(marks.begin(), marks.end());
     EXPECT_EQ(marks, (std::vector<std::string>{"floor", "wall"}));
     EXPECT_EQ(body_faces(plate).size(), 8u);
@@ -342,7 +344,7 @@ TEST_F(GeomModel, InwardOffsetMayNotGoThroughTheFacesOwnMaterial) {
 TEST_F(GeomModel, OffsetFaceMovesCurvedFacesAndKeepsTheirNames) {
     qx::geom_attr_set(bore, "KQ_POCKET", "CLEARANCE");
     tag_t offset = 0;
-    ASSERT_EQ(QX_MODL_create_offset_face(1, &bore, "1", &offset), 0);   // the material grows into the bore
+    ASSERT_EQ(QX_MODL_create_offset_face(1, &bore, "1", &offset), 0); // the material grows into the bore
     EXPECT_NEAR(face_radius(bore), 4.0, kTol);
     EXPECT_EQ(face_type(bore), QX_MODL_CYLINDRICAL_FACE);
     EXPECT_EQ(attr(bore, "KQ_POCKET"), "CLEARANCE");
@@ -452,7 +454,8 @@ TEST_F(GeomModel, PartFileKeepsDefinitionsAndTheSolidsAreBuiltAgain) {
         types.emplace_back(type);
         QX_free(type);
     }
-    EXPECT_EQ(types, (std::vector<std::string>{"BLOCK", "SIMPLE HOLE", "SYMBOLIC_THREAD", "INSTANCE", "SMART_POINT"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"BLOCK", "SIMPLE HOLE", "SYMBOLIC_THREAD", "INSTANCE",
+                                               "SMART_POINT"}));
     tag_t copy_plate = body_of(list[0]);
     EXPECT_EQ(body_faces(copy_plate).size(), 8u);
     QX_MODL_symb_thread_data_t back{};
@@ -603,11 +606,13 @@ TEST_F(GeomModel, AFaceSplitByALaterFeatureKeepsItsNameOnItsLargestPiece) {
         tag_t edge = 0;
         for (tag_t e : body_edges(body)) {
             std::array<double, 6> b = box_of(e);
-            if (std::abs(b[1]) < kTol && std::abs(b[4]) < kTol && std::abs(b[2] - 20) < kTol && std::abs(b[5] - 20) < kTol)
+            if (std::abs(b[1]) < kTol && std::abs(b[4]) < kTol && std::abs(b[2] - 20) < kTol &&
+                std::abs(b[5] - 20) < kTol)
                 edge = e;
         }
         ASSERT_NE(edge, 0u);
-        tag_t tools[2] = {body_of(block(10, -1, 15, "10", "82", "10")), body_of(block(60, -1, 15, "2", "82", "10"))};
+        tag_t tools[2] = {body_of(block(10, -1, 15, "10", "82", "10")),
+                          body_of(block(60, -1, 15, "2", "82", "10"))};
         tag_t cut = 0;
         if (together) {
             ASSERT_EQ(QX_MODL_create_subtract(body, 2, tools, &cut), 0);

@@ -22,9 +22,9 @@ const double kDown[3] = {0, 0, -1};
 
 struct Damage {
     const char* what;
-    const char* type;          // the feature's type in the file
+    const char* type;           // the feature's type in the file
     std::function<void()> make; // builds the feature in the work part
-    const char* vec;           // the stored vector damaged
+    const char* vec;            // the stored vector damaged
     nlohmann::json replacement; // null: the vector is removed
 };
 
@@ -57,8 +57,15 @@ void square_extrusion() {
 const std::vector<Damage>& damages() {
     static const std::vector<Damage> cases = {
         {"block without its corner", "BLOCK", [] { block(0, 0, 0, "10", "20", "30"); }, "corner", nullptr},
-        {"block with a short corner", "BLOCK", [] { block(0, 0, 0, "10", "20", "30"); }, "corner", {1.0, 2.0}},
-        {"block with a short orientation", "BLOCK", [] { block(0, 0, 0, "10", "20", "30"); }, "orientation",
+        {"block with a short corner",
+         "BLOCK",
+         [] { block(0, 0, 0, "10", "20", "30"); },
+         "corner",
+         {1.0, 2.0}},
+        {"block with a short orientation",
+         "BLOCK",
+         [] { block(0, 0, 0, "10", "20", "30"); },
+         "orientation",
          {1.0, 0.0, 0.0}},
         {"cylinder without its origin", "CYLINDER",
          [] {

@@ -66,7 +66,8 @@ TEST_F(GeomSmartCalls, WorkViewTurnsToTheWcs) {
     ASSERT_EQ(QX_VIEW_ask_work_view(&view), 0);
     double v[9];
     ASSERT_EQ(QX_VIEW_ask_matrix(view, v), 0);
-    for (int i = 0; i < 9; ++i) EXPECT_NEAR(v[i], m[i], 1e-9) << i;
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(v[i], m[i], 1e-9) << i;
 }
 
 } // namespace

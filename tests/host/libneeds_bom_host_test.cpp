@@ -36,7 +36,8 @@ TEST_F(LibneedsBom, DefaultDrawingFollowsWorkPartUnits) {
     ASSERT_EQ(QX_DRAW_ask_drawing_info(drawing, &info), 0);
     EXPECT_EQ(info.size_state, 2);
     EXPECT_EQ(info.units, QX_PART_UNITS_INCH);
-    EXPECT_EQ(QX_KQ_ask_default_drawing_params(nullptr, size, scales, &units, &projection), QX_ERR_bad_argument);
+    EXPECT_EQ(QX_KQ_ask_default_drawing_params(nullptr, size, scales, &units, &projection),
+              QX_ERR_bad_argument);
 }
 
 TEST_F(LibneedsBom, ElectrodeServices) {
@@ -98,7 +99,7 @@ TEST_F(LibneedsBom, DefaultDrawingParametersComeFromPreferencesAndCustomerDefaul
 
     ASSERT_EQ(QX_DEFAULTS_set_value("Drafting_DefaultSheetName", "MOLD"), 0);
     ASSERT_EQ(QX_DEFAULTS_set_value("Drafting_DefaultScale", "0.5"), 0);
-    ASSERT_EQ(QX_DEFAULTS_set_value("Drafting_DefaultProjection", "7"), 0);   // no projection: kept
+    ASSERT_EQ(QX_DEFAULTS_set_value("Drafting_DefaultProjection", "7"), 0); // no projection: kept
     host = ask(QX_DRAW_ask_default_params);
     tooling = ask(QX_KQ_ask_default_drawing_params);
     EXPECT_EQ(host.name, "MOLD");

@@ -12,7 +12,9 @@ TEST(HostStdLibrary, CollectionHooksAndPaths) {
     EXPECT_EQ(present, 1);
     ASSERT_EQ(QX_TOOLING_ask_std_library_type(&type), 0);
     EXPECT_EQ(type, 1);
-    ASSERT_EQ(QX_TOOLING_set_std_hooks(KRUNAVStandardPartPostProcessFun, KRUNAVStandardPartPreFilterFun, "ENTRY"), 0);
+    ASSERT_EQ(
+        QX_TOOLING_set_std_hooks(KRUNAVStandardPartPostProcessFun, KRUNAVStandardPartPreFilterFun, "ENTRY"),
+        0);
     QX_TOOLING_std_hook_f post = nullptr, pre = nullptr;
     char entry[133];
     ASSERT_EQ(QX_TOOLING_ask_std_hooks(&post, &pre, entry), 0);

@@ -21,10 +21,10 @@ TEST(HostMemory, TracksLiveBlocksAndWrongFamilyFrees) {
     QX_free(block);
     QX_free_string_array(2, strings);
     EXPECT_EQ(QX_MEM_ask_bad_frees(), bad);
-    QX_free(sm);   // wrong family: counted, still released
+    QX_free(sm); // wrong family: counted, still released
     EXPECT_EQ(QX_MEM_ask_bad_frees(), bad + 1);
     int local = 0;
-    QX_free(&local);   // not a host block: counted, left alone
+    QX_free(&local); // not a host block: counted, left alone
     EXPECT_EQ(QX_MEM_ask_bad_frees(), bad + 2);
     EXPECT_EQ(QX_MEM_ask_live_blocks(), base);
     QX_MEM_reset_tracking(); // the wrong frees made on purpose are not left to later tests

@@ -33,7 +33,9 @@ TEST_F(UiCallsTest, DefaultsWhenNothingIsQueued) {
     EXPECT_EQ(r, QX_UI_CANCEL);
     EXPECT_STREQ(text, "proposal");
     char file[257] = "";
-    ASSERT_EQ(QX_UI_file_box("Select directory and file.", "Selection Dialog", "C:\\lib\\*.xls", "C:\\lib\\*.xls", file, &r), 0);
+    ASSERT_EQ(QX_UI_file_box("Select directory and file.", "Selection Dialog", "C:\\lib\\*.xls",
+                             "C:\\lib\\*.xls", file, &r),
+              0);
     EXPECT_EQ(r, QX_UI_FILE_CANCEL);
     double pos[3] = {0, 0, 0};
     unsigned int view = 0;
@@ -45,7 +47,9 @@ TEST_F(UiCallsTest, DefaultsWhenNothingIsQueued) {
     EXPECT_EQ(uc1616("Parts List note", pos), QX_UI_LEGACY_CANCEL);
     int n = 5;
     char** lines = nullptr;
-    ASSERT_EQ(QX_KQ_ui_create_annotation_editor("Enter Text or Select Text for Editing", 1, 1, line, &n, &lines), 0);
+    ASSERT_EQ(
+        QX_KQ_ui_create_annotation_editor("Enter Text or Select Text for Editing", 1, 1, line, &n, &lines),
+        0);
     EXPECT_EQ(n, 0);
     EXPECT_EQ(lines, nullptr);
     ASSERT_EQ(QX_KQ_create_reposition_dialog(&r, 0, nullptr), 0);
@@ -55,10 +59,11 @@ TEST_F(UiCallsTest, DefaultsWhenNothingIsQueued) {
     EXPECT_EQ(r, 0);
     QX_UI_message_buttons_t ok = {{"OK", nullptr, nullptr}, {1, 0, 0}};
     ASSERT_EQ(QX_UI_message_dialog("Information", QX_UI_MESSAGE_INFORMATION, 1, line, &ok, &r), 0);
-    EXPECT_EQ(r, 1);   // a one-button box is acknowledged
+    EXPECT_EQ(r, 1); // a one-button box is acknowledged
 
     int defaults = 0;
-    for (const auto& e : qx::transcript()) defaults += e.kind == qx::TranscriptKind::Default;
+    for (const auto& e : qx::transcript())
+        defaults += e.kind == qx::TranscriptKind::Default;
     EXPECT_EQ(defaults, 10);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question, "Save it? [Yes |##89No] -> dismissed"));
 }
@@ -84,7 +89,7 @@ TEST_F(UiCallsTest, ScriptedAnswersInOrder) {
     char text[8] = "p";
     ASSERT_EQ(QX_UI_ask_text("Component Name", "Name", text, sizeof text, &r), 0);
     EXPECT_EQ(r, QX_UI_OK);
-    EXPECT_STREQ(text, "MY_PART");   // cut to the buffer
+    EXPECT_STREQ(text, "MY_PART"); // cut to the buffer
     char file[257] = "";
     ASSERT_EQ(QX_UI_open_part_box("Open", "*.prt", "a.prt", file, &r), 0);
     EXPECT_EQ(r, QX_UI_FILE_OK);
@@ -112,7 +117,8 @@ TEST_F(UiCallsTest, ScriptedAnswersInOrder) {
     int n = 0;
     char** lines = nullptr;
     const char* one[] = {"old"};
-    ASSERT_EQ(QX_KQ_ui_create_annotation_editor("Enter Text or Select Text for Editing", 1, 1, one, &n, &lines), 0);
+    ASSERT_EQ(
+        QX_KQ_ui_create_annotation_editor("Enter Text or Select Text for Editing", 1, 1, one, &n, &lines), 0);
     ASSERT_EQ(n, 2);
     EXPECT_STREQ(lines[0], "edited");
     QX_free_string_array(n, lines);
@@ -204,14 +210,16 @@ TEST_F(UiCallsTest, CommandClassRunsBetweenPreCheckAndExit) {
     EXPECT_EQ(calls.order, (std::vector<std::string>{"precheck", "exit"}));
 
     // Launched by the library's own launch function; a class with no behaviour ends at once.
-    EXPECT_EQ(TQUI_enter_global_da2(UI_APP_event_loop,
-                                    [] { return UIFW_create_command("OKV::ToolingUI::UICompCompDrawing", nullptr, nullptr); },
-                                    nullptr, nullptr),
+    EXPECT_EQ(TQUI_enter_global_da2(
+                  UI_APP_event_loop,
+                  [] { return UIFW_create_command("OKV::ToolingUI::UICompCompDrawing", nullptr, nullptr); },
+                  nullptr, nullptr),
               0);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::CommandClass, "no behaviour installed"));
     int builder = 42;
-    qx::install_command_behaviour("OKV::ToolingUI::UICompStockSize",
-                                  [](const qx::CommandContext& c) { return *static_cast<int*>(c.methodic_object); });
+    qx::install_command_behaviour("OKV::ToolingUI::UICompStockSize", [](const qx::CommandContext& c) {
+        return *static_cast<int*>(c.methodic_object);
+    });
     EXPECT_EQ(UIFW_run_command_on_object("OKV::ToolingUI::UICompStockSize", &builder), 42);
 }
 

@@ -8,8 +8,8 @@
 #include "qx/transcript.h"
 #include "qx/ui.h"
 
-#include "support/temp_dir.h"
 #include "model/state.h"
+#include "support/temp_dir.h"
 #include "ui/dlg_reader.h"
 #include "ui/standins.h"
 
@@ -53,8 +53,8 @@ const char* const kEveryKind = R"({
 
 // What the callbacks saw.
 struct Seen {
-    std::vector<std::string> events;   // "ITEM reason value"
-    int close_on_reason = -100;         // the callback answers 1 for this reason
+    std::vector<std::string> events; // "ITEM reason value"
+    int close_on_reason = -100;      // the callback answers 1 for this reason
     std::string text_at_ok;
 };
 Seen seen;
@@ -102,7 +102,9 @@ protected:
         dir.write("every_kind.dlg", kEveryKind);
         live_blocks = QX_MEM_ask_live_blocks();
     }
-    int run(const char* file, int* response) { return QX_STYLER_create_dialog(file, kTable, kTableCount, nullptr, response); }
+    int run(const char* file, int* response) {
+        return QX_STYLER_create_dialog(file, kTable, kTableCount, nullptr, response);
+    }
 
     ortz::test::TempDir dir{"ui_dialog"};
     int live_blocks = 0;
@@ -123,20 +125,32 @@ TEST_F(DialogTest, ReaderTakesEveryKindAndRejectsFaultsWithAReason) {
         {"{", QX_STYLER_ERR_BAD_FILE, "not JSON"},
         {"[]", QX_STYLER_ERR_BAD_FILE, "not a JSON object"},
         {R"({"title": "x"})", QX_STYLER_ERR_BAD_FILE, "no \"items\" list"},
-        {R"({"items": [{"id": "A", "kind": "dropdown"}]})", QX_STYLER_ERR_BAD_KIND, "item 1 (\"A\"): unknown kind \"dropdown\""},
+        {R"({"items": [{"id": "A", "kind": "dropdown"}]})", QX_STYLER_ERR_BAD_KIND,
+         "item 1 (\"A\"): unknown kind \"dropdown\""},
         {R"({"items": [{"kind": "text"}]})", QX_STYLER_ERR_BAD_FILE, "item 1: has no \"id\" text"},
-        {R"({"items": [{"id": "A", "kind": "text"}, {"id": "A", "kind": "label"}]})", QX_STYLER_ERR_BAD_FILE, "duplicate id \"A\""},
-        {R"({"items": [{"id": "A", "kind": "text", "colour": 3}]})", QX_STYLER_ERR_BAD_FILE, "unknown member \"colour\""},
-        {R"({"items": [{"id": "A", "kind": "integer", "value": "3"}]})", QX_STYLER_ERR_BAD_FILE, "\"value\" is not an integer"},
-        {R"({"items": [{"id": "A", "kind": "scale_real", "min": 5, "max": 1}]})", QX_STYLER_ERR_BAD_FILE, "\"min\" is above \"max\""},
-        {R"({"items": [{"id": "A", "kind": "scale_integer", "min": 0, "max": 3, "value": 4}]})", QX_STYLER_ERR_BAD_FILE, "outside"},
-        {R"({"items": [{"id": "A", "kind": "option_menu", "entries": ["a"], "value": 1}]})", QX_STYLER_ERR_BAD_FILE, "index of an entry"},
-        {R"({"items": [{"id": "A", "kind": "text", "entries": ["a"]}]})", QX_STYLER_ERR_BAD_FILE, "has no entries"},
-        {R"({"items": [{"id": "QX_STYLER_NAV_INDEX", "kind": "label"}]})", QX_STYLER_ERR_BAD_FILE, "reserved"},
+        {R"({"items": [{"id": "A", "kind": "text"}, {"id": "A", "kind": "label"}]})", QX_STYLER_ERR_BAD_FILE,
+         "duplicate id \"A\""},
+        {R"({"items": [{"id": "A", "kind": "text", "colour": 3}]})", QX_STYLER_ERR_BAD_FILE,
+         "unknown member \"colour\""},
+        {R"({"items": [{"id": "A", "kind": "integer", "value": "3"}]})", QX_STYLER_ERR_BAD_FILE,
+         "\"value\" is not an integer"},
+        {R"({"items": [{"id": "A", "kind": "scale_real", "min": 5, "max": 1}]})", QX_STYLER_ERR_BAD_FILE,
+         "\"min\" is above \"max\""},
+        {R"({"items": [{"id": "A", "kind": "scale_integer", "min": 0, "max": 3, "value": 4}]})",
+         QX_STYLER_ERR_BAD_FILE, "outside"},
+        {R"({"items": [{"id": "A", "kind": "option_menu", "entries": ["a"], "value": 1}]})",
+         QX_STYLER_ERR_BAD_FILE, "index of an entry"},
+        {R"({"items": [{"id": "A", "kind": "text", "entries": ["a"]}]})", QX_STYLER_ERR_BAD_FILE,
+         "has no entries"},
+        {R"({"items": [{"id": "QX_STYLER_NAV_INDEX", "kind": "label"}]})", QX_STYLER_ERR_BAD_FILE,
+         "reserved"},
         {R"({"buttons": ["OK", "Help"], "items": []})", QX_STYLER_ERR_BAD_FILE, "unknown button \"Help\""},
-        {R"({"buttons": [{"name": "OK", "sensitive": 0}], "items": []})", QX_STYLER_ERR_BAD_FILE, "button member \"sensitive\""},
-        {R"({"page": 2, "items": [{"id": "PAGE_BEG_1", "kind": "page_group"}]})", QX_STYLER_ERR_BAD_FILE, "\"page\""},
-        {R"({"items": [{"id": "A", "kind": "integer", "value": 99999999999}]})", QX_STYLER_ERR_BAD_FILE, "not an integer"},
+        {R"({"buttons": [{"name": "OK", "sensitive": 0}], "items": []})", QX_STYLER_ERR_BAD_FILE,
+         "button member \"sensitive\""},
+        {R"({"page": 2, "items": [{"id": "PAGE_BEG_1", "kind": "page_group"}]})", QX_STYLER_ERR_BAD_FILE,
+         "\"page\""},
+        {R"({"items": [{"id": "A", "kind": "integer", "value": 99999999999}]})", QX_STYLER_ERR_BAD_FILE,
+         "not an integer"},
     };
     for (const Case& c : cases) {
         qx::ui::ReadResult r = qx::ui::read_dialog_text(c.text, spec);
@@ -153,11 +167,12 @@ TEST_F(DialogTest, MalformedOrMissingFileGivesACodeAndAnErrorLogLine) {
     ASSERT_EQ(qx::error_log().size(), 1u);
     EXPECT_NE(qx::error_log()[0].text.find("broken.dlg"), std::string::npos);
     EXPECT_NE(qx::error_log()[0].text.find("unknown kind \"slider\""), std::string::npos);
-    EXPECT_TRUE(seen.events.empty());   // no callback ran
+    EXPECT_TRUE(seen.events.empty()); // no callback ran
 
     EXPECT_EQ(run("nowhere.dlg", &response), QX_STYLER_ERR_NO_FILE);
     EXPECT_NE(qx::error_log()[1].text.find("\"nowhere.dlg\": not found"), std::string::npos);
-    EXPECT_EQ(QX_STYLER_create_dialog("every_kind.dlg", nullptr, 3, nullptr, &response), QX_STYLER_ERR_BAD_TABLE);
+    EXPECT_EQ(QX_STYLER_create_dialog("every_kind.dlg", nullptr, 3, nullptr, &response),
+              QX_STYLER_ERR_BAD_TABLE);
     // The codes have texts for the status line.
     char text[QX_FAIL_MESSAGE_BUFSIZE];
     EXPECT_EQ(QX_get_fail_message(QX_STYLER_ERR_BAD_KIND, text), 0);
@@ -166,7 +181,7 @@ TEST_F(DialogTest, MalformedOrMissingFileGivesACodeAndAnErrorLogLine) {
 
 TEST_F(DialogTest, NothingScriptedClosesWithTheCloseBoxAndIsRecorded) {
     int response = 0;
-    ASSERT_EQ(run("EVERY_KIND.DLG", &response), 0);   // the name's case does not matter
+    ASSERT_EQ(run("EVERY_KIND.DLG", &response), 0); // the name's case does not matter
     EXPECT_EQ(response, QX_STYLER_RESPONSE_CANCEL);
     const std::vector<std::string> expected = {"QX_STYLER_DIALOG_INDEX 8 0", "QX_STYLER_DIALOG_INDEX 9 0"};
     EXPECT_EQ(seen.events, expected);
@@ -243,8 +258,10 @@ TEST_F(DialogTest, ButtonsWithoutCallbacksAndClosingCallbacksGiveTheTableRespons
         {[] { qx::scripted_user().press_back(); }, -100, QX_STYLER_RESPONSE_BACK},
         {[] { qx::scripted_user().press_ok(); }, QX_STYLER_OK_REASON, QX_STYLER_RESPONSE_OK},
         {[] { qx::scripted_user().press_apply(); }, QX_STYLER_APPLY_REASON, QX_STYLER_RESPONSE_APPLY},
-        {[] { qx::scripted_user().activate("ACT_GO"); }, QX_STYLER_ACTIVATE_REASON, QX_STYLER_RESPONSE_CLOSED},
-        {[] { qx::scripted_user().set_value("SCALE_0", 1.0); }, QX_STYLER_VALUE_CHANGED_REASON, QX_STYLER_RESPONSE_CLOSED},
+        {[] { qx::scripted_user().activate("ACT_GO"); }, QX_STYLER_ACTIVATE_REASON,
+         QX_STYLER_RESPONSE_CLOSED},
+        {[] { qx::scripted_user().set_value("SCALE_0", 1.0); }, QX_STYLER_VALUE_CHANGED_REASON,
+         QX_STYLER_RESPONSE_CLOSED},
         {[] {}, QX_STYLER_CONSTRUCTOR_REASON, QX_STYLER_RESPONSE_CLOSED},
     };
     for (const Case& c : cases) {
@@ -264,7 +281,7 @@ TEST_F(DialogTest, ButtonsWithoutCallbacksAndClosingCallbacksGiveTheTableRespons
 TEST_F(DialogTest, OkCallbackAnsweringZeroKeepsTheDialogOpen) {
     qx::scripted_user().press_ok().press_cancel();
     int response = 0;
-    ASSERT_EQ(run("every_kind.dlg", &response), 0);   // OK answers 0 here
+    ASSERT_EQ(run("every_kind.dlg", &response), 0); // OK answers 0 here
     EXPECT_EQ(response, QX_STYLER_RESPONSE_CANCEL);
 }
 
@@ -287,8 +304,14 @@ TEST_F(DialogTest, EventsAPersonCannotDoAreFaultsAndLeftoversAreReported) {
         {QX_STYLER_NULL_OBJECT, -1, 0, nullptr},
     };
     auto& user = qx::scripted_user();
-    user.activate("ACT_GO").activate("NO_SUCH").set_value("INT_COUNT", 11).choose_text("OPT_0", "M99").press_ok()
-        .switch_page(5).press_cancel().answer_question(1);
+    user.activate("ACT_GO")
+        .activate("NO_SUCH")
+        .set_value("INT_COUNT", 11)
+        .choose_text("OPT_0", "M99")
+        .press_ok()
+        .switch_page(5)
+        .press_cancel()
+        .answer_question(1);
     int response = 0;
     ASSERT_EQ(QX_STYLER_create_dialog("every_kind.dlg", table, 2, nullptr, &response), 0);
     EXPECT_EQ(response, QX_STYLER_RESPONSE_CANCEL);
@@ -333,12 +356,14 @@ TEST_F(DialogTest, ItemValuesAskedAndSetInEveryForm) {
              v = {};
              v.item_id = "OPT_0";
              v.item_attr = QX_STYLER_VALUE;
-             expect(QX_STYLER_ask_value(id, &v) == 0 && v.value_type == QX_STYLER_INTEGER_VALUE && v.value.integer == 3,
+             expect(QX_STYLER_ask_value(id, &v) == 0 && v.value_type == QX_STYLER_INTEGER_VALUE &&
+                        v.value.integer == 3,
                     "option index");
              v = {};
              v.item_id = "OPT_0";
              v.item_attr = QX_STYLER_SUBITEM_VALUES;
-             expect(QX_STYLER_ask_value(id, &v) == 0 && v.count == 4 && std::strcmp(v.value.strings[3], "D") == 0,
+             expect(QX_STYLER_ask_value(id, &v) == 0 && v.count == 4 &&
+                        std::strcmp(v.value.strings[3], "D") == 0,
                     "entries back");
              QX_STYLER_free_value(&v);
              // Per-entry sensitivity with -1 for all.
@@ -365,12 +390,12 @@ TEST_F(DialogTest, ItemValuesAskedAndSetInEveryForm) {
              expect(QX_STYLER_set_value(id, &v) == 0, "insert at end");
              v.subitem_index = 0;
              v.value.string = const_cast<char*>("o=0");
-             expect(QX_STYLER_set_value(id, &v) == 0, "insert at 0");   // selection [2] -> [3]
+             expect(QX_STYLER_set_value(id, &v) == 0, "insert at 0"); // selection [2] -> [3]
              v = {};
              v.item_id = "EXP_LIST";
              v.item_attr = QX_STYLER_DELETE;
              v.subitem_index = 1;
-             expect(QX_STYLER_set_value(id, &v) == 0, "delete p=1");     // selection [3] -> [2]
+             expect(QX_STYLER_set_value(id, &v) == 0, "delete p=1"); // selection [3] -> [2]
              v = {};
              v.item_id = "EXP_LIST";
              v.item_attr = QX_STYLER_VALUE;
@@ -380,14 +405,16 @@ TEST_F(DialogTest, ItemValuesAskedAndSetInEveryForm) {
              v.item_id = "EXP_LIST";
              v.item_attr = QX_STYLER_VALUE;
              v.indicator = QX_STYLER_SELECTED_INDICES;
-             expect(QX_STYLER_ask_value(id, &v) == 0 && v.count == 2 && v.value.integers[0] == 2 && v.value.integers[1] == 3,
+             expect(QX_STYLER_ask_value(id, &v) == 0 && v.count == 2 && v.value.integers[0] == 2 &&
+                        v.value.integers[1] == 3,
                     "selected indices");
-             QX_free(v.value.integers);   // the caller's to free, with the host's free
+             QX_free(v.value.integers); // the caller's to free, with the host's free
              v = {};
              v.item_id = "EXP_LIST";
              v.item_attr = QX_STYLER_VALUE;
              v.indicator = QX_STYLER_SELECTED_TEXTS;
-             expect(QX_STYLER_ask_value(id, &v) == 0 && v.count == 2 && std::strcmp(v.value.strings[0], "r=3") == 0 &&
+             expect(QX_STYLER_ask_value(id, &v) == 0 && v.count == 2 &&
+                        std::strcmp(v.value.strings[0], "r=3") == 0 &&
                         std::strcmp(v.value.strings[1], "s=4") == 0,
                     "selected texts");
              QX_STYLER_free_value(&v);
@@ -400,7 +427,8 @@ TEST_F(DialogTest, ItemValuesAskedAndSetInEveryForm) {
              v.item_id = "LIST";
              v.item_attr = QX_STYLER_VALUE;
              v.indicator = QX_STYLER_SELECTED_TEXT;
-             expect(QX_STYLER_ask_value(id, &v) == 0 && v.value_type == QX_STYLER_NO_VALUE && v.value.string == nullptr,
+             expect(QX_STYLER_ask_value(id, &v) == 0 && v.value_type == QX_STYLER_NO_VALUE &&
+                        v.value.string == nullptr,
                     "nothing selected gives no text");
              // Scale limits and value, label, title, page, focus, bitmap, multi-line text.
              v = {};
@@ -414,7 +442,8 @@ TEST_F(DialogTest, ItemValuesAskedAndSetInEveryForm) {
              v = {};
              v.item_id = "SCALE_0";
              v.item_attr = QX_STYLER_MAXIMUM;
-             expect(QX_STYLER_ask_value(id, &v) == 0 && v.value_type == QX_STYLER_REAL_VALUE && v.value.real == 200.0,
+             expect(QX_STYLER_ask_value(id, &v) == 0 && v.value_type == QX_STYLER_REAL_VALUE &&
+                        v.value.real == 200.0,
                     "scale max back");
              v = {};
              v.item_id = QX_STYLER_DIALOG_INDEX;
@@ -436,13 +465,15 @@ TEST_F(DialogTest, ItemValuesAskedAndSetInEveryForm) {
              v = {};
              v.item_id = "TEXTWIN";
              v.item_attr = QX_STYLER_VALUE;
-             expect(QX_STYLER_ask_value(id, &v) == 0 && v.count == 2 && std::strcmp(v.value.strings[1], "two") == 0,
+             expect(QX_STYLER_ask_value(id, &v) == 0 && v.count == 2 &&
+                        std::strcmp(v.value.strings[1], "two") == 0,
                     "lines");
              QX_STYLER_free_value(&v);
              v = {};
              v.item_id = "LABEL";
              v.item_attr = QX_STYLER_VALUE;
-             expect(QX_STYLER_ask_value(id, &v) == 0 && std::strcmp(v.value.string, "Hello") == 0, "label text");
+             expect(QX_STYLER_ask_value(id, &v) == 0 && std::strcmp(v.value.string, "Hello") == 0,
+                    "label text");
              QX_STYLER_free_value(&v);
              // Faults.
              v = {};
@@ -507,8 +538,10 @@ int open_inner_cb(int, void*, QX_STYLER_item_value_type_p_t) {
 TEST(DialogNestingTest, InnerDialogTakesTheEventsAtTheFront) {
     QX_TEST_reset_host();
     ortz::test::TempDir dir("ui_nested");
-    dir.write("outer.dlg", R"({"items": [{"id": "GEOLINK", "kind": "action_button"}, {"id": "DIM", "kind": "text"}]})");
-    dir.write("inner.dlg", R"({"title": "Inner", "items": [{"id": "STEP", "kind": "radio_box", "entries": ["1", "2"]}]})");
+    dir.write("outer.dlg",
+              R"({"items": [{"id": "GEOLINK", "kind": "action_button"}, {"id": "DIM", "kind": "text"}]})");
+    dir.write("inner.dlg",
+              R"({"title": "Inner", "items": [{"id": "STEP", "kind": "radio_box", "entries": ["1", "2"]}]})");
     ASSERT_EQ(QX_STYLER_add_dialog_folder(dir.str().c_str()), 0);
     QX_STYLER_callback_info_t outer[] = {
         {"GEOLINK", QX_STYLER_ACTIVATE_REASON, 1, open_inner_cb},
@@ -550,7 +583,8 @@ namespace {
 // block left behind and nothing freed twice.
 int asking_constructor(int id, void*, QX_STYLER_item_value_type_p_t) {
     const char* items[] = {"STR_NAME", "EXP_LIST", "TEXTWIN", "OPT_0"};
-    const int attrs[] = {QX_STYLER_VALUE, QX_STYLER_SUBITEM_VALUES, QX_STYLER_VALUE, QX_STYLER_SUBITEM_VALUES};
+    const int attrs[] = {QX_STYLER_VALUE, QX_STYLER_SUBITEM_VALUES, QX_STYLER_VALUE,
+                         QX_STYLER_SUBITEM_VALUES};
     for (int i = 0; i < 4; ++i) {
         QX_STYLER_item_value_type_t v{};
         v.item_id = items[i];
@@ -594,7 +628,8 @@ TEST(DialogFailureLoopTest, EveryHostCallFailingInTurnEndsCleanly) {
         }
         // The failed call ends the run with its code, closes the dialog from the constructor, or
         // is one the engine gets past (an environment lookup of a dialog folder).
-        EXPECT_TRUE(rc == 4242 || response == QX_STYLER_RESPONSE_CLOSED || response == QX_STYLER_RESPONSE_OK) << n;
+        EXPECT_TRUE(rc == 4242 || response == QX_STYLER_RESPONSE_CLOSED || response == QX_STYLER_RESPONSE_OK)
+            << n;
         ASSERT_LT(n, 50);
     }
 }
@@ -606,7 +641,9 @@ namespace {
 TEST(DialogButtonsTest, ButtonsDeclaredInsensitiveOrHiddenCannotBePressed) {
     QX_TEST_reset_host();
     ortz::test::TempDir dir("ui_buttons");
-    dir.write("nav.dlg", R"({"buttons": [{"name": "OK", "sensitive": false}, "Back", {"name": "Cancel", "visible": false}],
+    dir.write(
+        "nav.dlg",
+        R"({"buttons": [{"name": "OK", "sensitive": false}, "Back", {"name": "Cancel", "visible": false}],
                              "items": []})");
     ASSERT_EQ(QX_STYLER_add_dialog_folder(dir.str().c_str()), 0);
     static int sensitive_ok = -1;

@@ -178,7 +178,9 @@ TEST_F(HostDialogs, CreatePartNameDialogOfTheManager) {
 // Mask of the test's selection calls.
 std::vector<QX_UI_mask_t> g_mask;
 int set_mask(int selection, void*) {
-    return QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, int(g_mask.size()), g_mask.data()) == 0 ? 1 : 0;
+    return QX_UI_set_sel_mask(selection, QX_UI_MASK_CLEAR_AND_ENABLE, int(g_mask.size()), g_mask.data()) == 0
+               ? 1
+               : 0;
 }
 
 std::vector<tag_t> select(const std::vector<QX_UI_mask_t>& mask, const std::vector<tag_t>& picks) {
@@ -186,7 +188,8 @@ std::vector<tag_t> select(const std::vector<QX_UI_mask_t>& mask, const std::vect
     qx::scripted_user().pick(picks);
     int response = 0, count = 0;
     tag_t* objects = nullptr;
-    EXPECT_EQ(QX_UI_select_with_class_dialog("Select", "Select Objects", 3, set_mask, nullptr, &response, &count, &objects),
+    EXPECT_EQ(QX_UI_select_with_class_dialog("Select", "Select Objects", 3, set_mask, nullptr, &response,
+                                             &count, &objects),
               0);
     std::vector<tag_t> out(objects, objects + count);
     QX_free(objects);
@@ -228,12 +231,12 @@ TEST_F(HostDialogs, SelectionMasksWithDetails) {
         QX_UI_mask_t mask;
         std::vector<tag_t> admitted;
     } cases[] = {
-        {{70, 0, 0}, {body}},                  // bodies only: subtype 0 counts for type 70
-        {{70, -1, 0}, all},                    // any subtype
-        {{70, 2, 20}, {face}},                 // faces of solid bodies
+        {{70, 0, 0}, {body}},  // bodies only: subtype 0 counts for type 70
+        {{70, -1, 0}, all},    // any subtype
+        {{70, 2, 20}, {face}}, // faces of solid bodies
         {{70, 2, 21}, {face}},
-        {{70, 2, 0}, {face, sheet_face}},      // any face
-        {{70, 2, 3}, {face, sheet_face}},      // a detail without a meaning of its own
+        {{70, 2, 0}, {face, sheet_face}}, // any face
+        {{70, 2, 3}, {face, sheet_face}}, // a detail without a meaning of its own
         {{70, 3, 1}, {edge}},
     };
     for (const auto& c : cases) {
@@ -252,7 +255,9 @@ TEST_F(HostDialogs, SelectionMasksWithDetails) {
         int response = 0, count = 0;
         tag_t* objects = nullptr;
         g_detail = -1;
-        ASSERT_EQ(QX_UI_select_with_class_dialog("Select", "T", 3, set_filter, nullptr, &response, &count, &objects), 0);
+        ASSERT_EQ(QX_UI_select_with_class_dialog("Select", "T", 3, set_filter, nullptr, &response, &count,
+                                                 &objects),
+                  0);
         QX_free(objects);
         EXPECT_EQ(g_detail, d.detail) << d.object;
     }

@@ -18,9 +18,9 @@
 namespace {
 
 struct Picks {
-    std::vector<unsigned int> filtered;                  // every object the filter saw
+    std::vector<unsigned int> filtered; // every object the filter saw
     std::vector<std::vector<unsigned int>> selected, deselected;
-    unsigned int reject = 0;                             // the filter rejects this object
+    unsigned int reject = 0; // the filter rejects this object
     unsigned int view = 0;
     double cursor[3] = {0, 0, 0};
     int dialog_of_selection = 0;
@@ -48,7 +48,7 @@ int constructor_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     v.item_attr = QX_STYLER_SELECTION;
     EXPECT_EQ(QX_STYLER_ask_value(dialog_id, &v), 0);
     const int sel = v.value.integer;
-    const QX_UI_mask_t mask[] = {{70, 3, 1}, {63, 0, 0}};   // edges and components
+    const QX_UI_mask_t mask[] = {{70, 3, 1}, {63, 0, 0}}; // edges and components
     EXPECT_EQ(QX_UI_set_sel_mask(sel, QX_UI_MASK_CLEAR_AND_ENABLE, 2, mask), 0);
     EXPECT_EQ(QX_UI_set_sel_procs(sel, filter_cb, sel_cb, &picks), 0);
     return 0;
@@ -78,7 +78,9 @@ TEST_F(SelectionTest, DialogPickRunsMaskAndFilterBeforeTheCallback) {
     };
     auto& user = qx::scripted_user();
     user.pick({edge1, edge2, face, comp}, 17, {1.0, 2.0, 0.0})
-        .check([&](const qx::DialogView& d) { EXPECT_EQ(d.selection(), (std::vector<unsigned int>{edge1, comp})); })
+        .check([&](const qx::DialogView& d) {
+            EXPECT_EQ(d.selection(), (std::vector<unsigned int>{edge1, comp}));
+        })
         .pick({edge1}, 18, {3.0, 4.0, 0.0}, true)
         .press_ok();
     int response = 0;
@@ -152,21 +154,23 @@ TEST_F(SelectionTest, ClassAndSingleSelectionCalls) {
     user.pick({body, comp, edge1}).answer_response(QX_UI_BACK).pick({face}, 5, {7, 8, 9});
     int response = 0, count = 0;
     unsigned int* objects = nullptr;
-    ASSERT_EQ(QX_UI_select_with_class_dialog("Select solid body or sheet body.", "Select Objects", 3, body_mask, nullptr,
-                                             &response, &count, &objects),
+    ASSERT_EQ(QX_UI_select_with_class_dialog("Select solid body or sheet body.", "Select Objects", 3,
+                                             body_mask, nullptr, &response, &count, &objects),
               0);
     EXPECT_EQ(response, QX_UI_OK);
-    ASSERT_EQ(count, 1);   // the component and the edge are outside a mask of bodies (70, 0)
+    ASSERT_EQ(count, 1); // the component and the edge are outside a mask of bodies (70, 0)
     EXPECT_EQ(objects[0], body);
     QX_free(objects);
-    ASSERT_EQ(QX_UI_select_with_class_dialog("again", "Select Objects", 3, body_mask, nullptr, &response, &count, &objects), 0);
+    ASSERT_EQ(QX_UI_select_with_class_dialog("again", "Select Objects", 3, body_mask, nullptr, &response,
+                                             &count, &objects),
+              0);
     EXPECT_EQ(response, QX_UI_BACK);
     EXPECT_EQ(count, 0);
 
     unsigned int object = 0, view = 0;
     double cursor[3] = {0, 0, 0};
-    ASSERT_EQ(QX_UI_select_with_single_dialog("Select a face", "Select a Face", 3, nullptr, nullptr, &response, &object,
-                                              cursor, &view),
+    ASSERT_EQ(QX_UI_select_with_single_dialog("Select a face", "Select a Face", 3, nullptr, nullptr,
+                                              &response, &object, cursor, &view),
               0);
     EXPECT_EQ(response, QX_UI_OBJECT_SELECTED);
     EXPECT_EQ(object, face);
@@ -174,11 +178,13 @@ TEST_F(SelectionTest, ClassAndSingleSelectionCalls) {
     EXPECT_EQ(cursor[2], 9.0);
 
     // Nothing queued: cancelled and recorded; a set-up procedure that fails stops the call.
-    ASSERT_EQ(QX_UI_select_with_single_dialog("x", "T", 3, nullptr, nullptr, &response, &object, cursor, &view), 0);
+    ASSERT_EQ(
+        QX_UI_select_with_single_dialog("x", "T", 3, nullptr, nullptr, &response, &object, cursor, &view), 0);
     EXPECT_EQ(response, QX_UI_CANCEL);
     EXPECT_EQ(object, 0u);
     EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Default, "T: cancelled"));
-    EXPECT_EQ(QX_UI_select_with_class_dialog("x", "T", 3, [](int, void*) { return 0; }, nullptr, &response, &count, &objects),
+    EXPECT_EQ(QX_UI_select_with_class_dialog(
+                  "x", "T", 3, [](int, void*) { return 0; }, nullptr, &response, &count, &objects),
               QX_UI_ERR_SETUP);
     EXPECT_EQ(user.pending(), 0u);
 }

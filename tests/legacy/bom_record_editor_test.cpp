@@ -113,26 +113,28 @@ TEST_F(LegacyRecordEditor, EditsAreWrittenOnApply) {
 // hidden part shown, a hide question dismissed): Apply and OK write it on those parts only.
 struct RefreshCase {
     const char* name;
-    const char* edited;   // part whose MATERIAL is typed
-    const char* hidden;   // part hidden after (or, with show_again, before) the edit
-    bool dismiss;         // the hide question (a sub-assembly) is dismissed
-    bool show_again;      // hidden first, edited, then shown again
-    bool ok;              // OK, else Apply then Cancel
+    const char* edited; // part whose MATERIAL is typed
+    const char* hidden; // part hidden after (or, with show_again, before) the edit
+    bool dismiss;       // the hide question (a sub-assembly) is dismissed
+    bool show_again;    // hidden first, edited, then shown again
+    bool ok;            // OK, else Apply then Cancel
 };
 
 void PrintTo(const RefreshCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class LegacyRecordEditorRefresh : public LegacyRecordEditor, public testing::WithParamInterface<RefreshCase> {};
+class LegacyRecordEditorRefresh : public LegacyRecordEditor,
+                                  public testing::WithParamInterface<RefreshCase> {};
 
 TEST_P(LegacyRecordEditorRefresh, EditsFollowTheirPartsAcrossRefreshes) {
     const RefreshCase& c = GetParam();
     make_list();
-    const std::map<std::string, tag_t> parts = {{"plate", plate}, {"pin", pin}, {"screw", screw},
-                                               {"ejector_sub", sub}};
+    const std::map<std::string, tag_t> parts = {
+        {"plate", plate}, {"pin", pin}, {"screw", screw}, {"ejector_sub", sub}};
     std::map<std::string, std::string> before;
-    for (const auto& [name, part] : parts) before[name] = attribute(part, "MATERIAL");
+    for (const auto& [name, part] : parts)
+        before[name] = attribute(part, "MATERIAL");
     const int edit_line = line_of(c.edited), hide_line = line_of(c.hidden);
     ASSERT_GT(edit_line, 0);
     ASSERT_GT(hide_line, 0);
@@ -202,8 +204,8 @@ TEST_P(LegacyRecordEditorKeys, AddingWithManyKeyFields) {
     const int keys = GetParam();
     {
         make_list(QX_PLIST_FIELD_KEY);
-        ASSERT_EQ(QX_PLIST_define_field(plist, 2, "COMPONENT", "", "$COMPONENT_NAME", nullptr, QX_PLIST_FIELD_KEY,
-                                        0, 0),
+        ASSERT_EQ(QX_PLIST_define_field(plist, 2, "COMPONENT", "", "$COMPONENT_NAME", nullptr,
+                                        QX_PLIST_FIELD_KEY, 0, 0),
                   0);
         for (int k = 2; k <= keys; ++k) {
             const std::string name = "KEY" + std::to_string(k);
@@ -438,7 +440,8 @@ TEST(LegacyStringArrays, MemoryRunningOutIsAFailureThatKeepsNothing) {
             std::fclose(statm);
         }
         if (pages <= 0) _exit(10);
-        const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
+        const rlim_t cap =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (64u << 20);
         const rlimit limit{cap, cap};
         if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(11);
         auto in_use = [] {

@@ -1,7 +1,7 @@
 // The record editor's list lines: natural widths when they fit, growth from the titles up to 132
 // characters, shortened titles and cut cells.
-#include "ortzcomint/legacy.h"
 #include "legacy/legacy_internal.h"
+#include "ortzcomint/legacy.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // part removes only the titles it carries, and the filter lists short names.
 #include "../comint/bom_fixture.h"
 
-#include "qx/plist.h"
 #include "legacy/bom_editor_internal.h"
+#include "qx/plist.h"
 
 using namespace bom_test;
 
@@ -18,7 +18,7 @@ TEST_F(BomTest, LegacyHideShowAndFilter) {
     EXPECT_EQ(zb_bom_attribute_assign(sub_name.c_str()), 0);
     EXPECT_EQ(attribute(sub, "PLIST_IGNORE_SUBASSEMBLY"), "1");
     EXPECT_TRUE(qx::transcript_has_text("ejector_sub.prt is a sub-assembly node, continue to do or cancel."));
-    EXPECT_EQ(zb_bom_attribute_assign(sub_name.c_str()), 1);   // no button: nothing written
+    EXPECT_EQ(zb_bom_attribute_assign(sub_name.c_str()), 1); // no button: nothing written
     EXPECT_EQ(attribute(sub, "PLIST_IGNORE_MEMBER"), "<none>");
     qx::scripted_user().answer_question(2); // "Hide as Component"
     EXPECT_EQ(zb_bom_attribute_assign(sub_name.c_str()), 0);

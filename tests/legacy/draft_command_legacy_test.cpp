@@ -24,8 +24,8 @@ TEST_F(LegacyDraftCommand, PreferencesComeBackAndNoReferenceCache) {
     tag_t* drawings = nullptr;
     ASSERT_EQ(QX_DRAW_ask_drawings(top, &n, &drawings), 0);
     QX_free(drawings);
-    EXPECT_EQ(n, 1);   // the drawing was made from the template ...
-    EXPECT_EQ(preference(top, QX_DRF_PREF_LETTERING), before);   // ... and its lettering taken back
+    EXPECT_EQ(n, 1);                                           // the drawing was made from the template ...
+    EXPECT_EQ(preference(top, QX_DRF_PREF_LETTERING), before); // ... and its lettering taken back
     EXPECT_EQ(OKV::Annot::ParametricText::ReferenceCache::BeginCount(top), 0);
 }
 

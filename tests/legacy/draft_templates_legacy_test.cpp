@@ -9,12 +9,13 @@ class LegacyDraftTemplates : public DraftTemplateTest {};
 
 TEST_F(LegacyDraftTemplates, OnlyThreePreferenceSetsAreCopied) {
     TemplateSpec spec{"legacy_a2_.prt"};
-    spec.lettering_mark = 77;   // lettering and dimensions of the template
+    spec.lettering_mark = 77; // lettering and dimensions of the template
     write_template(spec);
     build_project();
     KQ_DR_draw_t draw;
     kq_dr_draw_init(&draw);
-    ASSERT_EQ(KQ_DR_get_full_path_name("legacy_a2_.prt", "assembly_drawing", draw.template_info.template_path), 0);
+    ASSERT_EQ(
+        KQ_DR_get_full_path_name("legacy_a2_.prt", "assembly_drawing", draw.template_info.template_path), 0);
     tag_t tmpl = NULL_TAG;
     int n = 0;
     QX_DRAW_info_t* sheets = nullptr;

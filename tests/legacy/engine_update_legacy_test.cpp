@@ -16,7 +16,8 @@ namespace {
 class LegacyUpdate : public UpdateFixture {};
 
 TEST_F(LegacyUpdate, CatalogDescriptionKeepsNone) {
-    ortz::test::write_workbook(dir / "lib/std_part.xls", "STD", {{"ATTRIBUTES"}, {"CATALOG", "M<D>-None"}, {"END"}});
+    ortz::test::write_workbook(dir / "lib/std_part.xls", "STD",
+                               {{"ATTRIBUTES"}, {"CATALOG", "M<D>-None"}, {"END"}});
     Sheet sheet;
     read(sheet, (dir / "lib/std_part.xls").string() + "::STD");
     std::string text;

@@ -24,7 +24,7 @@ TEST_F(HoleTest, OlderBuildRecognisesAgainstTheCurrentDrawing) {
     ASSERT_EQ(get_brep_hole_info(circle_at(top_face(), 30, 40, 20, 4.1), &index, records), 0);
     ASSERT_EQ(get_brep_hole_info(circle_at(top_face(), 70, 40, 20, 4.25), &index, records), 0);
     EXPECT_EQ(index, 2);
-    EXPECT_STREQ(records[0].type, "HOLE");   // within the host's diameter tolerance
+    EXPECT_STREQ(records[0].type, "HOLE"); // within the host's diameter tolerance
     EXPECT_NEAR(records[0].main_diameter, 8.2 / 25.4, 1e-9);
     EXPECT_NEAR(records[0].main_depth, 20 / 25.4, 1e-9);
     EXPECT_STREQ(records[0].fit, "");
@@ -36,5 +36,6 @@ TEST_F(HoleTest, OlderBuildRecognisesAgainstTheCurrentDrawing) {
     kq_hr_free_thread_data(&data);
     EXPECT_STREQ(records[1].type, "M10");
     EXPECT_NEAR(records[1].main_diameter, 10 / 25.4, 1e-9);
-    for (auto& r : records) QX_free(r.faces);
+    for (auto& r : records)
+        QX_free(r.faces);
 }

@@ -15,7 +15,7 @@ TEST_F(ReportTest, OlderBuildKeepsNoAssociationObjects) {
     EXPECT_EQ(rows_of(note), 2 + 2 + 2);
     EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 0u);
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 0u);
-    EXPECT_EQ(udos_of("HOLE_REPORT_INTERNAL_TABLE_UDO").size(), 1u);   // the host's record stays as made
+    EXPECT_EQ(udos_of("HOLE_REPORT_INTERNAL_TABLE_UDO").size(), 1u); // the host's record stays as made
 
     tag_t section = 0;
     ASSERT_EQ(QX_TABNOT_ask_nth_section(note, 0, &section), 0);

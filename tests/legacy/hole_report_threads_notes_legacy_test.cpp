@@ -75,8 +75,8 @@ TEST_F(ReportTest, OlderBuildReportsTheThreadCopiesOfAPattern) {
                            : first + " " + cell_of(note, r, 1) + " " + cell_of(note, r, 2));
     }
     // Categories by main diameter (the tapped 5 before the 10), holes by X.
-    EXPECT_EQ(rows, (std::vector<std::string>{"M6X1", "1/3 30.000 60.000", "2/3 50.000 30.000", "3/3 70.000 60.000",
-                                              "HOLE", "1/1 20.000 20.000"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"M6X1", "1/3 30.000 60.000", "2/3 50.000 30.000",
+                                              "3/3 70.000 60.000", "HOLE", "1/1 20.000 20.000"}));
 }
 
 // A note object kept in a part (the newer build makes them): its update method makes a note next

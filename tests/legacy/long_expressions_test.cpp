@@ -4,9 +4,9 @@
 
 #include "support/long_formula.h"
 
+#include "legacy/legacy_internal.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzcomint/legacy.h"
-#include "legacy/legacy_internal.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
 
@@ -194,8 +194,9 @@ TEST_F(LegacyLongExpressions, DieBatchSplitsLongFormulasWhole) {
     std::string circular = "n";
     while (circular.size() < 150)
         circular += "+a*0";
-    EXPECT_EQ(SVX_zb_update_expression(std::vector<std::string>{"m", "n"}, std::vector<std::string>{circular, "3"}),
-              0);
+    EXPECT_EQ(
+        SVX_zb_update_expression(std::vector<std::string>{"m", "n"}, std::vector<std::string>{circular, "3"}),
+        0);
     EXPECT_NEAR(value("n"), 3, 1e-9);
     EXPECT_NEAR(value("m"), 3, 1e-9);
     EXPECT_LE(right_side("m").size() + 2, 132u);

@@ -4,11 +4,11 @@
 // form of the box overlap.
 #include "../comint/engine_fixture.h"
 
-#include "ortzcomint/legacy.h"
 #include "legacy/legacy_internal.h"
+#include "ortzcomint/legacy.h"
 #include "ortzcomint/pockets.h"
-#include "placement/pockets_internal.h"
 #include "ortzshare/assembly.h"
+#include "placement/pockets_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
@@ -357,8 +357,9 @@ TEST_F(LegacyPocketDialog, ASplittingToolPartIsAskedAbout) {
     auto& user = qx::scripted_user();
     user.answer_question(2);
     ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, blade_occ), 0);
-    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Question,
-                                   "The body in plate is split into unparameterized solids, continue to subtract?"));
+    EXPECT_TRUE(
+        qx::transcript_has(qx::TranscriptKind::Question,
+                           "The body in plate is split into unparameterized solids, continue to subtract?"));
     EXPECT_TRUE(qx::transcript_has_text("[Yes|No] -> No"));
     EXPECT_NEAR(plate_volume(), kWhole, 1e-3);
     user.answer_question(1).answer_question(2);

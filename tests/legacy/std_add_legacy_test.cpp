@@ -1,13 +1,13 @@
 // The older build's Apply: the reference sets of added copies are always corrected, whatever the
 // correction customer default says.
-#include "support/temp_dir.h"
 #include "../comint/engine_fixture.h"
+#include "support/temp_dir.h"
 
+#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_entry.h"
 #include "ortzcomint/std_option_cache.h"
-#include "core/std_option_cache_internal.h"
 #include "ortzcomint/std_saved_choices.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -121,8 +121,8 @@ TEST_F(LegacyStdAdd, ApplyCorrectsTheSetOfTheOnlyCopy) {
 // The older build has no concept design, no clone naming and no concept-design process command.
 TEST(LegacyStdConcept, TheConceptDesignEntriesAreNotThere) {
     const std::string library = ortz::test::comint_legacy_library();
-    for (const char* name : {"KQ_STD_ReadStandardPartNames", "KQ_STANDARD_BATCHES_entry", "zb_std_concept_design_add",
-                             "zb_std_insert_concept_symbol"})
+    for (const char* name : {"KQ_STD_ReadStandardPartNames", "KQ_STANDARD_BATCHES_entry",
+                             "zb_std_concept_design_add", "zb_std_insert_concept_symbol"})
         EXPECT_FALSE(ortz::test::library_exports(library, name)) << name;
     EXPECT_TRUE(ortz::test::library_exports(library, "kq_accept_cb"));
 }

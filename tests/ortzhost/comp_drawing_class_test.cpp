@@ -71,8 +71,8 @@ protected:
         ASSERT_EQ(QX_PART_save(pin), 0);
         top = make("top.prt");
         tag_t instance = NULL_TAG;
-        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, (dir.path() / "plate.prt").string().c_str(), nullptr, "PLATE",
-                                                nullptr, nullptr, -1, &instance, nullptr),
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, (dir.path() / "plate.prt").string().c_str(), nullptr,
+                                                "PLATE", nullptr, nullptr, -1, &instance, nullptr),
                   0);
         ASSERT_EQ(PART_set_displayed_part(top), 0);
     }

@@ -23,8 +23,8 @@ TEST(OrtzhostRunFolder, FoldersOfEndedRunsAreRemoved) {
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     const std::string ended = "ortzhost-" + std::to_string(child) + "-a1B2c3";
     const std::string mine = "ortzhost-" + std::to_string(::getpid()) + "-a1B2c3";
-    for (const std::string& name : {ended, mine, std::string("ortzhost-1-a1B2c3"), std::string("ortzhost-a1B2c3"),
-                                    std::string("other")}) {
+    for (const std::string& name : {ended, mine, std::string("ortzhost-1-a1B2c3"),
+                                    std::string("ortzhost-a1B2c3"), std::string("other")}) {
         fs::create_directories(temp / name / "inside");
     }
     // A link of that form is never followed.

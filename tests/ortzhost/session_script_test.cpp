@@ -46,7 +46,9 @@ int ask_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     return 0;
 }
 
-int ok_cb(int, void*, QX_STYLER_item_value_type_p_t) { return 1; }
+int ok_cb(int, void*, QX_STYLER_item_value_type_p_t) {
+    return 1;
+}
 
 QX_STYLER_callback_info_t kTable[] = {
     {"ACT_ASK", QX_STYLER_ACTIVATE_REASON, 0, ask_cb},
@@ -62,7 +64,9 @@ extern "C" int TEST_dialog_entry(void) {
     return rc != 0 ? -1 : response;
 }
 
-extern "C" int TEST_args_entry(int n, const char* s) { return n + (s != nullptr ? int(std::strlen(s)) : -100); }
+extern "C" int TEST_args_entry(int n, const char* s) {
+    return n + (s != nullptr ? int(std::strlen(s)) : -100);
+}
 
 extern "C" int TEST_step(int n) {
     steps_run.push_back(n);
@@ -70,7 +74,9 @@ extern "C" int TEST_step(int n) {
 }
 
 bool draft_entry_ran = false;
-extern "C" void TEST_void_entry(void) { draft_entry_ran = true; }
+extern "C" void TEST_void_entry(void) {
+    draft_entry_ran = true;
+}
 
 extern "C" int TEST_value(int n) {
     qx::transcript_add(qx::TranscriptKind::Listing, "Test", "value: " + std::to_string(n));
@@ -80,7 +86,8 @@ extern "C" int TEST_value(int n) {
 extern "C" int TEST_class_entry(void) {
     RTENV_set_env(5);
     UIFW_set_command_class("OKV::ToolingUI::UICompTest");
-    int rc = TQUI_enter_global_da2(UI_APP_event_loop, nullptr, [] { return 1; }, [] { return 1; });
+    int rc = TQUI_enter_global_da2(
+        UI_APP_event_loop, nullptr, [] { return 1; }, [] { return 1; });
     RTENV_set_env(0);
     return rc;
 }
@@ -88,7 +95,8 @@ extern "C" int TEST_class_entry(void) {
 extern "C" int TEST_pick_entry(void) {
     int response = 0, count = 0;
     unsigned int* objects = nullptr;
-    QX_UI_select_with_class_dialog("Select Solid Body", "Select", 3, nullptr, nullptr, &response, &count, &objects);
+    QX_UI_select_with_class_dialog("Select Solid Body", "Select", 3, nullptr, nullptr, &response, &count,
+                                   &objects);
     int result = response * 10 + count;
     QX_free(objects);
     return result;
@@ -145,7 +153,8 @@ TEST_F(SessionScriptTest, StoryShowsStepsAndPassedChecks) {
     std::ostringstream story2;
     Session failing(options, library, out, err);
     failing.set_story(&story2);
-    EXPECT_EQ(failing.run_file(dir.write("bad.ortz", "echo step\ncheck pending 3\n").string()), kExitScriptFailed);
+    EXPECT_EQ(failing.run_file(dir.write("bad.ortz", "echo step\ncheck pending 3\n").string()),
+              kExitScriptFailed);
     EXPECT_EQ(story2.str(), "step\n");
     EXPECT_NE(err.str().find("check failed: 0 answers pending, expected 3"), std::string::npos);
 }
@@ -186,15 +195,18 @@ transcript
     EXPECT_EQ(auto_undo, 1);
     const std::string o = out.str();
     EXPECT_NE(o.find("application die (2)\n"), std::string::npos);
-    EXPECT_NE(o.find("> call TEST_dialog_entry\n[help pushed] MOLD_test\n[dialog shown] test_ui.dlg: Test Dialog\n"
-                     "[dialog event] test_ui.dlg: set STR_NAME = \"new name\"\n"),
+    EXPECT_NE(
+        o.find("> call TEST_dialog_entry\n[help pushed] MOLD_test\n[dialog shown] test_ui.dlg: Test Dialog\n"
+               "[dialog event] test_ui.dlg: set STR_NAME = \"new name\"\n"),
+        std::string::npos)
+        << o;
+    EXPECT_NE(o.find("[dialog closed] test_ui.dlg: response 2\n[help popped] MOLD_test\n< TEST_dialog_entry "
+                     "returned 2\n"),
               std::string::npos)
         << o;
-    EXPECT_NE(o.find("[dialog closed] test_ui.dlg: response 2\n[help popped] MOLD_test\n< TEST_dialog_entry returned 2\n"),
-              std::string::npos)
-        << o;
-    EXPECT_NE(o.find("[command] OKV::ToolingUI::UICompTest: started\n> call TEST_step 3\n< TEST_step returned 3\n"),
-              std::string::npos)
+    EXPECT_NE(
+        o.find("[command] OKV::ToolingUI::UICompTest: started\n> call TEST_step 3\n< TEST_step returned 3\n"),
+        std::string::npos)
         << o;
     EXPECT_NE(o.find("---- transcript ----\n[help pushed] MOLD_test\n"), std::string::npos);
 }
@@ -228,7 +240,8 @@ TEST_F(SessionScriptTest, SyntaxErrorsNameTheLineAndRunNothing) {
         // A library entry's words are checked against its declaration.
         {"call zb_ask_label_id first TYPE", "argument 1 of zb_ask_label_id is an integer, not \"first\""},
         {"class OKV::X call ZB_POCKET_set_assoc 1 2", "ZB_POCKET_set_assoc takes 1 argument, not 2"},
-        {"call zb_ask_standard_cache a b c", "argument 3 of zb_ask_standard_cache is no text or integer: a script cannot give it"},
+        {"call zb_ask_standard_cache a b c",
+         "argument 3 of zb_ask_standard_cache is no text or integer: a script cannot give it"},
         {"expression plate PLATE_H", "usage: expression PART NAME VALUE"},
         {"part new a.prt cm", "units must be mm or inch"},
         {"echo \"open", "unclosed quote"},
@@ -260,9 +273,11 @@ TEST_F(SessionScriptTest, EntriesTakeWordsAsTheirParametersAre) {
         {"call TEST_args_entry 40 12\ncheck result 42\n", kExitOk, "TEST_args_entry returned 42"},
         {"call TEST_args_entry 40\ncheck result -60\n", kExitOk, "TEST_args_entry returned -60"},
         {"call TEST_args_entry\ncheck result -100\n", kExitOk, "TEST_args_entry returned -100"},
-        {"call TEST_args_entry forty ab\n", kExitUsage, "argument 1 of TEST_args_entry is an integer, not \"forty\""},
+        {"call TEST_args_entry forty ab\n", kExitUsage,
+         "argument 1 of TEST_args_entry is an integer, not \"forty\""},
         {"call TEST_step 1 2\n", kExitUsage, "TEST_step takes 1 argument, not 2"},
-        {"call TEST_untyped 3\n", kExitUsage, "TEST_untyped: ortzhost knows no declaration of this entry, so it passes it no arguments"},
+        {"call TEST_untyped 3\n", kExitUsage,
+         "TEST_untyped: ortzhost knows no declaration of this entry, so it passes it no arguments"},
         {"class OKV::ToolingUI::UICompTest call TEST_step x\ncall TEST_class_entry\n", kExitUsage,
          "argument 1 of TEST_step is an integer, not \"x\""},
     };
@@ -289,9 +304,10 @@ TEST_F(SessionScriptTest, ExpressionIsEditedAndTheModelFollows) {
     ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
     ASSERT_EQ(QX_PART_new((dir.path() / "pin.prt").c_str(), 1, &pin), 0);
     ASSERT_EQ(QX_EXP_create_in_part(pin, "L=\"plate\"::PLATE_H+5", &exp), 0);
-    EXPECT_EQ(run("expression plate PLATE_H 25\ncheck expression plate PLATE_H 25\ncheck expression pin L 30\n"
-                  "check transcript \"plate: PLATE_H=25\"\nundo\ncheck expression plate PLATE_H 20\n"),
-              kExitOk)
+    EXPECT_EQ(
+        run("expression plate PLATE_H 25\ncheck expression plate PLATE_H 25\ncheck expression pin L 30\n"
+            "check transcript \"plate: PLATE_H=25\"\nundo\ncheck expression plate PLATE_H 20\n"),
+        kExitOk)
         << err.str();
     EXPECT_EQ(run("expression plate PLATE_H 30\n"), kExitOk) << err.str();
     double box[6] = {};
@@ -300,7 +316,8 @@ TEST_F(SessionScriptTest, ExpressionIsEditedAndTheModelFollows) {
     ASSERT_EQ(QX_MODL_ask_bounding_box(body, box), 0);
     EXPECT_NEAR(box[5] - box[2], 30, 1e-9);
     EXPECT_EQ(run("expression plate NOPE 3\n"), kExitScriptFailed);
-    EXPECT_NE(err.str().find("s.ortz:1: expression: plate has no expression NOPE"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("s.ortz:1: expression: plate has no expression NOPE"), std::string::npos)
+        << err.str();
     EXPECT_EQ(run("expression plate PLATE_H \"(\"\n"), kExitScriptFailed);
     EXPECT_NE(err.str().find("s.ortz:1: expression plate PLATE_H: "), std::string::npos) << err.str();
 }
@@ -311,12 +328,15 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
         const char* message;
     };
     const Case cases[] = {
-        {"call TEST_args_entry 1 x\ncheck result 3\necho not reached\n", "s.ortz:2: check failed: the last call returned 2, expected 3"},
-        {"check transcript \"never shown\"\n", "s.ortz:1: check failed: no transcript entry contains \"never shown\""},
+        {"call TEST_args_entry 1 x\ncheck result 3\necho not reached\n",
+         "s.ortz:2: check failed: the last call returned 2, expected 3"},
+        {"check transcript \"never shown\"\n",
+         "s.ortz:1: check failed: no transcript entry contains \"never shown\""},
         {"dialogs dlg\ndialog check OPT M6x\ndialog cancel\ncall TEST_dialog_entry\necho not reached\n",
          "s.ortz:2: check failed: OPT is \"M6\", expected \"M6x\""},
         {"answer question 1\n", "scripted answer never used: answer question 1 (line 1)"},
-        {"dialogs dlg\ndialog activate NOPE\ncall TEST_dialog_entry\n", "scripted event not done: line 2: dialog test_ui.dlg has no item \"NOPE\""},
+        {"dialogs dlg\ndialog activate NOPE\ncall TEST_dialog_entry\n",
+         "scripted event not done: line 2: dialog test_ui.dlg has no item \"NOPE\""},
         {"part open no_such.prt\n", "s.ortz:1: part open no_such.prt: File not found (host code 1800003)\n"},
         {"pick name:NOBODY\n", "s.ortz:1: no object 'name:NOBODY'"},
         {"call TEST_missing\n", "s.ortz:1: no command entry 'TEST_missing' in the library"},
@@ -326,13 +346,16 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
         // A remembered value against a newer entry only.
         {"call TEST_value 5\nremember v \"value:\"\ncheck same v \"value:\"\necho not reached\n",
          "s.ortz:3: check failed: no transcript entry after the one remembered as v contains \"value:\""},
-        {"call TEST_value 5\nremember v \"value:\"\ncall TEST_value 6\ncheck same v \"value:\"\necho not reached\n",
+        {"call TEST_value 5\nremember v \"value:\"\ncall TEST_value 6\ncheck same v \"value:\"\necho not "
+         "reached\n",
          "s.ortz:4: check failed: v was \" 5\", now \" 6\""},
-        {"call TEST_value 5\nremember v \"value:\"\ncall TEST_value 5\ncheck changed v \"value:\"\necho not reached\n",
+        {"call TEST_value 5\nremember v \"value:\"\ncall TEST_value 5\ncheck changed v \"value:\"\necho not "
+         "reached\n",
          "s.ortz:4: check failed: v is still \" 5\""},
         {"remember v \"value:\"\n", "s.ortz:1: remember: no transcript entry contains \"value:\""},
         // A selection nobody answered took its default: a script that expects none fails.
-        {"call TEST_pick_entry\ncheck defaults 0\necho not reached\n", "s.ortz:2: check failed: 1 calls took their default, expected 0"},
+        {"call TEST_pick_entry\ncheck defaults 0\necho not reached\n",
+         "s.ortz:2: check failed: 1 calls took their default, expected 0"},
         // Undo with no visible step left.
         {"undo\necho not reached\n", "s.ortz:1: undo: nothing to undo"},
         // The host sessions open now, against what the script expects.
@@ -371,10 +394,12 @@ TEST_F(SessionScriptTest, EntriesThatReturnNothingAndRememberedValues) {
 }
 
 TEST_F(SessionScriptTest, LinesForOneBuildRunOnThatBuildOnly) {
-    const std::string script = "only legacy\ncall TEST_step 1\nonly current\ncall TEST_step 2\nonly all\ncall TEST_step 3\n";
+    const std::string script =
+        "only legacy\ncall TEST_step 1\nonly current\ncall TEST_step 2\nonly all\ncall TEST_step 3\n";
     ASSERT_EQ(run(script), kExitOk) << err.str();
     EXPECT_EQ(steps_run, (std::vector<int>{2, 3}));
-    EXPECT_NE(out.str().find("s.ortz:1: for the legacy build only: not run on the current build"), std::string::npos);
+    EXPECT_NE(out.str().find("s.ortz:1: for the legacy build only: not run on the current build"),
+              std::string::npos);
     steps_run.clear();
     library.set_build("legacy");
     ASSERT_EQ(run(script), kExitOk) << err.str();
@@ -382,20 +407,24 @@ TEST_F(SessionScriptTest, LinesForOneBuildRunOnThatBuildOnly) {
     EXPECT_EQ(run("only older\n"), kExitUsage);
     EXPECT_EQ(run("call TEST_pick_entry\ncheck defaults 1\n"), kExitOk) << err.str();
     // Loaded from a file, the build is the file's: the older build's library carries "_legacy".
-    for (const auto& [file, build] : std::vector<std::pair<std::string, std::string>>{
-             {"/x/libortzcomint_legacy.so", "legacy"}, {"libortzcomint.so", "current"},
-             {"/x_legacy/libortzcomint.so", "current"}, {"", "current"}})
+    for (const auto& [file, build] :
+         std::vector<std::pair<std::string, std::string>>{{"/x/libortzcomint_legacy.so", "legacy"},
+                                                          {"libortzcomint.so", "current"},
+                                                          {"/x_legacy/libortzcomint.so", "current"},
+                                                          {"", "current"}})
         EXPECT_EQ(build_of_file(file), build) << file;
 }
 
 TEST_F(SessionScriptTest, SaveAllWritesTheChangedPartsAndCloseAllClosesThem) {
     const std::string a = (dir / "a.prt").string(), b = (dir / "b.prt").string();
-    int rc = run("part new \"" + a + "\"\npart new \"" + b + "\"\npart save-all\npart save-all\npart close-all\n");
+    int rc =
+        run("part new \"" + a + "\"\npart new \"" + b + "\"\npart save-all\npart save-all\npart close-all\n");
     ASSERT_EQ(rc, kExitOk) << err.str();
     EXPECT_TRUE(std::filesystem::exists(a));
     EXPECT_TRUE(std::filesystem::exists(b));
-    EXPECT_NE(out.str().find("saved: a\nsaved: b\npart save-all: 2 parts saved\npart save-all: 0 parts saved\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.str().find("saved: a\nsaved: b\npart save-all: 2 parts saved\npart save-all: 0 parts saved\n"),
+        std::string::npos)
         << out.str();
     EXPECT_EQ(QX_PART_ask_num_parts(), 0);
     rc = run("part open \"" + a + "\"\npart close-all extra\n");
@@ -431,7 +460,6 @@ check pending 0
     EXPECT_NE(out.str().find("no component occurrence named LATER"), std::string::npos);
 }
 
-
 // A face or an edge picked by a point on it: exactly one of the part's must pass through it.
 TEST_F(SessionScriptTest, FacesAndEdgesArePickedByAPointOnThem) {
     std::string file = (dir.path() / "plate.prt").string();
@@ -448,8 +476,10 @@ TEST_F(SessionScriptTest, FacesAndEdgesArePickedByAPointOnThem) {
         const char* line;
         const char* message;
     } cases[] = {
-        {"pick face plate at 20 0 10", "pick face: 2 faces of 'plate' meet at (20, 0, 10): pick a point on one only"},
-        {"pick edge plate at 0 0 10", "pick edge: 3 edges of 'plate' meet at (0, 0, 10): pick a point on one only"},
+        {"pick face plate at 20 0 10",
+         "pick face: 2 faces of 'plate' meet at (20, 0, 10): pick a point on one only"},
+        {"pick edge plate at 0 0 10",
+         "pick edge: 3 edges of 'plate' meet at (0, 0, 10): pick a point on one only"},
         {"pick face plate at 20 15 5", "pick face: no face of 'plate' at (20, 15, 5)"},
         {"pick face nothing at 0 0 0", "pick face: no loaded part 'nothing'"},
     };
@@ -464,7 +494,8 @@ TEST_F(SessionScriptTest, FacesAndEdgesArePickedByAPointOnThem) {
 // A script names the build it is written for: ortzhost without --lib loads that build, and a script
 // run on the other build stops at its "build" line before anything else runs.
 TEST_F(SessionScriptTest, ScriptNamesItsBuild) {
-    EXPECT_EQ(script_build(dir.write("old.ortz", "# the older build\nbuild legacy\ncall X\n").string()), "legacy");
+    EXPECT_EQ(script_build(dir.write("old.ortz", "# the older build\nbuild legacy\ncall X\n").string()),
+              "legacy");
     EXPECT_EQ(script_build(dir.write("plain.ortz", "# build legacy in a comment\ncall X\n").string()), "");
     EXPECT_NE(default_lib_of("legacy").find("libortzcomint_legacy"), std::string::npos);
     EXPECT_EQ(default_lib_of("").find("libortzcomint_legacy"), std::string::npos);
@@ -504,7 +535,9 @@ TEST_F(SessionScriptTest, SaveAllSavesComponentsFirstAndNamesEachPartNotSaved) {
 
     EXPECT_EQ(run("part save-all\n"), kExitScriptFailed);
     const std::string o = out.str();
-    EXPECT_NE(o.find("not saved: core: The part file was changed on disk since it was read"), std::string::npos) << o;
+    EXPECT_NE(o.find("not saved: core: The part file was changed on disk since it was read"),
+              std::string::npos)
+        << o;
     EXPECT_NE(o.find("not saved: plate: File is read-only"), std::string::npos) << o;
     ASSERT_NE(o.find("saved: pin\n"), std::string::npos) << o;
     EXPECT_LT(o.find("saved: pin\n"), o.find("saved: top\n")) << o;
@@ -513,7 +546,8 @@ TEST_F(SessionScriptTest, SaveAllSavesComponentsFirstAndNamesEachPartNotSaved) {
     // Saved alone, the work part is named too.
     ASSERT_EQ(ASSY_set_work_part(core), 0);
     EXPECT_EQ(run("part save\n"), kExitScriptFailed);
-    EXPECT_NE(err.str().find("part save: core: The part file was changed on disk since it was read"), std::string::npos)
+    EXPECT_NE(err.str().find("part save: core: The part file was changed on disk since it was read"),
+              std::string::npos)
         << err.str();
     std::filesystem::permissions((dir / "plate.prt"), std::filesystem::perms::owner_all);
 }

@@ -60,8 +60,8 @@ TEST(UpdateViews, SectionFollowsTheModelAfterTheUpdate) {
     ASSERT_EQ(QX_PART_save(plate), 0);
     ASSERT_EQ(QX_PART_new((dir.path() / "top.prt").string().c_str(), QX_PART_UNITS_MM, &top), 0);
     tag_t instance = NULL_TAG;
-    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, (dir.path() / "plate.prt").string().c_str(), nullptr, "PLATE",
-                                            nullptr, nullptr, -1, &instance, nullptr),
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, (dir.path() / "plate.prt").string().c_str(), nullptr,
+                                            "PLATE", nullptr, nullptr, -1, &instance, nullptr),
               0);
     ASSERT_EQ(PART_set_displayed_part(top), 0);
     QX_DRAW_info_t info{};
@@ -76,7 +76,8 @@ TEST(UpdateViews, SectionFollowsTheModelAfterTheUpdate) {
     ASSERT_EQ(QX_DRAW_import_view(drawing, model, at, nullptr, &plan), 0);
     QX_DRAW_sxline_point_t through{5, 0, 0, 0, 200, 200};
     const double perpendicular[3] = {1, 0, 0}, direction[3] = {0, 1, 0}, ref[2] = {200, 80};
-    ASSERT_EQ(QX_DRAW_create_simple_section_view(drawing, 1, perpendicular, direction, plan, &through, ref, &section),
+    ASSERT_EQ(QX_DRAW_create_simple_section_view(drawing, 1, perpendicular, direction, plan, &through, ref,
+                                                 &section),
               0);
     EXPECT_NEAR(hatch_width(drawing, (dir.path() / "a.svg").string()), 100, 1e-6);
 

@@ -46,7 +46,8 @@ std::vector<double> numbers_of(const std::string& text) {
 std::vector<Point> points_of_text(const std::string& text) {
     std::vector<Point> out;
     const std::vector<double> n = numbers_of(text);
-    for (size_t i = 0; i + 1 < n.size(); i += 2) out.push_back({n[i], n[i + 1]});
+    for (size_t i = 0; i + 1 < n.size(); i += 2)
+        out.push_back({n[i], n[i + 1]});
     return out;
 }
 
@@ -55,14 +56,15 @@ std::vector<Point> points_of(pugi::xml_node shape) {
     const std::string name = shape.name();
     std::vector<double> n;
     if (name == "line") {
-        n = {shape.attribute("x1").as_double(), shape.attribute("y1").as_double(), shape.attribute("x2").as_double(),
-             shape.attribute("y2").as_double()};
+        n = {shape.attribute("x1").as_double(), shape.attribute("y1").as_double(),
+             shape.attribute("x2").as_double(), shape.attribute("y2").as_double()};
     } else if (name == "polyline") {
         n = numbers_of(shape.attribute("points").value());
     } else if (name == "path") {
         n = numbers_of(shape.attribute("d").value());
     }
-    for (size_t i = 0; i + 1 < n.size(); i += 2) out.push_back({n[i], n[i + 1]});
+    for (size_t i = 0; i + 1 < n.size(); i += 2)
+        out.push_back({n[i], n[i + 1]});
     return out;
 }
 
@@ -80,7 +82,8 @@ void check_balloons(const Sheet& sheet, const std::string& name) {
     std::vector<std::vector<Point>> leaders;
     for (pugi::xml_node n : symbols.children()) {
         if (std::string(n.name()) == "circle")
-            balloons.push_back({{n.attribute("cx").as_double(), n.attribute("cy").as_double()}, n.attribute("r").as_double()});
+            balloons.push_back({{n.attribute("cx").as_double(), n.attribute("cy").as_double()},
+                                n.attribute("r").as_double()});
         else if (std::string(n.name()) == "line" || std::string(n.name()) == "polyline")
             leaders.push_back(points_of(n));
     }
@@ -90,8 +93,8 @@ void check_balloons(const Sheet& sheet, const std::string& name) {
             const double d = std::hypot(balloons[i].centre[0] - balloons[j].centre[0],
                                         balloons[i].centre[1] - balloons[j].centre[1]);
             EXPECT_GE(d, balloons[i].radius + balloons[j].radius)
-                << name << ": balloons at " << balloons[i].centre[0] << "," << balloons[i].centre[1] << " and "
-                << balloons[j].centre[0] << "," << balloons[j].centre[1];
+                << name << ": balloons at " << balloons[i].centre[0] << "," << balloons[i].centre[1]
+                << " and " << balloons[j].centre[0] << "," << balloons[j].centre[1];
         }
     }
     EXPECT_EQ(leaders.size(), balloons.size()) << name;
@@ -100,7 +103,8 @@ void check_balloons(const Sheet& sheet, const std::string& name) {
         // It leaves a balloon at its edge ...
         const Balloon* from = nullptr;
         for (const Balloon& b : balloons) {
-            if (std::fabs(std::hypot(leader[0][0] - b.centre[0], leader[0][1] - b.centre[1]) - b.radius) < 1e-3)
+            if (std::fabs(std::hypot(leader[0][0] - b.centre[0], leader[0][1] - b.centre[1]) - b.radius) <
+                1e-3)
                 from = &b;
         }
         ASSERT_NE(from, nullptr) << name << ": leader from " << leader[0][0] << "," << leader[0][1];
@@ -117,10 +121,12 @@ void check_balloons(const Sheet& sheet, const std::string& name) {
 void check_title_scale(const Sheet& sheet, const std::string& name) {
     std::map<double, int> scales;
     for (pugi::xml_node g : sheet.svg.children("g"))
-        if (std::string(g.attribute("class").value()) == "view") ++scales[g.attribute("data-scale").as_double()];
+        if (std::string(g.attribute("class").value()) == "view")
+            ++scales[g.attribute("data-scale").as_double()];
     ASSERT_FALSE(scales.empty()) << name;
-    const double common =
-        std::max_element(scales.begin(), scales.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    const double common = std::max_element(scales.begin(), scales.end(), [](auto& a, auto& b) {
+                              return a.second < b.second;
+                          })->first;
     // Every ratio written on the sheet (the title block's scale) states it.
     static const std::regex ratio(R"(^(\d+(\.\d+)?):(\d+(\.\d+)?)$)");
     int found = 0;
@@ -129,7 +135,8 @@ void check_title_scale(const Sheet& sheet, const std::string& name) {
         const std::string text = t.text().get();
         if (!std::regex_match(text, m, ratio)) continue;
         ++found;
-        EXPECT_NEAR(std::stod(m[1].str()) / std::stod(m[3].str()), common, 1e-3) << name << ": title says " << text;
+        EXPECT_NEAR(std::stod(m[1].str()) / std::stod(m[3].str()), common, 1e-3)
+            << name << ": title says " << text;
     }
     EXPECT_EQ(found, 1) << name;
 }
@@ -177,7 +184,8 @@ bool share_outline(const Hatch& a, const Hatch& b) {
     int on = 0;
     for (size_t i = 0; i + 1 < a.points.size(); ++i) {
         const Point mid{(a.points[i][0] + a.points[i + 1][0]) / 2, (a.points[i][1] + a.points[i + 1][1]) / 2};
-        if (std::hypot(a.points[i + 1][0] - a.points[i][0], a.points[i + 1][1] - a.points[i][1]) < 1e-3) continue;
+        if (std::hypot(a.points[i + 1][0] - a.points[i][0], a.points[i + 1][1] - a.points[i][1]) < 1e-3)
+            continue;
         for (size_t j = 0; j + 1 < b.points.size(); ++j) {
             if (segment_distance(mid, b.points[j], b.points[j + 1]) < 1e-3) {
                 ++on;
@@ -193,7 +201,8 @@ void check_sections(const Sheet& sheet, const std::string& name, const std::set<
     ASSERT_FALSE(hatches.empty()) << name;
     for (const Hatch& h : hatches) {
         EXPECT_FALSE(h.component.empty()) << name;
-        EXPECT_EQ(hidden.count(h.component), 0u) << name << ": " << h.component << " is hidden in the section";
+        EXPECT_EQ(hidden.count(h.component), 0u)
+            << name << ": " << h.component << " is hidden in the section";
     }
     for (size_t i = 0; i < hatches.size(); ++i) {
         for (size_t j = i + 1; j < hatches.size(); ++j) {
@@ -202,7 +211,8 @@ void check_sections(const Sheet& sheet, const std::string& name, const std::set<
             const double w = std::min(a.box[2], b.box[2]) - std::max(a.box[0], b.box[0]);
             const double h = std::min(a.box[3], b.box[3]) - std::max(a.box[1], b.box[1]);
             if (a.component == b.component) {
-                EXPECT_FALSE(w > 1e-3 && h > 1e-3) << name << ": " << a.component << " hatched twice over itself";
+                EXPECT_FALSE(w > 1e-3 && h > 1e-3)
+                    << name << ": " << a.component << " hatched twice over itself";
             }
             if (share_outline(a, b) || share_outline(b, a)) {
                 EXPECT_NE(a.angle, b.angle) << name << ": " << a.component << " and " << b.component
@@ -228,7 +238,8 @@ void grow_by_drawing(Box& box, pugi::xml_node group) {
         if (name == "g") {
             grow_by_drawing(box, n);
         } else if (name == "circle") {
-            const double x = n.attribute("cx").as_double(), y = n.attribute("cy").as_double(), r = n.attribute("r").as_double();
+            const double x = n.attribute("cx").as_double(), y = n.attribute("cy").as_double(),
+                         r = n.attribute("r").as_double();
             grow(box, x - r, y - r);
             grow(box, x + r, y + r);
         } else if (name == "rect") {
@@ -238,7 +249,8 @@ void grow_by_drawing(Box& box, pugi::xml_node group) {
         } else if (name == "text") {
             // Small lettering is written large and scaled down ("scale(k)").
             double k = 1;
-            if (const std::vector<double> f = numbers_of(n.attribute("transform").value()); !f.empty()) k = f[0];
+            if (const std::vector<double> f = numbers_of(n.attribute("transform").value()); !f.empty())
+                k = f[0];
             const double x = k * n.attribute("x").as_double(), y = k * n.attribute("y").as_double();
             const double size = k * n.attribute("font-size").as_double();
             const double w = 0.6 * size * static_cast<double>(std::string(n.text().get()).size());
@@ -247,13 +259,15 @@ void grow_by_drawing(Box& box, pugi::xml_node group) {
             grow(box, left, y - size);
             grow(box, left + w, y);
         } else {
-            for (const Point& q : points_of(n)) grow(box, q[0], q[1]);
+            for (const Point& q : points_of(n))
+                grow(box, q[0], q[1]);
         }
     }
 }
 
 bool overlap(const Box& a, const Box& b) {
-    return std::min(a[2], b[2]) - std::max(a[0], b[0]) > 1e-6 && std::min(a[3], b[3]) - std::max(a[1], b[1]) > 1e-6;
+    return std::min(a[2], b[2]) - std::max(a[0], b[0]) > 1e-6 &&
+           std::min(a[3], b[3]) - std::max(a[1], b[1]) > 1e-6;
 }
 
 } // namespace
@@ -295,7 +309,8 @@ TEST(SheetPictures, IdSymbolsFollowTheirComponentsAfterAModelChange) {
         EXPECT_EQ(checked, 19) << file;
         // Balloons and leader ends keep off the section line (its cut, arrows and letters).
         Box cut_box{1e300, 1e300, -1e300, -1e300};
-        for (pugi::xpath_node g : sheet.svg.select_nodes("//g[@class='section-line']")) grow_by_drawing(cut_box, g.node());
+        for (pugi::xpath_node g : sheet.svg.select_nodes("//g[@class='section-line']"))
+            grow_by_drawing(cut_box, g.node());
         ASSERT_LT(cut_box[0], cut_box[2]) << file;
         for (pugi::xml_node c : symbols.children("circle")) {
             const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(),
@@ -314,9 +329,10 @@ TEST(SheetPictures, IdSymbolsFollowTheirComponentsAfterAModelChange) {
             for (size_t j = i + 1; j < leaders.size(); ++j) {
                 const Point &a0 = leaders[i].front(), &a1 = leaders[i].back(), &b0 = leaders[j].front(),
                             &b1 = leaders[j].back();
-                const bool cross = side(b0, b1, a0) * side(b0, b1, a1) < -1e-9 && side(a0, a1, b0) * side(a0, a1, b1) < -1e-9;
-                EXPECT_FALSE(cross) << file << ": leaders from " << a0[0] << "," << a0[1] << " and " << b0[0] << ","
-                                    << b0[1] << " cross";
+                const bool cross = side(b0, b1, a0) * side(b0, b1, a1) < -1e-9 &&
+                                   side(a0, a1, b0) * side(a0, a1, b1) < -1e-9;
+                EXPECT_FALSE(cross) << file << ": leaders from " << a0[0] << "," << a0[1] << " and " << b0[0]
+                                    << "," << b0[1] << " cross";
             }
         }
         std::vector<std::pair<std::string, Box>> views;
@@ -344,11 +360,12 @@ TEST(SheetPictures, PartsListTextsFitTheirCells) {
         if (std::string(table.attribute("class").value()) != "table") continue;
         std::vector<std::array<double, 4>> cells;
         for (pugi::xml_node r : table.children("rect"))
-            cells.push_back({r.attribute("x").as_double(), r.attribute("y").as_double(), r.attribute("width").as_double(),
-                             r.attribute("height").as_double()});
+            cells.push_back({r.attribute("x").as_double(), r.attribute("y").as_double(),
+                             r.attribute("width").as_double(), r.attribute("height").as_double()});
         for (pugi::xml_node t : table.children("text")) {
             const double x = t.attribute("x").as_double(), y = t.attribute("y").as_double();
-            const double width = 0.6 * t.attribute("font-size").as_double() * std::string(t.text().get()).size();
+            const double width =
+                0.6 * t.attribute("font-size").as_double() * std::string(t.text().get()).size();
             for (const auto& c : cells) {
                 if (x > c[0] && x < c[0] + c[2] && y > c[1] && y < c[1] + c[3]) {
                     EXPECT_LE(width, c[2]) << t.text().get();
@@ -360,10 +377,14 @@ TEST(SheetPictures, PartsListTextsFitTheirCells) {
 
 TEST(SheetPictures, TitleBlocksStateTheViewsScale) {
     const std::pair<const char*, const char*> pictures[] = {
-        {"demo", "housing_assembly.svg"},         {"demo", "housing_core_insert.svg"},
-        {"component_drawing", "component_drawing.svg"}, {"die_road", "die_road_assembly.svg"},
-        {"housing_inch", "housing_inch.svg"},     {"component_drawing_fit", "component_pin_a4.svg"},
-        {"component_drawing_fit", "component_core_a3.svg"}, {"component_drawing_fit", "component_core_a4.svg"}};
+        {"demo", "housing_assembly.svg"},
+        {"demo", "housing_core_insert.svg"},
+        {"component_drawing", "component_drawing.svg"},
+        {"die_road", "die_road_assembly.svg"},
+        {"housing_inch", "housing_inch.svg"},
+        {"component_drawing_fit", "component_pin_a4.svg"},
+        {"component_drawing_fit", "component_core_a3.svg"},
+        {"component_drawing_fit", "component_core_a4.svg"}};
     for (const auto& [script, file] : pictures) {
         Sheet sheet;
         ASSERT_TRUE(sheet.load(script, file)) << file;
@@ -371,7 +392,8 @@ TEST(SheetPictures, TitleBlocksStateTheViewsScale) {
     }
     // A component's drawing names its part, not the template's placeholder.
     for (const auto& [script, file, part] :
-         {std::tuple<const char*, const char*, const char*>{"demo", "housing_core_insert.svg", "housing_core"},
+         {std::tuple<const char*, const char*, const char*>{"demo", "housing_core_insert.svg",
+                                                            "housing_core"},
           {"component_drawing", "component_drawing.svg", "mold_demo_ejector_plate"}}) {
         Sheet sheet;
         ASSERT_TRUE(sheet.load(script, file)) << file;
@@ -407,10 +429,11 @@ TEST(SheetPictures, SectionLineEditedThroughTheViewsPage) {
 // A die's parts list as long as twenty rows (tests/e2e/die_long_parts_list.ortz) and the shipped
 // road's shorter one stand beside the views, not over any of them.
 TEST(SheetPictures, PartsListsKeepClearOfTheViews) {
-    for (const auto& [script, file] : {std::pair<const char*, const char*>{"die_road", "die_road_assembly.svg"},
-                                       {"die_long_parts_list", "die_long_parts_list.svg"},
-                                       {"demo", "housing_assembly.svg"},
-                                       {"housing_inch", "housing_inch.svg"}}) {
+    for (const auto& [script, file] :
+         {std::pair<const char*, const char*>{"die_road", "die_road_assembly.svg"},
+          {"die_long_parts_list", "die_long_parts_list.svg"},
+          {"demo", "housing_assembly.svg"},
+          {"housing_inch", "housing_inch.svg"}}) {
         Sheet sheet;
         ASSERT_TRUE(sheet.load(script, file)) << file;
         std::vector<Box> tables;
@@ -419,15 +442,16 @@ TEST(SheetPictures, PartsListsKeepClearOfTheViews) {
             Box box{1e300, 1e300, -1e300, -1e300};
             grow_by_drawing(box, g);
             if (std::string(g.attribute("class").value()) == "table") tables.push_back(box);
-            if (std::string(g.attribute("class").value()) == "view") views.emplace_back(g.attribute("id").value(), box);
+            if (std::string(g.attribute("class").value()) == "view")
+                views.emplace_back(g.attribute("id").value(), box);
         }
         ASSERT_FALSE(tables.empty()) << file;
         ASSERT_FALSE(views.empty()) << file;
         for (const Box& t : tables) {
             for (const auto& [id, v] : views) {
-                EXPECT_FALSE(overlap(t, v)) << file << ": the parts list (" << t[0] << "," << t[1] << ")-(" << t[2]
-                                            << "," << t[3] << ") runs over view " << id << " (" << v[0] << "," << v[1]
-                                            << ")-(" << v[2] << "," << v[3] << ")";
+                EXPECT_FALSE(overlap(t, v)) << file << ": the parts list (" << t[0] << "," << t[1] << ")-("
+                                            << t[2] << "," << t[3] << ") runs over view " << id << " ("
+                                            << v[0] << "," << v[1] << ")-(" << v[2] << "," << v[3] << ")";
             }
         }
     }
@@ -453,7 +477,8 @@ TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
     int balloons = 0;
     for (pugi::xml_node c : sheet.svg.find_child_by_attribute("g", "class", "symbols").children("circle")) {
         ++balloons;
-        const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(), r = c.attribute("r").as_double();
+        const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(),
+                     r = c.attribute("r").as_double();
         const Box b{x - r, y - r, x + r, y + r};
         for (const auto& [text, box] : texts)
             EXPECT_FALSE(overlap(b, box)) << "balloon at " << x << "," << y << " over \"" << text << "\"";
@@ -465,9 +490,10 @@ TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
 // behind it) is one stroke, and no hidden edge is drawn under a visible one, whether straight or a
 // circle seen face-on (a through hole's far rim under its near one).
 TEST(SheetPictures, EdgesDrawnOnceAndNoHiddenEdgeUnderAVisibleOne) {
-    const std::pair<const char*, const char*> pictures[] = {
-        {"demo", "housing_core_insert.svg"}, {"demo", "housing_assembly_views.svg"},
-        {"component_drawing", "component_drawing.svg"}, {"housing_inch", "housing_inch.svg"}};
+    const std::pair<const char*, const char*> pictures[] = {{"demo", "housing_core_insert.svg"},
+                                                            {"demo", "housing_assembly_views.svg"},
+                                                            {"component_drawing", "component_drawing.svg"},
+                                                            {"housing_inch", "housing_inch.svg"}};
     struct Stroke {
         bool visible;
         Point a, b;
@@ -491,12 +517,14 @@ TEST(SheetPictures, EdgesDrawnOnceAndNoHiddenEdgeUnderAVisibleOne) {
                 if (name == "circle") {
                     circles.push_back({visible, n.attribute("cx").as_double(), n.attribute("cy").as_double(),
                                        n.attribute("r").as_double()});
-                } else if (name == "path" && std::string(n.attribute("d").value()).find('A') != std::string::npos) {
+                } else if (name == "path" &&
+                           std::string(n.attribute("d").value()).find('A') != std::string::npos) {
                     // An arc: its start point and radius, its centre unknown here; full circles are
                     // what face-on rims are drawn as.
                 } else {
                     const std::vector<Point> p = points_of(n);
-                    for (size_t i = 1; i < p.size(); ++i) strokes.push_back({visible, p[i - 1], p[i]});
+                    for (size_t i = 1; i < p.size(); ++i)
+                        strokes.push_back({visible, p[i - 1], p[i]});
                 }
             }
             for (size_t i = 0; i < strokes.size(); ++i) {
@@ -506,15 +534,18 @@ TEST(SheetPictures, EdgesDrawnOnceAndNoHiddenEdgeUnderAVisibleOne) {
                 const double ux = (s.b[0] - s.a[0]) / len, uy = (s.b[1] - s.a[1]) / len;
                 for (size_t j = i + 1; j < strokes.size(); ++j) {
                     const Stroke& t = strokes[j];
-                    auto off = [&](const Point& q) { return std::fabs((q[0] - s.a[0]) * uy - (q[1] - s.a[1]) * ux); };
+                    auto off = [&](const Point& q) {
+                        return std::fabs((q[0] - s.a[0]) * uy - (q[1] - s.a[1]) * ux);
+                    };
                     if (off(t.a) > 1e-3 || off(t.b) > 1e-3) continue;
                     double u = (t.a[0] - s.a[0]) * ux + (t.a[1] - s.a[1]) * uy;
                     double v = (t.b[0] - s.a[0]) * ux + (t.b[1] - s.a[1]) * uy;
                     if (u > v) std::swap(u, v);
                     const double shared = std::min(len, v) - std::max(0.0, u);
-                    EXPECT_LE(shared, 1e-2) << file << " " << view << ": " << (s.visible ? "visible" : "hidden")
-                                            << " stroke from " << s.a[0] << "," << s.a[1] << " drawn over by a "
-                                            << (t.visible ? "visible" : "hidden") << " one for " << shared;
+                    EXPECT_LE(shared, 1e-2)
+                        << file << " " << view << ": " << (s.visible ? "visible" : "hidden")
+                        << " stroke from " << s.a[0] << "," << s.a[1] << " drawn over by a "
+                        << (t.visible ? "visible" : "hidden") << " one for " << shared;
                 }
             }
             for (const Circle& h : circles) {
@@ -522,7 +553,8 @@ TEST(SheetPictures, EdgesDrawnOnceAndNoHiddenEdgeUnderAVisibleOne) {
                 for (const Circle& c : circles) {
                     EXPECT_FALSE(c.visible && std::fabs(c.x - h.x) < 1e-3 && std::fabs(c.y - h.y) < 1e-3 &&
                                  std::fabs(c.r - h.r) < 1e-3)
-                        << file << " " << view << ": hidden circle at " << h.x << "," << h.y << " under a visible one";
+                        << file << " " << view << ": hidden circle at " << h.x << "," << h.y
+                        << " under a visible one";
                 }
             }
         }
@@ -552,15 +584,19 @@ void frame_boxes(const Sheet& sheet, SheetBox* border, SheetBox* title) {
     for (pugi::xml_node n : sheet.svg.child("g").children("line"))
         if (std::string(n.attribute("class").value()) == "frame") lines.push_back(points_of(n));
     for (const auto& l : lines)
-        for (const Point& p : l) border->add(p[0], p[1]);
+        for (const Point& p : l)
+            border->add(p[0], p[1]);
     auto on_border = [&](const Point& a, const Point& b) {
         const double e = 1e-6;
-        return (std::fabs(a[0] - b[0]) < e && (std::fabs(a[0] - border->x0) < e || std::fabs(a[0] - border->x1) < e)) ||
-               (std::fabs(a[1] - b[1]) < e && (std::fabs(a[1] - border->y0) < e || std::fabs(a[1] - border->y1) < e));
+        return (std::fabs(a[0] - b[0]) < e &&
+                (std::fabs(a[0] - border->x0) < e || std::fabs(a[0] - border->x1) < e)) ||
+               (std::fabs(a[1] - b[1]) < e &&
+                (std::fabs(a[1] - border->y0) < e || std::fabs(a[1] - border->y1) < e));
     };
     for (const auto& l : lines)
         if (l.size() == 2 && !on_border(l[0], l[1]))
-            for (const Point& p : l) title->add(p[0], p[1]);
+            for (const Point& p : l)
+                title->add(p[0], p[1]);
 }
 
 // What a view draws of its part (visible and hidden edges), on the sheet.
@@ -570,12 +606,14 @@ SheetBox view_box(pugi::xml_node view) {
         const std::string kind = n.attribute("class").value();
         if (kind != "edge" && kind != "hidden") continue;
         if (std::string(n.name()) == "circle") {
-            const double cx = n.attribute("cx").as_double(), cy = n.attribute("cy").as_double(), r = n.attribute("r").as_double();
+            const double cx = n.attribute("cx").as_double(), cy = n.attribute("cy").as_double(),
+                         r = n.attribute("r").as_double();
             box.add(cx - r, cy - r);
             box.add(cx + r, cy + r);
             continue;
         }
-        for (const Point& p : points_of(n)) box.add(p[0], p[1]);
+        for (const Point& p : points_of(n))
+            box.add(p[0], p[1]);
     }
     return box;
 }
@@ -624,13 +662,13 @@ TEST(SheetPictures, ComponentDrawingsFitTheirSheetsAtADraftingScale) {
             ASSERT_FALSE(box.empty()) << name;
             EXPECT_TRUE(box.inside(border)) << name;
             EXPECT_FALSE(box.overlaps(title)) << name;
-            for (size_t j = i + 1; j < views.size(); ++j) EXPECT_FALSE(box.overlaps(views[j].second)) << name << " " << views[j].first;
+            for (size_t j = i + 1; j < views.size(); ++j)
+                EXPECT_FALSE(box.overlaps(views[j].second)) << name << " " << views[j].first;
             longest = std::max({longest, box.x1 - box.x0, box.y1 - box.y0});
         }
         EXPECT_GE(longest, 0.3 * (border.y1 - border.y0));
     }
 }
-
 
 // A component drawing shows the part as it is made, at its true size: an ejector pin of 6 by 150
 // with a head of 12 by 6, drawn by the host's component drawing class on A4 at 2:5
@@ -661,7 +699,7 @@ TEST(SheetPictures, ComponentDrawingsShowThePartAtItsTrueSize) {
             SCOPED_TRACE(name);
             EXPECT_NEAR(g.attribute("data-scale").as_double(), s, 1e-9);
             std::multiset<double> radii;
-            std::set<long> verticals;   // x of the vertical edges, in thousandths
+            std::set<long> verticals; // x of the vertical edges, in thousandths
             SheetBox box;
             int hidden = 0;
             for (pugi::xml_node n : g.children()) {
@@ -673,7 +711,8 @@ TEST(SheetPictures, ComponentDrawingsShowThePartAtItsTrueSize) {
                     continue;
                 }
                 const std::vector<Point> points = points_of(n);
-                for (const Point& q : points) box.add(q[0], q[1]);
+                for (const Point& q : points)
+                    box.add(q[0], q[1]);
                 if (points.size() == 2 && std::fabs(points[0][0] - points[1][0]) < e)
                     verticals.insert(std::lround(points[0][0] * 1000));
             }
@@ -688,7 +727,8 @@ TEST(SheetPictures, ComponentDrawingsShowThePartAtItsTrueSize) {
             EXPECT_NEAR(box.y1 - box.y0, (pin_length + head_thk) * s, e);
             const double mid = (box.x0 + box.x1) / 2;
             std::set<long> expected;
-            for (double x : {-head_dia / 2, -pin_dia / 2, pin_dia / 2, head_dia / 2}) expected.insert(std::lround((mid + x * s) * 1000));
+            for (double x : {-head_dia / 2, -pin_dia / 2, pin_dia / 2, head_dia / 2})
+                expected.insert(std::lround((mid + x * s) * 1000));
             EXPECT_EQ(verticals, expected);
         }
         EXPECT_EQ(views, 3);

@@ -25,15 +25,15 @@ protected:
 };
 
 TEST_F(EngineNeeds, ProjectUnitAndAttributePart) {
-    EXPECT_EQ(zb_ask_proj_unit(), 1);  // nothing loaded
+    EXPECT_EQ(zb_ask_proj_unit(), 1); // nothing loaded
     tag_t inch = make("inch.prt", QX_PART_UNITS_INCH);
-    EXPECT_EQ(zb_ask_proj_unit(), 2);  // the displayed part
+    EXPECT_EQ(zb_ask_proj_unit(), 2); // the displayed part
     tag_t mm = make("mm.prt", QX_PART_UNITS_MM);
     EXPECT_EQ(zb_ask_proj_unit(), 1);
     QX_ATTR_assign_string(inch, "ZB_TOP", "1");
-    EXPECT_EQ(zb_ask_proj_unit(), 2);  // the project part wins
+    EXPECT_EQ(zb_ask_proj_unit(), 2); // the project part wins
     QX_APP_set_application_code(2);
-    EXPECT_EQ(zb_ask_proj_unit(), 1);  // the die project part is "SVX_PROJECT"
+    EXPECT_EQ(zb_ask_proj_unit(), 1); // the die project part is "SVX_PROJECT"
     QX_APP_set_application_code(1);
 
     char name[257], value[133];
@@ -52,9 +52,9 @@ TEST_F(EngineNeeds, IndexedObjects) {
     EXPECT_EQ(ZB_UDO_ask_udo_tag(other, 2), NULL_TAG);
     ASSERT_EQ(ZB_UDO_add_string(other, 2, -1, "A=1"), 0);
     ASSERT_EQ(ZB_UDO_add_string(other, 2, -1, "B=2"), 0);
-    ASSERT_EQ(ZB_UDO_add_string(other, 2, 1, "A=3"), 0);   // replaced
-    ASSERT_EQ(ZB_UDO_add_string(other, 2, 9, "C=4"), 0);   // beyond: appended
-    EXPECT_EQ(CONTEXT_ask_work_part(), work);              // made in its part, work part kept
+    ASSERT_EQ(ZB_UDO_add_string(other, 2, 1, "A=3"), 0); // replaced
+    ASSERT_EQ(ZB_UDO_add_string(other, 2, 9, "C=4"), 0); // beyond: appended
+    EXPECT_EQ(CONTEXT_ask_work_part(), work);            // made in its part, work part kept
     tag_t udo = ZB_UDO_ask_udo_tag(other, 2);
     ASSERT_NE(udo, NULL_TAG);
     EXPECT_EQ(ZB_UDO_ask_udo_tag(work, 2), NULL_TAG);

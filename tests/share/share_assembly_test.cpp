@@ -287,7 +287,8 @@ TEST_F(ShareAssembly, InstallRefusesWhatIsNoPartAndSaysWhy) {
     };
     auto names_in_project = [&] {
         std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(dir / "proj")) names.push_back(e.path().filename().string());
+        for (const auto& e : fs::directory_iterator(dir / "proj"))
+            names.push_back(e.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     };
@@ -296,8 +297,8 @@ TEST_F(ShareAssembly, InstallRefusesWhatIsNoPartAndSaysWhy) {
     std::ofstream(dir / "lib" / "fake.prt") << "not a part";
     char installed[257] = "x";
     for (const char* source : {"lib/keep.txt", "lib/fake.prt"}) {
-        EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec(source).c_str(), "", "", 0, 1,
-                                                installed),
+        EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec(source).c_str(), "", "", 0,
+                                                1, installed),
                   -1)
             << source;
         EXPECT_STREQ(installed, "");
@@ -306,25 +307,26 @@ TEST_F(ShareAssembly, InstallRefusesWhatIsNoPartAndSaysWhy) {
     EXPECT_TRUE(warned("fake.prt is not a part file; nothing was installed."));
     // A typed name that leads elsewhere, and one that is taken, are told.
     qx::scripted_user().answer_text("../evil");
-    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
-                                            installed),
+    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "",
+                                            1, 1, installed),
               -1);
     EXPECT_TRUE(warned("\"../evil\" is not a part name"));
     qx::scripted_user().answer_text("mold_top");
-    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 1, 1,
-                                            installed),
+    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "",
+                                            1, 1, installed),
               -1);
     EXPECT_TRUE(warned("A part named \"mold_top\" is in the project already."));
     EXPECT_EQ(names_in_project(), before);
     // A delimiter no file name may hold: the plain one is used, and the user is told.
     for (const char* delimiter : {"/", ":", "*", "\""}) {
         qx::set_customer_default("KQ_ProjectNameDelimiter", delimiter);
-        ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "", 0,
-                                                1, installed),
+        ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "",
+                                                "", 0, 1, installed),
                   0)
             << delimiter;
         EXPECT_EQ(base(installed).rfind("mold_top_pin", 0), 0u) << installed;
-        EXPECT_TRUE(warned(std::string("The project name delimiter \"") + delimiter + "\" cannot be part of a file name"));
+        EXPECT_TRUE(warned(std::string("The project name delimiter \"") + delimiter +
+                           "\" cannot be part of a file name"));
     }
 }
 
@@ -436,7 +438,8 @@ TEST_F(ShareAssembly, ManagedInstallNeverTakesAnItemTheManagerHolds) {
     char first[257] = "", second[257] = "";
     const std::string lib = spec("lib/pin_asm.prt");
     ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, lib.c_str(), "", "", 0, 1, first), 0);
-    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, lib.c_str(), "", "", 0, 1, second), 0);
+    ASSERT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, lib.c_str(), "", "", 0, 1, second),
+              0);
     EXPECT_STREQ(first, "@DB/pin_asm/A");
     EXPECT_STREQ(second, "@DB/pin_asm_1/A");
     // The second clone's components are items of their own, and each top names its own.

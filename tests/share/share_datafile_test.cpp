@@ -65,8 +65,9 @@ TEST_F(DataFiles, LookupsGiveLibraryPaths) {
 TEST_F(DataFiles, PathsStayInsideTheTree) {
     dir_.write("outside/keep.txt", "x");
     char path[ORTZSHARE_PATH_SIZE] = "x";
-    for (const char* spec : {"/../outside/keep.txt", "/standard/metric/../../../outside/keep.txt",
-                             "standard\\..\\..\\outside\\keep.txt", "C:/outside/keep.txt", "/standard/D:x.xls"}) {
+    for (const char* spec :
+         {"/../outside/keep.txt", "/standard/metric/../../../outside/keep.txt",
+          "standard\\..\\..\\outside\\keep.txt", "C:/outside/keep.txt", "/standard/D:x.xls"}) {
         EXPECT_EQ(ORTZSHARE_ask_mold_fspec(1, spec, path), ORTZSHARE_ERR_OUTSIDE) << spec;
         EXPECT_STREQ(path, "");
     }
@@ -97,10 +98,12 @@ TEST(ShareModule, ApplicationSessionRegistryDiagnosticsUpdate) {
     EXPECT_EQ(QX_TEST_ask_unbalanced_closes(), 0);
 
     char value[257];
-    EXPECT_EQ(ORTZSHARE_ask_registry_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", value,
-                                           sizeof value), 0);
+    EXPECT_EQ(ORTZSHARE_ask_registry_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath",
+                                           value, sizeof value),
+              0);
     EXPECT_NE(std::string(value), "");
-    EXPECT_NE(ORTZSHARE_ask_registry_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\None", "x", value, sizeof value), 0);
+    EXPECT_NE(ORTZSHARE_ask_registry_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\None", "x", value, sizeof value),
+              0);
 
     ORTZSHARE_printf("check fail: %s\n", "D=5");
 

@@ -16,8 +16,10 @@ TEST(ShareDialogs, QuestionButtonsLoseTheirNumberPrefix) {
     struct {
         const char* label;
         const char* shown;
-    } cases[] = {{"##75No", "No"}, {"Yes ", "Yes "}, {"##7No", "##7No"}, {"#12x", "#12x"}, {"##", "##"}, {"", ""}};
-    for (const auto& c : cases) EXPECT_STREQ(ORTZSHARE_button_label(c.label), c.shown) << c.label;
+    } cases[] = {{"##75No", "No"}, {"Yes ", "Yes "}, {"##7No", "##7No"},
+                 {"#12x", "#12x"}, {"##", "##"},     {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(ORTZSHARE_button_label(c.label), c.shown) << c.label;
 
     const char* lines[] = {"pin.prt exists, overwrite or not?"};
     const char* labels[] = {"Yes ", "##75No"};

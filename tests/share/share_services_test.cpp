@@ -52,7 +52,8 @@ int constructor(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
     ItemsRun& r = *static_cast<ItemsRun*>(data);
     r.dialog = dialog;
     char** entries = nullptr;
-    for (const char* e : {"M10", "M12", "M16"}) zb_add_str_list(&entries, e);
+    for (const char* e : {"M10", "M12", "M16"})
+        zb_add_str_list(&entries, e);
     r.status = {
         ORTZSHARE_UI_put_item_entries(dialog, "OPT_0", entries),
         ORTZSHARE_UI_select_item_index(dialog, "OPT_0", 2),
@@ -60,8 +61,8 @@ int constructor(int dialog, void* data, QX_STYLER_item_value_type_p_t) {
         ORTZSHARE_UI_set_item_sensitive(dialog, "OPT_0", -1, 0),
         ORTZSHARE_UI_set_item_visible(dialog, "STR_NAME", 0),
         ORTZSHARE_UI_select_item_text(dialog, "PARTLIST", "b", 0),
-        ORTZSHARE_UI_select_item_text(dialog, "PARTLIST", "d", 0),  // not there, no add: -1
-        ORTZSHARE_UI_select_item_text(dialog, "PARTLIST", "d", 1),  // appended and selected
+        ORTZSHARE_UI_select_item_text(dialog, "PARTLIST", "d", 0), // not there, no add: -1
+        ORTZSHARE_UI_select_item_text(dialog, "PARTLIST", "d", 1), // appended and selected
         ORTZSHARE_UI_scroll_item_to(dialog, "PARTLIST", 3),
         ORTZSHARE_UI_set_item_image(dialog, "PARTICON", "pin.bmp"),
         ORTZSHARE_UI_set_item_visible(dialog, "NO_SUCH_ITEM", 1) == 0 ? 0 : 1,
@@ -145,14 +146,14 @@ TEST_F(ShareDataTree, RegisterCheck) {
 }
 
 TEST_F(ShareDataTree, ThreadTableLookup) {
-    const ortz::test::Table metric = {
-        {"SCREW_DIA", "THREAD_PITCH", "CALLOUT", "MAJOR_DIA", "MINOR_DIA", "PITCH", "TAP_DRILL_DIA", "SHAFT_DIA"},
-        {"8", "1", "M8x1", "8", "6.9", "1", "7", "8"},
-        {"8", "1.25", "M8x1.25", "8", "6.6", "1.25", "6.8", "8"},
-        {"10", "1.5", "M10x1.5", "10", "8.4", "1.5", "8.5", "10"}};
-    const ortz::test::Table unified = {
-        {"SCREW_DIA", "THREAD_PITCH", "CALLOUT", "MAJOR_DIA", "MINOR_DIA", "PITCH", "TAP_DRILL_DIA", "SHAFT_DIA", "DEPTH"},
-        {"8", "1.25", "U8", "0.5", "0.4", "0.05", "0.42", "0.5", "1"}};
+    const ortz::test::Table metric = {{"SCREW_DIA", "THREAD_PITCH", "CALLOUT", "MAJOR_DIA", "MINOR_DIA",
+                                       "PITCH", "TAP_DRILL_DIA", "SHAFT_DIA"},
+                                      {"8", "1", "M8x1", "8", "6.9", "1", "7", "8"},
+                                      {"8", "1.25", "M8x1.25", "8", "6.6", "1.25", "6.8", "8"},
+                                      {"10", "1.5", "M10x1.5", "10", "8.4", "1.5", "8.5", "10"}};
+    const ortz::test::Table unified = {{"SCREW_DIA", "THREAD_PITCH", "CALLOUT", "MAJOR_DIA", "MINOR_DIA",
+                                        "PITCH", "TAP_DRILL_DIA", "SHAFT_DIA", "DEPTH"},
+                                       {"8", "1.25", "U8", "0.5", "0.4", "0.05", "0.42", "0.5", "1"}};
     // Only in the templates folder: found there.
     ortz::test::write_workbook(dir / "cavora" / "templates" / "thread_standard_dat.xls",
                                {{"Metric", metric}, {"Unified", unified}});

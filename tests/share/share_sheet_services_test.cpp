@@ -14,7 +14,8 @@ using ortz::test::TempDir;
 
 std::vector<std::string> list_strings(char** list) {
     std::vector<std::string> out;
-    for (int i = 0; list && list[i]; ++i) out.emplace_back(list[i]);
+    for (int i = 0; list && list[i]; ++i)
+        out.emplace_back(list[i]);
     return out;
 }
 
@@ -64,15 +65,33 @@ TEST(SheetKeywords, TextsAndIds) {
     struct {
         const char* text;
         int id;
-    } cases[] = {{"PARAMETERS", 1100}, {"BITMAP", 1101},     {"EXPRESSIONS", 1103}, {"POSITION", 1104},
-                 {"ATTRIBUTES", 1105}, {"PARENT", 1106},     {"INTER_PART", 1107},  {"END", 1111},
-                 {"MATING", 1113},     {"FALSE_ATTRIBUTES", 1117}, {"  PARENT ", 1106}, {"parent", 0},
-                 {"PARENTS", 0},       {"", 0},              {"<ZB_OTHER>", 0},
-                 {"\tEND \r\n", 1111},  {"END X", 0},         {"END_", 0},           {"T05", 0},
-                 {"\nEND", 0},          {"ENDe", 0},          {"COMMENT\t", 1109}};
-    for (const auto& c : cases) EXPECT_EQ(sheet_str_is_keyword(c.text), c.id) << c.text;
+    } cases[] = {{"PARAMETERS", 1100},
+                 {"BITMAP", 1101},
+                 {"EXPRESSIONS", 1103},
+                 {"POSITION", 1104},
+                 {"ATTRIBUTES", 1105},
+                 {"PARENT", 1106},
+                 {"INTER_PART", 1107},
+                 {"END", 1111},
+                 {"MATING", 1113},
+                 {"FALSE_ATTRIBUTES", 1117},
+                 {"  PARENT ", 1106},
+                 {"parent", 0},
+                 {"PARENTS", 0},
+                 {"", 0},
+                 {"<ZB_OTHER>", 0},
+                 {"\tEND \r\n", 1111},
+                 {"END X", 0},
+                 {"END_", 0},
+                 {"T05", 0},
+                 {"\nEND", 0},
+                 {"ENDe", 0},
+                 {"COMMENT\t", 1109}};
+    for (const auto& c : cases)
+        EXPECT_EQ(sheet_str_is_keyword(c.text), c.id) << c.text;
     EXPECT_EQ(sheet_str_is_keyword(nullptr), 0);
-    for (int id : {1100, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1112, 1113, 1114, 1115, 1116, 1120, 1122}) {
+    for (int id : {1100, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1112, 1113, 1114, 1115, 1116,
+                   1120, 1122}) {
         ASSERT_NE(sheet_keyword_text(id), nullptr) << id;
         EXPECT_EQ(sheet_str_is_keyword(sheet_keyword_text(id)), id);
     }
@@ -215,11 +234,16 @@ TEST(SheetConditions, SplitAtTheOperator) {
         const char* left;
         const char* right;
     } cases[] = {
-        {"D>=<L>+2", SHEET_OP_GE, "D", "<L>+2"}, {"D > 5", SHEET_OP_GT, "D", "5"},
-        {"TYPE==A", SHEET_OP_EQ, "TYPE", "A"},    {"DEPTH=ZB_PICK", SHEET_OP_EQ, "DEPTH", "ZB_PICK"},
-        {"L<=20", SHEET_OP_LE, "L", "20"},        {"L<<D>", SHEET_OP_LT, "L", "<D>"},
-        {"A!=B", SHEET_OP_NE, "A", "B"},          {"A<>B", SHEET_OP_NE, "A", "B"},
-        {"NOOP", -1, "", ""},                     {"", -1, "", ""},
+        {"D>=<L>+2", SHEET_OP_GE, "D", "<L>+2"},
+        {"D > 5", SHEET_OP_GT, "D", "5"},
+        {"TYPE==A", SHEET_OP_EQ, "TYPE", "A"},
+        {"DEPTH=ZB_PICK", SHEET_OP_EQ, "DEPTH", "ZB_PICK"},
+        {"L<=20", SHEET_OP_LE, "L", "20"},
+        {"L<<D>", SHEET_OP_LT, "L", "<D>"},
+        {"A!=B", SHEET_OP_NE, "A", "B"},
+        {"A<>B", SHEET_OP_NE, "A", "B"},
+        {"NOOP", -1, "", ""},
+        {"", -1, "", ""},
     };
     for (const Case& c : cases) {
         char left[16] = "junk", right[16] = "junk";
@@ -239,15 +263,26 @@ TEST(SheetConditions, CompareNumbersAsNumbersAndTextsAsTexts) {
         const char* right;
         int result;
     } cases[] = {
-        {"16", SHEET_OP_GE, "13", 0},   {"12", SHEET_OP_GE, "13", 1},  {"13", SHEET_OP_GE, "13.000", 0},
-        {"9", SHEET_OP_GT, "10", 1},    {"10", SHEET_OP_EQ, "10.0", 0}, {" 10 ", SHEET_OP_EQ, "10", 0},
-        {"9", SHEET_OP_LE, "10", 0},    {"10", SHEET_OP_LT, "10", 1},   {"A", SHEET_OP_NE, "B", 0},
-        {"abc", SHEET_OP_EQ, "ABC", 1}, {"B", SHEET_OP_GT, "A", 0},     {"9", SHEET_OP_LT, "10", 0},
-        {"1e1", SHEET_OP_EQ, "10", 0},  {"", SHEET_OP_EQ, "", 0},       {"5", 6, "5", -1},
+        {"16", SHEET_OP_GE, "13", 0},
+        {"12", SHEET_OP_GE, "13", 1},
+        {"13", SHEET_OP_GE, "13.000", 0},
+        {"9", SHEET_OP_GT, "10", 1},
+        {"10", SHEET_OP_EQ, "10.0", 0},
+        {" 10 ", SHEET_OP_EQ, "10", 0},
+        {"9", SHEET_OP_LE, "10", 0},
+        {"10", SHEET_OP_LT, "10", 1},
+        {"A", SHEET_OP_NE, "B", 0},
+        {"abc", SHEET_OP_EQ, "ABC", 1},
+        {"B", SHEET_OP_GT, "A", 0},
+        {"9", SHEET_OP_LT, "10", 0},
+        {"1e1", SHEET_OP_EQ, "10", 0},
+        {"", SHEET_OP_EQ, "", 0},
+        {"5", 6, "5", -1},
         {"5", -1, "5", -1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(sheet_value_compare(c.value, c.code, c.right), c.result) << c.value << " " << c.code << " " << c.right;
+        EXPECT_EQ(sheet_value_compare(c.value, c.code, c.right), c.result)
+            << c.value << " " << c.code << " " << c.right;
 }
 
 TEST(SheetFieldTypes, Table) {
@@ -255,14 +290,33 @@ TEST(SheetFieldTypes, Table) {
         const char* text;
         int type;
     } cases[] = {
-        {"10", 10},          {"-2.5", 10},           {"P20", 10},          {"Hide", 10},
-        {"Hide=12", 10},     {"Hide 12", 10},        {"", 10},             {"ZB_OTHER", 10},
-        {"10,12,16", 11},    {" 10, 12 ,16 ", 11},   {",10,,12,", 11},     {"5~20", 12},
-        {"5~10~20+1*", 12},  {"<D>~<D>*2", 12},      {"<D>+2", 13},        {"{D}*2", 13},
-        {"2*5", 13},         {"sqrt(16)", 13},       {"\"pin\"", 13},      {"max(<D>,10)", 13},
-        {"A,B,C", 14},       {"D==5:OPT1,D==10:OPT2", 14}, {"<D>+1,<D>*2", 15}, {"1,\"a\"", 15},
+        {"10", 10},
+        {"-2.5", 10},
+        {"P20", 10},
+        {"Hide", 10},
+        {"Hide=12", 10},
+        {"Hide 12", 10},
+        {"", 10},
+        {"ZB_OTHER", 10},
+        {"10,12,16", 11},
+        {" 10, 12 ,16 ", 11},
+        {",10,,12,", 11},
+        {"5~20", 12},
+        {"5~10~20+1*", 12},
+        {"<D>~<D>*2", 12},
+        {"<D>+2", 13},
+        {"{D}*2", 13},
+        {"2*5", 13},
+        {"sqrt(16)", 13},
+        {"\"pin\"", 13},
+        {"max(<D>,10)", 13},
+        {"A,B,C", 14},
+        {"D==5:OPT1,D==10:OPT2", 14},
+        {"<D>+1,<D>*2", 15},
+        {"1,\"a\"", 15},
     };
-    for (const Case& c : cases) EXPECT_EQ(sheet_field_type(c.text), c.type) << c.text;
+    for (const Case& c : cases)
+        EXPECT_EQ(sheet_field_type(c.text), c.type) << c.text;
     EXPECT_EQ(sheet_field_type(nullptr), 10);
 }
 
@@ -272,17 +326,8 @@ TEST(SheetFieldTypes, Table) {
 TEST(SheetStops, ReadTablesAnswerAsTheSameRowsWalkedOneByOne) {
     TempDir dir{"share-sheet-stops"};
     const Table sheet = {
-        {"COMMENT", "first"},
-        {"PARAMETERS"},
-        {"TYPE", "D"},
-        {"A", "5"},
-        {" B ", "6"},
-        {},
-        {"C", "7"},
-        {"END"},
-        {"COMMENT", "second"},
-        {"  ATTRIBUTES\t"},
-        {"CATALOG", "X"},
+        {"COMMENT", "first"}, {"PARAMETERS"}, {"TYPE", "D"},         {"A", "5"},         {" B ", "6"},     {},
+        {"C", "7"},           {"END"},        {"COMMENT", "second"}, {"  ATTRIBUTES\t"}, {"CATALOG", "X"},
     };
     ortz::test::write_workbook(dir / "stops.xls", "S", sheet);
     sheet_table read{};
@@ -316,8 +361,10 @@ TEST(SheetStops, ReadTablesAnswerAsTheSameRowsWalkedOneByOne) {
 // answers from its own rows, and a repeated search gives the same list and record as the first.
 TEST(SheetStops, RememberedSearchesBelongToTheirTable) {
     TempDir dir{"share-sheet-remembered"};
-    ortz::test::write_workbook(dir / "a.xls", "S", {{"PARAMETERS"}, {"D", "L"}, {"5", "10"}, {"6", "20"}, {"5", "30"}});
-    ortz::test::write_workbook(dir / "b.xls", "S", {{"PARAMETERS"}, {"D", "L"}, {"7", "40"}, {"5", "50"}, {"8", "60"}});
+    ortz::test::write_workbook(dir / "a.xls", "S",
+                               {{"PARAMETERS"}, {"D", "L"}, {"5", "10"}, {"6", "20"}, {"5", "30"}});
+    ortz::test::write_workbook(dir / "b.xls", "S",
+                               {{"PARAMETERS"}, {"D", "L"}, {"7", "40"}, {"5", "50"}, {"8", "60"}});
     auto search = [](sheet_table* t, const char* condition) {
         char** list = nullptr;
         int count = 0;

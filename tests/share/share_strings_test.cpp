@@ -1,20 +1,21 @@
 // String lists, text helpers and customer defaults.
 #include "ortzshare/custdef.h"
 #include "ortzshare/strlist.h"
-#include "qx/testing.h"
 #include "qx/environment.h"
+#include "qx/testing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <string>
 #include <cstring>
+#include <string>
 
 namespace {
 
 std::vector<std::string> strings(char** list) {
     std::vector<std::string> out;
-    for (int i = 0; list && list[i]; ++i) out.emplace_back(list[i]);
+    for (int i = 0; list && list[i]; ++i)
+        out.emplace_back(list[i]);
     return out;
 }
 

@@ -5,16 +5,16 @@
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/environment.h"
-#include "qx/whole_files.h"
 #include "qx/files.h"
 #include "qx/testing.h"
+#include "qx/whole_files.h"
 #include "support/temp_dir.h"
 #include "support/workbook_fixture.h"
 #include "util/share_store.h"
 #include "workbook/workbook.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -52,8 +52,10 @@ Table read_sheet(const std::filesystem::path& file, const std::string& sheet) {
     if (ORTZSHARE_read_spreadsheet(1, spec.c_str(), &t) != 0) return out;
     for (int r = 0; r < t.row_count; ++r) {
         std::vector<std::string> row;
-        for (int c = 0; c < t.col_count; ++c) row.emplace_back(t.rows[r][c] ? t.rows[r][c] : "");
-        while (!row.empty() && row.back().empty()) row.pop_back();
+        for (int c = 0; c < t.col_count; ++c)
+            row.emplace_back(t.rows[r][c] ? t.rows[r][c] : "");
+        while (!row.empty() && row.back().empty())
+            row.pop_back();
         out.push_back(row);
     }
     sheet_release_memo(&t);
@@ -68,9 +70,11 @@ std::vector<std::string> sheet_names(const std::filesystem::path& file) {
 
 const Table kRegister = {
     {"Name", "DataPath", "DataFile", "ModelPath", "ModelFile"},
-    {"------ PINS ------", "/standard/metric/demo/data", "pin_a.xs4", "/standard/metric/demo/model", "pin_a.prt"},
+    {"------ PINS ------", "/standard/metric/demo/data", "pin_a.xs4", "/standard/metric/demo/model",
+     "pin_a.prt"},
     {"PIN_A", "/standard/metric/demo/data", "pin_a.xs4", "/standard/metric/demo/model", "pin_a.prt"},
-    {"------ BUSHES ------", "/standard/metric/demo/data", "bush.xs4", "/standard/metric/demo/model", "bush.prt"},
+    {"------ BUSHES ------", "/standard/metric/demo/data", "bush.xs4", "/standard/metric/demo/model",
+     "bush.prt"},
     {"BUSH_A", "/standard/metric/demo/data", "bush.xs4", "/standard/metric/demo/model", "bush.prt"},
 };
 
@@ -97,14 +101,16 @@ protected:
         dr.insert(dr.end(), dest_row.begin(), dest_row.end());
         add(dr, 5);
         add({"Data_Begin", "^"}, 5);
-        for (const auto& row : data) add(row, 5);
+        for (const auto& row : data)
+            add(row, 5);
         add({"Data_End", "^"}, 5);
         ASSERT_EQ(KTDB_Disconnect_RW_Mode(1), 0);
     }
 
     std::vector<std::string> first_cells() {
         std::vector<std::string> out;
-        for (const auto& row : read_sheet(book_, "DEMO")) out.push_back(row.empty() ? "" : row[0]);
+        for (const auto& row : read_sheet(book_, "DEMO"))
+            out.push_back(row.empty() ? "" : row[0]);
         return out;
     }
 
@@ -113,7 +119,9 @@ protected:
 };
 
 TEST_F(RegisterBlocks, TheBlockIsATableOfTheWorkbookUntilTheProgramRuns) {
-    write_block("0", {"DEMO", "PINS", "1"}, {{"PIN_B", "/standard/metric/demo/data", "pin_b.xs4", "/standard/metric/demo/model", "pin_b.prt"}});
+    write_block(
+        "0", {"DEMO", "PINS", "1"},
+        {{"PIN_B", "/standard/metric/demo/data", "pin_b.xs4", "/standard/metric/demo/model", "pin_b.prt"}});
     EXPECT_EQ(sheet_names(book_), (std::vector<std::string>{"DEMO", "Notes", "Temporary_Format"}));
     Table block = read_sheet(book_, "Temporary_Format");
     ASSERT_EQ(block.size(), 10u);
@@ -132,7 +140,8 @@ TEST_F(RegisterBlocks, TheBlockIsATableOfTheWorkbookUntilTheProgramRuns) {
                                                        "------ BUSHES ------", "BUSH_A"}));
     EXPECT_EQ(read_sheet(book_, "Notes"), (Table{{"keep", "me"}}));
     EXPECT_EQ(read_sheet(book_, "DEMO")[3],
-              (std::vector<std::string>{"PIN_B", "/standard/metric/demo/data", "pin_b.xs4", "/standard/metric/demo/model", "pin_b.prt"}));
+              (std::vector<std::string>{"PIN_B", "/standard/metric/demo/data", "pin_b.xs4",
+                                        "/standard/metric/demo/model", "pin_b.prt"}));
 }
 
 TEST_F(RegisterBlocks, EachKindOfRegisterBlock) {
@@ -144,24 +153,52 @@ TEST_F(RegisterBlocks, EachKindOfRegisterBlock) {
         std::vector<std::string> result;
         int status;
     } cases[] = {
-        {"new class at the end", "0", {"DEMO", "SCREWS", " "},
+        {"new class at the end",
+         "0",
+         {"DEMO", "SCREWS", " "},
          {{"------ SCREWS ------", "/d", "s.xs4", "/m", "s.prt"}, {"SCREW_A", "/d", "s.xs4", "/m", "s.prt"}},
-         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A", "------ SCREWS ------", "SCREW_A"}, 0},
-        {"part into the last class", "0", {"DEMO", "BUSHES", "1"}, {{"BUSH_B", "/d", "b.xs4", "/m", "b.prt"}},
-         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A", "BUSH_B"}, 0},
-        {"part into a missing class", "0", {"DEMO", "NONE", "1"}, {{"X", "/d", "x.xs4", "/m", "x.prt"}},
-         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"}, -3},
-        {"delete a part", "1", {"DEMO", "PINS", "PIN_A"}, {},
-         {"Name", "------ PINS ------", "------ BUSHES ------", "BUSH_A"}, 0},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A", "------ SCREWS ------",
+          "SCREW_A"},
+         0},
+        {"part into the last class",
+         "0",
+         {"DEMO", "BUSHES", "1"},
+         {{"BUSH_B", "/d", "b.xs4", "/m", "b.prt"}},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A", "BUSH_B"},
+         0},
+        {"part into a missing class",
+         "0",
+         {"DEMO", "NONE", "1"},
+         {{"X", "/d", "x.xs4", "/m", "x.prt"}},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"},
+         -3},
+        {"delete a part",
+         "1",
+         {"DEMO", "PINS", "PIN_A"},
+         {},
+         {"Name", "------ PINS ------", "------ BUSHES ------", "BUSH_A"},
+         0},
         {"delete a class", "1", {"DEMO", "PINS", " "}, {}, {"Name", "------ BUSHES ------", "BUSH_A"}, 0},
         // A part is deleted only from its own classification: a name that is not there fails
         // the block and deletes nothing, not the first row of that name elsewhere.
-        {"delete a missing part", "1", {"DEMO", "PINS", "NONE"}, {},
-         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"}, -3},
-        {"delete a part of another class", "1", {"DEMO", "BUSHES", "PIN_A"}, {},
-         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"}, -3},
-        {"delete a missing class", "1", {"DEMO", "NONE", " "}, {},
-         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"}, -3},
+        {"delete a missing part",
+         "1",
+         {"DEMO", "PINS", "NONE"},
+         {},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"},
+         -3},
+        {"delete a part of another class",
+         "1",
+         {"DEMO", "BUSHES", "PIN_A"},
+         {},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"},
+         -3},
+        {"delete a missing class",
+         "1",
+         {"DEMO", "NONE", " "},
+         {},
+         {"Name", "------ PINS ------", "PIN_A", "------ BUSHES ------", "BUSH_A"},
+         -3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -26,8 +26,8 @@ const std::vector<SheetSpec> kBook = {
 };
 
 // Copies the zip `from` to `to` with the part `name` replaced by `text` (deflated).
-void replace_zip_part(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& name,
-                      const std::string& text) {
+void replace_zip_part(const std::filesystem::path& from, const std::filesystem::path& to,
+                      const std::string& name, const std::string& text) {
     unzFile in = unzOpen(from.c_str());
     ASSERT_NE(in, nullptr);
     zipFile out = zipOpen(to.c_str(), APPEND_STATUS_CREATE);
@@ -41,7 +41,8 @@ void replace_zip_part(const std::filesystem::path& from, const std::filesystem::
         ASSERT_EQ(unzReadCurrentFile(in, body.data(), unsigned(body.size())), int(body.size()));
         unzCloseCurrentFile(in);
         if (name == entry) body = text;
-        ASSERT_EQ(zipOpenNewFileInZip(out, entry, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1), ZIP_OK);
+        ASSERT_EQ(zipOpenNewFileInZip(out, entry, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1),
+                  ZIP_OK);
         ASSERT_EQ(zipWriteInFileInZip(out, body.data(), unsigned(body.size())), ZIP_OK);
         zipCloseFileInZip(out);
     }
@@ -54,8 +55,10 @@ class ReadBothForms : public ::testing::TestWithParam<bool> {};
 TEST_P(ReadBothForms, CellsComeBackAsShown) {
     TempDir dir("share-read");
     auto file = dir / (GetParam() ? "legacy.xls" : "book.xls");
-    if (GetParam()) ortz::test::write_legacy_workbook(file, kBook);
-    else ortz::test::write_workbook(file, kBook);
+    if (GetParam())
+        ortz::test::write_legacy_workbook(file, kBook);
+    else
+        ortz::test::write_workbook(file, kBook);
 
     sheet_table t{};
     ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, file.c_str(), &t), 0);
@@ -122,7 +125,8 @@ TEST(ShareWorkbookRead, FailuresGiveCodesNeverACrash) {
         {(dir / "zero.xls").string(), SHEET_ERR_DAMAGED},
         {"", SHEET_ERR_ARGUMENT},
         // FreeXL misreads this one; it runs apart from the caller, which only sees a damaged file.
-        {(ortz::test::source_dir() / "tests/share/data/legacy_crafted_charset.xls").string(), SHEET_ERR_DAMAGED},
+        {(ortz::test::source_dir() / "tests/share/data/legacy_crafted_charset.xls").string(),
+         SHEET_ERR_DAMAGED},
     };
     for (const Case& c : cases) {
         sheet_table t{};
@@ -140,8 +144,9 @@ TEST(ShareWorkbookRead, SharedStringsAreBoundedByWhatACatalogNeeds) {
     TempDir dir("share-bomb");
     ortz::test::write_workbook(dir / "good.xls", {{"Data", {{"NAME", "D"}, {"PIN", "2"}}}});
     const std::string si = "<si><t>PIN</t></si>";
-    std::string strings = "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
-                          "<si><t>NAME</t></si><si><t>D</t></si>";
+    std::string strings =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>NAME</t></si><si><t>D</t></si>";
     std::string big = strings + si + std::string(size_t(65) << 20, ' ');
     replace_zip_part(dir / "good.xls", dir / "fine.xls", "xl/sharedStrings.xml", strings + si + "</sst>");
     replace_zip_part(dir / "good.xls", dir / "bomb.xls", "xl/sharedStrings.xml", big + "</sst>");

@@ -33,8 +33,7 @@ inline tag_t new_part(const std::string& file_spec, int units = 1) {
 }
 
 // Runs `make` with `part` as the work part, then gives the work part back.
-template <typename F>
-auto in_work_part(tag_t part, F make) {
+template <typename F> auto in_work_part(tag_t part, F make) {
     tag_t work = CONTEXT_ask_work_part();
     ASSY_set_work_part(part);
     auto made = make();
@@ -78,13 +77,14 @@ inline tag_t drill(tag_t body, double x, double y, double top, const char* d) {
 // Adds `child` to `parent` as the component `name`, moved by `origin` (axes kept), and returns its
 // part occurrence: under the parent's root occurrence, or under `parent_occurrence` when the
 // parent is itself seen through one.
-inline tag_t add_component(tag_t parent, tag_t child, const std::string& name, const std::array<double, 3>& origin,
-                           tag_t parent_occurrence = 0) {
+inline tag_t add_component(tag_t parent, tag_t child, const std::string& name,
+                           const std::array<double, 3>& origin, tag_t parent_occurrence = 0) {
     char file[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_part_name(child, file);
     const double axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t instance = 0;
-    if (QX_ASSEM_add_part_to_assembly(parent, file, "", name.c_str(), origin.data(), axes, -1, &instance, nullptr) != 0)
+    if (QX_ASSEM_add_part_to_assembly(parent, file, "", name.c_str(), origin.data(), axes, -1, &instance,
+                                      nullptr) != 0)
         return 0;
     tag_t from = parent_occurrence != 0 ? parent_occurrence : QX_ASSEM_ask_root_part_occ(parent);
     return QX_ASSEM_find_occurrence(from, instance);
@@ -92,7 +92,7 @@ inline tag_t add_component(tag_t parent, tag_t child, const std::string& name, c
 
 struct MoldAssembly {
     tag_t top = 0, plate_part = 0, pin_part = 0, sub_part = 0, screw_part = 0;
-    tag_t plate = 0, pin1 = 0, pin2 = 0, sub = 0, screw = 0;        // part occurrences
+    tag_t plate = 0, pin1 = 0, pin2 = 0, sub = 0, screw = 0;            // part occurrences
     tag_t plate_body = 0, pin1_body = 0, pin2_body = 0, screw_body = 0; // body occurrences
 };
 
@@ -125,8 +125,7 @@ inline MoldAssembly build_mold_assembly() {
 
 // The edge of a body that `pick` chooses (given the edge in the prototype's coordinates), seen
 // through the part occurrence of a body occurrence; 0 when none is chosen.
-template <typename Pick>
-tag_t edge_seen(tag_t body_occurrence, Pick pick) {
+template <typename Pick> tag_t edge_seen(tag_t body_occurrence, Pick pick) {
     tag_t part_occurrence = QX_ASSEM_ask_part_occurrence(body_occurrence);
     tag_t body = QX_ASSEM_ask_prototype_of_occ(body_occurrence);
     int n = 0;
@@ -142,7 +141,7 @@ tag_t edge_seen(tag_t body_occurrence, Pick pick) {
 
 // The data of a user-defined object as the host hands it out; false when it cannot be read.
 struct UdoData {
-    std::vector<std::pair<int, tag_t>> links;   // grouped by link type, as the host keeps them
+    std::vector<std::pair<int, tag_t>> links; // grouped by link type, as the host keeps them
     std::vector<int> ints;
     std::vector<double> doubles;
     std::vector<std::string> strings;
@@ -152,10 +151,12 @@ inline bool read_udo(tag_t udo, UdoData* out) {
     QX_UDOBJ_all_data_t data{};
     if (UDOBJ_ask_udo_data(udo, &data) != 0) return false;
     *out = UdoData{};
-    for (int i = 0; i < data.num_links; ++i) out->links.push_back({data.links[i].link_type, data.links[i].assoc_tag});
+    for (int i = 0; i < data.num_links; ++i)
+        out->links.push_back({data.links[i].link_type, data.links[i].assoc_tag});
     out->ints.assign(data.ints, data.ints + data.num_ints);
     out->doubles.assign(data.doubles, data.doubles + data.num_doubles);
-    for (int i = 0; i < data.num_strings; ++i) out->strings.push_back(data.strings[i]);
+    for (int i = 0; i < data.num_strings; ++i)
+        out->strings.push_back(data.strings[i]);
     UDOBJ_free_udo_data(&data);
     return true;
 }
@@ -165,7 +166,8 @@ inline std::vector<tag_t> udos_of_class(tag_t part, const std::string& class_nam
     unsigned int class_id = 0;
     if (UDOBJ_ask_class_id_of_name(class_name.c_str(), &class_id) != 0 || class_id == 0) return out;
     tag_t udo = 0;
-    while (UDOBJ_cycle_udos_by_class(part, class_id, &udo) == 0 && udo != 0) out.push_back(udo);
+    while (UDOBJ_cycle_udos_by_class(part, class_id, &udo) == 0 && udo != 0)
+        out.push_back(udo);
     return out;
 }
 

@@ -52,12 +52,24 @@ std::string read_file(const fs::path& file) {
     return text.str();
 }
 
-fs::path source_dir() { return ORTZ_SOURCE_DIR; }
-fs::path binary_dir() { return ORTZ_BINARY_DIR; }
-std::string source_path(const char* rest) { return std::string(ORTZ_SOURCE_DIR) + rest; }
-std::string binary_path(const char* rest) { return std::string(ORTZ_BINARY_DIR) + rest; }
-std::string comint_library() { return ORTZ_COMINT_LIBRARY; }
-std::string comint_legacy_library() { return ORTZ_COMINT_LEGACY_LIBRARY; }
+fs::path source_dir() {
+    return ORTZ_SOURCE_DIR;
+}
+fs::path binary_dir() {
+    return ORTZ_BINARY_DIR;
+}
+std::string source_path(const char* rest) {
+    return std::string(ORTZ_SOURCE_DIR) + rest;
+}
+std::string binary_path(const char* rest) {
+    return std::string(ORTZ_BINARY_DIR) + rest;
+}
+std::string comint_library() {
+    return ORTZ_COMINT_LIBRARY;
+}
+std::string comint_legacy_library() {
+    return ORTZ_COMINT_LEGACY_LIBRARY;
+}
 
 bool library_exports(const std::string& library, const char* name) {
     void* handle = dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);

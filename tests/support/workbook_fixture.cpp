@@ -15,7 +15,8 @@ namespace {
 bool as_number(const std::string& text, double* value) {
     if (text.empty() || text.size() > 40) return false;
     for (char ch : text)
-        if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
+        if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E'))
+            return false;
     char* end = nullptr;
     *value = std::strtod(text.c_str(), &end);
     return end && *end == '\0';
@@ -58,7 +59,8 @@ void put32(std::string& s, uint32_t v) {
     put16(s, uint16_t(v >> 16));
 }
 void set32(std::string& s, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = char((v >> (8 * i)) & 0xFF);
 }
 void record(std::string& s, uint16_t type, const std::string& body) {
     put16(s, type);
@@ -73,11 +75,16 @@ std::u16string utf16(const std::string& text) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         uint32_t cp;
         int n;
-        if (c < 0x80) cp = c, n = 1;
-        else if ((c >> 5) == 6) cp = c & 0x1F, n = 2;
-        else if ((c >> 4) == 14) cp = c & 0x0F, n = 3;
-        else cp = c & 0x07, n = 4;
-        for (int k = 1; k < n && i + k < text.size(); ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        if (c < 0x80)
+            cp = c, n = 1;
+        else if ((c >> 5) == 6)
+            cp = c & 0x1F, n = 2;
+        else if ((c >> 4) == 14)
+            cp = c & 0x0F, n = 3;
+        else
+            cp = c & 0x07, n = 4;
+        for (int k = 1; k < n && i + k < text.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         i += n;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -97,12 +104,16 @@ std::string unicode_string(const std::string& text, bool wide_count) {
     for (char16_t ch : u)
         if (ch > 0xFF) high = true;
     std::string s;
-    if (wide_count) put16(s, uint16_t(u.size()));
-    else s += char(u.size());
+    if (wide_count)
+        put16(s, uint16_t(u.size()));
+    else
+        s += char(u.size());
     s += char(high ? 1 : 0);
     for (char16_t ch : u) {
-        if (high) put16(s, uint16_t(ch));
-        else s += char(ch);
+        if (high)
+            put16(s, uint16_t(ch));
+        else
+            s += char(ch);
     }
     return s;
 }
@@ -195,7 +206,8 @@ std::string workbook_stream(const std::vector<SheetSpec>& sheets, size_t filler)
     font += char(0);
     font += char(0);
     font += unicode_string("Arial", false);
-    for (int i = 0; i < 5; ++i) record(g, 0x0031, font);
+    for (int i = 0; i < 5; ++i)
+        record(g, 0x0031, font);
     for (int i = 0; i < 16; ++i) {
         std::string xf;
         put16(xf, 0);
@@ -233,8 +245,10 @@ std::string workbook_stream(const std::vector<SheetSpec>& sheets, size_t filler)
     std::string sst_body;
     put32(sst_body, total_strings);
     put32(sst_body, uint32_t(sst.size()));
-    for (const std::string& text : sst) sst_body += unicode_string(text, true);
-    if (sst_body.size() > 8224) throw std::runtime_error("legacy fixture: shared strings too long for one record");
+    for (const std::string& text : sst)
+        sst_body += unicode_string(text, true);
+    if (sst_body.size() > 8224)
+        throw std::runtime_error("legacy fixture: shared strings too long for one record");
     record(g, 0x00FC, sst_body);
     record(g, 0x000A, "");
 
@@ -250,7 +264,8 @@ constexpr uint32_t kFree = 0xFFFFFFFF, kEnd = 0xFFFFFFFE, kFatSect = 0xFFFFFFFD,
 
 void dir_entry(std::string& sector, size_t at, const std::string& name, uint8_t type, uint32_t child,
                uint32_t start, uint32_t size) {
-    for (size_t i = 0; i < name.size(); ++i) sector[at + 2 * i] = name[i];
+    for (size_t i = 0; i < name.size(); ++i)
+        sector[at + 2 * i] = name[i];
     uint16_t len = uint16_t((name.size() + 1) * 2);
     sector[at + 64] = char(len & 0xFF);
     sector[at + 65] = char(len >> 8);
@@ -271,7 +286,8 @@ std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets) {
     size_t stream_sectors = (stream.size() + 511) / 512;
     stream.resize(stream_sectors * 512, '\0');
     size_t fat_sectors = 1;
-    while ((fat_sectors + 1 + stream_sectors) > fat_sectors * 128) ++fat_sectors;
+    while ((fat_sectors + 1 + stream_sectors) > fat_sectors * 128)
+        ++fat_sectors;
     if (fat_sectors > 109) throw std::runtime_error("legacy fixture too large");
 
     std::string header(512, '\0');
@@ -288,11 +304,14 @@ std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets) {
     set32(header, 56, 4096);
     set32(header, 60, kEnd);
     set32(header, 68, kEnd);
-    for (size_t i = 0; i < 109; ++i) set32(header, 76 + 4 * i, i < fat_sectors ? uint32_t(i) : kFree);
+    for (size_t i = 0; i < 109; ++i)
+        set32(header, 76 + 4 * i, i < fat_sectors ? uint32_t(i) : kFree);
 
     std::string fat(fat_sectors * 512, '\0');
-    for (size_t i = 0; i < fat_sectors * 128; ++i) set32(fat, 4 * i, kFree);
-    for (size_t i = 0; i < fat_sectors; ++i) set32(fat, 4 * i, kFatSect);
+    for (size_t i = 0; i < fat_sectors * 128; ++i)
+        set32(fat, 4 * i, kFree);
+    for (size_t i = 0; i < fat_sectors; ++i)
+        set32(fat, 4 * i, kFatSect);
     set32(fat, 4 * fat_sectors, kEnd);
     size_t first = fat_sectors + 1;
     for (size_t i = 0; i < stream_sectors; ++i)

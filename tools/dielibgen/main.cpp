@@ -98,10 +98,7 @@ const std::vector<Family> kFamilies = {
      {{"RP", "0.25", "0.375", "0.1875", "3,3.5,4"},
       {"RP", "0.375", "0.5", "0.1875", "3,3.5,4"},
       {"RP", "0.5", "0.625", "0.25", "3,3.5,4"}},
-     {{"P_DIA", "<D>"},
-      {"P_LEN", kGroundLength},
-      {"HEAD_DIA", "<HEAD_D>"},
-      {"HEAD_THK", "<HEAD_T>"}},
+     {{"P_DIA", "<D>"}, {"P_LEN", kGroundLength}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
      "PP::0.0008;BP::0.004;SP::0.008",
@@ -120,14 +117,12 @@ const std::vector<Family> kFamilies = {
       {"SP", "12", "8", "5", "80,90,100"},
       {"SP", "16", "10", "6", "80,90,100"}},
      {{"SP", "0.375", "0.25", "0.1875", "3,3.5,4"}, {"SP", "0.5", "0.3125", "0.25", "3,3.5,4"}},
-     {{"P_WIDTH", "<W>"},
-      {"P_THK", "<T>"},
-      {"P_LEN", kGroundLength},
-      {"HEAD_THK", "<HEAD_T>"}},
+     {{"P_WIDTH", "<W>"}, {"P_THK", "<T>"}, {"P_LEN", kGroundLength}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2",
      "PP::0.0008;BP::0.004;SP::0.008",
-     {{Shape::Block, -1, 0, "P_LEN", "P_WIDTH,P_THK"}, {Shape::Block, -1, 0, "HEAD_THK", "P_WIDTH+HEAD_THK,P_THK+HEAD_THK"}},
+     {{Shape::Block, -1, 0, "P_LEN", "P_WIDTH,P_THK"},
+      {Shape::Block, -1, 0, "HEAD_THK", "P_WIDTH+HEAD_THK,P_THK+HEAD_THK"}},
      "W",
      "Top"},
     {"pilot",
@@ -237,7 +232,8 @@ const std::vector<Family> kFamilies = {
      {{"seat", "ALIGN", "<THIS>::TOP", "<TOP_SHOE>::TOP"}},
      "",
      "",
-     {{Shape::Cylinder, -1, 0, "BUSHING_LEN", "BUSHING_OD"}, {Shape::Hole, -1, 0, "BUSHING_LEN", "BUSHING_ID"}},
+     {{Shape::Cylinder, -1, 0, "BUSHING_LEN", "BUSHING_OD"},
+      {Shape::Hole, -1, 0, "BUSHING_LEN", "BUSHING_ID"}},
      "D",
      "Top"},
 };
@@ -397,8 +393,7 @@ tag_t make_body(const Family& f, bool tool, bool metric) {
             std::string height = s.height;
             if (std::size_t bar = height.find('|'); bar != std::string::npos)
                 height = metric ? height.substr(0, bar) : height.substr(bar + 1);
-            if (!ok(QX_MODL_create_cylinder(origin, direction, height.c_str(), s.diameter.c_str(),
-                                            &feature),
+            if (!ok(QX_MODL_create_cylinder(origin, direction, height.c_str(), s.diameter.c_str(), &feature),
                     f.file))
                 return NULL_TAG;
         }

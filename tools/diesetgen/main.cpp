@@ -40,10 +40,10 @@ const Expressions kData = {
 // PUNCH_SEAT_HEIGHT is where a punch's head is seated, the punch plate's top face, above the die
 // plate's top face in the closed die: a punch is ground to that height and PUNCH_PENETRATION, so
 // that whatever catalog length it was made from, it enters the die by PUNCH_PENETRATION.
-const Expressions kVariables = {{"SHUT_HEIGHT", "226.2"},      {"MACHINE_STROKE", "60"},
-                                {"PUNCH_PENETRATION", "2"},    {"PUNCH_DIE_CLEARANCE", "0.05"},
-                                {"STRIP_LIFT_HEIGHT", "8"},    {"STRIP_THK", "1.2"},
-                                {"DIE_CLEARANCE", "0.05"},     {"PUNCH_SEAT_HEIGHT", "71.2"}};
+const Expressions kVariables = {{"SHUT_HEIGHT", "226.2"},   {"MACHINE_STROKE", "60"},
+                                {"PUNCH_PENETRATION", "2"}, {"PUNCH_DIE_CLEARANCE", "0.05"},
+                                {"STRIP_LIFT_HEIGHT", "8"}, {"STRIP_THK", "1.2"},
+                                {"DIE_CLEARANCE", "0.05"},  {"PUNCH_SEAT_HEIGHT", "71.2"}};
 
 int write_part(const std::string& path, const char* title, const Expressions& exps) {
     tag_t part = NULL_TAG;
@@ -354,14 +354,17 @@ void write_die_template(const std::string& drafting, const DieTemplate& t) {
         ok(QX_VIEW_rename(view, (p.name + given.substr(given.find('@'))).c_str()), p.name);
         // Its frame: centred on its place, inside the border and left of the parts list's column,
         // reaching half way to the next view in its row or column, less a tenth.
-        double hw = std::min({at[0] - m, t.width - m - block - at[0]}), hh = std::min(at[1] - m, t.height - m - at[1]);
+        double hw = std::min({at[0] - m, t.width - m - block - at[0]}),
+               hh = std::min(at[1] - m, t.height - m - at[1]);
         for (const Placed& o : placed) {
             const double dx = std::fabs(o.x - p.x) * t.width, dy = std::fabs(o.y - p.y) * t.height;
             if (&o == &p) continue;
-            if (dy < dx) hw = std::min(hw, dx / 2);
-            else hh = std::min(hh, dy / 2);
+            if (dy < dx)
+                hw = std::min(hw, dx / 2);
+            else
+                hh = std::min(hh, dy / 2);
         }
-        hw *= 0.9;  // a tenth kept free for dimensions and labels
+        hw *= 0.9; // a tenth kept free for dimensions and labels
         hh *= 0.9;
         const double frame[4] = {at[0] - hw, at[1] - hh, at[0] + hw, at[1] + hh};
         ok(QX_DRAW_set_view_frame(view, frame), p.name);

@@ -8,8 +8,8 @@
 // holding the layout ("ZB_LAYOUT": the inserts' extent in its expressions), the product and its
 // two inserts, which are parted from the product: blocks around it, the product's volume taken
 // out, split at the parting plane (z = 0 of the layout). The layout stands at the project's origin,
-// where a mold base from the shipped library has the centre of its parting face. Run it again after changing the
-// sizes below and commit the written ".prt" files.
+// where a mold base from the shipped library has the centre of its parting face. Run it again after changing
+// the sizes below and commit the written ".prt" files.
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
@@ -245,8 +245,9 @@ void write_project(const std::string& data, const Project& pj) {
         const tag_t inner =
             block(-p.length / 2 + w, -p.width / 2 + w, 0, p.length - 2 * w, p.width - 2 * w, p.height - w);
         const tag_t outer = block(-p.length / 2, -p.width / 2, 0, p.length, p.width, p.height);
-        for (const auto& [body, name] : {std::pair{inner, "CORE_TRIM_SHEET"}, std::pair{inner, "CORE_SEED_SHEET"},
-                                         std::pair{outer, "CAVITY_TRIM_SHEET"}}) {
+        for (const auto& [body, name] :
+             {std::pair{inner, "CORE_TRIM_SHEET"}, std::pair{inner, "CORE_SEED_SHEET"},
+              std::pair{outer, "CAVITY_TRIM_SHEET"}}) {
             int n = 0;
             tag_t* faces = nullptr;
             if (!ok(QX_MODL_ask_body_faces(body, &n, &faces), name)) continue;
@@ -262,7 +263,8 @@ void write_project(const std::string& data, const Project& pj) {
                     QX_OBJ_set_name(sheet, name);
                 // The seed sheet is looked up as a body of its name.
                 tag_t sheet_body = NULL_TAG;
-                if (std::string(name) == "CORE_SEED_SHEET" && ok(QX_MODL_ask_feat_body(sheet, &sheet_body), name))
+                if (std::string(name) == "CORE_SEED_SHEET" &&
+                    ok(QX_MODL_ask_feat_body(sheet, &sheet_body), name))
                     QX_OBJ_set_name(sheet_body, name);
             }
             QX_free(faces);

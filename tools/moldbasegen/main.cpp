@@ -143,15 +143,16 @@ void place_components(tag_t part, const std::vector<Placed>& parts, const std::s
     for (const Placed& p : parts) {
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        if (!ok(QX_ASSEM_add_part_to_assembly(part, p.file.c_str(), "", p.name.c_str(), origin, axes, -1, &instance,
-                                              nullptr),
+        if (!ok(QX_ASSEM_add_part_to_assembly(part, p.file.c_str(), "", p.name.c_str(), origin, axes, -1,
+                                              &instance, nullptr),
                 p.name))
             continue;
         const tag_t occ = QX_ASSEM_find_occurrence(QX_ASSEM_ask_root_part_occ(part), instance);
         const tag_t child = QX_ASSEM_ask_child_of_instance(instance);
         const tag_t origin_point = origin_point_of(child);
         tag_t place = NULL_TAG, mate = NULL_TAG;
-        if (!ok(QX_SO_create_point_3_scalars(p.x.c_str(), p.y.c_str(), p.z.c_str(), &place), p.name + " place"))
+        if (!ok(QX_SO_create_point_3_scalars(p.x.c_str(), p.y.c_str(), p.z.c_str(), &place),
+                p.name + " place"))
             continue;
         QX_OBJ_set_name(place, (p.name + "_PLACE").c_str());
         ok(QX_POSN_create_constraint(QX_POSN_MATE, occ, origin_point, NULL_TAG, place, nullptr, &mate),
@@ -182,14 +183,15 @@ std::string f(const char* stem, const Unit& u) {
 
 // Four places at an inset from the corners of the mold_w x mold_l plates: x inset `ix`, y inset
 // `iy` (expression texts of the mold base), at level z.
-std::vector<Placed> corners(const std::string& file, const char* name, const std::string& ix, const std::string& iy,
-                            const std::string& z) {
+std::vector<Placed> corners(const std::string& file, const char* name, const std::string& ix,
+                            const std::string& iy, const std::string& z) {
     std::vector<Placed> out;
     int n = 1;
     for (const char* sx : {"-", ""})
         for (const char* sy : {"-", ""})
             out.push_back({file, std::string(name) + "_" + std::to_string(n++),
-                           std::string(sx) + "(mold_w/2-" + ix + ")", std::string(sy) + "(mold_l/2-" + iy + ")", z});
+                           std::string(sx) + "(mold_w/2-" + ix + ")",
+                           std::string(sy) + "(mold_l/2-" + iy + ")", z});
     return out;
 }
 
@@ -204,8 +206,8 @@ void write_unit(const std::string& data, const Unit& u) {
     struct Size {
         double w, l, a, b, cp, sp, sb, sbw, ep, er, gp, gpe, rpe, cse, r, s, lpe, ovh, gap;
     };
-    const Size s = inch ? Size{7.875, 9.875, 1.5, 1.5, 1, 1.25, 2.75, 1.5, 0.625, 0.5, 0.625, 0.75, 2.125, 0.375,
-                               0.75, 1, 2.25, 1, 0.1875}
+    const Size s = inch ? Size{7.875, 9.875, 1.5,   1.5,   1,    1.25, 2.75, 1.5, 0.625, 0.5,
+                               0.625, 0.75,  2.125, 0.375, 0.75, 1,    2.25, 1,   0.1875}
                         : Size{200, 250, 40, 40, 25, 30, 70, 38, 15, 12, 16, 20, 53, 10, 20, 25, 55, 25, 5};
     // Plates and standard parts of both types (sizes in the unit).
     struct Plate {
@@ -235,19 +237,22 @@ void write_unit(const std::string& data, const Unit& u) {
     // The pins the mold base's catalog of parts offers (its standard list) name their entry there.
     const std::string guide_dim = parts_catalog + "*Guide Elements*Guide Pin*",
                       return_dim = parts_catalog + "*Ejection*Return Pin*";
-    write_round(f("mb_guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap, guide_dim);
+    write_round(f("mb_guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap,
+                guide_dim);
     write_round(f("mb_guide_bush", u), u, "GUIDE_BUSHING", "BUSH_DIA", "BUSH_LENGTH", s.gp + bush, s.a);
     write_round(f("mb_return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", rp, s.sb - s.ep + s.sp + s.b,
                 return_dim);
     write_round(f("mb_clamp_screw", u), u, "CLAMP_SCREW", "SCREW_DIA", "SCREW_LENGTH", rp, s.cp + screw);
-    write_round(f("mb_support_pin", u), u, "SUPPORT_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a / 2 + s.r + s.cp);
+    write_round(f("mb_support_pin", u), u, "SUPPORT_PIN", "PIN_DIA", "PIN_LENGTH", s.gp,
+                s.a / 2 + s.r + s.cp);
 
     // The models the catalog of parts installs (other files than the mold base's own pins, so that a
     // pin added beside them is renamed into the project without a clash).
     const std::string parts = data + "/cavora/moldbase/" + u.folder + "/parts/";
-    write_round(parts + f("guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap, "", false);
-    write_round(parts + f("return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", rp, s.sb - s.ep + s.sp + s.b,
-                "", false);
+    write_round(parts + f("guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap, "",
+                false);
+    write_round(parts + f("return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", rp,
+                s.sb - s.ep + s.sp + s.b, "", false);
 
     // The mold base's origin is the centre of its parting face (the A plate's underside); the
     // levels of the stack below it follow from the plate heights.

@@ -27,7 +27,8 @@ namespace ortzhost {
 namespace {
 
 // Only the declaration is read: the entry itself lies in the library the host loads.
-#define ORTZHOST_ENTRY(name) {#name, signature_of(static_cast<decltype(&name)>(nullptr))}
+#define ORTZHOST_ENTRY(name)                                                                                 \
+    { #name, signature_of(static_cast <decltype(&name)>(nullptr)) }
 
 const std::map<std::string, EntrySignature>& table() {
     static const std::map<std::string, EntrySignature> entries = {
@@ -77,7 +78,9 @@ const EntrySignature* entry_signature(const std::string& name) {
 std::string entry_arguments_fault(const std::string& name, const EntrySignature* s,
                                   const std::vector<std::string>& words) {
     if (s == nullptr)
-        return words.empty() ? "" : name + ": ortzhost knows no declaration of this entry, so it passes it no arguments";
+        return words.empty()
+                   ? ""
+                   : name + ": ortzhost knows no declaration of this entry, so it passes it no arguments";
     if (words.size() > s->params.size())
         return name + " takes " + std::to_string(s->params.size()) + " argument" +
                (s->params.size() == 1 ? "" : "s") + ", not " + std::to_string(words.size());

@@ -16,9 +16,9 @@ struct EntrySignature {
     std::vector<ParamKind> params;
 };
 
-template <class T>
-constexpr ParamKind param_kind() {
-    if constexpr (std::is_same_v<std::remove_cv_t<T>, const char*> || std::is_same_v<std::remove_cv_t<T>, char*>)
+template <class T> constexpr ParamKind param_kind() {
+    if constexpr (std::is_same_v<std::remove_cv_t<T>, const char*> ||
+                  std::is_same_v<std::remove_cv_t<T>, char*>)
         return ParamKind::Text;
     else if constexpr (std::is_integral_v<T> || std::is_enum_v<T>)
         return ParamKind::Integer;
@@ -27,8 +27,7 @@ constexpr ParamKind param_kind() {
 }
 
 // The signature of a function as its declaration gives it.
-template <class R, class... A>
-EntrySignature signature_of(R (*)(A...)) {
+template <class R, class... A> EntrySignature signature_of(R (*)(A...)) {
     return {std::is_void_v<R>, {param_kind<A>()...}};
 }
 

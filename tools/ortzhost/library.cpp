@@ -22,12 +22,15 @@ bool Library::load(const std::string& path, std::string& error) {
     return true;
 }
 
-std::string Library::build() const { return build_.empty() ? build_of_file(path_) : build_; }
+std::string Library::build() const {
+    return build_.empty() ? build_of_file(path_) : build_;
+}
 
 std::string build_of_file(const std::string& path) {
     const std::string stem = std::filesystem::path(path).stem().string();
     const std::string mark = "_legacy";
-    const bool legacy = stem.size() >= mark.size() && stem.compare(stem.size() - mark.size(), mark.size(), mark) == 0;
+    const bool legacy =
+        stem.size() >= mark.size() && stem.compare(stem.size() - mark.size(), mark.size(), mark) == 0;
     return legacy ? "legacy" : "current";
 }
 

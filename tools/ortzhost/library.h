@@ -36,8 +36,7 @@ public:
     // entries of their own this way).
     void add_entry(const std::string& name, void* address) { entries_[name] = {address, std::nullopt}; }
     // ... with the parameters its declaration gives it.
-    template <class R, class... A>
-    void add_entry(const std::string& name, R (*function)(A...)) {
+    template <class R, class... A> void add_entry(const std::string& name, R (*function)(A...)) {
         entries_[name] = {reinterpret_cast<void*>(function), signature_of(function)};
     }
 

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
         return ortzhost::kExitOk;
     }
     // Without --lib, a script written for the older build ("build legacy") runs on that build.
-    if (!options.lib_given) options.lib_path = ortzhost::default_lib_of(ortzhost::script_build(options.script_path));
+    if (!options.lib_given)
+        options.lib_path = ortzhost::default_lib_of(ortzhost::script_build(options.script_path));
     ortzhost::RunFolder run_folder(options);
     ortzhost::Library library;
     if (!library.load(options.lib_path, error)) {

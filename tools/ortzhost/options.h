@@ -6,12 +6,12 @@
 namespace ortzhost {
 
 struct Options {
-    std::string app = "mold";   // mold, die, die3, electrode
-    std::string data_dir;       // root of the built data trees (holds cavora/ and stamvex/)
-    std::string project_dir;    // folder of the user's project parts; a temporary folder when empty
-    std::string lib_path;       // libortzcomint to load
-    bool lib_given = false;     // --lib named it (else a "build legacy" line of the script may choose)
-    std::string script_path;    // session script
+    std::string app = "mold";    // mold, die, die3, electrode
+    std::string data_dir;        // root of the built data trees (holds cavora/ and stamvex/)
+    std::string project_dir;     // folder of the user's project parts; a temporary folder when empty
+    std::string lib_path;        // libortzcomint to load
+    bool lib_given = false;      // --lib named it (else a "build legacy" line of the script may choose)
+    std::string script_path;     // session script
     std::string transcript_path; // where the transcript goes; the terminal then shows the story only
     bool help = false;
 };

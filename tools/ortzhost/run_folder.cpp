@@ -4,8 +4,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <system_error>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace ortzhost {
@@ -28,7 +28,9 @@ pid_t owner_of(const std::string& name) {
     return pid;
 }
 
-bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+bool running(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
 
 } // namespace
 
@@ -39,7 +41,8 @@ int remove_stale_run_folders(const std::filesystem::path& temp) {
     for (fs::directory_iterator it(temp, ec), end; !ec && it != end; it.increment(ec)) {
         const pid_t pid = owner_of(it->path().filename().string());
         std::error_code type_ec;
-        if (pid <= 0 || pid == ::getpid() || running(pid) || !it->is_directory(type_ec) || it->is_symlink(type_ec))
+        if (pid <= 0 || pid == ::getpid() || running(pid) || !it->is_directory(type_ec) ||
+            it->is_symlink(type_ec))
             continue;
         // Only folders of this user: another user's run is not ours to clean.
         struct stat info {};
@@ -54,8 +57,8 @@ int remove_stale_run_folders(const std::filesystem::path& temp) {
 RunFolder::RunFolder(Options& options) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (std::string* path : {&options.script_path, &options.project_dir, &options.data_dir, &options.lib_path,
-                              &options.transcript_path})
+    for (std::string* path : {&options.script_path, &options.project_dir, &options.data_dir,
+                              &options.lib_path, &options.transcript_path})
         if (!path->empty()) *path = fs::absolute(*path, ec).string();
     previous_ = fs::current_path(ec);
     const fs::path temp = fs::temp_directory_path(ec);

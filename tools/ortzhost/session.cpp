@@ -1,14 +1,14 @@
 // Session scripts of ortzhost.
 #include "session.h"
 #include "entries.h"
-#include "session_drafting.h"
-#include "session_registration.h"
-#include "session_drawing_lists.h"
-#include "session_std_update.h"
+#include "session_comp_drawing.h"
 #include "session_components.h"
+#include "session_drafting.h"
+#include "session_drawing_lists.h"
 #include "session_pockets.h"
 #include "session_project_tools.h"
-#include "session_comp_drawing.h"
+#include "session_registration.h"
+#include "session_std_update.h"
 
 #include "qx/assemblies.h"
 #include "qx/command_class.h"
@@ -90,7 +90,8 @@ void invoke_void(void* address, const std::vector<Arg>& args, std::size_t i, Don
         return;
     }
     if constexpr (sizeof...(Done) < kMaxArgs) {
-        if (args[i].null) return invoke_void(address, args, i + 1, done..., static_cast<const char*>(nullptr));
+        if (args[i].null)
+            return invoke_void(address, args, i + 1, done..., static_cast<const char*>(nullptr));
         if (args[i].is_text) return invoke_void(address, args, i + 1, done..., args[i].text.c_str());
         return invoke_void(address, args, i + 1, done..., args[i].number);
     }
@@ -112,7 +113,7 @@ bool newest_following(const std::string& text, std::string& value, std::size_t& 
 // Reads "KEY VALUE" options after the fixed words of a line (e.g. "view 3", "at 1 2 3").
 struct Options3 {
     unsigned int view = 0;
-    std::string view_name;   // "view name:NAME": the view looked up when the line runs
+    std::string view_name; // "view name:NAME": the view looked up when the line runs
     std::array<double, 3> at{};
     int response = 0;
     bool has_response = false;
@@ -125,10 +126,12 @@ std::string read_options(const std::vector<std::string>& words, std::size_t from
     for (std::size_t i = from; i < words.size(); ++i) {
         const std::string& w = words[i];
         int n = 0;
-        if (w == "view" && i + 1 < words.size() && words[i + 1].rfind("name:", 0) == 0 && words[i + 1].size() > 5) {
+        if (w == "view" && i + 1 < words.size() && words[i + 1].rfind("name:", 0) == 0 &&
+            words[i + 1].size() > 5) {
             o.view_name = words[++i];
         } else if (w == "view" || w == "response" || w == "method") {
-            if (i + 1 >= words.size() || !parse_int(words[i + 1], n)) return "'" + w + (w == "view" ? "' needs a tag or name:NAME" : "' needs an integer");
+            if (i + 1 >= words.size() || !parse_int(words[i + 1], n))
+                return "'" + w + (w == "view" ? "' needs a tag or name:NAME" : "' needs an integer");
             if (w == "view") o.view = unsigned(n);
             if (w == "response") o.response = n, o.has_response = true;
             if (w == "method") o.method = n;
@@ -162,7 +165,8 @@ const char* const kAnswerUsage =
     "position X Y Z [view V] [response R] | point X Y Z [method M] [response R] | "
     "rectangle X1 Y1 Z1 X2 Y2 Z2 | lines LINE... | response N | mating N [flag]";
 const char* const kCheckUsage =
-    "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | defaults N | sessions N | "
+    "check result N | transcript TEXT | no-transcript TEXT | pending N | faults N | defaults N | sessions N "
+    "| "
     "env NAME VALUE | "
     "expression PART NAME VALUE | formula PART NAME TEXT | same NAME TEXT | changed NAME TEXT";
 
@@ -170,7 +174,8 @@ std::string check_dialog(const Line& l) {
     if (l.args.empty()) return std::string("usage: ") + kDialogUsage;
     const std::string& sub = l.args[0];
     const std::size_t n = l.args.size();
-    if (sub == "ok" || sub == "apply" || sub == "back" || sub == "cancel") return n == 1 ? "" : "'dialog " + sub + "' takes nothing more";
+    if (sub == "ok" || sub == "apply" || sub == "back" || sub == "cancel")
+        return n == 1 ? "" : "'dialog " + sub + "' takes nothing more";
     if (sub == "set") {
         if (n < 3 || n > 4) return "usage: dialog set ITEM VALUE [activate|changed|drag]";
         if (n == 4 && l.args[3] != "activate" && l.args[3] != "changed" && l.args[3] != "drag")
@@ -181,7 +186,8 @@ std::string check_dialog(const Line& l) {
         if (n < 2 || n > 3) return "usage: dialog activate ITEM [ENTRY]";
         return n == 3 && !is_int(l.args[2]) ? "ENTRY must be an integer" : "";
     }
-    if (sub == "double-click") return n == 3 && is_int(l.args[2]) ? "" : "usage: dialog double-click ITEM ENTRY";
+    if (sub == "double-click")
+        return n == 3 && is_int(l.args[2]) ? "" : "usage: dialog double-click ITEM ENTRY";
     if (sub == "page") return n == 2 && is_int(l.args[1]) ? "" : "usage: dialog page N";
     if (sub == "check") return n == 3 ? "" : "usage: dialog check ITEM EXPECTED";
     if (sub == "check-title") return n == 2 ? "" : "usage: dialog check-title EXPECTED";
@@ -196,7 +202,9 @@ std::string check_answer(const Line& l) {
     if (sub == "question" || sub == "choice" || sub == "response")
         return n == 2 && is_int(l.args[1]) ? "" : "usage: answer " + sub + " N";
     if (sub == "mating")
-        return (n == 2 || (n == 3 && l.args[2] == "flag")) && is_int(l.args[1]) ? "" : "usage: answer mating N [flag]";
+        return (n == 2 || (n == 3 && l.args[2] == "flag")) && is_int(l.args[1])
+                   ? ""
+                   : "usage: answer mating N [flag]";
     if (sub == "text" || sub == "file") {
         if (n < 2) return "usage: answer " + sub + " TEXT [response R]";
         return read_options(l.args, 2, o);
@@ -243,7 +251,8 @@ std::string check_pick(const Line& l) {
 }
 
 std::string check_part(const Line& l) {
-    if (l.args.empty()) return "usage: part new PATH [mm|inch] | open PATH | save [PATH] | save-all | close-all";
+    if (l.args.empty())
+        return "usage: part new PATH [mm|inch] | open PATH | save [PATH] | save-all | close-all";
     const std::string& sub = l.args[0];
     const std::size_t n = l.args.size();
     if (sub == "new") {
@@ -259,17 +268,21 @@ std::string check_part(const Line& l) {
 // The words of a known library entry are checked against its declaration before anything runs.
 std::string check_class(const Line& l) {
     if (l.args.size() < 3 || l.args[1] != "call") return "usage: class NAME call ENTRY [ARG...]";
-    if (l.args.size() - 3 > kMaxArgs) return "an entry takes at most " + std::to_string(kMaxArgs) + " arguments";
+    if (l.args.size() - 3 > kMaxArgs)
+        return "an entry takes at most " + std::to_string(kMaxArgs) + " arguments";
     if (const EntrySignature* s = entry_signature(l.args[2]))
-        return entry_arguments_fault(l.args[2], s, std::vector<std::string>(l.args.begin() + 3, l.args.end()));
+        return entry_arguments_fault(l.args[2], s,
+                                     std::vector<std::string>(l.args.begin() + 3, l.args.end()));
     return "";
 }
 
 std::string check_call(const Line& l) {
     if (l.args.empty()) return "call takes one command entry name";
-    if (l.args.size() - 1 > kMaxArgs) return "an entry takes at most " + std::to_string(kMaxArgs) + " arguments";
+    if (l.args.size() - 1 > kMaxArgs)
+        return "an entry takes at most " + std::to_string(kMaxArgs) + " arguments";
     if (const EntrySignature* s = entry_signature(l.args[0]))
-        return entry_arguments_fault(l.args[0], s, std::vector<std::string>(l.args.begin() + 1, l.args.end()));
+        return entry_arguments_fault(l.args[0], s,
+                                     std::vector<std::string>(l.args.begin() + 1, l.args.end()));
     return "";
 }
 
@@ -316,8 +329,8 @@ bool resolve_object(const std::string& word, unsigned int& tag) {
 // the displayed part sees it: through the part's occurrence there (the object itself when the
 // part is the displayed one). Exactly one must: a point on two faces (an edge) or on two edges (a
 // corner) says nothing about which is meant. An empty text, or why there is none.
-std::string object_at_point(const std::string& kind, const std::string& part_name, const std::array<double, 3>& at,
-                            unsigned int& tag) {
+std::string object_at_point(const std::string& kind, const std::string& part_name,
+                            const std::array<double, 3>& at, unsigned int& tag) {
     tag_t part = NULL_TAG;
     PART_ask_part_of_filename(part_name.c_str(), &part);
     if (part == NULL_TAG) return "no loaded part '" + part_name + "'";
@@ -349,7 +362,8 @@ std::string object_at_point(const std::string& kind, const std::string& part_nam
                 tag_t object = place == NULL_TAG ? objects[i] : QX_ASSEM_find_occurrence(place, objects[i]);
                 double d = 1e300, p1[3], p2[3];
                 if (object != NULL_TAG &&
-                    QX_MODL_ask_minimum_dist(object, NULL_TAG, nullptr, at.data(), &d, p1, p2) == 0 && d <= tolerance)
+                    QX_MODL_ask_minimum_dist(object, NULL_TAG, nullptr, at.data(), &d, p1, p2) == 0 &&
+                    d <= tolerance)
                     found.push_back(object);
             }
         QX_free(objects);
@@ -359,7 +373,8 @@ std::string object_at_point(const std::string& kind, const std::string& part_nam
     std::snprintf(where, sizeof where, "(%g, %g, %g)", at[0], at[1], at[2]);
     if (found.empty()) return "no " + kind + " of '" + part_name + "' at " + where;
     if (found.size() > 1)
-        return std::to_string(found.size()) + " " + kind + "s of '" + part_name + "' meet at " + where + ": pick a point on one only";
+        return std::to_string(found.size()) + " " + kind + "s of '" + part_name + "' meet at " + where +
+               ": pick a point on one only";
     tag = found.front();
     return "";
 }
@@ -416,8 +431,12 @@ bool split_line(const std::string& text, Line& line, std::string& error) {
 
 Session::Session(const Options& options, Library& library, std::ostream& out, std::ostream& err)
     : options_(options), library_(library), out_(out), err_(err) {
-    hooks_.set_env = [](const std::string& n, const std::string& v) { return QX_ENV_set_variable(n.c_str(), v.c_str()); };
-    hooks_.set_default = [](const std::string& n, const std::string& v) { return QX_DEFAULTS_set_value(n.c_str(), v.c_str()); };
+    hooks_.set_env = [](const std::string& n, const std::string& v) {
+        return QX_ENV_set_variable(n.c_str(), v.c_str());
+    };
+    hooks_.set_default = [](const std::string& n, const std::string& v) {
+        return QX_DEFAULTS_set_value(n.c_str(), v.c_str());
+    };
     // One application code for the host's session and its tooling library.
     hooks_.set_application = [](int code) {
         QX_TOOLING_set_wizard_type(code);
@@ -439,73 +458,108 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
         return path.empty() ? QX_PART_save(part) : QX_PART_save_as(part, path.c_str());
     };
     auto any = [](const Line&) { return std::string(); };
-    add_command("call", [this](const Line& l) { return cmd_call(l); }, check_call);
-    add_command("echo", [this](const Line& l) { return cmd_echo(l); }, any);
-    add_command("app", [this](const Line& l) { return cmd_app(l); }, [](const Line& l) {
-        return l.args.size() == 1 && app_code_of(l.args[0]) != 0 ? "" : "usage: app mold|die|die3|electrode";
-    });
-    add_command("setenv", [this](const Line& l) { return cmd_setenv(l); },
-                [](const Line& l) { return need(l, 2, 2, "setenv NAME VALUE"); });
-    add_command("default", [this](const Line& l) { return cmd_default(l); },
-                [](const Line& l) { return need(l, 2, 2, "default NAME VALUE"); });
-    add_command("drive", [this](const Line& l) { return cmd_drive(l); }, [](const Line& l) {
-        return l.args.size() == 2 && l.args[0].size() == 2 && std::isalpha(static_cast<unsigned char>(l.args[0][0])) &&
-                       l.args[0][1] == ':'
-                   ? ""
-                   : "usage: drive LETTER: FOLDER";
-    });
-    add_command("dialogs", [this](const Line& l) { return cmd_dialogs(l); },
-                [](const Line& l) { return need(l, 1, 1, "dialogs FOLDER"); });
-    add_command("part", [this](const Line& l) { return cmd_part(l); }, check_part);
-    add_command("class", [this](const Line& l) { return cmd_class(l); }, check_class);
-    add_command("dialog", [this](const Line& l) { return cmd_dialog(l); }, check_dialog);
-    add_command("pick", [this](const Line& l) { return cmd_pick(l); }, check_pick);
-    add_command("answer", [this](const Line& l) { return cmd_answer(l); }, check_answer);
-    add_command("check", [this](const Line& l) { return cmd_check(l); }, check_check);
-    add_command("transcript", [this](const Line& l) { return cmd_transcript(l); },
-                [](const Line& l) { return need(l, 0, 0, "transcript"); });
-    add_command("build", [this](const Line& l) { return cmd_build(l); }, [](const Line& l) {
-        return l.args.size() == 1 && (l.args[0] == "current" || l.args[0] == "legacy") ? ""
-                                                                                        : "usage: build current|legacy";
-    });
-    add_command("only", [](const Line&) { return int(kExitOk); }, [](const Line& l) {
-        return l.args.size() == 1 && (l.args[0] == "current" || l.args[0] == "legacy" || l.args[0] == "all")
-                   ? ""
-                   : "usage: only current|legacy|all";
-    });
-    add_command("expression", [this](const Line& l) { return cmd_expression(l); },
-                [](const Line& l) { return need(l, 3, 3, "expression PART NAME VALUE"); });
-    add_command("remember", [this](const Line& l) { return cmd_remember(l); },
-                [](const Line& l) { return need(l, 2, 2, "remember NAME TEXT"); });
-    add_command("remembered", [this](const Line& l) { return cmd_remembered(l); }, [](const Line& l) {
-        return l.args.size() == 2 && (l.args[0] == "write" || l.args[0] == "read") ? ""
-                                                                                   : "usage: remembered write|read FILE";
-    });
+    add_command(
+        "call", [this](const Line& l) { return cmd_call(l); }, check_call);
+    add_command(
+        "echo", [this](const Line& l) { return cmd_echo(l); }, any);
+    add_command(
+        "app", [this](const Line& l) { return cmd_app(l); },
+        [](const Line& l) {
+            return l.args.size() == 1 && app_code_of(l.args[0]) != 0 ? ""
+                                                                     : "usage: app mold|die|die3|electrode";
+        });
+    add_command(
+        "setenv", [this](const Line& l) { return cmd_setenv(l); },
+        [](const Line& l) { return need(l, 2, 2, "setenv NAME VALUE"); });
+    add_command(
+        "default", [this](const Line& l) { return cmd_default(l); },
+        [](const Line& l) { return need(l, 2, 2, "default NAME VALUE"); });
+    add_command(
+        "drive", [this](const Line& l) { return cmd_drive(l); },
+        [](const Line& l) {
+            return l.args.size() == 2 && l.args[0].size() == 2 &&
+                           std::isalpha(static_cast<unsigned char>(l.args[0][0])) && l.args[0][1] == ':'
+                       ? ""
+                       : "usage: drive LETTER: FOLDER";
+        });
+    add_command(
+        "dialogs", [this](const Line& l) { return cmd_dialogs(l); },
+        [](const Line& l) { return need(l, 1, 1, "dialogs FOLDER"); });
+    add_command(
+        "part", [this](const Line& l) { return cmd_part(l); }, check_part);
+    add_command(
+        "class", [this](const Line& l) { return cmd_class(l); }, check_class);
+    add_command(
+        "dialog", [this](const Line& l) { return cmd_dialog(l); }, check_dialog);
+    add_command(
+        "pick", [this](const Line& l) { return cmd_pick(l); }, check_pick);
+    add_command(
+        "answer", [this](const Line& l) { return cmd_answer(l); }, check_answer);
+    add_command(
+        "check", [this](const Line& l) { return cmd_check(l); }, check_check);
+    add_command(
+        "transcript", [this](const Line& l) { return cmd_transcript(l); },
+        [](const Line& l) { return need(l, 0, 0, "transcript"); });
+    add_command(
+        "build", [this](const Line& l) { return cmd_build(l); },
+        [](const Line& l) {
+            return l.args.size() == 1 && (l.args[0] == "current" || l.args[0] == "legacy")
+                       ? ""
+                       : "usage: build current|legacy";
+        });
+    add_command(
+        "only", [](const Line&) { return int(kExitOk); },
+        [](const Line& l) {
+            return l.args.size() == 1 &&
+                           (l.args[0] == "current" || l.args[0] == "legacy" || l.args[0] == "all")
+                       ? ""
+                       : "usage: only current|legacy|all";
+        });
+    add_command(
+        "expression", [this](const Line& l) { return cmd_expression(l); },
+        [](const Line& l) { return need(l, 3, 3, "expression PART NAME VALUE"); });
+    add_command(
+        "remember", [this](const Line& l) { return cmd_remember(l); },
+        [](const Line& l) { return need(l, 2, 2, "remember NAME TEXT"); });
+    add_command(
+        "remembered", [this](const Line& l) { return cmd_remembered(l); },
+        [](const Line& l) {
+            return l.args.size() == 2 && (l.args[0] == "write" || l.args[0] == "read")
+                       ? ""
+                       : "usage: remembered write|read FILE";
+        });
     // The host's UPDATE: deferred deletions and the update methods of the objects linked to what
     // changed (hole reports, user-defined objects).
-    add_command("update", [this](const Line& l) {
-        if (int rc = UPDATE_do_update()) return host_failure(l, "update", rc);
-        out_ << "update done\n";
-        return int(kExitOk);
-    }, [](const Line& l) { return need(l, 0, 0, "update"); });
+    add_command(
+        "update",
+        [this](const Line& l) {
+            if (int rc = UPDATE_do_update()) return host_failure(l, "update", rc);
+            out_ << "update done\n";
+            return int(kExitOk);
+        },
+        [](const Line& l) { return need(l, 0, 0, "update"); });
     // The user presses Undo: the model goes back to the newest visible mark, and that step is
     // used up (the next Undo goes further back). Nothing to undo stops the script.
-    add_command("undo", [this](const Line& l) {
-        int mark = 0;
-        if (int rc = UNDO_TQ_ask_newest_mark(1, &mark)) return host_failure(l, "undo", rc);
-        if (mark == 0) return fail(l, "undo: nothing to undo", kExitScriptFailed);
-        std::string name;
-        for (int i = 0; i < QX_UNDO_ask_num_marks(); ++i) {
-            int id = 0, visibility = 0;
-            char text[QX_NAME_BUFSIZE] = "";
-            if (QX_UNDO_ask_mark(i, &id, &visibility, text) == 0 && id == mark) name = text;
-        }
-        if (int rc = UNDO_TQ_undo_to_mark(mark, nullptr)) return host_failure(l, "undo", rc);
-        if (int rc = UNDO_TQ_delete_mark(mark, nullptr)) return host_failure(l, "undo", rc);
-        qx::transcript_add(qx::TranscriptKind::StatusLine, "Undo", "undone to " + (name.empty() ? "(unnamed)" : name));
-        out_ << "undo " << (name.empty() ? "(unnamed)" : name) << "\n";
-        return int(kExitOk);
-    }, [](const Line& l) { return need(l, 0, 0, "undo"); });
+    add_command(
+        "undo",
+        [this](const Line& l) {
+            int mark = 0;
+            if (int rc = UNDO_TQ_ask_newest_mark(1, &mark)) return host_failure(l, "undo", rc);
+            if (mark == 0) return fail(l, "undo: nothing to undo", kExitScriptFailed);
+            std::string name;
+            for (int i = 0; i < QX_UNDO_ask_num_marks(); ++i) {
+                int id = 0, visibility = 0;
+                char text[QX_NAME_BUFSIZE] = "";
+                if (QX_UNDO_ask_mark(i, &id, &visibility, text) == 0 && id == mark) name = text;
+            }
+            if (int rc = UNDO_TQ_undo_to_mark(mark, nullptr)) return host_failure(l, "undo", rc);
+            if (int rc = UNDO_TQ_delete_mark(mark, nullptr)) return host_failure(l, "undo", rc);
+            qx::transcript_add(qx::TranscriptKind::StatusLine, "Undo",
+                               "undone to " + (name.empty() ? "(unnamed)" : name));
+            out_ << "undo " << (name.empty() ? "(unnamed)" : name) << "\n";
+            return int(kExitOk);
+        },
+        [](const Line& l) { return need(l, 0, 0, "undo"); });
     add_drafting_commands(*this);
     add_std_update_commands(*this);
     add_project_tools_commands(*this);
@@ -518,7 +572,8 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
 
 Session::~Session() {
     // The behaviours of this script's classes call back into it.
-    for (const auto& [name, steps] : class_steps_) qx::install_command_behaviour(name, nullptr);
+    for (const auto& [name, steps] : class_steps_)
+        qx::install_command_behaviour(name, nullptr);
 }
 
 void Session::add_command(const std::string& name, Handler handler, Checker checker) {
@@ -537,7 +592,8 @@ static std::string host_code_text(int host_code) {
 }
 
 int Session::host_failure(const Line& line, const std::string& what, int host_code) {
-    return fail(line, what + ": " + host_code_text(host_code) + " (host code " + std::to_string(host_code) + ")",
+    return fail(line,
+                what + ": " + host_code_text(host_code) + " (host code " + std::to_string(host_code) + ")",
                 kExitScriptFailed);
 }
 
@@ -597,20 +653,22 @@ int Session::run_text(const std::string& text, const std::string& name) {
         // As a host starting up: the site's customer defaults of each application tree, before
         // anything the script sets.
         for (const char* tree : {"cavora", "stamvex"}) {
-            const auto file = std::filesystem::path(options_.data_dir) / tree / "application" / "site_defaults.txt";
+            const auto file =
+                std::filesystem::path(options_.data_dir) / tree / "application" / "site_defaults.txt";
             std::error_code ec;
             if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) continue;
             // Anything else there (a folder, a pipe, a file too large to be settings) is told.
             if (int rc = QX_DEFAULTS_load_file(file.string().c_str())) {
                 char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
                 QX_get_fail_message(rc, reason);
-                err_ << "ortzhost: cannot read the site defaults " << file.string() << ": " << reason << " (host code "
-                     << rc << ")\n";
+                err_ << "ortzhost: cannot read the site defaults " << file.string() << ": " << reason
+                     << " (host code " << rc << ")\n";
                 return kExitScriptFailed;
             }
         }
     }
-    if (!options_.app.empty() && app_code_of(options_.app) != 0) hooks_.set_application(app_code_of(options_.app));
+    if (!options_.app.empty() && app_code_of(options_.app) != 0)
+        hooks_.set_application(app_code_of(options_.app));
     // As a host starting up: the library's startup entry, when its build has one, runs once before
     // anything else (it registers the object classes its hole reports keep in the user's parts).
     if (auto startup = reinterpret_cast<void (*)()>(library_.find("KQ_HOLE_REPORT_startup"))) startup();
@@ -644,7 +702,8 @@ int Session::run_text(const std::string& text, const std::string& name) {
     }
     if (user.faults().size() > faults_accepted_) rc = kExitScriptFailed;
     if (story_ != nullptr && rc == kExitOk)
-        *story_ << checks_passed_ << (checks_passed_ == 1 ? " result check" : " result checks") << " passed\n";
+        *story_ << checks_passed_ << (checks_passed_ == 1 ? " result check" : " result checks")
+                << " passed\n";
     return rc;
 }
 
@@ -656,7 +715,8 @@ int Session::after_command(const Line& line) {
     }
     const auto faults = qx::scripted_user().faults();
     for (; faults_seen_ < faults.size(); ++faults_seen_)
-        err_ << "ortzhost: " << line.file << ":" << line.number << ": scripted event not done: " << faults[faults_seen_] << "\n";
+        err_ << "ortzhost: " << line.file << ":" << line.number
+             << ": scripted event not done: " << faults[faults_seen_] << "\n";
     if (check_failures_seen_ < check_failures_.size()) {
         for (; check_failures_seen_ < check_failures_.size(); ++check_failures_seen_)
             err_ << "ortzhost: " << check_failures_[check_failures_seen_] << "\n";
@@ -673,19 +733,23 @@ void Session::print_transcript(bool all) {
 }
 
 // "current" or "legacy": which build of the library the host loaded.
-std::string Session::library_build() { return library_.build(); }
+std::string Session::library_build() {
+    return library_.build();
+}
 
 // "build current|legacy": the script is written for that build of the library; run on the other
 // one it stops at once (its checks would not mean what they say).
 int Session::cmd_build(const Line& line) {
     const std::string loaded = library_build();
     if (line.args[0] == loaded) return kExitOk;
-    return fail(line, "the script is written for the " + line.args[0] + " build of the library; the " + loaded +
-                          " build is loaded",
+    return fail(line,
+                "the script is written for the " + line.args[0] + " build of the library; the " + loaded +
+                    " build is loaded",
                 kExitUsage);
 }
 
-int Session::call_entry(const Line& line, const std::string& name, const std::vector<std::string>& words, int& result) {
+int Session::call_entry(const Line& line, const std::string& name, const std::vector<std::string>& words,
+                        int& result) {
     void* address = library_.find(name);
     if (address == nullptr) return fail(line, "no command entry '" + name + "' in the library", kExitLibrary);
     // A word is never passed as what the entry does not take: that would crash the host.
@@ -695,7 +759,8 @@ int Session::call_entry(const Line& line, const std::string& name, const std::ve
     std::vector<Arg> args = signature != nullptr ? args_of(*signature, words) : std::vector<Arg>{};
     print_transcript(false);
     out_ << "> call " << name;
-    for (const std::string& w : words) out_ << " " << w;
+    for (const std::string& w : words)
+        out_ << " " << w;
     out_ << "\n";
     out_.flush();
     if (signature != nullptr && signature->returns_nothing) {
@@ -732,14 +797,16 @@ int Session::cmd_echo(const Line& line) {
 
 int Session::cmd_app(const Line& line) {
     int code = app_code_of(line.args[0]);
-    if (!hooks_.set_application) return fail(line, "choosing the application is not available", kExitScriptFailed);
+    if (!hooks_.set_application)
+        return fail(line, "choosing the application is not available", kExitScriptFailed);
     if (int rc = hooks_.set_application(code)) return host_failure(line, "app " + line.args[0], rc);
     out_ << "application " << line.args[0] << " (" << code << ")\n";
     return kExitOk;
 }
 
 int Session::cmd_setenv(const Line& line) {
-    if (int rc = hooks_.set_env(line.args[0], line.args[1])) return host_failure(line, "setenv " + line.args[0], rc);
+    if (int rc = hooks_.set_env(line.args[0], line.args[1]))
+        return host_failure(line, "setenv " + line.args[0], rc);
     return kExitOk;
 }
 
@@ -753,7 +820,8 @@ int Session::cmd_default(const Line& line) {
 // relative folder lies in the project folder and is made when missing.
 int Session::cmd_drive(const Line& line) {
     std::filesystem::path folder(line.args[1]);
-    if (folder.is_relative() && !options_.project_dir.empty()) folder = std::filesystem::path(options_.project_dir) / folder;
+    if (folder.is_relative() && !options_.project_dir.empty())
+        folder = std::filesystem::path(options_.project_dir) / folder;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     QX_TEST_map_drive(line.args[0].c_str(), folder.string().c_str());
@@ -795,13 +863,16 @@ int Session::cmd_part(const Line& line) {
         return kExitOk;
     }
     if (sub == "new") {
-        if (!hooks_.new_part) return fail(line, "creating parts is not available in this host", kExitScriptFailed);
+        if (!hooks_.new_part)
+            return fail(line, "creating parts is not available in this host", kExitScriptFailed);
         rc = hooks_.new_part(args[1], args.size() == 3 && args[2] == "inch" ? 2 : 1);
     } else if (sub == "open") {
-        if (!hooks_.open_part) return fail(line, "opening parts is not available in this host", kExitScriptFailed);
+        if (!hooks_.open_part)
+            return fail(line, "opening parts is not available in this host", kExitScriptFailed);
         rc = hooks_.open_part(args[1]);
     } else {
-        if (!hooks_.save_part) return fail(line, "saving parts is not available in this host", kExitScriptFailed);
+        if (!hooks_.save_part)
+            return fail(line, "saving parts is not available in this host", kExitScriptFailed);
         rc = hooks_.save_part(args.size() == 2 ? args[1] : "");
     }
     if (rc != 0 && sub == "save" && args.size() == 1) {
@@ -810,7 +881,8 @@ int Session::cmd_part(const Line& line) {
         QX_PART_ask_simple_name(CONTEXT_ask_work_part(), name);
         return host_failure(line, std::string("part save: ") + name, rc);
     }
-    if (rc != 0) return host_failure(line, "part " + sub + (line.args.size() >= 2 ? " " + line.args[1] : ""), rc);
+    if (rc != 0)
+        return host_failure(line, "part " + sub + (line.args.size() >= 2 ? " " + line.args[1] : ""), rc);
     return kExitOk;
 }
 
@@ -820,7 +892,8 @@ int Session::cmd_part(const Line& line) {
 // not saved is named with the host's reason, and the step then fails.
 int Session::save_all(const Line& line) {
     std::vector<tag_t> loaded;
-    for (int i = 0, n = QX_PART_ask_num_parts(); i < n; ++i) loaded.push_back(QX_PART_ask_nth_part(i));
+    for (int i = 0, n = QX_PART_ask_num_parts(); i < n; ++i)
+        loaded.push_back(QX_PART_ask_nth_part(i));
     // Components first: a depth-first walk through each part's components, a part placed after
     // every part below it.
     std::vector<tag_t> order;
@@ -830,18 +903,21 @@ int Session::save_all(const Line& line) {
         tag_t* children = nullptr;
         const int n = QX_ASSEM_ask_part_occ_children(QX_ASSEM_ask_root_part_occ(part), &children);
         std::vector<tag_t> below;
-        for (int i = 0; i < n && children != nullptr; ++i) below.push_back(QX_ASSEM_ask_prototype_of_occ(children[i]));
+        for (int i = 0; i < n && children != nullptr; ++i)
+            below.push_back(QX_ASSEM_ask_prototype_of_occ(children[i]));
         QX_free(children);
-        for (tag_t child : below) visit(child);
+        for (tag_t child : below)
+            visit(child);
         order.push_back(part);
     };
-    for (tag_t part : loaded) visit(part);
+    for (tag_t part : loaded)
+        visit(part);
     std::size_t saved = 0;
     std::string not_saved;
     for (tag_t part : order) {
         int changed = 0;
-        if (std::find(loaded.begin(), loaded.end(), part) == loaded.end() || QX_PART_is_modified(part, &changed) != 0 ||
-            !changed)
+        if (std::find(loaded.begin(), loaded.end(), part) == loaded.end() ||
+            QX_PART_is_modified(part, &changed) != 0 || !changed)
             continue;
         char name[QX_FSPEC_BUFSIZE] = "";
         QX_PART_ask_simple_name(part, name);
@@ -901,7 +977,10 @@ int Session::cmd_dialog(const Line& line) {
         a.item = line.args[1];
         if (line.args.size() == 3) parse_int(line.args[2], a.subitem);
     } else if (sub == "ok" || sub == "apply" || sub == "back" || sub == "cancel") {
-        a.kind = sub == "ok" ? qx::Answer::Ok : sub == "apply" ? qx::Answer::Apply : sub == "back" ? qx::Answer::Back : qx::Answer::Cancel;
+        a.kind = sub == "ok"      ? qx::Answer::Ok
+                 : sub == "apply" ? qx::Answer::Apply
+                 : sub == "back"  ? qx::Answer::Back
+                                  : qx::Answer::Cancel;
     } else if (sub == "page") {
         a.kind = qx::Answer::SwitchPage;
         parse_int(line.args[1], a.number);
@@ -914,13 +993,14 @@ int Session::cmd_dialog(const Line& line) {
         a.check_name = title ? "check-title" : "check " + item;
         a.check = [this, title, item, expected, where](const qx::DialogView& d) {
             if (!title && !d.has_item(item)) {
-                check_failures_.push_back(where + ": check failed: dialog " + d.file() + " has no item " + item);
+                check_failures_.push_back(where + ": check failed: dialog " + d.file() + " has no item " +
+                                          item);
                 return;
             }
             const std::string got = title ? d.title() : d.text(item);
             if (got != expected)
-                check_failures_.push_back(where + ": check failed: " + (title ? "title" : item) + " is \"" + got +
-                                          "\", expected \"" + expected + "\"");
+                check_failures_.push_back(where + ": check failed: " + (title ? "title" : item) + " is \"" +
+                                          got + "\", expected \"" + expected + "\"");
         };
     }
     user.queue(std::move(a));
@@ -970,7 +1050,9 @@ int Session::cmd_answer(const Line& line) {
     a.line = line.number;
     Options3 o;
     if (sub == "question" || sub == "choice" || sub == "response") {
-        a.kind = sub == "question" ? qx::Answer::Question : sub == "choice" ? qx::Answer::Choice : qx::Answer::Response;
+        a.kind = sub == "question" ? qx::Answer::Question
+                 : sub == "choice" ? qx::Answer::Choice
+                                   : qx::Answer::Response;
         parse_int(line.args[1], a.number);
     } else if (sub == "mating") {
         a.kind = qx::Answer::Mating;
@@ -983,7 +1065,8 @@ int Session::cmd_answer(const Line& line) {
         a.response = o.has_response ? o.response : (sub == "text" ? 3 : 2);
     } else if (sub == "position" || sub == "point") {
         a.kind = sub == "position" ? qx::Answer::Position : qx::Answer::Point;
-        for (int k = 0; k < 3; ++k) parse_real(line.args[1 + k], a.point[k]);
+        for (int k = 0; k < 3; ++k)
+            parse_real(line.args[1 + k], a.point[k]);
         read_options(line.args, 4, o);
         a.view = o.view;
         if (!o.view_name.empty() && !resolve_object(o.view_name, a.view))
@@ -992,8 +1075,10 @@ int Session::cmd_answer(const Line& line) {
         a.response = o.has_response ? o.response : (sub == "position" ? 1 : 2);
     } else if (sub == "rectangle") {
         a.kind = qx::Answer::Rectangle;
-        for (int k = 0; k < 3; ++k) parse_real(line.args[1 + k], a.point[k]);
-        for (int k = 0; k < 3; ++k) parse_real(line.args[4 + k], a.point2[k]);
+        for (int k = 0; k < 3; ++k)
+            parse_real(line.args[1 + k], a.point[k]);
+        for (int k = 0; k < 3; ++k)
+            parse_real(line.args[4 + k], a.point2[k]);
         a.response = 1;
     } else {
         a.kind = qx::Answer::Lines;
@@ -1005,39 +1090,52 @@ int Session::cmd_answer(const Line& line) {
 
 int Session::cmd_check(const Line& line) {
     const std::string& sub = line.args[0];
-    auto failed = [&](const std::string& what) { return fail(line, "check failed: " + what, kExitScriptFailed); };
+    auto failed = [&](const std::string& what) {
+        return fail(line, "check failed: " + what, kExitScriptFailed);
+    };
     int n = 0;
     if (sub == "result") {
         if (!last_call_returned_nothing_.empty())
-            return fail(line, "check result: " + last_call_returned_nothing_ + " returns nothing, there is no result to check",
+            return fail(line,
+                        "check result: " + last_call_returned_nothing_ +
+                            " returns nothing, there is no result to check",
                         kExitUsage);
         parse_int(line.args[1], n);
-        if (last_result_ != n) return failed("the last call returned " + std::to_string(last_result_) + ", expected " + line.args[1]);
+        if (last_result_ != n)
+            return failed("the last call returned " + std::to_string(last_result_) + ", expected " +
+                          line.args[1]);
     } else if (sub == "pending") {
         parse_int(line.args[1], n);
         std::size_t pending = qx::scripted_user().pending();
-        if (pending != std::size_t(n)) return failed(std::to_string(pending) + " answers pending, expected " + line.args[1]);
+        if (pending != std::size_t(n))
+            return failed(std::to_string(pending) + " answers pending, expected " + line.args[1]);
     } else if (sub == "faults") {
         parse_int(line.args[1], n);
         std::size_t faults = qx::scripted_user().faults().size();
-        if (faults != std::size_t(n)) return failed(std::to_string(faults) + " scripted events not done, expected " + line.args[1]);
-        faults_accepted_ = faults;   // expected: no longer a reason to fail the script
+        if (faults != std::size_t(n))
+            return failed(std::to_string(faults) + " scripted events not done, expected " + line.args[1]);
+        faults_accepted_ = faults; // expected: no longer a reason to fail the script
     } else if (sub == "defaults") {
         // Interactive calls that found no answer of theirs queued and took their default.
         parse_int(line.args[1], n);
         const auto& entries = qx::transcript();
-        const auto defaults = std::count_if(entries.begin(), entries.end(),
-                                            [](const qx::TranscriptEntry& e) { return e.kind == qx::TranscriptKind::Default; });
-        if (defaults != n) return failed(std::to_string(defaults) + " calls took their default, expected " + line.args[1]);
+        const auto defaults = std::count_if(entries.begin(), entries.end(), [](const qx::TranscriptEntry& e) {
+            return e.kind == qx::TranscriptKind::Default;
+        });
+        if (defaults != n)
+            return failed(std::to_string(defaults) + " calls took their default, expected " + line.args[1]);
     } else if (sub == "sessions") {
         // Host sessions open now: a command's callbacks close what they opened.
         parse_int(line.args[1], n);
         const int depth = QX_TEST_ask_session_depth();
-        if (depth != n) return failed(std::to_string(depth) + " host sessions open, expected " + line.args[1]);
+        if (depth != n)
+            return failed(std::to_string(depth) + " host sessions open, expected " + line.args[1]);
     } else if (sub == "transcript" || sub == "no-transcript") {
         bool has = qx::transcript_has_text(line.args[1]);
-        if (sub == "transcript" && !has) return failed("no transcript entry contains \"" + line.args[1] + "\"");
-        if (sub == "no-transcript" && has) return failed("a transcript entry contains \"" + line.args[1] + "\"");
+        if (sub == "transcript" && !has)
+            return failed("no transcript entry contains \"" + line.args[1] + "\"");
+        if (sub == "no-transcript" && has)
+            return failed("a transcript entry contains \"" + line.args[1] + "\"");
     } else if (sub == "same" || sub == "changed") {
         // The value read by "remember NAME" against what follows TEXT in a newer transcript entry.
         auto kept = remembered_.find(line.args[1]);
@@ -1053,7 +1151,8 @@ int Session::cmd_check(const Line& line) {
             return failed(line.args[1] + " is still \"" + now + "\"");
     } else if (sub == "env") {
         std::string value = qx::ui_get_env(line.args[1]);
-        if (value != line.args[2]) return failed(line.args[1] + " is \"" + value + "\", expected \"" + line.args[2] + "\"");
+        if (value != line.args[2])
+            return failed(line.args[1] + " is \"" + value + "\", expected \"" + line.args[2] + "\"");
     } else if (sub == "expression" || sub == "formula") {
         // A loaded part's expression: its value ("%g") or its formula as written.
         tag_t part = NULL_TAG, exp = NULL_TAG;
@@ -1090,7 +1189,8 @@ int Session::cmd_expression(const Line& line) {
     if (PART_ask_part_of_filename(line.args[0].c_str(), &part) != 0 || part == NULL_TAG)
         return fail(line, "expression: no loaded part " + line.args[0], kExitScriptFailed);
     if (QX_EXP_ask_tag_of_name(part, line.args[1].c_str(), &exp) != 0 || exp == NULL_TAG)
-        return fail(line, "expression: " + line.args[0] + " has no expression " + line.args[1], kExitScriptFailed);
+        return fail(line, "expression: " + line.args[0] + " has no expression " + line.args[1],
+                    kExitScriptFailed);
     int mark = 0;
     UNDO_TQ_set_mark(QX_UNDO_visible, "Expressions", &mark);
     const std::string what = "expression " + line.args[0] + " " + line.args[1];
@@ -1115,7 +1215,8 @@ int Session::cmd_remember(const Line& line) {
     std::string value;
     std::size_t index = 0;
     if (!newest_following(line.args[1], value, index))
-        return fail(line, "remember: no transcript entry contains \"" + line.args[1] + "\"", kExitScriptFailed);
+        return fail(line, "remember: no transcript entry contains \"" + line.args[1] + "\"",
+                    kExitScriptFailed);
     remembered_[line.args[0]] = {value, index + 1};
     out_ << "remembered " << line.args[0] << ":" << value << "\n";
     return kExitOk;
@@ -1126,19 +1227,22 @@ int Session::cmd_remember(const Line& line) {
 // remembered read FILE: the values of such a file are kept, for checks against entries from now on.
 int Session::cmd_remembered(const Line& line) {
     std::filesystem::path file(line.args[1]);
-    if (file.is_relative() && !options_.project_dir.empty()) file = std::filesystem::path(options_.project_dir) / file;
+    if (file.is_relative() && !options_.project_dir.empty())
+        file = std::filesystem::path(options_.project_dir) / file;
     if (line.args[0] == "write") {
         std::string text;
         for (const auto& [name, kept] : remembered_) {
             if (kept.first.find_first_of("\n\r") != std::string::npos)
-                return fail(line, "remembered write: the value of " + name + " has more than one line", kExitScriptFailed);
+                return fail(line, "remembered write: the value of " + name + " has more than one line",
+                            kExitScriptFailed);
             text += name + "\t" + kept.first + "\n";
         }
         // Written whole beside the file, then put in its place: a failed write keeps what was there.
         if (int rc = qx::write_whole_file(file, text)) {
             char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
             QX_get_fail_message(rc, reason);
-            return fail(line, "remembered write: cannot write " + file.string() + ": " + reason, kExitScriptFailed);
+            return fail(line, "remembered write: cannot write " + file.string() + ": " + reason,
+                        kExitScriptFailed);
         }
         out_ << "remembered: " << remembered_.size() << " values written to " << line.args[1] << "\n";
         return kExitOk;
@@ -1151,7 +1255,8 @@ int Session::cmd_remembered(const Line& line) {
     while (std::getline(in, text)) {
         const std::size_t tab = text.find('\t');
         if (tab == std::string::npos || tab == 0)
-            return fail(line, "remembered read: " + file.string() + " holds a line that is no NAME<tab>VALUE", kExitScriptFailed);
+            return fail(line, "remembered read: " + file.string() + " holds a line that is no NAME<tab>VALUE",
+                        kExitScriptFailed);
         remembered_[text.substr(0, tab)] = {text.substr(tab + 1), from};
         ++count;
     }

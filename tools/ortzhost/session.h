@@ -18,17 +18,17 @@ namespace ortzhost {
 // Exit codes of ortzhost.
 enum ExitCode {
     kExitOk = 0,
-    kExitScriptFailed = 1,   // a command of the script failed (a check, an entry's failure)
-    kExitUsage = 2,          // bad options, unreadable script, syntax error, unknown command
-    kExitLibrary = 3,        // library not loaded or entry missing
+    kExitScriptFailed = 1, // a command of the script failed (a check, an entry's failure)
+    kExitUsage = 2,        // bad options, unreadable script, syntax error, unknown command
+    kExitLibrary = 3,      // library not loaded or entry missing
 };
 
 struct Line {
     std::string file;
     int number = 0;
     std::string command;
-    std::vector<std::string> args;   // words after the command
-    std::string rest;                // the text after the command, as written
+    std::vector<std::string> args; // words after the command
+    std::string rest;              // the text after the command, as written
 };
 
 // Services of the host that the script reaches and that other areas of the host provide. Each
@@ -37,9 +37,9 @@ struct HostHooks {
     std::function<int(int code)> set_application;
     std::function<int(const std::string& name, const std::string& value)> set_env;
     std::function<int(const std::string& name, const std::string& value)> set_default;
-    std::function<int(const std::string& path, int units)> new_part;    // units 1 mm, 2 inch
+    std::function<int(const std::string& path, int units)> new_part; // units 1 mm, 2 inch
     std::function<int(const std::string& path)> open_part;
-    std::function<int(const std::string& path)> save_part;             // "" saves the work part
+    std::function<int(const std::string& path)> save_part; // "" saves the work part
 };
 
 class Session {
@@ -86,7 +86,8 @@ private:
     int parse(const std::string& text, const std::string& name, std::vector<Line>& lines);
     int after_command(const Line& line);
     void print_transcript(bool all);
-    int call_entry(const Line& line, const std::string& name, const std::vector<std::string>& args, int& result);
+    int call_entry(const Line& line, const std::string& name, const std::vector<std::string>& args,
+                   int& result);
 
     int cmd_call(const Line& line);
     int cmd_echo(const Line& line);
@@ -117,14 +118,14 @@ private:
     std::map<std::string, std::pair<Handler, Checker>> commands_;
     std::string script_dir_;
     int last_result_ = 0;
-    int class_step_exit_ = 0;                  // a class step that could not call its entry
-    std::string last_call_returned_nothing_;   // the entry last called, when it returns nothing
+    int class_step_exit_ = 0;                // a class step that could not call its entry
+    std::string last_call_returned_nothing_; // the entry last called, when it returns nothing
     // Values kept by "remember": the text and the transcript entry it was read from.
     // Each value kept, with the first transcript entry that is newer than the one it came from.
     std::map<std::string, std::pair<std::string, std::size_t>> remembered_;
-    std::size_t printed_ = 0;          // transcript entries printed so far
-    std::size_t faults_seen_ = 0;      // scripted-user faults reported so far
-    std::size_t faults_accepted_ = 0;  // scripted-user faults a "check faults" expected
+    std::size_t printed_ = 0;         // transcript entries printed so far
+    std::size_t faults_seen_ = 0;     // scripted-user faults reported so far
+    std::size_t faults_accepted_ = 0; // scripted-user faults a "check faults" expected
     std::vector<std::string> check_failures_;
     struct ClassStep {
         std::string entry;

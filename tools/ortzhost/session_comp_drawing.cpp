@@ -23,8 +23,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ortzhost {
@@ -89,8 +89,8 @@ int read_template(const std::string& path, QX_DRAW_info_t* sheet, std::vector<Te
     QX_free(tags);
     QX_free(drawings);
     for (int set = QX_DRF_PREF_LETTERING; rc == 0 && set <= QX_DRF_PREF_ORDINATE; ++set)
-        preferences->read[set - 1] = QX_DRF_ask_preferences(part, set, preferences->ints[set - 1],
-                                                             preferences->doubles[set - 1]) == 0;
+        preferences->read[set - 1] =
+            QX_DRF_ask_preferences(part, set, preferences->ints[set - 1], preferences->doubles[set - 1]) == 0;
     if (opened) QX_PART_close(part, 0);
     return rc;
 }
@@ -130,10 +130,12 @@ void fill_title_block(tag_t part, tag_t drawing, double scale) {
         else
             std::snprintf(ratio, sizeof ratio, "%g:%d", std::round(scale * n), n);
     }
-    for (const auto& [note_name, text] : {std::pair<const char*, std::string>{"TITLE", name}, {"SCALE", ratio}}) {
+    for (const auto& [note_name, text] :
+         {std::pair<const char*, std::string>{"TITLE", name}, {"SCALE", ratio}}) {
         // The note of that name on this drawing: a part may hold the sheets of several drawings.
         tag_t note = NULL_TAG;
-        while (!text.empty() && QX_OBJ_cycle_by_name_and_type(part, note_name, 25, &note) == 0 && note != NULL_TAG) {
+        while (!text.empty() && QX_OBJ_cycle_by_name_and_type(part, note_name, 25, &note) == 0 &&
+               note != NULL_TAG) {
             tag_t on = NULL_TAG;
             if (QX_KQ_ask_drawing_of_object(note, &on) != 0 || on != drawing) continue;
             const char* lines[1] = {text.c_str()};
@@ -186,7 +188,8 @@ int run_component_drawing_class(const std::string& component, const std::string&
     if (int rc = PART_set_displayed_part(part)) return rc;
     for (int set = QX_DRF_PREF_LETTERING; set <= QX_DRF_PREF_ORDINATE; ++set)
         if (preferences.read[set - 1])
-            if (int rc = QX_DRF_set_preferences(part, set, preferences.ints[set - 1], preferences.doubles[set - 1]))
+            if (int rc = QX_DRF_set_preferences(part, set, preferences.ints[set - 1],
+                                                preferences.doubles[set - 1]))
                 return rc;
     tag_t drawing = NULL_TAG;
     if (int rc = QX_DRAW_create_drawing(name.c_str(), &sheet, &drawing)) return rc;

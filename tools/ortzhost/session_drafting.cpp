@@ -31,8 +31,9 @@ constexpr const char* kBomClass = "OKV::ToolingUI::UICompBom";
 constexpr const char* kBomTitle = "Bill of Material";
 
 std::string check_module(const Line& l) {
-    return l.args.size() == 1 && (l.args[0] == "drafting" || l.args[0] == "modeling") ? ""
-                                                                                      : "usage: module drafting|modeling";
+    return l.args.size() == 1 && (l.args[0] == "drafting" || l.args[0] == "modeling")
+               ? ""
+               : "usage: module drafting|modeling";
 }
 
 std::string check_project(const Line& l) {
@@ -68,11 +69,14 @@ std::string check_bom_dialog(const Line& l) {
     return "";
 }
 
-void listing(const std::string& text) { qx::transcript_add(qx::TranscriptKind::Listing, kBomTitle, text); }
+void listing(const std::string& text) {
+    qx::transcript_add(qx::TranscriptKind::Listing, kBomTitle, text);
+}
 
 std::string joined(char** list) {
     std::string out;
-    for (char** p = list; p != nullptr && *p != nullptr; ++p) out += (out.empty() ? "" : " | ") + std::string(*p);
+    for (char** p = list; p != nullptr && *p != nullptr; ++p)
+        out += (out.empty() ? "" : " | ") + std::string(*p);
     return out;
 }
 
@@ -129,7 +133,8 @@ int run_bom_dialog(const BomServices& bom, const std::vector<BomAction>& actions
             std::string row;
             bool empty = true;
             for (int c = 0; c < data.col_count; ++c) {
-                const char* cell = data.cells != nullptr && data.cells[c] != nullptr ? data.cells[c][r] : nullptr;
+                const char* cell =
+                    data.cells != nullptr && data.cells[c] != nullptr ? data.cells[c][r] : nullptr;
                 std::string text = cell != nullptr ? cell : "";
                 if (!text.empty()) empty = false;
                 row += (c == 0 ? "" : " | ") + text;
@@ -180,7 +185,8 @@ void add_drafting_commands(Session& session) {
                     return ec ? qx::file_code_of_errno(ec.value()) : 0;
                 });
                 if (rc != 0) {
-                    return session.fail(l, "cannot copy " + e.path().string() + " to " + target.string(), kExitScriptFailed);
+                    return session.fail(l, "cannot copy " + e.path().string() + " to " + target.string(),
+                                        kExitScriptFailed);
                 }
                 ++copied;
             }
@@ -202,7 +208,8 @@ void add_drafting_commands(Session& session) {
                 std::string names;
                 sheet = sheet_named(l.args[1], names);
                 if (sheet == NULL_TAG)
-                    return session.fail(l, "no drawing sheet " + l.args[1] + " (sheets: " + names + ")", kExitScriptFailed);
+                    return session.fail(l, "no drawing sheet " + l.args[1] + " (sheets: " + names + ")",
+                                        kExitScriptFailed);
             }
             if (int rc = QX_DRAW_write_svg(sheet, file.string().c_str()))
                 return session.host_failure(l, "sheet-svg " + l.args[0], rc);
@@ -218,9 +225,11 @@ void add_drafting_commands(Session& session) {
             if (!bom.find(session.library()))
                 return session.fail(l, "the library has no parts-list services", kExitLibrary);
             std::vector<BomAction> actions;
-            for (std::size_t i = 0; i < l.args.size(); i += 2) actions.push_back({l.args[i] == "hide", l.args[i + 1]});
-            qx::install_command_behaviour(kBomClass,
-                                          [bom, actions](const qx::CommandContext&) { return run_bom_dialog(bom, actions); });
+            for (std::size_t i = 0; i < l.args.size(); i += 2)
+                actions.push_back({l.args[i] == "hide", l.args[i + 1]});
+            qx::install_command_behaviour(kBomClass, [bom, actions](const qx::CommandContext&) {
+                return run_bom_dialog(bom, actions);
+            });
             return int(kExitOk);
         },
         check_bom_dialog);

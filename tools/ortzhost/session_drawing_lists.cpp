@@ -74,14 +74,15 @@ std::string component_of(tag_t object) {
     if (type == 3) {
         tag_t group = NULL_TAG, solid = NULL_TAG;
         int group_type = 0, group_subtype = 0;
-        if (QX_DRAW_ask_group_of_curve(object, &group, &group_type, &group_subtype) == 0 && group != NULL_TAG &&
-            QX_DRAW_ask_solid_of_section(group, &solid) == 0 && solid != NULL_TAG)
+        if (QX_DRAW_ask_group_of_curve(object, &group, &group_type, &group_subtype) == 0 &&
+            group != NULL_TAG && QX_DRAW_ask_solid_of_section(group, &solid) == 0 && solid != NULL_TAG)
             object = solid;
     }
     if (!QX_ASSEM_is_occurrence(object)) return {};
     const tag_t occurrence = QX_ASSEM_ask_part_occurrence(object);
     char name[QX_FSPEC_BUFSIZE] = "";
-    if (occurrence == NULL_TAG || QX_PART_ask_simple_name(QX_ASSEM_ask_prototype_of_occ(occurrence), name) != 0)
+    if (occurrence == NULL_TAG ||
+        QX_PART_ask_simple_name(QX_ASSEM_ask_prototype_of_occ(occurrence), name) != 0)
         return {};
     return name;
 }
@@ -135,14 +136,14 @@ void add_drawing_list_commands(Session& session) {
                 QX_VIEW_ask_name(views[i], name);
                 const int rc = QX_DRAW_update_one_view(drawing, views[i]);
                 if (rc != 0) ++failed;
-                list_line("Update Views", std::string(name) + (rc == 0 ? " updated" : " failed: " + std::to_string(rc)));
+                list_line("Update Views",
+                          std::string(name) + (rc == 0 ? " updated" : " failed: " + std::to_string(rc)));
             }
             QX_free(views);
             session.set_last_result(failed);
             return int(kExitOk);
         },
         check_no_arguments);
-
 
     session.add_command(
         "views",
@@ -269,7 +270,8 @@ void add_drawing_list_commands(Session& session) {
                 // Its sheet's size and the notes that lie on it (the title block's texts).
                 QX_DRAW_info_t info{};
                 if (QX_DRAW_ask_drawing_info(drawings[i], &info) == 0)
-                    list_line("Drawings", std::string(name) + " sheet: " + format_number(info.custom_size[1]) + " x " +
+                    list_line("Drawings", std::string(name) +
+                                              " sheet: " + format_number(info.custom_size[1]) + " x " +
                                               format_number(info.custom_size[0]) + " scale " +
                                               format_number(info.drawing_scale));
                 tag_t note = NULL_TAG;
@@ -278,12 +280,14 @@ void add_drawing_list_commands(Session& session) {
                     QX_OBJ_ask_type_and_subtype(note, &type, &subtype);
                     tag_t on = NULL_TAG;
                     double box[4];
-                    if (subtype != 1 || QX_DRF_ask_note_box(note, &on, box) != 0 || on != drawings[i]) continue;
+                    if (subtype != 1 || QX_DRF_ask_note_box(note, &on, box) != 0 || on != drawings[i])
+                        continue;
                     int lines = 0;
                     char** texts = nullptr;
                     if (QX_DRF_ask_note_text(note, &lines, &texts) != 0) continue;
                     std::string joined;
-                    for (int k = 0; k < lines; ++k) joined += (k == 0 ? "" : " / ") + std::string(texts[k]);
+                    for (int k = 0; k < lines; ++k)
+                        joined += (k == 0 ? "" : " / ") + std::string(texts[k]);
                     QX_free_string_array(lines, texts);
                     if (!joined.empty()) list_line("Drawings", std::string(name) + " note: " + joined);
                 }
@@ -346,7 +350,8 @@ void add_drawing_list_commands(Session& session) {
                 std::string without;
                 for (int r = 1; r <= rows; ++r)
                     if (!numbered.count(r)) without += " " + std::to_string(r);
-                list_line("ID Symbols", "rows without symbol:" + (without.empty() ? std::string(" none") : without));
+                list_line("ID Symbols",
+                          "rows without symbol:" + (without.empty() ? std::string(" none") : without));
             }
             (void)session;
             return int(kExitOk);

@@ -125,9 +125,10 @@ void list_plate(tag_t part, const std::string& when) {
         auto text = [](const char* s) { return std::string(s != nullptr ? s : ""); };
         char hole[64];
         std::snprintf(hole, sizeof hole, "%.3f", 2 * radius);
-        listing(simple_name(part) + " " + when + " thread: hole " + hole + " form " + text(t.form) + " major " +
-                text(t.major_dia) + " minor " + text(t.minor_dia) + " tapped " + text(t.tapped_dia) + " pitch " +
-                text(t.pitch) + " length " + (t.length_flag == 1 ? std::string("full") : text(t.length)));
+        listing(simple_name(part) + " " + when + " thread: hole " + hole + " form " + text(t.form) +
+                " major " + text(t.major_dia) + " minor " + text(t.minor_dia) + " tapped " +
+                text(t.tapped_dia) + " pitch " + text(t.pitch) + " length " +
+                (t.length_flag == 1 ? std::string("full") : text(t.length)));
         QX_MODL_free_symb_thread_data(&t);
     }
 }

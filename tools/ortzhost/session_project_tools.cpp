@@ -16,8 +16,8 @@
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -254,8 +254,9 @@ void add_project_tools_commands(Session& session) {
                     }
                     for (char** p = unused; p != nullptr && *p != nullptr; ++p) {
                         const auto it = kept.find(*p);
-                        listing("Delete Files", it == kept.end() ? std::string("deleted: ") + *p
-                                                                 : std::string("kept: ") + *p + " (" + it->second + ")");
+                        listing("Delete Files", it == kept.end()
+                                                    ? std::string("deleted: ") + *p
+                                                    : std::string("kept: ") + *p + " (" + it->second + ")");
                     }
                 }
                 zb_free_str_list(&unused);

@@ -4,8 +4,8 @@
 #include "session_std_update.h"
 
 #include "ortzshare/datafile.h"
-#include "ortzshare/sheet.h"
 #include "ortzshare/module.h"
+#include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -48,7 +48,8 @@ void list_part(tag_t part) {
     QX_ATTR_info_t* attrs = nullptr;
     if (QX_ATTR_ask_attributes(part, &n, &attrs) == 0) {
         for (int i = 0; i < n; ++i)
-            QX_UI_write_listing_window((name + ": attribute " + attrs[i].title + " = " + attrs[i].value).c_str());
+            QX_UI_write_listing_window(
+                (name + ": attribute " + attrs[i].title + " = " + attrs[i].value).c_str());
     }
     QX_free(attrs);
     // Attributes of the named solid bodies (false-body attributes among them).
@@ -58,13 +59,15 @@ void list_part(tag_t part) {
             char body[QX_NAME_BUFSIZE] = "";
             int count = 0;
             QX_ATTR_info_t* list = nullptr;
-            if (QX_OBJ_ask_name(bodies[b], body) != 0 || !*body || QX_ATTR_ask_attributes(bodies[b], &count, &list) != 0) {
+            if (QX_OBJ_ask_name(bodies[b], body) != 0 || !*body ||
+                QX_ATTR_ask_attributes(bodies[b], &count, &list) != 0) {
                 QX_free(list);
                 continue;
             }
             for (int i = 0; i < count; ++i)
                 QX_UI_write_listing_window(
-                    (name + ": body " + body + " attribute " + list[i].title + " = " + list[i].value).c_str());
+                    (name + ": body " + body + " attribute " + list[i].title + " = " + list[i].value)
+                        .c_str());
             QX_free(list);
         }
     }
@@ -85,7 +88,8 @@ void list_part(tag_t part) {
         std::snprintf(where, sizeof where, ": point at %g %g %g", at[0], at[1], at[2]);
         QX_UI_write_listing_window((name + where).c_str());
         for (int i = 0; i < count; ++i)
-            QX_UI_write_listing_window((name + ": point attribute " + list[i].title + " = " + list[i].value).c_str());
+            QX_UI_write_listing_window(
+                (name + ": point attribute " + list[i].title + " = " + list[i].value).c_str());
         QX_free(list);
     }
 }
@@ -170,7 +174,8 @@ int update_library_part(ChangeDimension change, const char* spec, const char* co
     if (tag_t root = QX_ASSEM_ask_root_part_occ(part); root != NULL_TAG) {
         tag_t* children = nullptr;
         int n = QX_ASSEM_ask_part_occ_children(root, &children);
-        for (int i = 0; i < n; ++i) QX_ASSEM_walk_occurrences(children[i], list_component, nullptr);
+        for (int i = 0; i < n; ++i)
+            QX_ASSEM_walk_occurrences(children[i], list_component, nullptr);
         QX_free(children);
     }
     return rc;
@@ -225,16 +230,22 @@ void add_std_update_commands(Session& session) {
     session.add_command(
         "std-update",
         [&session](const Line& l) {
-            auto change = reinterpret_cast<ChangeDimension>(session.library().find("zb_std_change_dimension"));
+            auto change =
+                reinterpret_cast<ChangeDimension>(session.library().find("zb_std_change_dimension"));
             if (change == nullptr)
                 return session.fail(l, "the library has no entry zb_std_change_dimension", kExitLibrary);
             std::string why;
             int rc = update_library_part(change, l.args[0].c_str(), l.args[1].c_str(), why);
-            if (rc != 0) QX_UI_set_status(("std-update: " + (why.empty() ? "the update failed (" + std::to_string(rc) + ")" : why)).c_str());
+            if (rc != 0)
+                QX_UI_set_status(
+                    ("std-update: " + (why.empty() ? "the update failed (" + std::to_string(rc) + ")" : why))
+                        .c_str());
             session.set_last_result(rc);
             return static_cast<int>(kExitOk);
         },
-        [](const Line& l) { return l.args.size() == 2 ? std::string() : std::string("usage: std-update SHEET CONDITION"); });
+        [](const Line& l) {
+            return l.args.size() == 2 ? std::string() : std::string("usage: std-update SHEET CONDITION");
+        });
 }
 
 } // namespace ortzhost

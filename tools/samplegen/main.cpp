@@ -42,7 +42,8 @@ bool ok(int rc, const std::string& what) {
 }
 
 void set_attributes(tag_t part, const Attributes& attributes) {
-    for (const auto& [title, value] : attributes) ok(QX_ATTR_assign_string(part, title.c_str(), value.c_str()), title);
+    for (const auto& [title, value] : attributes)
+        ok(QX_ATTR_assign_string(part, title.c_str(), value.c_str()), title);
 }
 
 // What a drafting template of an assembly sets for its views: plan views show hidden edges dashed,
@@ -142,7 +143,8 @@ struct Component {
 
 // Components are named by their file names alone (the project folder is the current folder), so
 // that the project opens wherever it is copied.
-void write_assembly(const std::string& file, const Attributes& attributes, const std::vector<Component>& components) {
+void write_assembly(const std::string& file, const Attributes& attributes,
+                    const std::vector<Component>& components) {
     tag_t part = NULL_TAG;
     if (!ok(QX_PART_new(file.c_str(), QX_PART_UNITS_MM, &part), file)) return;
     set_attributes(part, attributes);
@@ -281,20 +283,25 @@ void set_view_frames(const std::vector<tag_t>& views, double width, double heigh
         QX_DRAW_ask_drawing_ref_pt(v, p);
         at.push_back({p[0], p[1]});
     }
-    const double m = 10 * u, title_left = width - m - 120 * u, title_top = m + 8 * u * static_cast<double>(rows);
+    const double m = 10 * u, title_left = width - m - 120 * u,
+                 title_top = m + 8 * u * static_cast<double>(rows);
     for (size_t i = 0; i < views.size(); ++i) {
         const double x = at[i][0], y = at[i][1];
         double hw = std::min(x - m, width - m - x), hh = std::min(y - m, height - m - y);
         for (size_t j = 0; j < views.size(); ++j) {
             if (j == i) continue;
             const double dx = std::fabs(at[j][0] - x), dy = std::fabs(at[j][1] - y);
-            if (dy < dx) hw = std::min(hw, dx / 2);
-            else hh = std::min(hh, dy / 2);
+            if (dy < dx)
+                hw = std::min(hw, dx / 2);
+            else
+                hh = std::min(hh, dy / 2);
         }
         // Clear of the title block: lower edge above it, else the right edge left of it.
         if (x + hw > title_left && y - hh < title_top) {
-            if (y > title_top) hh = y - title_top;
-            else hw = title_left - x;
+            if (y > title_top)
+                hh = y - title_top;
+            else
+                hw = title_left - x;
         }
         // A tenth of the room is kept free for dimensions and labels.
         hw *= 0.9;
@@ -317,7 +324,8 @@ void write_plan_template(const std::string& folder, const Template& t, const std
         tag_t model_view = NULL_TAG, view = NULL_TAG;
         QX_VIEW_ask_tag_of_name(v.model_view, &model_view);
         const double at[2] = {v.x * t.width, v.y * t.height};
-        if (ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), v.model_view)) made.push_back(view);
+        if (ok(QX_DRAW_import_view(drawing, model_view, at, nullptr, &view), v.model_view))
+            made.push_back(view);
     }
     const double u = t.size_state == 0 ? 1.0 : 1.0 / 25.4;
     set_view_frames(made, t.width, t.height, u, title.size());
@@ -401,7 +409,8 @@ void write_templates(const std::string& data) {
         const double row = (t.height - m - bottom) / 2, column = (t.width - 2 * m) / 2;
         const double left = (m + column / 2) / t.width, right = (m + 1.5 * column) / t.width;
         const double lower = (bottom + row / 2) / t.height, upper = (bottom + 1.5 * row) / t.height;
-        return std::vector<TemplateView>{{"", "TOP", left, upper}, {"", "FRONT", left, lower}, {"", "RIGHT", right, lower}};
+        return std::vector<TemplateView>{
+            {"", "TOP", left, upper}, {"", "FRONT", left, lower}, {"", "RIGHT", right, lower}};
     };
     for (const char* tree : {"cavora", "stamvex"}) {
         const std::string kind = data + "/" + tree + "/drafting/component_drawing";

@@ -10,8 +10,8 @@
 #include "qx/attributes.h"
 #include "qx/expressions.h"
 #include "qx/families.h"
-#include "qx/modeling.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/refsets.h"
@@ -26,14 +26,14 @@
 namespace {
 
 struct Model {
-    std::string folder;  // below standard/<unit>/
-    std::string file;    // without ".prt"
+    std::string folder; // below standard/<unit>/
+    std::string file;   // without ".prt"
     std::string component_name;
-    std::vector<std::pair<std::string, std::string>> metric, english;  // name, right side
-    std::string node = {};             // an assembly-node attribute the model carries ("" none)
+    std::vector<std::pair<std::string, std::string>> metric, english; // name, right side
+    std::string node = {};                  // an assembly-node attribute the model carries ("" none)
     std::vector<std::string> children = {}; // models of the same folder placed as its components
-    std::string body = {};             // the name of a block body the model holds ("" none)
-    std::string only_tree = {};        // the one application tree the model belongs to ("" both)
+    std::string body = {};                  // the name of a block body the model holds ("" none)
+    std::string only_tree = {};             // the one application tree the model belongs to ("" both)
     // The register entry ("CLASS*PART*") of a part delivered inside a library assembly and also
     // registered on its own in the mold tree: the part carries the saved catalog choice that the
     // standard-part dialog reads when it switches from the assembly to this part ("" none).
@@ -44,47 +44,140 @@ struct Model {
 };
 
 const std::vector<Model> kModels = {
-    {"ejector", "ejector_pin", "EJECTOR_PIN",
-     {{"PIN_DIA", "3"}, {"PIN_LENGTH", "100"}, {"CATALOG_LENGTH", "100"}, {"HEAD_DIA", "6"}, {"HEAD_THK", "3"}},
-     {{"PIN_DIA", "0.125"}, {"PIN_LENGTH", "4"}, {"CATALOG_LENGTH", "4"}, {"HEAD_DIA", "0.25"}, {"HEAD_THK", "0.125"}}},
-    {"ejector", "shoulder_pin", "SHOULDER_PIN",
-     {{"PIN_DIA", "2"}, {"PIN_LENGTH", "100"}, {"CATALOG_LENGTH", "100"}, {"SHOULDER_DIA", "4"}, {"SHOULDER_LENGTH", "40"},
-      {"HEAD_DIA", "8"}, {"HEAD_THK", "4"}},
-     {{"PIN_DIA", "0.0625"}, {"PIN_LENGTH", "4"}, {"CATALOG_LENGTH", "4"}, {"SHOULDER_DIA", "0.125"},
-      {"SHOULDER_LENGTH", "1.5"}, {"HEAD_DIA", "0.3125"}, {"HEAD_THK", "0.125"}}},
-    {"screw", "shcs", "SHCS",
-     {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
-     {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}}},
+    {"ejector",
+     "ejector_pin",
+     "EJECTOR_PIN",
+     {{"PIN_DIA", "3"},
+      {"PIN_LENGTH", "100"},
+      {"CATALOG_LENGTH", "100"},
+      {"HEAD_DIA", "6"},
+      {"HEAD_THK", "3"}},
+     {{"PIN_DIA", "0.125"},
+      {"PIN_LENGTH", "4"},
+      {"CATALOG_LENGTH", "4"},
+      {"HEAD_DIA", "0.25"},
+      {"HEAD_THK", "0.125"}}},
+    {"ejector",
+     "shoulder_pin",
+     "SHOULDER_PIN",
+     {{"PIN_DIA", "2"},
+      {"PIN_LENGTH", "100"},
+      {"CATALOG_LENGTH", "100"},
+      {"SHOULDER_DIA", "4"},
+      {"SHOULDER_LENGTH", "40"},
+      {"HEAD_DIA", "8"},
+      {"HEAD_THK", "4"}},
+     {{"PIN_DIA", "0.0625"},
+      {"PIN_LENGTH", "4"},
+      {"CATALOG_LENGTH", "4"},
+      {"SHOULDER_DIA", "0.125"},
+      {"SHOULDER_LENGTH", "1.5"},
+      {"HEAD_DIA", "0.3125"},
+      {"HEAD_THK", "0.125"}}},
+    {"screw",
+     "shcs",
+     "SHCS",
+     {{"SCREW_DIA", "6"},
+      {"SCREW_LENGTH", "20"},
+      {"HEAD_DIA", "10"},
+      {"HEAD_THK", "6"},
+      {"THREAD_PITCH", "1"}},
+     {{"SCREW_DIA", "0.25"},
+      {"SCREW_LENGTH", "0.75"},
+      {"HEAD_DIA", "0.375"},
+      {"HEAD_THK", "0.25"},
+      {"THREAD_PITCH", "0.05"}}},
     // A shoulder screw: the shoulder (SCREW_LENGTH long) below the head, the thread below it.
-    {"screw", "shoulder_screw", "SHOULDER_SCREW",
-     {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "30"}, {"SHOULDER_DIA", "8"}, {"THREAD_LENGTH", "10"}, {"HEAD_DIA", "12"},
-      {"HEAD_THK", "5"}, {"THREAD_PITCH", "1"}},
-     {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "1"}, {"SHOULDER_DIA", "0.3125"}, {"THREAD_LENGTH", "0.375"},
-      {"HEAD_DIA", "0.5"}, {"HEAD_THK", "0.1875"}, {"THREAD_PITCH", "0.05"}},
-     "", {}, {}, ""},
-    {"cooling", "pipe_plug", "COOL_PLUG", {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}}, {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
+    {"screw",
+     "shoulder_screw",
+     "SHOULDER_SCREW",
+     {{"SCREW_DIA", "6"},
+      {"SCREW_LENGTH", "30"},
+      {"SHOULDER_DIA", "8"},
+      {"THREAD_LENGTH", "10"},
+      {"HEAD_DIA", "12"},
+      {"HEAD_THK", "5"},
+      {"THREAD_PITCH", "1"}},
+     {{"SCREW_DIA", "0.25"},
+      {"SCREW_LENGTH", "1"},
+      {"SHOULDER_DIA", "0.3125"},
+      {"THREAD_LENGTH", "0.375"},
+      {"HEAD_DIA", "0.5"},
+      {"HEAD_THK", "0.1875"},
+      {"THREAD_PITCH", "0.05"}},
+     "",
+     {},
+     {},
+     ""},
+    {"cooling",
+     "pipe_plug",
+     "COOL_PLUG",
+     {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}},
+     {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
     // The baffle's length (MAX_LENGTH, from the catalog length until it is cut to the parting
     // surface) and its two diameters drive a body hanging down from its origin.
-    {"cooling", "cool_baffle", "COOL_BAFFLE",
-     {{"BAFFLE_WIDTH", "10"}, {"BAFFLE_THK", "1.5"}, {"BAFFLE_LENGTH", "100"}, {"MAX_LENGTH", "BAFFLE_LENGTH"},
-      {"HOLE_1_DIA", "BAFFLE_WIDTH"}, {"HOLE_2_DIA", "BAFFLE_WIDTH"}},
-     {{"BAFFLE_WIDTH", "0.375"}, {"BAFFLE_THK", "0.0625"}, {"BAFFLE_LENGTH", "4"}, {"MAX_LENGTH", "BAFFLE_LENGTH"},
-      {"HOLE_1_DIA", "BAFFLE_WIDTH"}, {"HOLE_2_DIA", "BAFFLE_WIDTH"}}},
+    {"cooling",
+     "cool_baffle",
+     "COOL_BAFFLE",
+     {{"BAFFLE_WIDTH", "10"},
+      {"BAFFLE_THK", "1.5"},
+      {"BAFFLE_LENGTH", "100"},
+      {"MAX_LENGTH", "BAFFLE_LENGTH"},
+      {"HOLE_1_DIA", "BAFFLE_WIDTH"},
+      {"HOLE_2_DIA", "BAFFLE_WIDTH"}},
+     {{"BAFFLE_WIDTH", "0.375"},
+      {"BAFFLE_THK", "0.0625"},
+      {"BAFFLE_LENGTH", "4"},
+      {"MAX_LENGTH", "BAFFLE_LENGTH"},
+      {"HOLE_1_DIA", "BAFFLE_WIDTH"},
+      {"HOLE_2_DIA", "BAFFLE_WIDTH"}}},
     // A screw delivered with its washer: the washer is a related part with a data sheet of its own.
-    {"screw", "washer", "WASHER",
+    {"screw",
+     "washer",
+     "WASHER",
      {{"WASHER_D", "6.4"}, {"WASHER_OD", "12"}, {"WASHER_THK", "1.6"}},
-     {{"WASHER_D", "0.265"}, {"WASHER_OD", "0.5"}, {"WASHER_THK", "0.0625"}}, "SHCS_WASHER", {}, {}, {},
-     "Washers*Plain Washer*", "washer_dwg.prt"},
-    {"screw", "shcs_washer", "SHCS_WASHER",
-     {{"SCREW_DIA", "6"}, {"SCREW_LENGTH", "20"}, {"HEAD_DIA", "10"}, {"HEAD_THK", "6"}, {"THREAD_PITCH", "1"}},
-     {{"SCREW_DIA", "0.25"}, {"SCREW_LENGTH", "0.75"}, {"HEAD_DIA", "0.375"}, {"HEAD_THK", "0.25"}, {"THREAD_PITCH", "0.05"}},
-     "", {"washer"}},
+     {{"WASHER_D", "0.265"}, {"WASHER_OD", "0.5"}, {"WASHER_THK", "0.0625"}},
+     "SHCS_WASHER",
+     {},
+     {},
+     {},
+     "Washers*Plain Washer*",
+     "washer_dwg.prt"},
+    {"screw",
+     "shcs_washer",
+     "SHCS_WASHER",
+     {{"SCREW_DIA", "6"},
+      {"SCREW_LENGTH", "20"},
+      {"HEAD_DIA", "10"},
+      {"HEAD_THK", "6"},
+      {"THREAD_PITCH", "1"}},
+     {{"SCREW_DIA", "0.25"},
+      {"SCREW_LENGTH", "0.75"},
+      {"HEAD_DIA", "0.375"},
+      {"HEAD_THK", "0.25"},
+      {"THREAD_PITCH", "0.05"}},
+     "",
+     {"washer"}},
     // A round insert group of the die application: a punch body of its own and one insert, whose
     // bodies get false-body attributes from the group's data sheet.
-    {"insert", "round_insert", "ROUND_INSERT", {{"INSERT_D", "10"}, {"INSERT_H", "20"}},
-     {{"INSERT_D", "0.375"}, {"INSERT_H", "0.75"}}, "SVX_ROUND_INSERT", {}, "INSERT_BODY", "stamvex"},
-    {"insert", "insert_group", "INSERT_GROUP", {{"GROUP_D", "10"}, {"GROUP_H", "20"}},
-     {{"GROUP_D", "0.375"}, {"GROUP_H", "0.75"}}, "", {"round_insert"}, "PUNCH_BODY", "stamvex"},
+    {"insert",
+     "round_insert",
+     "ROUND_INSERT",
+     {{"INSERT_D", "10"}, {"INSERT_H", "20"}},
+     {{"INSERT_D", "0.375"}, {"INSERT_H", "0.75"}},
+     "SVX_ROUND_INSERT",
+     {},
+     "INSERT_BODY",
+     "stamvex"},
+    {"insert",
+     "insert_group",
+     "INSERT_GROUP",
+     {{"GROUP_D", "10"}, {"GROUP_H", "20"}},
+     {{"GROUP_D", "0.375"}, {"GROUP_H", "0.75"}},
+     "",
+     {"round_insert"},
+     "PUNCH_BODY",
+     "stamvex"},
 };
 
 // One cylinder of a model's bodies: standing on z = 0, up (+Z) or down (-Z), its sizes expression
@@ -128,11 +221,13 @@ Bodies bodies_of(const std::string& file, bool metric) {
     if (file == "shcs" || file == "shcs_washer")
         return metric ? Bodies{{{-1, "SCREW_LENGTH", "SCREW_DIA"}, {1, "HEAD_THK", "HEAD_DIA"}},
                                {{-1, "SCREW_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
-                                {-1, "max(SCREW_LENGTH/2,SCREW_LENGTH-1.5*SCREW_DIA)", "SCREW_DIA+0.5", "KQ_HOLE_SHCS_CLR"},
+                                {-1, "max(SCREW_LENGTH/2,SCREW_LENGTH-1.5*SCREW_DIA)", "SCREW_DIA+0.5",
+                                 "KQ_HOLE_SHCS_CLR"},
                                 {1, "HEAD_THK+0.5", "HEAD_DIA+1"}}}
                       : Bodies{{{-1, "SCREW_LENGTH", "SCREW_DIA"}, {1, "HEAD_THK", "HEAD_DIA"}},
                                {{-1, "SCREW_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
-                                {-1, "max(SCREW_LENGTH/2,SCREW_LENGTH-1.5*SCREW_DIA)", "SCREW_DIA+0.02", "KQ_HOLE_SHCS_CLR"},
+                                {-1, "max(SCREW_LENGTH/2,SCREW_LENGTH-1.5*SCREW_DIA)", "SCREW_DIA+0.02",
+                                 "KQ_HOLE_SHCS_CLR"},
                                 {1, "HEAD_THK+0.02", "HEAD_DIA+0.04"}}};
     if (file == "shoulder_screw")
         return metric ? Bodies{{{-1, "SCREW_LENGTH+THREAD_LENGTH", "SCREW_DIA"},
@@ -215,7 +310,8 @@ int write_model(const std::string& path, const std::string& tree, int units, con
     if (!m.registered.empty() && tree == "cavora") {
         // The mold tree's catalogs are named after the model folders: ORTZ_SCREW, ORTZ_SCREW_IN.
         std::string catalog = "ORTZ_";
-        for (char c : m.folder) catalog += char(std::toupper(static_cast<unsigned char>(c)));
+        for (char c : m.folder)
+            catalog += char(std::toupper(static_cast<unsigned char>(c)));
         if (units != QX_PART_UNITS_MM) catalog += "_IN";
         QX_ATTR_assign_string(part, "ZB_STD_DIM", (catalog + "*" + m.registered).c_str());
     }
@@ -254,8 +350,8 @@ int write_model(const std::string& path, const std::string& tree, int units, con
         loaded.push_back(child_part);
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        if (int rc = QX_ASSEM_add_part_to_assembly(part, (child + ".prt").c_str(), "", "", origin, axes, -1, &instance,
-                                                   nullptr))
+        if (int rc = QX_ASSEM_add_part_to_assembly(part, (child + ".prt").c_str(), "", "", origin, axes, -1,
+                                                   &instance, nullptr))
             return rc;
         // The components show in both sets of the assembly (each with its own sets).
         for (tag_t set : {true_set, false_set})
@@ -263,7 +359,8 @@ int write_model(const std::string& path, const std::string& tree, int units, con
     }
     int rc = QX_PART_save(part);
     QX_PART_close(part, 0);
-    for (tag_t child_part : loaded) QX_PART_close(child_part, 0);
+    for (tag_t child_part : loaded)
+        QX_PART_close(child_part, 0);
     return rc;
 }
 
@@ -276,8 +373,8 @@ int write_drawing_part(const std::string& model_path, int units, const Model& m)
     if (int rc = QX_PART_new((folder + m.drawing).c_str(), units, &part)) return rc;
     double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     tag_t instance = NULL_TAG;
-    if (int rc = QX_ASSEM_add_part_to_assembly(part, (m.file + ".prt").c_str(), "", "", origin, axes, -1, &instance,
-                                               nullptr))
+    if (int rc = QX_ASSEM_add_part_to_assembly(part, (m.file + ".prt").c_str(), "", "", origin, axes, -1,
+                                               &instance, nullptr))
         return rc;
     int rc = QX_PART_save(part);
     QX_PART_close(part, 0);
@@ -362,8 +459,10 @@ int main(int argc, char** argv) {
             if (!m.only_tree.empty() && m.only_tree != tree) continue;
             for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
                 std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
-                std::string path = data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";
-                if (int rc = write_model(path, tree, units, m, units == QX_PART_UNITS_MM ? m.metric : m.english)) {
+                std::string path =
+                    data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";
+                if (int rc =
+                        write_model(path, tree, units, m, units == QX_PART_UNITS_MM ? m.metric : m.english)) {
                     std::fprintf(stderr, "stdpartgen: %s: host code %d\n", path.c_str(), rc);
                     ++failures;
                 } else if (!m.drawing.empty()) {

@@ -59,7 +59,8 @@ ortzshare::Sheet read_tsv(const fs::path& file, const std::string& name) {
 
 fs::file_time_type newest(const fs::path& dir) {
     fs::file_time_type t = fs::last_write_time(dir);
-    for (const auto& e : fs::directory_iterator(dir)) t = std::max(t, fs::last_write_time(e.path()));
+    for (const auto& e : fs::directory_iterator(dir))
+        t = std::max(t, fs::last_write_time(e.path()));
     return t;
 }
 
@@ -77,7 +78,8 @@ bool build_workbook(const fs::path& source, const fs::path& target) {
     for (const std::string& n : names)
         if (std::find(order.begin(), order.end(), n) == order.end()) order.push_back(n);
     ortzshare::Workbook book;
-    for (const std::string& n : order) book.sheets.push_back(read_tsv(source / (n + ".tsv"), n));
+    for (const std::string& n : order)
+        book.sheets.push_back(read_tsv(source / (n + ".tsv"), n));
     std::string why;
     if (!ortzshare::save_workbook(target.string(), book, &why)) {
         std::cerr << "xlsbuild: " << source.string() << ": " << why << "\n";

@@ -91,7 +91,8 @@ public:
             throw Standard_TypeMismatch("NCollection_AliasedArray::Assign(), arrays have different stride");
         }
         if (mySize != theOther.mySize) {
-            throw Standard_DimensionMismatch("NCollection_AliasedArray::Assign(), arrays have different size");
+            throw Standard_DimensionMismatch(
+                "NCollection_AliasedArray::Assign(), arrays have different size");
         }
         if (myData != NULL) {
             std::memcpy(myData, theOther.myData, SizeBytes());

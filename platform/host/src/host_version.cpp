@@ -1,4 +1,6 @@
 // Version of the host stand-in.
 #include "qx/host.h"
 
-extern "C" const char* QX_HOST_ask_version(void) { return "qxhost 1.0"; }
+extern "C" const char* QX_HOST_ask_version(void) {
+    return "qxhost 1.0";
+}

@@ -25,7 +25,9 @@ struct ParamTextStore {
     std::map<tag_t, int> begins, ends, parent_loads;
 };
 
-ParamTextStore& param_text_store() { return qx::state<ParamTextStore>(); }
+ParamTextStore& param_text_store() {
+    return qx::state<ParamTextStore>();
+}
 
 // The cache objects hand out stable addresses; their state lives in the store.
 std::map<tag_t, std::unique_ptr<OKV::Annot::ParametricText::ReferenceCache>>& caches() {
@@ -52,7 +54,8 @@ extern "C" int QX_ZELK_load_parents(tag_t part, int option, int* n, tag_t** pare
         const qx::ExpressionRecord* rec = qx::find_expression(exp);
         if (rec == nullptr || !rec->interpart) continue;
         for (const qx::expr::Reference& ref : rec->formula->refs) {
-            if (ref.interpart && std::find(names.begin(), names.end(), ref.part) == names.end()) names.push_back(ref.part);
+            if (ref.interpart && std::find(names.begin(), names.end(), ref.part) == names.end())
+                names.push_back(ref.part);
         }
     }
     std::vector<tag_t> found;
@@ -72,7 +75,8 @@ extern "C" int QX_ZELK_load_parents(tag_t part, int option, int* n, tag_t** pare
         }
         if (rc == 0 && parent != NULL_TAG && option == 2) {
             int state = 0;
-            if (QX_PART_ask_load_state(parent, &state) == 0 && state != QX_PART_FULLY_LOADED) rc = QX_PART_load_fully(parent);
+            if (QX_PART_ask_load_state(parent, &state) == 0 && state != QX_PART_FULLY_LOADED)
+                rc = QX_PART_load_fully(parent);
         }
         if (parent == part) continue;
         found.push_back(rc == 0 ? parent : NULL_TAG);
@@ -81,7 +85,8 @@ extern "C" int QX_ZELK_load_parents(tag_t part, int option, int* n, tag_t** pare
     if (work != NULL_TAG && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
     if (display != NULL_TAG && QX_PART_ask_display_part() != display) PART_set_displayed_part(display);
     if (found.empty()) return 0;
-    *parents = static_cast<tag_t*>(QX_allocate_memory(static_cast<int>(sizeof(tag_t) * found.size()), nullptr));
+    *parents =
+        static_cast<tag_t*>(QX_allocate_memory(static_cast<int>(sizeof(tag_t) * found.size()), nullptr));
     *statuses = static_cast<int*>(QX_allocate_memory(static_cast<int>(sizeof(int) * codes.size()), nullptr));
     std::copy(found.begin(), found.end(), *parents);
     std::copy(codes.begin(), codes.end(), *statuses);

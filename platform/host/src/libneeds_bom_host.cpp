@@ -5,8 +5,8 @@
 #include "model/faults.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
-#include "qx/draw.h"
 #include "qx/drafting.h"
+#include "qx/draw.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
 #include "qx/session.h"
@@ -31,7 +31,8 @@ std::string string_attribute(tag_t object, const char* title, bool* found) {
 extern "C" int QX_KQ_ask_default_drawing_params(char name[31], double size[2], double scales[2], int* units,
                                                 int* projection) {
     QX_CHECK_FAIL("QX_KQ_ask_default_drawing_params");
-    if (name == nullptr || size == nullptr || scales == nullptr || units == nullptr || projection == nullptr) {
+    if (name == nullptr || size == nullptr || scales == nullptr || units == nullptr ||
+        projection == nullptr) {
         return QX_ERR_bad_argument;
     }
     int part_units = QX_PART_UNITS_MM;
@@ -53,10 +54,12 @@ extern "C" int QX_KQ_ask_default_drawing_params(char name[31], double size[2], d
     return 0;
 }
 
-extern "C" int QX_KQ_create_drawing_with_params(const char* name, const double size[2], const double scales[2],
-                                                int units, int projection, tag_t* drawing) {
+extern "C" int QX_KQ_create_drawing_with_params(const char* name, const double size[2],
+                                                const double scales[2], int units, int projection,
+                                                tag_t* drawing) {
     QX_CHECK_FAIL("QX_KQ_create_drawing_with_params");
-    if (name == nullptr || size == nullptr || scales == nullptr || drawing == nullptr) return QX_ERR_bad_argument;
+    if (name == nullptr || size == nullptr || scales == nullptr || drawing == nullptr)
+        return QX_ERR_bad_argument;
     QX_DRAW_info_t info{};
     info.size_state = 2;
     info.custom_size[0] = size[0];

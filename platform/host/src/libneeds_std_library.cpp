@@ -29,7 +29,9 @@ struct StdCollectionStore {
     std::map<int, std::vector<StdLibrary>> libraries;
 };
 
-StdCollectionStore& collection_store() { return qx::state<StdCollectionStore>(); }
+StdCollectionStore& collection_store() {
+    return qx::state<StdCollectionStore>();
+}
 
 void copy_out(char* out, std::size_t size, const std::string& text) {
     if (out == nullptr) return;
@@ -40,14 +42,19 @@ void copy_out(char* out, std::size_t size, const std::string& text) {
 
 StdLibrary* library(int application, int index) {
     auto it = collection_store().libraries.find(application);
-    if (it == collection_store().libraries.end() || index < 0 || index >= static_cast<int>(it->second.size())) return nullptr;
+    if (it == collection_store().libraries.end() || index < 0 || index >= static_cast<int>(it->second.size()))
+        return nullptr;
     return &it->second[static_cast<std::size_t>(index)];
 }
 
 } // namespace
 
-extern "C" int KRUNAVStandardPartPostProcessFun(void*) { return 0; }
-extern "C" int KRUNAVStandardPartPreFilterFun(void*) { return 0; }
+extern "C" int KRUNAVStandardPartPostProcessFun(void*) {
+    return 0;
+}
+extern "C" int KRUNAVStandardPartPreFilterFun(void*) {
+    return 0;
+}
 
 extern "C" int QX_TOOLING_ask_std_collection(int* present) {
     QX_CHECK_FAIL("QX_TOOLING_ask_std_collection");
@@ -78,8 +85,8 @@ extern "C" int QX_TOOLING_set_std_hooks(QX_TOOLING_std_hook_f post_process, QX_T
     return 0;
 }
 
-extern "C" int QX_TOOLING_ask_std_hooks(QX_TOOLING_std_hook_f* post_process, QX_TOOLING_std_hook_f* pre_filter,
-                                        char* entry) {
+extern "C" int QX_TOOLING_ask_std_hooks(QX_TOOLING_std_hook_f* post_process,
+                                        QX_TOOLING_std_hook_f* pre_filter, char* entry) {
     QX_CHECK_FAIL("QX_TOOLING_ask_std_hooks");
     if (post_process) *post_process = collection_store().post_process;
     if (pre_filter) *pre_filter = collection_store().pre_filter;
@@ -109,7 +116,8 @@ extern "C" int QX_TOOLING_ask_std_library_count(int application, int* count) {
     return 0;
 }
 
-extern "C" int QX_TOOLING_set_std_library_hooks(int application, int index, QX_TOOLING_std_hook_f post_process,
+extern "C" int QX_TOOLING_set_std_library_hooks(int application, int index,
+                                                QX_TOOLING_std_hook_f post_process,
                                                 QX_TOOLING_std_hook_f pre_filter, const char* entry) {
     QX_CHECK_FAIL("QX_TOOLING_set_std_library_hooks");
     StdLibrary* lib = library(application, index);
@@ -120,7 +128,8 @@ extern "C" int QX_TOOLING_set_std_library_hooks(int application, int index, QX_T
     return 0;
 }
 
-extern "C" int QX_TOOLING_ask_std_library_hooks(int application, int index, QX_TOOLING_std_hook_f* post_process,
+extern "C" int QX_TOOLING_ask_std_library_hooks(int application, int index,
+                                                QX_TOOLING_std_hook_f* post_process,
                                                 QX_TOOLING_std_hook_f* pre_filter, char* entry) {
     QX_CHECK_FAIL("QX_TOOLING_ask_std_library_hooks");
     StdLibrary* lib = library(application, index);
@@ -136,4 +145,6 @@ extern "C" int QX_TEST_add_std_library(int application, const char* name) {
     return 0;
 }
 
-extern "C" void QX_TEST_set_std_collection_present(int present) { collection_store().absent = present == 0; }
+extern "C" void QX_TEST_set_std_collection_present(int present) {
+    collection_store().absent = present == 0;
+}

@@ -21,7 +21,7 @@ struct Tracking {
     int bad_frees = 0;
 };
 Tracking& tracking() {
-    static Tracking* t = new Tracking();   // outlives every static destructor that may free
+    static Tracking* t = new Tracking(); // outlives every static destructor that may free
     return *t;
 }
 // Blocks and string arrays come from the same allocator: a string array the library built from
@@ -48,14 +48,14 @@ void* host_realloc(void* data, size_t nbytes, int family) {
     std::lock_guard<std::mutex> guard(t.lock);
     auto it = t.blocks.find(data);
     if (it == t.blocks.end()) {
-        ++t.bad_frees;   // not a host block: nothing is done with it
+        ++t.bad_frees; // not a host block: nothing is done with it
         return nullptr;
     }
     if (!compatible(it->second.family, family)) ++t.bad_frees;
     size_t old_size = it->second.size;
     int old_family = it->second.family;
     void* grown = std::realloc(data, nbytes == 0 ? 1 : nbytes);
-    if (grown == nullptr) return nullptr;   // the old block stays as it was
+    if (grown == nullptr) return nullptr; // the old block stays as it was
     if (nbytes > old_size) std::memset(static_cast<char*>(grown) + old_size, 0, nbytes - old_size);
     t.blocks.erase(it);
     t.blocks[grown] = {old_family, nbytes};
@@ -96,7 +96,8 @@ char* host_strdup(const char* text) {
 }
 
 char** host_string_array(const char* const* texts, int n) {
-    char** array = static_cast<char**>(host_alloc(sizeof(char*) * size_t(n > 0 ? n : 1), QX_MEM_STRING_ARRAY));
+    char** array =
+        static_cast<char**>(host_alloc(sizeof(char*) * size_t(n > 0 ? n : 1), QX_MEM_STRING_ARRAY));
     if (array == nullptr) return nullptr;
     for (int i = 0; i < n; ++i) {
         const char* text = texts[i] != nullptr ? texts[i] : "";
@@ -135,11 +136,14 @@ extern "C" void* QX_reallocate_memory(void* data, unsigned int nbytes, int* erro
     return grown;
 }
 
-extern "C" void QX_free(void* data) { qx::host_free(data, QX_MEM_BLOCK); }
+extern "C" void QX_free(void* data) {
+    qx::host_free(data, QX_MEM_BLOCK);
+}
 
 extern "C" void QX_free_string_array(int n, char** strings) {
     if (strings == nullptr) return;
-    for (int i = 0; i < n; ++i) qx::host_free(strings[i], QX_MEM_STRING_ARRAY);
+    for (int i = 0; i < n; ++i)
+        qx::host_free(strings[i], QX_MEM_STRING_ARRAY);
     qx::host_free(strings, QX_MEM_STRING_ARRAY);
 }
 
@@ -148,7 +152,9 @@ extern "C" void* SM_alloc(size_t nbytes) {
     if (qx::injected_failure("SM_alloc") != 0) return nullptr;
     return qx::host_alloc(nbytes, QX_MEM_SM);
 }
-extern "C" void SM_free(void* data) { qx::host_free(data, QX_MEM_SM); }
+extern "C" void SM_free(void* data) {
+    qx::host_free(data, QX_MEM_SM);
+}
 
 extern "C" int QX_MEM_ask_live_blocks(void) {
     auto& t = qx::tracking();

@@ -1,8 +1,8 @@
 // The hole report's text functions: identifiers, numbers, and the rows of a report table.
 #include "quellor/quellor.h"
 
-#include "qx/memory.h"
 #include "qx/drafting.h"
+#include "qx/memory.h"
 
 extern "C" int UI_KQ_HR_get_hole_id_text(int reserved, int hole_number, int hole_count,
                                          const KQ_HT_hole_prefs_t* prefs, char text[133]) {
@@ -29,9 +29,10 @@ extern "C" int UI_KQ_HR_get_cell_text(tag_t cell, int category, int category2, i
     return QX_KQ_HR_category_header_text(category, hole_count, info, prefs, text);
 }
 
-extern "C" int UI_KQ_HR_create_header_row_for_category(int row_index, int category, int category2, int hole_count,
-                                                       const KQ_HT_hole_category_info_t* info, tag_t drawing,
-                                                       const KQ_HT_hole_prefs_t* prefs, tag_t table, tag_t* row) {
+extern "C" int UI_KQ_HR_create_header_row_for_category(int row_index, int category, int category2,
+                                                       int hole_count, const KQ_HT_hole_category_info_t* info,
+                                                       tag_t drawing, const KQ_HT_hole_prefs_t* prefs,
+                                                       tag_t table, tag_t* row) {
     (void)category2;
     (void)drawing;
     if (row == nullptr) return QX_DRAFT_ERR_BAD_ARGUMENT;
@@ -49,6 +50,6 @@ extern "C" int UI_KQ_HR_create_header_row_for_category(int row_index, int catego
     if (rc == 0 && cells > 0) rc = QX_TABNOT_set_cell_text(first, text);
     QX_free(text);
     if (rc == 0) *row = made;
-    if (rc != 0 && made != 0) QX_TABNOT_remove_row(made);   // no half-made header row stays behind
+    if (rc != 0 && made != 0) QX_TABNOT_remove_row(made); // no half-made header row stays behind
     return rc;
 }

@@ -148,7 +148,8 @@ void collect(const std::string& spec, std::vector<std::string>& out) {
 }
 
 void remove_copies(const std::vector<std::string>& copies) {
-    for (const std::string& copy : copies) QX_FILE_delete(copy.c_str(), QX_FILE_TYPE_OTHER);
+    for (const std::string& copy : copies)
+        QX_FILE_delete(copy.c_str(), QX_FILE_TYPE_OTHER);
 }
 
 int copy_file(const std::string& from, const std::string& to, bool replace) {
@@ -195,7 +196,8 @@ class ScratchFolder {
 public:
     ScratchFolder() {
         std::error_code ec;
-        std::string pattern = (std::filesystem::temp_directory_path(ec) / "ortzshare-install-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path(ec) / "ortzshare-install-XXXXXX").string();
         if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     }
     ~ScratchFolder() {
@@ -235,7 +237,8 @@ int install_into_manager(int method, const char* file, int rename_dialog, char* 
     zb_ask_project_path(nullptr, project_name);
     std::string target;
     if (method == ORTZSHARE_INSTALL_RENAME) {
-        std::string proposal = project_name[0] ? std::string(project_name) + "_" + source_number : source_number;
+        std::string proposal =
+            project_name[0] ? std::string(project_name) + "_" + source_number : source_number;
         if (rename_dialog) {
             char text[QX_FSPEC_BUFSIZE] = "";
             ortzshare::copy_bounded(text, sizeof text, proposal);
@@ -495,7 +498,8 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
         return install_into_manager(method, file, rename_dialog, installed);
     if (!file || !installed || !is_file(file)) return -1;
     // Only part files are installed as parts: whatever else a library row names stays where it is.
-    if (!is_part_file(file)) return refused(std::string(file) + " is not a part file; nothing was installed.");
+    if (!is_part_file(file))
+        return refused(std::string(file) + " is not a part file; nothing was installed.");
 
     char project_folder[QX_FSPEC_BUFSIZE] = "", project_name[QX_FSPEC_BUFSIZE] = "";
     if (zb_is_in_vork()) {
@@ -524,7 +528,8 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
                 response != QX_UI_OK)
                 return -1;
             if (!plain_file_name(text))
-                return refused(std::string("\"") + text + "\" is not a part name: it may not name a folder, " +
+                return refused(std::string("\"") + text +
+                               "\" is not a part name: it may not name a folder, " +
                                "nor hold < > : \" / \\ | ? * or end with a blank or a dot.");
             // A typed name is taken as it stands: one that is taken already is refused.
             target_name = std::string(text) + ".prt";
@@ -551,8 +556,7 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
     std::vector<std::pair<std::string, std::string>> renamed; // child file name, its name in the project
     std::vector<std::string> copies;
     for (std::size_t i = 1; i < files.size(); ++i)
-        if (!is_part_file(files[i]))
-            return refused(files[i] + " is not a part file; nothing was installed.");
+        if (!is_part_file(files[i])) return refused(files[i] + " is not a part file; nothing was installed.");
     for (std::size_t i = 1; i < files.size(); ++i) {
         std::string folder, name;
         split(files[i], folder, name);

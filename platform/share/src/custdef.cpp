@@ -3,8 +3,8 @@
 
 #include "qx/environment.h"
 
-extern "C" int ORTZSHARE_get_customer_default(int /*application*/, const char* key, int /*reserved*/, int type,
-                                              void* out) {
+extern "C" int ORTZSHARE_get_customer_default(int /*application*/, const char* key, int /*reserved*/,
+                                              int type, void* out) {
     if (!key || !out) return -1;
     if (type != ORTZSHARE_CD_TEXT && type != ORTZSHARE_CD_INT && type != ORTZSHARE_CD_COLOUR &&
         type != ORTZSHARE_CD_LOGICAL && type != ORTZSHARE_CD_DOUBLE && type != ORTZSHARE_CD_LIST)

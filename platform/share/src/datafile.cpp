@@ -14,10 +14,13 @@ namespace {
 const char* tree_variable(int application) {
     switch (application) {
     case 1:
-    case 4: return "CAVORA_DIR";
+    case 4:
+        return "CAVORA_DIR";
     case 2:
-    case 3: return "STAMVEX_DIR";
-    default: return nullptr;
+    case 3:
+        return "STAMVEX_DIR";
+    default:
+        return nullptr;
     }
 }
 
@@ -54,7 +57,8 @@ int lookup(int application, std::string relative, char* path) {
     path[0] = '\0';
     const char* variable = tree_variable(application);
     char* root = nullptr;
-    if (!variable || QX_ENV_translate_variable(variable, &root) != 0 || !root || !*root) return ORTZSHARE_ERR_NO_TREE;
+    if (!variable || QX_ENV_translate_variable(variable, &root) != 0 || !root || !*root)
+        return ORTZSHARE_ERR_NO_TREE;
 
     std::string sheet;
     size_t sep = relative.find("::");
@@ -62,7 +66,8 @@ int lookup(int application, std::string relative, char* path) {
         sheet = relative.substr(sep);
         relative.erase(sep);
     }
-    while (!relative.empty() && (relative[0] == '/' || relative[0] == '\\')) relative.erase(0, 1);
+    while (!relative.empty() && (relative[0] == '/' || relative[0] == '\\'))
+        relative.erase(0, 1);
     if (!stays_inside(relative)) return ORTZSHARE_ERR_OUTSIDE;
     if (relative.size() >= 4 && strcasecmp(relative.c_str() + relative.size() - 4, ".xs4") == 0)
         relative.replace(relative.size() - 4, 4, ".xls");
@@ -102,6 +107,7 @@ extern "C" int ORTZSHARE_ask_mold_fspec1(int application, const char* folder, co
     return ORTZSHARE_ask_mold_fspec0(application, folder, file, path);
 }
 
-extern "C" int ORTZSHARE_ask_mold_data_fspec(int application, const char* folder, const char* file, char* path) {
+extern "C" int ORTZSHARE_ask_mold_data_fspec(int application, const char* folder, const char* file,
+                                             char* path) {
     return ORTZSHARE_ask_mold_fspec0(application, folder, file, path);
 }

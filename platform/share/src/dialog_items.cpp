@@ -43,16 +43,20 @@ int item_kind(int dialog, const char* item, int& kind) {
 int entries_of(int dialog, const char* item, std::vector<std::string>& out) {
     QX_STYLER_item_value_type_t v = record(item, QX_STYLER_SUBITEM_VALUES);
     if (int rc = QX_STYLER_ask_value(dialog, &v)) return rc;
-    for (int i = 0; i < v.count; ++i) out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+    for (int i = 0; i < v.count; ++i)
+        out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
     QX_STYLER_free_value(&v);
     return 0;
 }
 
 bool is_choice(int kind) {
-    return kind == QX_STYLER_OPTION_MENU_ITEM || kind == QX_STYLER_RADIO_BOX_ITEM || kind == QX_STYLER_BUTTON_ROW_ITEM;
+    return kind == QX_STYLER_OPTION_MENU_ITEM || kind == QX_STYLER_RADIO_BOX_ITEM ||
+           kind == QX_STYLER_BUTTON_ROW_ITEM;
 }
 
-bool is_list(int kind) { return kind == QX_STYLER_SINGLE_LIST_ITEM || kind == QX_STYLER_MULTI_LIST_ITEM; }
+bool is_list(int kind) {
+    return kind == QX_STYLER_SINGLE_LIST_ITEM || kind == QX_STYLER_MULTI_LIST_ITEM;
+}
 
 } // namespace
 

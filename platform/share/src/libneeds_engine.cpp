@@ -28,7 +28,9 @@ tag_t prototype(tag_t part) {
     return part;
 }
 
-std::string index_class_name(int index) { return "ZB_UDO_" + std::to_string(index); }
+std::string index_class_name(int index) {
+    return "ZB_UDO_" + std::to_string(index);
+}
 
 } // namespace
 
@@ -77,8 +79,12 @@ extern "C" int zb_ask_attr_part(const char* title, char* part_name, char* value)
     return 0;
 }
 
-extern "C" unsigned int KQ_UDO_get_lock_exp_class(void) { return class_of("KQ_LOCK_EXP"); }
-extern "C" unsigned int SVX_UDO_get_lock_exp_class(void) { return class_of("SVX_LOCK_EXP"); }
+extern "C" unsigned int KQ_UDO_get_lock_exp_class(void) {
+    return class_of("KQ_LOCK_EXP");
+}
+extern "C" unsigned int SVX_UDO_get_lock_exp_class(void) {
+    return class_of("SVX_LOCK_EXP");
+}
 
 extern "C" tag_t ZB_UDO_ask_udo_tag(tag_t part, int index) {
     part = prototype(part);

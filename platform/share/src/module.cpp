@@ -16,9 +16,13 @@ extern "C" int KVLSHARE_get_wizard_type(void) {
     return TOOLING_get_wizard_type();
 }
 
-extern "C" int ORTZSHARE_module_start(int /*application*/) { return QX_SESSION_open(); }
+extern "C" int ORTZSHARE_module_start(int /*application*/) {
+    return QX_SESSION_open();
+}
 
-extern "C" int ORTZSHARE_module_end(void) { return QX_SESSION_close(); }
+extern "C" int ORTZSHARE_module_end(void) {
+    return QX_SESSION_close();
+}
 
 extern "C" int ORTZSHARE_ask_registry_value(const char* key, const char* name, char* value, int size) {
     return QX_REG_ask_value(key, name, value, size);

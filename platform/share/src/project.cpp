@@ -61,7 +61,9 @@ extern "C" int zb_set_undo(const char* name) {
     return mark;
 }
 
-extern "C" int zb_is_in_vork(void) { return managed() ? 1 : 0; }
+extern "C" int zb_is_in_vork(void) {
+    return managed() ? 1 : 0;
+}
 
 extern "C" int zb_get_vork_folder(char* folder) {
     if (!folder) return -1;
@@ -99,7 +101,8 @@ extern "C" int zb_encode_part_file_name(const char* name, char* encoded) {
     if (number.empty()) return -1;
     if (revision.empty()) {
         char last[QX_NAME_BUFSIZE] = "A";
-        if (QX_PDM_ask_last_revision(number.c_str(), last) != 0 || last[0] == '\0') last[0] = 'A', last[1] = '\0';
+        if (QX_PDM_ask_last_revision(number.c_str(), last) != 0 || last[0] == '\0')
+            last[0] = 'A', last[1] = '\0';
         revision.assign(last);
     }
     char out[QX_FSPEC_BUFSIZE] = "";
@@ -114,7 +117,9 @@ extern "C" int zb_ask_revision_prefix(char** prefix) {
     return 0;
 }
 
-extern "C" void zb_free_revision_prefix(char* prefix) { QX_free(prefix); }
+extern "C" void zb_free_revision_prefix(char* prefix) {
+    QX_free(prefix);
+}
 
 extern "C" int ORTZSHARE_is_customize_part_name_enabled(int application) {
     const char* key = nullptr;

@@ -26,7 +26,8 @@ bool is_file(const char* spec) {
 
 bool expression_value(tag_t part, const char* name, double& value) {
     tag_t exp = NULL_TAG;
-    return QX_EXP_ask_tag_of_name(part, name, &exp) == 0 && exp != NULL_TAG && QX_EXP_ask_value(exp, &value) == 0;
+    return QX_EXP_ask_tag_of_name(part, name, &exp) == 0 && exp != NULL_TAG &&
+           QX_EXP_ask_value(exp, &value) == 0;
 }
 
 std::string number_text(double value) {
@@ -47,8 +48,12 @@ struct Table {
 
 } // namespace
 
-extern "C" int ORTZSHARE_callback_session_open(void) { return QX_SESSION_open(); }
-extern "C" int ORTZSHARE_callback_session_close(void) { return QX_SESSION_close(); }
+extern "C" int ORTZSHARE_callback_session_open(void) {
+    return QX_SESSION_open();
+}
+extern "C" int ORTZSHARE_callback_session_close(void) {
+    return QX_SESSION_close();
+}
 
 extern "C" int ORTZSHARE_check_database(const char* folder, const char* file, const char* sheet) {
     if (!file || !*file) return -1;
@@ -66,13 +71,14 @@ extern "C" int ORTZSHARE_get_thread_parameters(int units, tag_t part, int given,
                                                QX_MODL_symb_thread_data_t* thread) {
     if (part == NULL_TAG || !thread) return -1;
     double diameter = 0, pitch = 0;
-    if (!expression_value(part, "SCREW_DIA", diameter) || !expression_value(part, "THREAD_PITCH", pitch)) return -1;
+    if (!expression_value(part, "SCREW_DIA", diameter) || !expression_value(part, "THREAD_PITCH", pitch))
+        return -1;
 
     int app = KVLSHARE_get_wizard_type();
     char path[ORTZSHARE_PATH_SIZE] = "";
     if (ORTZSHARE_ask_mold_fspec0(app, nullptr, "thread_standard_dat.xls", path) < 0) return -1;
-    if (!is_file(path) && (ORTZSHARE_ask_mold_fspec0(app, "/templates", "thread_standard_dat.xls", path) < 0 ||
-                           !is_file(path)))
+    if (!is_file(path) &&
+        (ORTZSHARE_ask_mold_fspec0(app, "/templates", "thread_standard_dat.xls", path) < 0 || !is_file(path)))
         return -1;
 
     std::string sheet = given && form && *form ? form : (units == 2 ? "Unified" : "Metric");

@@ -80,7 +80,8 @@ extern "C" int zb_add_str_list(char*** list, const char* text) {
 extern "C" void zb_free_str_list(char*** list) {
     if (!list || !*list) return;
     if (LastList* l = remembered(*list)) *l = {};
-    for (char** p = *list; *p; ++p) std::free(*p);
+    for (char** p = *list; *p; ++p)
+        std::free(*p);
     std::free(*list);
     *list = nullptr;
 }
@@ -99,7 +100,8 @@ extern "C" int zb_copy_str_list(char** list, char*** copy) {
 
 extern "C" int zb_str_list_count(char** list) {
     int n = 0;
-    while (list && list[n]) ++n;
+    while (list && list[n])
+        ++n;
     return n;
 }
 
@@ -145,7 +147,8 @@ extern "C" int zb_replace_sub_string(char* buffer, int size, const char* from, c
 extern "C" void zb_remove_space_string(char* text) {
     if (!text) return;
     size_t skip = 0;
-    while (text[skip] == ' ' || text[skip] == '\t') ++skip;
+    while (text[skip] == ' ' || text[skip] == '\t')
+        ++skip;
     if (skip) std::memmove(text, text + skip, std::strlen(text + skip) + 1);
 }
 

@@ -36,8 +36,9 @@ int QX_ASSEM_set_assem_options(const QX_ASSEM_options_t* options);
    layer -1 keeps the component's own layers. The component part is loaded when needed; what
    failed to load is in *status (may be NULL). */
 int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part_name, const char* refset_name,
-                                  const char* instance_name, const double origin[3], const double csys_matrix[6],
-                                  int layer, tag_t* instance, QX_PART_load_status_t* status);
+                                  const char* instance_name, const double origin[3],
+                                  const double csys_matrix[6], int layer, tag_t* instance,
+                                  QX_PART_load_status_t* status);
 /* Replaces the part of a component by another part file (loaded when needed). The instance and
    its occurrences stay; `instance_name` NULL or "" keeps the name; the reference set becomes
    `refset_name` ("" / NULL: whole part). */
@@ -51,9 +52,9 @@ int QX_ASSEM_reposition_instance(tag_t instance, const double origin[3], const d
 int QX_ASSEM_ask_instance_position(tag_t instance, double origin[3], double csys_matrix[9]);
 /* Part file name, reference set, instance name, origin, axes (9) and absolute transform of a
    part occurrence or an instance. */
-int QX_ASSEM_ask_component_data(tag_t component, char part_name[QX_FSPEC_BUFSIZE], char refset_name[QX_NAME_BUFSIZE],
-                                char instance_name[QX_NAME_BUFSIZE], double origin[3], double csys_matrix[9],
-                                double transform[4][4]);
+int QX_ASSEM_ask_component_data(tag_t component, char part_name[QX_FSPEC_BUFSIZE],
+                                char refset_name[QX_NAME_BUFSIZE], char instance_name[QX_NAME_BUFSIZE],
+                                double origin[3], double csys_matrix[9], double transform[4][4]);
 /* Component name of a part occurrence or an instance (up to 256 characters). */
 int QX_ASSEM_ask_component_name(tag_t component, char name[QX_FSPEC_BUFSIZE]);
 /* Absolute transform of an occurrence (identity for a root occurrence). */

@@ -11,11 +11,12 @@
 extern "C" {
 #endif
 
-#define QX_CSYS_ROOT_COORDS 1      /* absolute coordinates of the displayed part */
-#define QX_CSYS_WORK_COORDS 2      /* coordinates of the work part (through the work occurrence) */
-#define QX_CSYS_ROOT_WCS_COORDS 3  /* coordinates in the WCS */
-#define QX_CSYS_MODEL_COORDS 4     /* absolute coordinates of the model (the displayed part is the
-                                      root here, so the same as 1) */
+#define QX_CSYS_ROOT_COORDS 1     /* absolute coordinates of the displayed part */
+#define QX_CSYS_WORK_COORDS 2     /* coordinates of the work part (through the work occurrence) */
+#define QX_CSYS_ROOT_WCS_COORDS 3 /* coordinates in the WCS */
+#define QX_CSYS_MODEL_COORDS                                                                                 \
+    4 /* absolute coordinates of the model (the displayed part is the                                        \
+         root here, so the same as 1) */
 
 /* A matrix object in the work part; the rows are made orthonormal (refused when degenerate). */
 int QX_CSYS_create_matrix(const double matrix[9], tag_t* matrix_id);

@@ -47,10 +47,10 @@ typedef unsigned int tag_t;
 #define QX_DRAFT_ERR_NO_LIBRARY 960010   /* a run-time library that cannot be loaded */
 
 #include "qx/draw.h"
-#include "qx/view.h"
 #include "qx/drf.h"
+#include "qx/kq_hole.h"
 #include "qx/plist.h"
 #include "qx/tabnote.h"
-#include "qx/kq_hole.h"
+#include "qx/view.h"
 
 #endif

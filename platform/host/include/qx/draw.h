@@ -14,12 +14,12 @@ extern "C" {
 #endif
 
 typedef struct QX_DRAW_info_s {
-    int size_state;          /* 0 metric sheet size, 1 English sheet size, 2 custom size */
-    int size_code;           /* 0..4 metric A0..A4, 0..4 English A..E */
-    double custom_size[2];   /* height, width (size state 2; handed back for every size) */
+    int size_state;        /* 0 metric sheet size, 1 English sheet size, 2 custom size */
+    int size_code;         /* 0..4 metric A0..A4, 0..4 English A..E */
+    double custom_size[2]; /* height, width (size state 2; handed back for every size) */
     double drawing_scale;
-    int units;               /* 1 millimetres, 2 inches */
-    int projection_angle;    /* 1 first angle, 3 third angle */
+    int units;            /* 1 millimetres, 2 inches */
+    int projection_angle; /* 1 first angle, 3 third angle */
 } QX_DRAW_info_t;
 
 /* Drawings of a part. A new drawing gets a sheet view and becomes the current drawing. */
@@ -59,8 +59,8 @@ int QX_DRAW_ask_default_params(char name[31], double size[2], double scale[2], i
    else is the call's own default. */
 int QX_DRAW_set_default_params(const char* name, const double size[2], const double scale[2], int units,
                                int projection);
-int QX_DRAW_create_drawing_with_params(const char* name, const double size[2], const double scale[2], int units,
-                                       int projection, tag_t* drawing);
+int QX_DRAW_create_drawing_with_params(const char* name, const double size[2], const double scale[2],
+                                       int units, int projection, tag_t* drawing);
 /* Opens the displayed part's current drawing (layout option 1: its last layout). Fails with
    QX_DRAFT_ERR_NO_DRAWING when the part has none. */
 int QX_DRAW_open_current(int layout_option);
@@ -133,9 +133,9 @@ typedef struct QX_DRAW_sxline_point_s {
 } QX_DRAW_sxline_point_t;
 
 typedef struct QX_DRAW_sxline_sxsegs_s {
-    int segment_kind;                 /* 2 cut, 1 arrow, 3 bend */
-    QX_DRAW_sxline_point_t* point;    /* host memory, freed with QX_free */
-    void* reserved;                   /* null */
+    int segment_kind;              /* 2 cut, 1 arrow, 3 bend */
+    QX_DRAW_sxline_point_t* point; /* host memory, freed with QX_free */
+    void* reserved;                /* null */
 } QX_DRAW_sxline_sxsegs_t;
 
 /* Section views: the cut runs through the segment points of the parent view; the section view

@@ -18,7 +18,8 @@ extern "C" {
 #endif
 
 /* Notes (25/1). Lines are host strings (QX_free_string_array). */
-int QX_DRF_create_note(int num_lines, const char* const* lines, const double origin[3], int orientation, tag_t* note);
+int QX_DRF_create_note(int num_lines, const char* const* lines, const double origin[3], int orientation,
+                       tag_t* note);
 int QX_DRF_ask_note_text(tag_t note, int* num_lines, char*** lines);
 int QX_DRF_replace_note_text(tag_t note, int num_lines, const char* const* lines);
 int QX_DRF_ask_note_origin(tag_t note, double origin[3]);
@@ -49,7 +50,7 @@ typedef struct QX_DRF_leader_s {
     tag_t leader_view;
     tag_t leader_object;
     int num_points;
-    double* points;           /* num_points x 3 doubles, drawing coordinates */
+    double* points; /* num_points x 3 doubles, drawing coordinates */
 } QX_DRF_leader_t;
 
 typedef struct QX_DRF_id_symbol_info_s {
@@ -139,14 +140,16 @@ enum QX_DRF_pref_set_e {
 #define QX_DRF_HATCH_TOLERANCE 0
 #define QX_DRF_HATCH_DISTANCE 1
 #define QX_DRF_HATCH_ANGLE 2
-int QX_DRF_ask_preferences(tag_t part, int set, int ints[QX_DRF_PREF_INTS], double doubles[QX_DRF_PREF_DOUBLES]);
+int QX_DRF_ask_preferences(tag_t part, int set, int ints[QX_DRF_PREF_INTS],
+                           double doubles[QX_DRF_PREF_DOUBLES]);
 int QX_DRF_set_preferences(tag_t part, int set, const int ints[QX_DRF_PREF_INTS],
                            const double doubles[QX_DRF_PREF_DOUBLES]);
 /* The older build's three sets: 1 lettering, 2 symbols, 3 dimensions (the same values as the sets
    of those names, in their first 32 ints and 16 doubles). */
 #define QX_DRF_LEGACY_PREF_INTS 32
 #define QX_DRF_LEGACY_PREF_DOUBLES 16
-int QX_DRF_ask_legacy_preferences(int set, int ints[QX_DRF_LEGACY_PREF_INTS], double doubles[QX_DRF_LEGACY_PREF_DOUBLES]);
+int QX_DRF_ask_legacy_preferences(int set, int ints[QX_DRF_LEGACY_PREF_INTS],
+                                  double doubles[QX_DRF_LEGACY_PREF_DOUBLES]);
 int QX_DRF_set_legacy_preferences(int set, const int ints[QX_DRF_LEGACY_PREF_INTS],
                                   const double doubles[QX_DRF_LEGACY_PREF_DOUBLES]);
 

@@ -12,12 +12,12 @@ extern "C" {
 
 /* Host codes of this area. */
 enum QX_ENV_error_e {
-    QX_ERR_DEFAULT_NOT_FOUND = 700301,  /* no customer default of that name */
-    QX_ERR_DEFAULT_BAD_VALUE = 700302,  /* its text does not read as the type asked */
-    QX_ERR_REG_NOT_FOUND = 700303,      /* no registry value of that key and name */
-    QX_ERR_PROC_NOT_STARTED = 700304,   /* the program could not be started */
-    QX_ERR_PROC_FAILED = 700305,        /* the program ended with a non-zero status */
-    QX_ERR_PROC_BAD_NAME = 700306       /* empty or unusable program name */
+    QX_ERR_DEFAULT_NOT_FOUND = 700301, /* no customer default of that name */
+    QX_ERR_DEFAULT_BAD_VALUE = 700302, /* its text does not read as the type asked */
+    QX_ERR_REG_NOT_FOUND = 700303,     /* no registry value of that key and name */
+    QX_ERR_PROC_NOT_STARTED = 700304,  /* the program could not be started */
+    QX_ERR_PROC_FAILED = 700305,       /* the program ended with a non-zero status */
+    QX_ERR_PROC_BAD_NAME = 700306      /* empty or unusable program name */
 };
 
 /* ---- Environment variables -------------------------------------------------------------
@@ -34,12 +34,12 @@ int QX_ENV_set_variable(const char* name, const char* value);
    caller's preset in place when the key is missing (QX_ERR_DEFAULT_NOT_FOUND) or its text does
    not read as the type (QX_ERR_DEFAULT_BAD_VALUE). */
 enum QX_DEFAULT_type_e {
-    QX_DEFAULT_TEXT = 0,     /* char buffer, `size` bytes */
-    QX_DEFAULT_INTEGER = 1,  /* int */
-    QX_DEFAULT_COLOUR = 3,   /* int */
-    QX_DEFAULT_LOGICAL = 5,  /* int 0/1: "1" "0" "true" "false" "yes" "no" "on" "off" (any case) */
-    QX_DEFAULT_REAL = 6,     /* double */
-    QX_DEFAULT_LIST = 7      /* comma list read as one text, like QX_DEFAULT_TEXT */
+    QX_DEFAULT_TEXT = 0,    /* char buffer, `size` bytes */
+    QX_DEFAULT_INTEGER = 1, /* int */
+    QX_DEFAULT_COLOUR = 3,  /* int */
+    QX_DEFAULT_LOGICAL = 5, /* int 0/1: "1" "0" "true" "false" "yes" "no" "on" "off" (any case) */
+    QX_DEFAULT_REAL = 6,    /* double */
+    QX_DEFAULT_LIST = 7     /* comma list read as one text, like QX_DEFAULT_TEXT */
 };
 
 /* Reads a default as `type` into `value` (`size`: bytes of a text buffer, else ignored). A
@@ -80,9 +80,9 @@ int QX_PROC_spawn(const char* command_line, int wait, int* status);
 int QX_PROC_ask_spawn_status(int status);
 
 typedef struct QX_PROC_spawn_options_s {
-    int wait;       /* return when the program ended */
-    int hidden;     /* start without a window */
-    int detached;   /* not bound to the host's session */
+    int wait;     /* return when the program ended */
+    int hidden;   /* start without a window */
+    int detached; /* not bound to the host's session */
     int reserved;
 } QX_PROC_spawn_options_t;
 
@@ -116,11 +116,11 @@ void set_spreadsheet_program_runner(SpreadsheetRunner runner);
 
 // One recorded start.
 struct ProcessStart {
-    std::string command_line;            // as given (QX_PROC_spawn) or composed (spawn_program)
-    std::string program;                 // the program's text, quotes removed
-    std::vector<std::string> arguments;  // quotes removed
+    std::string command_line;           // as given (QX_PROC_spawn) or composed (spawn_program)
+    std::string program;                // the program's text, quotes removed
+    std::vector<std::string> arguments; // quotes removed
     bool wait = false;
-    bool ran = false;                    // the spreadsheet runner carried it out
+    bool ran = false; // the spreadsheet runner carried it out
     int status = 0;
 };
 std::vector<ProcessStart> process_starts();

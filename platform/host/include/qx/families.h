@@ -33,8 +33,8 @@ typedef struct QX_FAM_family_data_s {
 
 /* Makes a family on a template part with its columns; `name_attribute` is the index of the
    column naming the members. Member names must be unique in a family. */
-int QX_FAM_create_family(tag_t template_part, const char* name, int n_attributes, const char** attribute_names,
-                         int name_attribute, tag_t* family);
+int QX_FAM_create_family(tag_t template_part, const char* name, int n_attributes,
+                         const char** attribute_names, int name_attribute, tag_t* family);
 /* Appends a member row: one value per column. Refused when its name is empty or already there. */
 int QX_FAM_add_member(tag_t family, const char** values);
 

@@ -30,33 +30,29 @@ enum QX_FILE_type_e {
 /* Copy options (bits). Without QX_FILE_COPY_REPLACE an existing target is never touched and the
    copy fails with QX_ERR_FILE_EXISTS; QX_FILE_COPY_KEEP says so explicitly and wins over
    REPLACE. QX_FILE_COPY_MOVE removes the source after the copy (34 = move, replacing). */
-enum QX_FILE_copy_option_e {
-    QX_FILE_COPY_KEEP = 1,
-    QX_FILE_COPY_REPLACE = 2,
-    QX_FILE_COPY_MOVE = 32
-};
+enum QX_FILE_copy_option_e { QX_FILE_COPY_KEEP = 1, QX_FILE_COPY_REPLACE = 2, QX_FILE_COPY_MOVE = 32 };
 
 /* Scan options (bits): QX_FILE_SCAN_FOLDERS lists the sub-folders as well as the files. */
 enum QX_FILE_scan_option_e { QX_FILE_SCAN_FOLDERS = 1024 };
 
 /* Host codes of the file calls. */
 enum QX_FILE_error_e {
-    QX_ERR_FILE_NOT_FOUND = 700201,      /* no such file */
-    QX_ERR_FILE_EXISTS = 700202,         /* the target exists and may not be replaced */
-    QX_ERR_FOLDER_NOT_FOUND = 700203,    /* the folder (or a target's folder) does not exist */
-    QX_ERR_FILE_ACCESS = 700204,         /* the system refused to read or write */
-    QX_ERR_FILE_BAD_SPEC = 700205,       /* empty or malformed specification or name */
-    QX_ERR_FILE_NO_DRIVE = 700206,       /* the drive letter is not mapped */
-    QX_ERR_FILE_NOT_FOLDER = 700207,     /* a folder was expected */
-    QX_ERR_FILE_IS_FOLDER = 700208,      /* a file was expected */
-    QX_ERR_FILE_READ_ONLY = 700209,      /* the file is read-only (make it writable first) */
-    QX_ERR_FILE_SPEC_TOO_LONG = 700210,  /* the result does not fit QX_FILE_SPEC_BUFSIZE */
-    QX_ERR_FILE_BAD_SCAN = 700211,       /* not an open directory scan */
-    QX_ERR_FILE_IN_USE = 700212,         /* the file is held open by another program */
-    QX_ERR_FOLDER_NOT_EMPTY = 700213,    /* the folder still holds something */
-    QX_ERR_FILE_NOT_PLAIN = 700214,      /* a pipe, a device or a socket where a file was expected */
-    QX_ERR_FILE_DISK_FULL = 700215,      /* no room left on the disk */
-    QX_ERR_FILE_TOO_LARGE = 700216       /* larger than the reader takes */
+    QX_ERR_FILE_NOT_FOUND = 700201,     /* no such file */
+    QX_ERR_FILE_EXISTS = 700202,        /* the target exists and may not be replaced */
+    QX_ERR_FOLDER_NOT_FOUND = 700203,   /* the folder (or a target's folder) does not exist */
+    QX_ERR_FILE_ACCESS = 700204,        /* the system refused to read or write */
+    QX_ERR_FILE_BAD_SPEC = 700205,      /* empty or malformed specification or name */
+    QX_ERR_FILE_NO_DRIVE = 700206,      /* the drive letter is not mapped */
+    QX_ERR_FILE_NOT_FOLDER = 700207,    /* a folder was expected */
+    QX_ERR_FILE_IS_FOLDER = 700208,     /* a file was expected */
+    QX_ERR_FILE_READ_ONLY = 700209,     /* the file is read-only (make it writable first) */
+    QX_ERR_FILE_SPEC_TOO_LONG = 700210, /* the result does not fit QX_FILE_SPEC_BUFSIZE */
+    QX_ERR_FILE_BAD_SCAN = 700211,      /* not an open directory scan */
+    QX_ERR_FILE_IN_USE = 700212,        /* the file is held open by another program */
+    QX_ERR_FOLDER_NOT_EMPTY = 700213,   /* the folder still holds something */
+    QX_ERR_FILE_NOT_PLAIN = 700214,     /* a pipe, a device or a socket where a file was expected */
+    QX_ERR_FILE_DISK_FULL = 700215,     /* no room left on the disk */
+    QX_ERR_FILE_TOO_LARGE = 700216      /* larger than the reader takes */
 };
 
 /* *kind: 0 nothing there, 1 a file, 2 a folder. A specification on an unmapped drive gives 0. */

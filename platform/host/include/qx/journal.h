@@ -97,8 +97,8 @@ public:
 class PartCollection : public JournalCollection {
 public:
     std::string ClassName() const override { return "PartCollection"; }
-    Part* Work();      // nullptr when none
-    Part* Display();   // nullptr when none
+    Part* Work();    // nullptr when none
+    Part* Display(); // nullptr when none
     void SetWork(Part* part);
     // Makes the part the displayed (and work) part; the status is to be disposed.
     PartLoadStatus* SetDisplay(Part* part, bool close_others, bool keep_work);
@@ -113,8 +113,9 @@ public:
     std::string ClassName() const override { return "Assemblies.ComponentAssembly"; }
     // Adds a component under `parent` (a part or a part occurrence); gives the new part
     // occurrence (or the instance when the parent has no occurrence tree yet).
-    tag_t AddComponent(tag_t parent, const std::string& file, const std::string& refset, const std::string& name,
-                       const double origin[3], const double axes[6], int layer, PartLoadStatus** status);
+    tag_t AddComponent(tag_t parent, const std::string& file, const std::string& refset,
+                       const std::string& name, const double origin[3], const double axes[6], int layer,
+                       PartLoadStatus** status);
     void RemoveComponent(tag_t component);
     void ReplaceReferenceSet(tag_t component, const std::string& refset);
 };

@@ -59,7 +59,8 @@ struct ClonePartItem {
 // number and the item type "Item".
 class CloneObject {
 public:
-    CloneObject(int application_code, tag_t builder_part) : application_(application_code), part_(builder_part) {}
+    CloneObject(int application_code, tag_t builder_part)
+        : application_(application_code), part_(builder_part) {}
     int ApplicationCode() const { return application_; }
     tag_t BuilderPart() const { return part_; }
     // 0 clone, 2 rename (others: QX_ERR_bad_argument).

@@ -49,12 +49,13 @@ typedef struct KQ_HT_hole_category_info_s {
 
 /* Preferences: `has` tells whether the host holds any (0 before the first set). Texts up to 132
    characters (longer ones are cut). */
-int QX_KQ_ask_hole_report_prefs(int* has, int* category_id_style, int* category_decimal_places, int* category_sort,
-                                double* diameter_tolerance, double* depth_tolerance, int* hole_id_style,
-                                int* enclosure, int* hole_decimal_places, int* hole_sort, char fit_title[133]);
+int QX_KQ_ask_hole_report_prefs(int* has, int* category_id_style, int* category_decimal_places,
+                                int* category_sort, double* diameter_tolerance, double* depth_tolerance,
+                                int* hole_id_style, int* enclosure, int* hole_decimal_places, int* hole_sort,
+                                char fit_title[133]);
 int QX_KQ_set_hole_report_prefs(int category_id_style, int category_decimal_places, int category_sort,
-                                double diameter_tolerance, double depth_tolerance, int hole_id_style, int enclosure,
-                                int hole_decimal_places, int hole_sort, const char* fit_title);
+                                double diameter_tolerance, double depth_tolerance, int hole_id_style,
+                                int enclosure, int hole_decimal_places, int hole_sort, const char* fit_title);
 /* The same preferences as one record (host defaults when none are held). */
 int KQ_HT_ask_prefs(KQ_HT_hole_prefs_t* prefs);
 

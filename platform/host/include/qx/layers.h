@@ -27,7 +27,7 @@ int QX_LAYER_set_work_layer(int layer);
 typedef struct QX_OBJ_disp_props_s {
     int layer;
     int color;
-    int blank_status;   /* 1 blanked, 0 shown */
+    int blank_status; /* 1 blanked, 0 shown */
     int highlight_status;
 } QX_OBJ_disp_props_t;
 

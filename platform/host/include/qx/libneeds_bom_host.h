@@ -20,8 +20,8 @@ extern "C" {
 int QX_KQ_ask_default_drawing_params(char name[31], double size[2], double scales[2], int* units,
                                      int* projection);
 /* Creates a drawing of custom size from those parameters; it becomes the current drawing. */
-int QX_KQ_create_drawing_with_params(const char* name, const double size[2], const double scales[2], int units,
-                                     int projection, tag_t* drawing);
+int QX_KQ_create_drawing_with_params(const char* name, const double size[2], const double scales[2],
+                                     int units, int projection, tag_t* drawing);
 
 /* *created = 1 when the electrode was made by Move Component (see above), else 0. */
 int QX_JQ_ask_created_by_move_component(tag_t part, int* created);

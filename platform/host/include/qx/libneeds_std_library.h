@@ -28,8 +28,10 @@ int QX_TOOLING_ask_std_library_type(int* type);
 int QX_TOOLING_set_std_library_type(int type);
 
 /* The collection's hooks and entry name (entry: up to 132 characters; ask: 133 bytes). */
-int QX_TOOLING_set_std_hooks(QX_TOOLING_std_hook_f post_process, QX_TOOLING_std_hook_f pre_filter, const char* entry);
-int QX_TOOLING_ask_std_hooks(QX_TOOLING_std_hook_f* post_process, QX_TOOLING_std_hook_f* pre_filter, char* entry);
+int QX_TOOLING_set_std_hooks(QX_TOOLING_std_hook_f post_process, QX_TOOLING_std_hook_f pre_filter,
+                             const char* entry);
+int QX_TOOLING_ask_std_hooks(QX_TOOLING_std_hook_f* post_process, QX_TOOLING_std_hook_f* pre_filter,
+                             char* entry);
 
 /* Last library path used for an application ("" at the start; ask: 257 bytes). */
 int QX_TOOLING_set_std_last_library_path(int application, const char* path);

@@ -15,7 +15,8 @@
 
    Constraints that move an occurrence and belong to no mating condition are its direct
    constraints. QX_POSN_ask_active tells which of the two a session positions with (1 positioning
-   constraints, 0 mating conditions); mating conditions are solved either way. Every call returns 0 or a host code. */
+   constraints, 0 mating conditions); mating conditions are solved either way. Every call returns 0 or a host
+   code. */
 #ifndef QX_MATING_H
 #define QX_MATING_H
 
@@ -77,7 +78,8 @@ int QX_POSN_set_constraint_offset(tag_t constraint, const char* offset);
    The two help points are not used here. The constraint is made and the assembly part of the
    context (its prototype; 0: the displayed part) solved. */
 int TOOLING_REUSE_create_mating_constraint(tag_t context, tag_t from, tag_t to, const double point1[3],
-                                           const double point2[3], int type, int alignment, tag_t* constraint);
+                                           const double point2[3], int type, int alignment,
+                                           tag_t* constraint);
 
 #ifdef __cplusplus
 }

@@ -27,8 +27,8 @@ typedef uint32_t tag_t; /* an object of the host; 0 = none */
 
 /* Host codes of this area. */
 enum QX_MODL_error_e {
-    QX_MODL_ERR_NO_OBJECT = 875027,      /* the tag names no live object */
-    QX_MODL_ERR_NOT_A_FACE = 875028,     /* the object is not a face */
+    QX_MODL_ERR_NO_OBJECT = 875027,  /* the tag names no live object */
+    QX_MODL_ERR_NOT_A_FACE = 875028, /* the object is not a face */
     QX_MODL_ERR_NO_MEMORY = 875029,
     QX_MODL_ERR_NO_GEOMETRY = 875288,    /* the object has no geometry (not built, empty) */
     QX_MODL_ERR_NO_WORK_PART = 630001,   /* no work part to make the feature in */
@@ -53,7 +53,7 @@ enum QX_MODL_object_e {
     QX_MODL_POINT_TYPE = 2,
     QX_MODL_LINE_TYPE = 3,
     QX_MODL_ARC_TYPE = 5,
-    QX_MODL_BODY_TYPE = 70,      /* subtypes below */
+    QX_MODL_BODY_TYPE = 70, /* subtypes below */
     QX_MODL_DATUM_PLANE_TYPE = 197,
     QX_MODL_FEATURE_TYPE = 205
 };
@@ -101,7 +101,11 @@ int QX_MODL_create_cone(const double origin[3], const double direction[3], const
 int QX_MODL_create_sphere(const double centre[3], const char* diameter, tag_t* feature);
 
 /* Hole kinds. */
-enum QX_MODL_hole_kind_e { QX_MODL_SIMPLE_HOLE = 1, QX_MODL_COUNTERBORE_HOLE = 2, QX_MODL_COUNTERSINK_HOLE = 3 };
+enum QX_MODL_hole_kind_e {
+    QX_MODL_SIMPLE_HOLE = 1,
+    QX_MODL_COUNTERBORE_HOLE = 2,
+    QX_MODL_COUNTERSINK_HOLE = 3
+};
 
 /* A hole into a target body. `position` is the centre on the placement face, `direction` points
    into the material. Blind holes end in a drill point of `tip_angle` degrees ("0" flat); through
@@ -210,17 +214,17 @@ int QX_MODL_ask_feat_error(tag_t feature, int* error);
 /* ---- symbolic threads ---------------------------------------------------------------------- */
 
 typedef struct QX_MODL_symb_thread_data_s {
-    tag_t cyl_face;     /* the threaded cylindrical face */
-    tag_t start_face;   /* the planar face the thread starts at (0: the face's own end) */
+    tag_t cyl_face;   /* the threaded cylindrical face */
+    tag_t start_face; /* the planar face the thread starts at (0: the face's own end) */
     double axis_direction[3];
     int include_instances; /* 1: the thread applies to the instances of the hole too */
     int rotation;          /* 1 right hand, 2 left hand */
     int length_flag;       /* 0 given length, 1 full face */
     int tapered;
     int num_starts;
-    char* length;     /* expression texts */
-    char* form;       /* "Metric", "Unified" ... */
-    char* method;     /* "CUT", "ROLLED" ... */
+    char* length; /* expression texts */
+    char* form;   /* "Metric", "Unified" ... */
+    char* method; /* "CUT", "ROLLED" ... */
     char* callout;
     char* major_dia;
     char* minor_dia;
@@ -312,8 +316,8 @@ int QX_MODL_set_face_color(tag_t face, int colour);
 int QX_CURVE_create_point(const double point[3], tag_t* point_tag);
 int QX_CURVE_create_line(const double start[3], const double end[3], tag_t* line);
 /* An arc in the plane of `orientation` (rows X, Y, Z) around `centre`, angles in degrees from X. */
-int QX_CURVE_create_arc(const double centre[3], const double orientation[9], double radius, double start_angle,
-                        double end_angle, tag_t* arc);
+int QX_CURVE_create_arc(const double centre[3], const double orientation[9], double radius,
+                        double start_angle, double end_angle, tag_t* arc);
 int QX_CURVE_ask_point(tag_t point, double coordinates[3]);
 int QX_CURVE_delete(tag_t curve);
 
@@ -323,9 +327,11 @@ int QX_SO_create_point_3_scalars(const char* x, const char* y, const char* z, ta
 int QX_SO_create_point_arc_centre(tag_t curve, tag_t* point);
 int QX_SO_create_point_on_curve(tag_t curve, const char* t, tag_t* point);
 /* base point + distance along a direction */
-int QX_SO_create_point_offset(tag_t base_point, const double direction[3], const char* distance, tag_t* point);
+int QX_SO_create_point_offset(tag_t base_point, const double direction[3], const char* distance,
+                              tag_t* point);
 /* The point where two curves meet (nearest the help point, NULL: the first). */
-int QX_SO_create_point_curve_intersection(tag_t curve1, tag_t curve2, const double help_point[3], tag_t* point);
+int QX_SO_create_point_curve_intersection(tag_t curve1, tag_t curve2, const double help_point[3],
+                                          tag_t* point);
 /* Parents of a smart point (faces, curves, points), and new parameters for it: the point keeps its
    tag and moves. `n` texts in the order of the creating call. */
 int QX_SO_ask_parents(tag_t point, int* n, tag_t** parents);
@@ -367,7 +373,8 @@ int QX_MODL_create_linked_face(tag_t face, tag_t context, int reverse_normal, ta
 int QX_MODL_create_linked_curve(tag_t edge, tag_t context, tag_t* feature);
 int QX_MODL_ask_linked_curve(tag_t feature, tag_t* curve);
 /* A sheet of the faces reached from `seed` across edges without crossing a boundary face. */
-int QX_MODL_create_linked_region(tag_t seed, int n_boundary, const tag_t* boundary, tag_t context, tag_t* feature);
+int QX_MODL_create_linked_region(tag_t seed, int n_boundary, const tag_t* boundary, tag_t context,
+                                 tag_t* feature);
 /* A sheet copying every face of a sheet body of the work part with its normals reversed (the
    reverse-normal feature of a sheet). */
 int QX_MODL_create_reverse_normal(tag_t body, tag_t* feature);
@@ -403,7 +410,8 @@ int QX_MODL_ask_assembly_box(tag_t part, double box[6]);
 /* Box of the solid bodies of a root occurrence's assembly (the part's own and every unsuppressed
    component's), in the root part's coordinates, as centre, half extents along the axes and the
    axes (rows X, Y, Z: the root part's). QX_MODL_ERR_NO_GEOMETRY when there are no solid bodies. */
-int QX_MODL_ask_assembly_box_of_occ(tag_t root_occurrence, double centre[3], double extent[3], double axes[9]);
+int QX_MODL_ask_assembly_box_of_occ(tag_t root_occurrence, double centre[3], double extent[3],
+                                    double axes[9]);
 
 /* Box zones: the box around a part's solid bodies (its own and its components') cut into
    nx x ny x nz equal zones, named `prefix` followed by their number from 1 (x fastest, then y,
@@ -472,8 +480,9 @@ int QX_KQ_is_valid_solid_tag(tag_t object, int* valid);
    QX_MODL_create_subtract). Returns 0 or the failure code (QX_MODL_ERR_BOOLEAN_EMPTY,
    QX_MODL_ERR_BUILD_FAILED ...); the result features are host memory (one here), and
    *unparameterized is 1 when the result lost its feature parameters (never for this feature). */
-int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, const tag_t* tools, int keep_target,
-                                         int keep_tools, int* unparameterized, int* n_results, tag_t** results);
+int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, const tag_t* tools,
+                                         int keep_target, int keep_tools, int* unparameterized,
+                                         int* n_results, tag_t** results);
 /* Moves features of a part (kept in their order among themselves) right after (kind 1) or right
    before (kind 2) `reference` in the part's feature order and rebuilds the part. Refused with
    QX_MODL_ERR_BAD_ARGUMENT when a feature would come before one whose result it uses. Time stamps
@@ -504,8 +513,9 @@ int KQDES_ask_entities_boudary_box_with_refcys(int n, const tag_t* bodies, const
 enum QX_STOCK_cylinder_type_e { QX_STOCK_CYLINDER_BY_SIDE = 1, QX_STOCK_CYLINDER_BY_DIAGONAL = 2 };
 int KQDES_BOM_stock_init_block(int precision, double allowance, int n, const tag_t* bodies,
                                const double orientation[9], int reserved, double point[3], char** size_text);
-int KQDES_BOM_stock_init_cylinder(int cylinder_type, int precision, double allowance, int n, const tag_t* bodies,
-                                  const double orientation[9], int reserved, double point[3], char** size_text);
+int KQDES_BOM_stock_init_cylinder(int cylinder_type, int precision, double allowance, int n,
+                                  const tag_t* bodies, const double orientation[9], int reserved,
+                                  double point[3], char** size_text);
 
 #ifdef __cplusplus
 }

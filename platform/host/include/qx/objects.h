@@ -11,14 +11,14 @@ extern "C" {
 /* Object types (and subtypes) of the core model. Types of other areas (bodies 70, drawings 62,
    views 60, notes 25, tables 165, groups 15 ...) are theirs. */
 #define QX_part_type 2
-#define QX_point_type 2           /* points share the code with parts in the library's masks */
+#define QX_point_type 2 /* points share the code with parts in the library's masks */
 #define QX_csys_type 45
 #define QX_matrix_type 55
-#define QX_component_type 63      /* part occurrences, subtype 1 */
+#define QX_component_type 63 /* part occurrences, subtype 1 */
 #define QX_part_occurrence_subtype 1
 #define QX_reference_set_type 64
-#define QX_instance_type 183      /* instances (components as the parent part saves them) */
-#define QX_udo_type 201           /* user-defined objects */
+#define QX_instance_type 183 /* instances (components as the parent part saves them) */
+#define QX_udo_type 201      /* user-defined objects */
 
 /* Status of an object: 0 deleted (or never made), 3 alive. */
 #define QX_OBJ_DELETED 0

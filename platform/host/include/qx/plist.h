@@ -58,7 +58,8 @@ int QX_PLIST_ask_display_modes(tag_t plist, char attribute[133], int modes[6], d
 /* Fields, 1-based. */
 int QX_KQ_ask_field_count_of_plist(tag_t plist, int* count);
 /* Label, alternate label, attribute (each up to 132 characters + end), kind. */
-int QX_PLIST_ask_field(tag_t plist, int index, char label[133], char alt_label[133], char attribute[133], int* kind);
+int QX_PLIST_ask_field(tag_t plist, int index, char label[133], char alt_label[133], char attribute[133],
+                       int* kind);
 /* Field texts and format text (each 256 characters + end) and the three ints given at definition
    (the first is the kind). The format text reads "J<nn><first>T<w>[.<d>].<mm><second>": the
    justification letter (L, C, R), the first text with its length in two digits, the data-type
@@ -66,8 +67,9 @@ int QX_PLIST_ask_field(tag_t plist, int index, char label[133], char alt_label[1
 int QX_KQ_ask_field_info_for_plist(tag_t plist, int index, char label[257], char alt_label[257],
                                    char attribute[257], char format[257], int* kind, int* int2, int* int3);
 /* Defines field `index` (1-based): replaces it, or appends when index is count + 1. */
-int QX_PLIST_define_field(tag_t plist, int index, const char* label, const char* alt_label, const char* attribute,
-                          const QX_PLIST_field_format_t* format, int kind, int int2, int int3);
+int QX_PLIST_define_field(tag_t plist, int index, const char* label, const char* alt_label,
+                          const char* attribute, const QX_PLIST_field_format_t* format, int kind, int int2,
+                          int int3);
 /* Inserts a new field before `position` (1-based; count + 1 appends). */
 int QX_PLIST_insert_field(tag_t plist, int position, const char* label, const char* attribute, int kind,
                           int int2, int int3, int width);
@@ -83,7 +85,8 @@ int QX_KQ_ask_record_info(tag_t plist, int row, const char* attribute, char** va
    a column for each field, that table with its widths and heading rows, whose texts stay. A part
    that has a list keeps it (as QX_PLIST_create). QX_DRAFT_ERR_FILE when the template does not
    read or holds no table. */
-int QX_PLIST_create_from_template(tag_t part, const char* template_spec, const double origin[3], tag_t* plist);
+int QX_PLIST_create_from_template(tag_t part, const char* template_spec, const double origin[3],
+                                  tag_t* plist);
 /* Part names of all rows with the number of members of each (host arrays). Members of a row share
    the values of the key fields (without key fields, their part) and their reference set. In row
    order, each part of a row's members once, with the number of its members in that row: a row
@@ -109,7 +112,7 @@ class BomData {
 public:
     int fieldCount = 0;
     int recordCount = 0;
-    char*** cells = nullptr;   // [field][record]
+    char*** cells = nullptr; // [field][record]
 
     BomData() = default;
     BomData(const BomData&) = delete;

@@ -26,7 +26,7 @@ typedef uint32_t tag_t; /* an object of the host; 0 = none */
 enum QX_POSN_type_e { QX_POSN_MATE = 3, QX_POSN_ALIGN = 4, QX_POSN_DISTANCE = 6, QX_POSN_FIX = 20 };
 
 enum QX_POSN_error_e {
-    QX_POSN_ERR_NO_COMPONENT = 640001,  /* the moving occurrence is missing */
+    QX_POSN_ERR_NO_COMPONENT = 640001,   /* the moving occurrence is missing */
     QX_POSN_ERR_INVALID_ENTITY = 640002, /* an object that cannot be positioned on (or none) */
     QX_POSN_ERR_INVALID_OCC = 640003,    /* an occurrence tag that is no occurrence */
     QX_POSN_ERR_INVALID_OFFSET = 640008, /* the offset does not evaluate */
@@ -41,12 +41,12 @@ enum QX_POSN_status_e { QX_POSN_SOLVED = 1, QX_POSN_NOTHING_TO_SOLVE = 2, QX_POS
 int QX_POSN_set_active(int active);
 int QX_POSN_ask_active(int* active);
 
-int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, tag_t fixed_occ, tag_t fixed_object,
-                              const char* offset, tag_t* constraint);
+int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, tag_t fixed_occ,
+                              tag_t fixed_object, const char* offset, tag_t* constraint);
 int QX_POSN_create_fix(tag_t occurrence, tag_t* constraint);
 /* The constraint's data; *offset is a host text freed with QX_free (NULL when not wanted). */
-int QX_POSN_ask_constraint(tag_t constraint, int* type, tag_t* moving_occ, tag_t* moving_object, tag_t* fixed_occ,
-                           tag_t* fixed_object, char** offset);
+int QX_POSN_ask_constraint(tag_t constraint, int* type, tag_t* moving_occ, tag_t* moving_object,
+                           tag_t* fixed_occ, tag_t* fixed_object, char** offset);
 /* Constraints that move or hold an occurrence, in creation order. */
 int QX_POSN_ask_occ_constraints(tag_t occurrence, int* n, tag_t** constraints);
 int QX_POSN_delete_constraint(tag_t constraint);
@@ -91,8 +91,8 @@ int QX_TEMP_display_point(const double point[3], int colour);
 int QX_TEMP_display_line(const double start[3], const double end[3], int colour);
 int QX_TEMP_display_box(const double min_corner[3], const double max_corner[3], const double orientation[9]);
 int QX_TEMP_display_cylinder(const double base[3], const double direction[3], double diameter, double length);
-int QX_TEMP_display_cone(const double base[3], const double direction[3], double base_diameter, double top_diameter,
-                         double length);
+int QX_TEMP_display_cone(const double base[3], const double direction[3], double base_diameter,
+                         double top_diameter, double length);
 int QX_TEMP_display_label(const double point[3], const char* text, int colour);
 /* A circle around `centre` in the plane normal to `normal`. */
 int QX_TEMP_display_circle(const double centre[3], const double normal[3], double radius, int colour);

@@ -12,8 +12,8 @@ extern "C" {
 
 /* Creates a reference set in the work part. `matrix` (9, rows X Y Z) may be NULL (identity);
    members must belong to the work part. */
-int QX_ASSEM_create_ref_set(const char* name, const double origin[3], const double matrix[9], const tag_t* members,
-                            int n_members, tag_t* refset);
+int QX_ASSEM_create_ref_set(const char* name, const double origin[3], const double matrix[9],
+                            const tag_t* members, int n_members, tag_t* refset);
 /* Members in the order they were added (host memory, QX_free). */
 int QX_ASSEM_ask_ref_set_members(tag_t refset, int* n, tag_t** members);
 /* Adds members (ones already in the set are passed over) / removes members. */

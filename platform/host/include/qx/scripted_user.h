@@ -40,7 +40,7 @@ public:
     // selected entry's text of an option menu, radio box, button row or single list ("" none),
     // the selected entries of a multi list and the lines of a multi-line text joined by "|".
     std::string text(const std::string& item) const;
-    int integer(const std::string& item) const;   // integers, toggles, selected index of a choice
+    int integer(const std::string& item) const; // integers, toggles, selected index of a choice
     double real(const std::string& item) const;
     std::string label(const std::string& item) const;
     std::string bitmap(const std::string& item) const;
@@ -66,40 +66,57 @@ struct ScriptedValue {
     enum Form { Integer, Real, Text, Lines, Indices, EntryIndex, EntryText, FromText } form = FromText;
     int integer = 0;
     double real = 0.0;
-    std::string text;                // Text, EntryText, FromText
-    std::vector<std::string> lines;  // Lines
-    std::vector<int> indices;        // Indices
+    std::string text;               // Text, EntryText, FromText
+    std::vector<std::string> lines; // Lines
+    std::vector<int> indices;       // Indices
 };
 
 struct Answer {
     enum Kind {
         // dialog events
-        SetValue, Activate, DoubleClick, Ok, Apply, Back, Cancel, SwitchPage, Check,
+        SetValue,
+        Activate,
+        DoubleClick,
+        Ok,
+        Apply,
+        Back,
+        Cancel,
+        SwitchPage,
+        Check,
         // answers of the interactive calls
-        Pick, Question, File, Text, Choice, Position, Rectangle, Point, Lines, Response,
+        Pick,
+        Question,
+        File,
+        Text,
+        Choice,
+        Position,
+        Rectangle,
+        Point,
+        Lines,
+        Response,
         Mating
     } kind;
-    std::string item;               // SetValue, Activate, DoubleClick
-    int subitem = -1;               // Activate, DoubleClick: the entry
-    ScriptedValue value;            // SetValue
-    int reason = kAutoReason;       // SetValue
-    int number = 0;                 // SwitchPage: page; Question: button; Choice: option; Response; Mating
-    bool flag = false;              // Mating: the dialog's switch
-    int response = 0;               // the response given with File, Text, Pick, Position, Point ...
-    std::string text;               // File: path; Text: text
-    std::vector<unsigned int> objects;                      // Pick
-    std::vector<std::string> occurrence_names;              // Pick: looked up when the pick is taken
-    bool deselect = false;                                  // Pick: the objects are deselected
-    unsigned int view = 0;                                  // Pick, Position, Point: view under the cursor
-    std::array<double, 3> point{};                          // Pick: cursor; Position, Point: position
-    std::array<double, 3> point2{};                         // Rectangle: second corner
-    std::vector<std::array<double, 3>> motion;              // Position: cursor positions before the last
-    int method = -1;                                        // Point: construction method (-1: kept)
-    unsigned int point_object = 0;                          // Point: point object picked
-    std::vector<std::string> lines;                         // Lines
-    std::function<void(const DialogView&)> check;           // Check
-    std::string check_name;                                 // Check: how it is described
-    int line = 0;                                           // script line, for messages (0: none)
+    std::string item;                  // SetValue, Activate, DoubleClick
+    int subitem = -1;                  // Activate, DoubleClick: the entry
+    ScriptedValue value;               // SetValue
+    int reason = kAutoReason;          // SetValue
+    int number = 0;                    // SwitchPage: page; Question: button; Choice: option; Response; Mating
+    bool flag = false;                 // Mating: the dialog's switch
+    int response = 0;                  // the response given with File, Text, Pick, Position, Point ...
+    std::string text;                  // File: path; Text: text
+    std::vector<unsigned int> objects; // Pick
+    std::vector<std::string> occurrence_names;    // Pick: looked up when the pick is taken
+    bool deselect = false;                        // Pick: the objects are deselected
+    unsigned int view = 0;                        // Pick, Position, Point: view under the cursor
+    std::array<double, 3> point{};                // Pick: cursor; Position, Point: position
+    std::array<double, 3> point2{};               // Rectangle: second corner
+    std::vector<std::array<double, 3>> motion;    // Position: cursor positions before the last
+    int method = -1;                              // Point: construction method (-1: kept)
+    unsigned int point_object = 0;                // Point: point object picked
+    std::vector<std::string> lines;               // Lines
+    std::function<void(const DialogView&)> check; // Check
+    std::string check_name;                       // Check: how it is described
+    int line = 0;                                 // script line, for messages (0: none)
 
     bool is_dialog_event() const { return kind <= Check || kind == Pick; }
     std::string describe() const;

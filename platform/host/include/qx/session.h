@@ -9,9 +9,9 @@ extern "C" {
 
 /* Host codes of this area. */
 enum QX_SESSION_error_e {
-    QX_ERR_NO_MEMORY = 700001,         /* memory could not be had */
-    QX_ERR_SESSION_NOT_OPEN = 700101,  /* closing a session that is not open */
-    QX_ERR_BAD_ARGUMENT = 700102       /* a required argument is missing or out of range */
+    QX_ERR_NO_MEMORY = 700001,        /* memory could not be had */
+    QX_ERR_SESSION_NOT_OPEN = 700101, /* closing a session that is not open */
+    QX_ERR_BAD_ARGUMENT = 700102      /* a required argument is missing or out of range */
 };
 
 /* Programming sessions nest: every open must be matched by a close. Open may be made to fail by a
@@ -80,11 +80,11 @@ void QX_DEBUG_set_flag(const char* name, int on);
 namespace qx {
 
 struct SessionCounts {
-    int depth = 0;              // open sessions now
-    int opens = 0;              // successful opens
-    int closes = 0;             // matched closes
-    int unbalanced_closes = 0;  // closes with no open session
-    int failed_opens = 0;       // opens refused (failure injection)
+    int depth = 0;             // open sessions now
+    int opens = 0;             // successful opens
+    int closes = 0;            // matched closes
+    int unbalanced_closes = 0; // closes with no open session
+    int failed_opens = 0;      // opens refused (failure injection)
 };
 SessionCounts session_counts();
 

@@ -34,9 +34,9 @@ enum QX_STYLER_reason_e {
     QX_STYLER_APPLY_REASON = 5,
     QX_STYLER_BACK_REASON = 6,
     QX_STYLER_CANCEL_REASON = 7,
-    QX_STYLER_CONSTRUCTOR_REASON = 8,   /* before the dialog is shown */
-    QX_STYLER_DESTRUCTOR_REASON = 9,    /* when the dialog ends, whatever ended it */
-    QX_STYLER_SWITCH_REASON = 11        /* page switch; the new page is value.integer */
+    QX_STYLER_CONSTRUCTOR_REASON = 8, /* before the dialog is shown */
+    QX_STYLER_DESTRUCTOR_REASON = 9,  /* when the dialog ends, whatever ended it */
+    QX_STYLER_SWITCH_REASON = 11      /* page switch; the new page is value.integer */
 };
 
 /* Responses with which a modal dialog ends (the one table of them):
@@ -57,32 +57,32 @@ enum QX_STYLER_response_e {
 
 /* Attribute codes of an item value record. */
 enum QX_STYLER_attribute_e {
-    QX_STYLER_SENSITIVITY = 0,     /* integer 0/1; sub-item k = entry k, -1 = the item and all entries */
-    QX_STYLER_VISIBILITY = 1,      /* integer 0/1; sub-items as for sensitivity */
-    QX_STYLER_VALUE = 2,           /* by item kind, see below */
-    QX_STYLER_LABEL = 3,           /* text; on the dialog item the dialog's title */
-    QX_STYLER_BITMAP = 4,          /* text (file name); option menus: count texts, one per entry */
-    QX_STYLER_FOCUS = 5,           /* set: the item gets the focus; ask: integer 1 when it has it */
-    QX_STYLER_SUBITEM_VALUES = 6,  /* all entries: count texts */
-    QX_STYLER_MINIMUM = 7,         /* scales, integer and real fields: integer or double by kind */
+    QX_STYLER_SENSITIVITY = 0,    /* integer 0/1; sub-item k = entry k, -1 = the item and all entries */
+    QX_STYLER_VISIBILITY = 1,     /* integer 0/1; sub-items as for sensitivity */
+    QX_STYLER_VALUE = 2,          /* by item kind, see below */
+    QX_STYLER_LABEL = 3,          /* text; on the dialog item the dialog's title */
+    QX_STYLER_BITMAP = 4,         /* text (file name); option menus: count texts, one per entry */
+    QX_STYLER_FOCUS = 5,          /* set: the item gets the focus; ask: integer 1 when it has it */
+    QX_STYLER_SUBITEM_VALUES = 6, /* all entries: count texts */
+    QX_STYLER_MINIMUM = 7,        /* scales, integer and real fields: integer or double by kind */
     QX_STYLER_MAXIMUM = 8,
     QX_STYLER_INCREMENT = 9,
-    QX_STYLER_PRECISION = 10,      /* integer: decimal places of a real scale or field */
-    QX_STYLER_TOP_ROW = 11,        /* set: scroll so that entry sub-item is shown; ask: integer */
-    QX_STYLER_DESELECT = 12,       /* set: deselect entry sub-item (-1: every entry) */
-    QX_STYLER_INSERT = 13,         /* set: insert value.string before entry sub-item (-1: at the end) */
-    QX_STYLER_DELETE = 14,         /* set: delete entry sub-item (-1: every entry) */
-    QX_STYLER_PROMPT = 15,         /* dialog item: the dialog's cue line (text) */
-    QX_STYLER_SELECTION = 16,      /* dialog item, ask: value.integer = the dialog's selection handle */
-    QX_STYLER_ITEM_TYPE = 17       /* dialog item: page shown (ask/set); other items: QX_STYLER_kind_e */
+    QX_STYLER_PRECISION = 10, /* integer: decimal places of a real scale or field */
+    QX_STYLER_TOP_ROW = 11,   /* set: scroll so that entry sub-item is shown; ask: integer */
+    QX_STYLER_DESELECT = 12,  /* set: deselect entry sub-item (-1: every entry) */
+    QX_STYLER_INSERT = 13,    /* set: insert value.string before entry sub-item (-1: at the end) */
+    QX_STYLER_DELETE = 14,    /* set: delete entry sub-item (-1: every entry) */
+    QX_STYLER_PROMPT = 15,    /* dialog item: the dialog's cue line (text) */
+    QX_STYLER_SELECTION = 16, /* dialog item, ask: value.integer = the dialog's selection handle */
+    QX_STYLER_ITEM_TYPE = 17  /* dialog item: page shown (ask/set); other items: QX_STYLER_kind_e */
 };
 
 /* Value-type indicators for asking the value of a list. */
 enum QX_STYLER_indicator_e {
-    QX_STYLER_SELECTED_TEXT = 0,     /* value.string, NULL when nothing is selected */
-    QX_STYLER_SELECTED_TEXTS = 1,    /* value.strings, count */
-    QX_STYLER_SELECTED_INDEX = 2,    /* value.integer, -1 when nothing is selected */
-    QX_STYLER_SELECTED_INDICES = 3   /* value.integers, count (NULL when 0) */
+    QX_STYLER_SELECTED_TEXT = 0,   /* value.string, NULL when nothing is selected */
+    QX_STYLER_SELECTED_TEXTS = 1,  /* value.strings, count */
+    QX_STYLER_SELECTED_INDEX = 2,  /* value.integer, -1 when nothing is selected */
+    QX_STYLER_SELECTED_INDICES = 3 /* value.integers, count (NULL when 0) */
 };
 
 /* What an answered record holds (value_type); QX_STYLER_free_value frees by it. */
@@ -174,15 +174,15 @@ typedef struct QX_STYLER_callback_info_s {
 
 /* Host codes of the dialog system. */
 enum QX_STYLER_error_e {
-    QX_STYLER_ERR_NO_FILE = 1460001,        /* no dialog file of that name in the dialog folders */
-    QX_STYLER_ERR_BAD_FILE = 1460002,       /* the file is no valid dialog description */
-    QX_STYLER_ERR_BAD_KIND = 1460003,       /* an item of an unknown kind */
-    QX_STYLER_ERR_NO_DIALOG = 1460004,      /* no open dialog with that identifier */
-    QX_STYLER_ERR_NO_ITEM = 1460005,        /* the dialog has no item of that identifier */
-    QX_STYLER_ERR_BAD_ATTRIBUTE = 1460006,  /* the item has no such attribute */
-    QX_STYLER_ERR_BAD_SUBITEM = 1460007,    /* sub-item index out of range */
-    QX_STYLER_ERR_BAD_VALUE = 1460008,      /* a missing or unusable value (null list, bad count) */
-    QX_STYLER_ERR_BAD_TABLE = 1460009       /* a null callback table or a negative count */
+    QX_STYLER_ERR_NO_FILE = 1460001,       /* no dialog file of that name in the dialog folders */
+    QX_STYLER_ERR_BAD_FILE = 1460002,      /* the file is no valid dialog description */
+    QX_STYLER_ERR_BAD_KIND = 1460003,      /* an item of an unknown kind */
+    QX_STYLER_ERR_NO_DIALOG = 1460004,     /* no open dialog with that identifier */
+    QX_STYLER_ERR_NO_ITEM = 1460005,       /* the dialog has no item of that identifier */
+    QX_STYLER_ERR_BAD_ATTRIBUTE = 1460006, /* the item has no such attribute */
+    QX_STYLER_ERR_BAD_SUBITEM = 1460007,   /* sub-item index out of range */
+    QX_STYLER_ERR_BAD_VALUE = 1460008,     /* a missing or unusable value (null list, bad count) */
+    QX_STYLER_ERR_BAD_TABLE = 1460009      /* a null callback table or a negative count */
 };
 
 /* Creates a modal dialog from a dialog file and runs it until it ends. The table has `count`

@@ -24,7 +24,7 @@ extern "C" {
 #define QX_TABNOT_CELL_DOUBLES 8
 
 typedef struct QX_TABNOT_params_s {
-    double origin[3];        /* (-1e6, -1e6, 0) while not placed */
+    double origin[3]; /* (-1e6, -1e6, 0) while not placed */
     int num_columns;
     int num_rows;
     int num_heading_rows;
@@ -76,9 +76,11 @@ int QX_TABNOT_set_column_width(tag_t note, int column, double width);
    settings; rows inserted below the heading take the settings of the template's first such row.
    `parts_list` non-zero takes the table of the template's parts list when it has one. Origin NULL:
    not placed. QX_DRAFT_ERR_FILE when the file does not read or holds no table. */
-int QX_TABNOT_create_from_template(const char* template_spec, int parts_list, const double origin[3], tag_t* note);
+int QX_TABNOT_create_from_template(const char* template_spec, int parts_list, const double origin[3],
+                                   tag_t* note);
 /* Format settings of a cell: opaque ints and doubles. */
-int QX_TABNOT_ask_cell_prefs(tag_t cell, int ints[QX_TABNOT_CELL_INTS], double doubles[QX_TABNOT_CELL_DOUBLES]);
+int QX_TABNOT_ask_cell_prefs(tag_t cell, int ints[QX_TABNOT_CELL_INTS],
+                             double doubles[QX_TABNOT_CELL_DOUBLES]);
 int QX_TABNOT_set_cell_prefs(tag_t cell, const int ints[QX_TABNOT_CELL_INTS],
                              const double doubles[QX_TABNOT_CELL_DOUBLES]);
 /* "Changed" mark of a table, row or cell; an update clears it. */

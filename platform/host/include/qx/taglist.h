@@ -18,9 +18,9 @@ typedef struct qx_list_s qx_list_t, *qx_list_p_t;
 
 /* Host codes of the tag list calls. */
 enum QX_LIST_error_e {
-    QX_ERR_LIST_INVALID = 700401,   /* not a list made by QX_LIST_create (or already deleted) */
-    QX_ERR_LIST_INDEX = 700402,     /* index out of range */
-    QX_ERR_LIST_NO_ITEM = 700403    /* the tag is not in the list */
+    QX_ERR_LIST_INVALID = 700401, /* not a list made by QX_LIST_create (or already deleted) */
+    QX_ERR_LIST_INDEX = 700402,   /* index out of range */
+    QX_ERR_LIST_NO_ITEM = 700403  /* the tag is not in the list */
 };
 
 /* A new empty list in *list (NULL when it cannot be made). */

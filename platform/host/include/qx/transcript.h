@@ -14,31 +14,31 @@
 namespace qx {
 
 enum class TranscriptKind {
-    MessageBox,      // plain message box
-    Information,     // information dialog (title, lines)
-    Warning,         // warning dialog (title, lines)
-    Error,           // error box
-    Question,        // question dialog; text holds the lines, then the buttons and the answer
-    Choice,          // choice box
-    DialogShown,     // title = dialog file; text = the dialog's title
-    DialogClosed,    // title = dialog file; text = "response N"
-    DialogEvent,     // a scripted event done in an open dialog (title = dialog file)
+    MessageBox,   // plain message box
+    Information,  // information dialog (title, lines)
+    Warning,      // warning dialog (title, lines)
+    Error,        // error box
+    Question,     // question dialog; text holds the lines, then the buttons and the answer
+    Choice,       // choice box
+    DialogShown,  // title = dialog file; text = the dialog's title
+    DialogClosed, // title = dialog file; text = "response N"
+    DialogEvent,  // a scripted event done in an open dialog (title = dialog file)
     StatusLine,
-    Prompt,          // prompt line
-    Cue,             // cue of a selection, position or point request
-    Listing,         // a line written to the listing window (also its opening and closing)
+    Prompt,  // prompt line
+    Cue,     // cue of a selection, position or point request
+    Listing, // a line written to the listing window (also its opening and closing)
     HelpPushed,
     HelpPopped,
-    Highlight,       // text = "on <tag>" or "off <tag>"
+    Highlight, // text = "on <tag>" or "off <tag>"
     TemporaryDisplay,
     FileBox,
     TextPrompt,
-    Selection,       // a pick or selection answered (objects, view, cursor)
-    Position,        // a screen position, point or rectangle answered
-    Editor,          // annotation editor, properties and reposition dialogs
-    CommandClass,    // environment switches, event loop, command classes started and ended
-    Default,         // an interactive call got no scripted answer: text tells the default taken
-    ScriptFault,     // a scripted event that could not be done (unknown item, insensitive button ...)
+    Selection,    // a pick or selection answered (objects, view, cursor)
+    Position,     // a screen position, point or rectangle answered
+    Editor,       // annotation editor, properties and reposition dialogs
+    CommandClass, // environment switches, event loop, command classes started and ended
+    Default,      // an interactive call got no scripted answer: text tells the default taken
+    ScriptFault,  // a scripted event that could not be done (unknown item, insensitive button ...)
 };
 
 struct TranscriptEntry {

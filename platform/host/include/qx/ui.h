@@ -55,9 +55,9 @@ enum QX_UI_response_e {
 };
 
 enum QX_UI_error_e {
-    QX_UI_ERR_BAD_ARGUMENT = 1470001,   /* a null output or a bad count */
-    QX_UI_ERR_NO_SELECTION = 1470002,   /* no selection with that handle */
-    QX_UI_ERR_SETUP = 1470003,          /* the selection's set-up procedure did not answer 1 */
+    QX_UI_ERR_BAD_ARGUMENT = 1470001,    /* a null output or a bad count */
+    QX_UI_ERR_NO_SELECTION = 1470002,    /* no selection with that handle */
+    QX_UI_ERR_SETUP = 1470003,           /* the selection's set-up procedure did not answer 1 */
     QX_UI_ERR_NO_HELP_CONTEXT = 1470004, /* pop without a pushed context */
     QX_UI_ERR_NOT_ENTERED = 1470005,     /* leaving a bracket that was not entered */
     QX_UI_ERR_NOT_MANAGED = 1470006      /* a call of the product-data manager outside managed mode */
@@ -109,12 +109,13 @@ int QX_UI_message_dialog(const char* title, int type, int n_lines, const char* c
 /* A message box that the user may have told not to show again; keyed by `key` (recorded). */
 int QX_UI_keyed_message_box(const char* key, int type, const char* title, const char* text);
 /* A question with n buttons, labels shown as given (a "##NN" prefix is the caller's business).
-   *pressed = 1..n, 0 when dismissed. */
+ *pressed = 1..n, 0 when dismissed. */
 int QX_UI_question_dialog(const char* title, int type, int n_lines, const char* const* lines, int n_buttons,
                           const char* const* labels, int* pressed);
 /* A choice box: the cue and n options, the option `preselected` (1-based) marked;
-   *choice = 1..n, -1 when the box is left. */
-int QX_UI_choice_box(const char* cue, int n_options, const char* const* options, int preselected, int* choice);
+ *choice = 1..n, -1 when the box is left. */
+int QX_UI_choice_box(const char* cue, int n_options, const char* const* options, int preselected,
+                     int* choice);
 
 /* ---- Text and files ---- */
 /* A text prompt: `text` (capacity text_size, at least 1) holds the proposal and gets the answer
@@ -146,7 +147,12 @@ typedef struct QX_UI_mask_s {
      edge                     1       a mask detail of 1 admits every edge
    Other objects, and faces whose body cannot be told, have detail 0. A mask detail not listed
    here admits every object of the triple's type and subtype. */
-enum QX_UI_detail_e { QX_UI_DETAIL_ANY = 0, QX_UI_DETAIL_EDGE = 1, QX_UI_DETAIL_SOLID_FACE = 20, QX_UI_DETAIL_SOLID_FACE_2 = 21 };
+enum QX_UI_detail_e {
+    QX_UI_DETAIL_ANY = 0,
+    QX_UI_DETAIL_EDGE = 1,
+    QX_UI_DETAIL_SOLID_FACE = 20,
+    QX_UI_DETAIL_SOLID_FACE_2 = 21
+};
 
 enum QX_UI_mask_action_e {
     QX_UI_MASK_CLEAR = 1,            /* nothing selectable */
@@ -160,8 +166,8 @@ enum QX_UI_mask_action_e {
 typedef int (*QX_UI_sel_filter_f)(unsigned int object, int type[3], void* user_data, int selection);
 /* Selection callback: the objects newly selected and deselected by one pick. Answers 0; an answer
    of 1 closes the dialog that owns the selection (response 9). */
-typedef int (*QX_UI_sel_cb_f)(int n_selected, unsigned int* selected, int n_deselected, unsigned int* deselected,
-                              void* user_data, int selection);
+typedef int (*QX_UI_sel_cb_f)(int n_selected, unsigned int* selected, int n_deselected,
+                              unsigned int* deselected, void* user_data, int selection);
 /* Set-up procedure of the selection calls: sets the mask; answers 1 when it could. */
 typedef int (*QX_UI_sel_init_f)(int selection, void* user_data);
 
@@ -192,16 +198,17 @@ int QX_UI_select_with_single_dialog(const char* cue, const char* title, int scop
 /* Motion callback: called for each cursor position before the final one. */
 typedef void (*QX_UI_motion_f)(double screen_pos[3], unsigned int view, void* motion_data);
 
-int QX_UI_specify_screen_position(const char* cue, QX_UI_motion_f motion, void* motion_data, double screen_pos[3],
-                                  unsigned int* view, int* response);
+int QX_UI_specify_screen_position(const char* cue, QX_UI_motion_f motion, void* motion_data,
+                                  double screen_pos[3], unsigned int* view, int* response);
 /* The same, starting at `start` (the first motion position when the script gives none). */
-int QX_UI_drag_screen_position(const char* cue, const double start[3], QX_UI_motion_f motion, void* motion_data,
-                               double screen_pos[3], unsigned int* view, int* response);
+int QX_UI_drag_screen_position(const char* cue, const double start[3], QX_UI_motion_f motion,
+                               void* motion_data, double screen_pos[3], unsigned int* view, int* response);
 int QX_UI_specify_rectangle(const char* cue, double corner1[3], double corner2[3], unsigned int* view,
                             int* response);
 /* Point constructor: *method is kept by the caller from call to call and may be changed by the
    scripted answer; *point_object is the point object picked or 0. Returns 0. */
-int QX_UI_point_construct(const char* cue, int* method, unsigned int* point_object, double point[3], int* response);
+int QX_UI_point_construct(const char* cue, int* method, unsigned int* point_object, double point[3],
+                          int* response);
 /* Legacy point prompt; answers the response (5 a point given). */
 int QX_UI_point_subfunction(const char* cue, int* method, double point[3]);
 /* Legacy screen-position prompt; answers the response (5 a position given). */
@@ -209,7 +216,7 @@ int uc1616(const char* cue, double position[3]);
 
 /* ---- Dialogs of the host's own (mold application services) ---- */
 /* Annotation editor: shows the lines; *lines_out (string array, QX_free_string_array with
-   *n_lines_out) gets the edited lines; cancelled: 0 lines, NULL. */
+ *n_lines_out) gets the edited lines; cancelled: 0 lines, NULL. */
 int QX_KQ_ui_create_annotation_editor(const char* title, int mode, int n_lines, const char* const* lines,
                                       int* n_lines_out, char*** lines_out);
 /* Properties dialog of objects; response as dialogs (2 OK, 3 cancel); response may be NULL. */
@@ -230,10 +237,10 @@ int QX_ASSEM_simple_mating_dialog(tag_t instance, int* answer, int* flag);
 
 /* What the redefine-constraints command class is set up with; it gets this record as its object. */
 typedef struct QX_UI_redefine_constraints_s {
-    tag_t component;           /* the one component */
+    tag_t component; /* the one component */
     int n_constraints;
-    const tag_t* constraints;  /* the constraints to show */
-    int switches[2];           /* its two switches */
+    const tag_t* constraints; /* the constraints to show */
+    int switches[2];          /* its two switches */
 } QX_UI_redefine_constraints_t;
 #define QX_UI_REDEFINE_CONSTRAINTS_CLASS "OKV::KzposUI::RedefineConstraintsDialog"
 /* Runs the redefine-constraints command class with undo: an undo mark "Redefine Constraints" is
@@ -271,7 +278,8 @@ int QX_UI_ask_special_bracket_depth(int* depth);
    number from the manager, a missing revision "A". On OK (*response 2) `file` (257 bytes) gets the
    encoded file name and the number is registered; cancel (3) is the default. `default_number` is
    proposed. QX_UI_ERR_NOT_MANAGED outside managed mode. */
-int QX_PDM_create_part_name_dialog(const char* title, const char* default_number, char file[257], int* response);
+int QX_PDM_create_part_name_dialog(const char* title, const char* default_number, char file[257],
+                                   int* response);
 
 #ifdef __cplusplus
 }

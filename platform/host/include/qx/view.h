@@ -14,10 +14,10 @@ extern "C" {
 
 /* View kinds of QX_VIEW_ask_type. */
 enum QX_VIEW_type_e {
-    QX_VIEW_MODEL = 1,     /* saved model view */
-    QX_VIEW_SHEET = 2,     /* the sheet's own view */
-    QX_VIEW_IMPORTED = 3,  /* view imported onto a sheet */
-    QX_VIEW_SECTION = 4    /* section view */
+    QX_VIEW_MODEL = 1,    /* saved model view */
+    QX_VIEW_SHEET = 2,    /* the sheet's own view */
+    QX_VIEW_IMPORTED = 3, /* view imported onto a sheet */
+    QX_VIEW_SECTION = 4   /* section view */
 };
 
 /* A view by name: a view of the current drawing ("CORE@2") or, without one, a saved model view

@@ -1,9 +1,9 @@
 // Assemblies: instances, occurrence trees, object occurrences, transforms, suppression,
 // component reference sets, the work occurrence and the assembly options.
+#include "qx/assemblies.h"
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "model/hooks.h"
-#include "qx/assemblies.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
 
@@ -20,15 +20,18 @@
 
 namespace qx {
 
-void attach_pending_attributes(Tag object);   // attributes.cpp
+void attach_pending_attributes(Tag object); // attributes.cpp
 
-Matrix4 identity4() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+Matrix4 identity4() {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+}
 
 Matrix4 multiply4(const Matrix4& a, const Matrix4& b) {
     Matrix4 r{};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) r[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
+            for (int k = 0; k < 4; ++k)
+                r[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
     return r;
 }
 
@@ -39,11 +42,13 @@ Matrix4 transform_of(const double origin[3], const double x_axis[3], const doubl
     auto unit = [](double v[3]) {
         double m = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
         if (m > 1e-12)
-            for (int i = 0; i < 3; ++i) v[i] /= m;
+            for (int i = 0; i < 3; ++i)
+                v[i] /= m;
     };
     unit(x);
     double d = x[0] * y[0] + x[1] * y[1] + x[2] * y[2];
-    for (int i = 0; i < 3; ++i) y[i] -= d * x[i];
+    for (int i = 0; i < 3; ++i)
+        y[i] -= d * x[i];
     unit(y);
     z[0] = x[1] * y[2] - x[2] * y[1];
     z[1] = x[2] * y[0] - x[0] * y[2];
@@ -67,7 +72,8 @@ bool rigid_transform(const Matrix4& m) {
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) {
             double dot = 0;
-            for (int r = 0; r < 3; ++r) dot += m[size_t(r * 4 + i)] * m[size_t(r * 4 + j)];
+            for (int r = 0; r < 3; ++r)
+                dot += m[size_t(r * 4 + i)] * m[size_t(r * 4 + j)];
             if (std::fabs(dot - (i == j ? 1.0 : 0.0)) > 1e-6) return false;
         }
     return true;
@@ -94,7 +100,7 @@ InstanceRecord* component_instance(Tag component) {
 
 bool refset_known(Tag part, const std::string& name) {
     if (name.empty() || name == "Entire Part" || name == "Empty") return true;
-    if (part == kNullTag) return true;   // not loaded: taken as it is
+    if (part == kNullTag) return true; // not loaded: taken as it is
     for (auto& [tag, rs] : refset_store().refsets) {
         const ObjectHeader* h = alive_object(tag);
         if (h != nullptr && h->part == part && h->name == name) return true;
@@ -135,7 +141,8 @@ void assemblies_on_delete(Tag tag) {
         std::vector<Tag> seen;
         for (auto& [t, oo] : a.object_occurrences)
             if (oo.part_occurrence == tag) seen.push_back(t);
-        for (Tag t : seen) delete_object(t);
+        for (Tag t : seen)
+            delete_object(t);
         return;
     }
     if (auto it = a.object_occurrences.find(tag); it != a.object_occurrences.end()) {
@@ -147,12 +154,14 @@ void assemblies_on_delete(Tag tag) {
     std::vector<Tag> seen;
     for (auto& [t, oo] : a.object_occurrences)
         if (oo.prototype == tag) seen.push_back(t);
-    for (Tag t : seen) delete_object(t);
+    for (Tag t : seen)
+        delete_object(t);
 }
 
 void copy_matrix(const Matrix4& m, double out[4][4]) {
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) out[i][j] = m[i * 4 + j];
+        for (int j = 0; j < 4; ++j)
+            out[i][j] = m[i * 4 + j];
 }
 
 int assemblies_section_load(Tag part, const nlohmann::json& in) {
@@ -161,7 +170,8 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
     for (const auto& e : in.at("instances")) {
         Tag tag = tag_of_file_id(file_u32(e.at("id")));
         const ObjectHeader* h = alive_object(tag);
-        if (h == nullptr || h->type != QX_instance_type || a.instances.count(tag)) return QX_ERR_bad_part_file;
+        if (h == nullptr || h->type != QX_instance_type || a.instances.count(tag))
+            return QX_ERR_bad_part_file;
         InstanceRecord r;
         r.tag = tag;
         r.parent_part = part;
@@ -170,7 +180,8 @@ int assemblies_section_load(Tag part, const nlohmann::json& in) {
         r.refset = e.value("refset", std::string());
         auto t = e.at("transform");
         if (!t.is_array() || t.size() != 16) return QX_ERR_bad_part_file;
-        for (int i = 0; i < 16; ++i) r.transform[size_t(i)] = t[size_t(i)].get<double>();
+        for (int i = 0; i < 16; ++i)
+            r.transform[size_t(i)] = t[size_t(i)].get<double>();
         if (!rigid_transform(r.transform)) return QX_ERR_bad_part_file;
         r.layer = e.value("layer", -1);
         r.suppressed = e.value("suppressed", false);
@@ -213,7 +224,9 @@ Tag occurrence_of_handle(const std::string& handle) {
     return kNullTag;
 }
 
-std::size_t assembly_occurrence_count() { return peek_state<AssemblyStore>().occurrences.size(); }
+std::size_t assembly_occurrence_count() {
+    return peek_state<AssemblyStore>().occurrences.size();
+}
 
 std::string relative_part_reference(const std::string& from_spec, const std::string& target_spec) {
     if (part_file_location(target_spec) != target_spec || part_file_location(from_spec) != from_spec)
@@ -309,7 +322,8 @@ void resolve_instances() {
     // a lookup each; a name that is no loaded file's is looked for by its other forms.
     std::unordered_map<std::string, Tag> by_file;
     for (Tag part : part_store().load_order)
-        if (PartRecord* record = find_part(part)) by_file.emplace(part_file_identity(record->file_spec), part);
+        if (PartRecord* record = find_part(part))
+            by_file.emplace(part_file_identity(record->file_spec), part);
     for (auto& [tag, r] : assembly_store().instances) {
         if (alive_object(tag) == nullptr) continue;
         auto it = r.child_file.empty() ? by_file.end() : by_file.find(part_file_identity(r.child_file));
@@ -321,7 +335,8 @@ bool assembly_has_cycle() {
     AssemblyStore& a = assembly_store();
     std::map<Tag, std::vector<Tag>> children;
     for (auto& [tag, r] : a.instances)
-        if (r.child_part != kNullTag && alive_object(tag) != nullptr) children[r.parent_part].push_back(r.child_part);
+        if (r.child_part != kNullTag && alive_object(tag) != nullptr)
+            children[r.parent_part].push_back(r.child_part);
     // Depth-first with colours, without recursion: 1 on the current path, 2 finished.
     std::map<Tag, int> colour;
     for (const auto& start : children) {
@@ -349,7 +364,8 @@ bool assembly_has_cycle() {
 }
 
 void unload_parts_after(std::size_t kept) {
-    while (part_store().load_order.size() > kept) unload_part(part_store().load_order.back());
+    while (part_store().load_order.size() > kept)
+        unload_part(part_store().load_order.back());
 }
 
 namespace {
@@ -371,7 +387,8 @@ struct OccurrenceTreeBuilder {
             ObjectHeader& h = new_object(QX_component_type, QX_part_occurrence_subtype, root);
             h.transient = true;
             std::string handle = "O:" + find_part(root)->uid;
-            for (Tag inst : path) handle += "/" + object_handle(inst);
+            for (Tag inst : path)
+                handle += "/" + object_handle(inst);
             h.handle = handle;
             tag = h.tag;
             a.occurrence_by_path[{root, path}] = tag;
@@ -392,8 +409,10 @@ struct OccurrenceTreeBuilder {
         rec.prototype = prototype;
         rec.children.clear();
         if (ObjectHeader* h = find_object(tag)) {
-            if (find_instance(instance) != nullptr) h->name = find_object(instance)->name;
-            else if (PartRecord* p = find_part(prototype)) h->name = simple_name(p->file_spec);
+            if (find_instance(instance) != nullptr)
+                h->name = find_object(instance)->name;
+            else if (PartRecord* p = find_part(prototype))
+                h->name = simple_name(p->file_spec);
         }
         if (!expands(prototype, parts_on_path, depth)) return tag;
         parts_on_path.push_back(prototype);
@@ -415,7 +434,8 @@ struct OccurrenceTreeBuilder {
     // part already met on the way down from the root.
     static bool expands(Tag prototype, const std::vector<Tag>& parts_on_path, int depth) {
         if (prototype == kNullTag || depth > 32) return false;
-        return depth == 0 || std::find(parts_on_path.begin(), parts_on_path.end(), prototype) == parts_on_path.end();
+        return depth == 0 ||
+               std::find(parts_on_path.begin(), parts_on_path.end(), prototype) == parts_on_path.end();
     }
 };
 
@@ -443,7 +463,8 @@ void rebuild_occurrences() {
         auto it = a.instances_of_part.find(part);
         bool has = false;
         if (it != a.instances_of_part.end())
-            for (Tag inst : it->second) has = has || find_instance(inst) != nullptr;
+            for (Tag inst : it->second)
+                has = has || find_instance(inst) != nullptr;
         if (!has) continue;
         std::vector<Tag> on_path;
         a.root_occurrence[part] = builder.make(part, {}, kNullTag, kNullTag, part, on_path, 0);
@@ -452,10 +473,13 @@ void rebuild_occurrences() {
     for (auto& [tag, rec] : a.occurrences)
         if (!builder.keep.count(tag)) stale.push_back(tag);
     for (Tag tag : stale) {
-        if (alive_object(tag) != nullptr) delete_object(tag);
-        else assemblies_on_delete(tag);
+        if (alive_object(tag) != nullptr)
+            delete_object(tag);
+        else
+            assemblies_on_delete(tag);
     }
-    for (Tag tag : builder.created) attach_pending_attributes(tag);
+    for (Tag tag : builder.created)
+        attach_pending_attributes(tag);
     if (!unloading_parts()) run_occurrences_made_hooks();
 }
 
@@ -488,23 +512,27 @@ void add_instance_occurrences(Tag instance) {
     }
     // The order matters only where there is more than one tree to grow.
     if (targets.size() > 1 || (new_root && !targets.empty())) {
-        for (auto& [key, occ] : targets) key = occurrence_order_key(a.occurrences.at(occ));
+        for (auto& [key, occ] : targets)
+            key = occurrence_order_key(a.occurrences.at(occ));
         std::sort(targets.begin(), targets.end());
     }
     OccurrenceTreeBuilder builder;
     const auto& order = part_store().load_order;
-    long root_place = new_root ? long(std::find(order.begin(), order.end(), parent_part) - order.begin()) : -1;
+    long root_place =
+        new_root ? long(std::find(order.begin(), order.end(), parent_part) - order.begin()) : -1;
     bool root_made = false;
     auto make_root = [&] {
         std::vector<Tag> on_path;
-        a.root_occurrence[parent_part] = builder.make(parent_part, {}, kNullTag, kNullTag, parent_part, on_path, 0);
+        a.root_occurrence[parent_part] =
+            builder.make(parent_part, {}, kNullTag, kNullTag, parent_part, on_path, 0);
         root_made = true;
     };
     for (auto& [key, occ] : targets) {
         if (new_root && !root_made && !key.empty() && key.front() > root_place) make_root();
         OccurrenceRecord& rec = a.occurrences.at(occ);
         std::vector<Tag> on_path;
-        for (OccurrenceRecord* up = &rec; up != nullptr; up = find_part_occ(up->parent)) on_path.push_back(up->prototype);
+        for (OccurrenceRecord* up = &rec; up != nullptr; up = find_part_occ(up->parent))
+            on_path.push_back(up->prototype);
         std::reverse(on_path.begin(), on_path.end());
         std::vector<Tag> path = rec.path;
         path.push_back(instance);
@@ -515,7 +543,8 @@ void add_instance_occurrences(Tag instance) {
         added = find_instance(instance);
     }
     if (new_root && !root_made) make_root();
-    for (Tag tag : builder.created) attach_pending_attributes(tag);
+    for (Tag tag : builder.created)
+        attach_pending_attributes(tag);
 }
 
 // Resolves the instances whose part is not loaded against the loaded parts; true when one of
@@ -549,7 +578,8 @@ Matrix4 instance_matrix(const InstanceRecord& instance) {
     double scale = instance_unit_scale(instance);
     if (scale != 1.0)
         for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 3; ++col) m[size_t(row * 4 + col)] *= scale;
+            for (int col = 0; col < 3; ++col)
+                m[size_t(row * 4 + col)] *= scale;
     return m;
 }
 
@@ -561,7 +591,8 @@ Matrix4 occurrence_transform(Tag occurrence, bool units) {
     OccurrenceRecord* rec = find_part_occ(occurrence);
     if (rec == nullptr) return m;
     for (Tag inst : rec->path) {
-        if (InstanceRecord* r = find_instance(inst)) m = multiply4(m, units ? instance_matrix(*r) : r->transform);
+        if (InstanceRecord* r = find_instance(inst))
+            m = multiply4(m, units ? instance_matrix(*r) : r->transform);
     }
     return m;
 }
@@ -583,7 +614,8 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
         if (options.load_options != 2 && part_file_location(r->child_file) == r->child_file) {
             std::string folder = find_part(part)->file_spec;
             size_t cut = folder.find_last_of("/\\");
-            if (cut != std::string::npos) candidates.push_back(folder.substr(0, cut + 1) + file_leaf(r->child_file));
+            if (cut != std::string::npos)
+                candidates.push_back(folder.substr(0, cut + 1) + file_leaf(r->child_file));
         }
         candidates.push_back(r->child_file);
         Tag child = kNullTag;
@@ -627,23 +659,25 @@ extern "C" int QX_ASSEM_ask_assem_options(QX_ASSEM_options_t* options) {
 
 extern "C" int QX_ASSEM_set_assem_options(const QX_ASSEM_options_t* options) {
     QX_CHECK_FAIL("QX_ASSEM_set_assem_options");
-    if (options == nullptr || options->load_options < 1 || options->load_options > 2) return QX_ERR_bad_argument;
+    if (options == nullptr || options->load_options < 1 || options->load_options > 2)
+        return QX_ERR_bad_argument;
     core_settings().assembly_options = {options->load_options, options->load_components, options->load_fully,
                                         options->parts_list};
     return 0;
 }
 
-extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part_name, const char* refset_name,
-                                             const char* instance_name, const double origin[3],
-                                             const double csys_matrix[6], int layer, tag_t* instance,
-                                             QX_PART_load_status_t* status) {
+extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part_name,
+                                             const char* refset_name, const char* instance_name,
+                                             const double origin[3], const double csys_matrix[6], int layer,
+                                             tag_t* instance, QX_PART_load_status_t* status) {
     if (status != nullptr) *status = {};
     QX_CHECK_FAIL("QX_ASSEM_add_part_to_assembly");
     if (instance != nullptr) *instance = NULL_TAG;
     if (find_part(parent_part) == nullptr) return QX_ERR_not_a_part;
     if (part_name == nullptr || *part_name == '\0' || instance == nullptr) return QX_ERR_bad_argument;
     // Axes that make no frame (zero or parallel) place nothing.
-    if (!rigid_transform(transform_of(origin, csys_matrix, csys_matrix != nullptr ? csys_matrix + 3 : nullptr)))
+    if (!rigid_transform(
+            transform_of(origin, csys_matrix, csys_matrix != nullptr ? csys_matrix + 3 : nullptr)))
         return QX_ERR_bad_argument;
     std::string file = part_name;
     std::string refset = refset_name != nullptr ? refset_name : "";
@@ -694,10 +728,12 @@ extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part
         status->failed = 1;
         status->n_parts = int(failures.size());
         std::vector<const char*> names;
-        for (auto& f : failures) names.push_back(f.first.c_str());
+        for (auto& f : failures)
+            names.push_back(f.first.c_str());
         status->file_names = host_string_array(names.data(), status->n_parts);
         status->statuses = static_cast<int*>(host_alloc(sizeof(int) * failures.size(), QX_MEM_OTHER));
-        for (size_t i = 0; i < failures.size(); ++i) status->statuses[i] = failures[i].second;
+        for (size_t i = 0; i < failures.size(); ++i)
+            status->statuses[i] = failures[i].second;
     }
     return 0;
 }
@@ -751,7 +787,8 @@ extern "C" int QX_ASSEM_remove_instance(tag_t instance) {
     return 0;
 }
 
-extern "C" int QX_ASSEM_reposition_instance(tag_t instance, const double origin[3], const double csys_matrix[6]) {
+extern "C" int QX_ASSEM_reposition_instance(tag_t instance, const double origin[3],
+                                            const double csys_matrix[6]) {
     QX_CHECK_FAIL("QX_ASSEM_reposition_instance");
     InstanceRecord* r = find_instance(instance);
     if (r == nullptr || origin == nullptr || csys_matrix == nullptr) return QX_ERR_invalid_tag;
@@ -769,23 +806,27 @@ extern "C" int QX_ASSEM_ask_instance_position(tag_t instance, double origin[3], 
     for (int i = 0; i < 3; ++i) {
         if (origin != nullptr) origin[i] = r->transform[size_t(i * 4 + 3)];
         if (csys_matrix != nullptr)
-            for (int axis = 0; axis < 3; ++axis) csys_matrix[axis * 3 + i] = r->transform[size_t(i * 4 + axis)];
+            for (int axis = 0; axis < 3; ++axis)
+                csys_matrix[axis * 3 + i] = r->transform[size_t(i * 4 + axis)];
     }
     return 0;
 }
 
 extern "C" int QX_ASSEM_ask_component_data(tag_t component, char part_name[QX_FSPEC_BUFSIZE],
-                                           char refset_name[QX_NAME_BUFSIZE], char instance_name[QX_NAME_BUFSIZE],
-                                           double origin[3], double csys_matrix[9], double transform[4][4]) {
+                                           char refset_name[QX_NAME_BUFSIZE],
+                                           char instance_name[QX_NAME_BUFSIZE], double origin[3],
+                                           double csys_matrix[9], double transform[4][4]) {
     QX_CHECK_FAIL("QX_ASSEM_ask_component_data");
     InstanceRecord* r = component_instance(component);
     if (r == nullptr) return QX_ERR_invalid_tag;
     if (part_name != nullptr) {
         PartRecord* child = find_part(r->child_part);
-        bounded_copy(part_name, QX_FSPEC_BUFSIZE, child != nullptr ? child->file_spec.c_str() : r->child_file.c_str());
+        bounded_copy(part_name, QX_FSPEC_BUFSIZE,
+                     child != nullptr ? child->file_spec.c_str() : r->child_file.c_str());
     }
     if (refset_name != nullptr) bounded_copy(refset_name, QX_NAME_BUFSIZE, r->refset.c_str());
-    if (instance_name != nullptr) bounded_copy(instance_name, QX_NAME_BUFSIZE, find_object(r->tag)->name.c_str());
+    if (instance_name != nullptr)
+        bounded_copy(instance_name, QX_NAME_BUFSIZE, find_object(r->tag)->name.c_str());
     QX_ASSEM_ask_instance_position(r->tag, origin, csys_matrix);
     if (transform != nullptr) {
         Matrix4 m = find_part_occ(component) != nullptr ? occurrence_transform(component) : r->transform;
@@ -817,12 +858,15 @@ extern "C" int QX_ASSEM_is_occurrence(tag_t object) {
     return a.occurrences.count(object) || a.object_occurrences.count(object) ? 1 : 0;
 }
 
-extern "C" int QX_ASSEM_is_part_occurrence(tag_t object) { return find_part_occ(object) != nullptr ? 1 : 0; }
+extern "C" int QX_ASSEM_is_part_occurrence(tag_t object) {
+    return find_part_occ(object) != nullptr ? 1 : 0;
+}
 
 extern "C" tag_t QX_ASSEM_ask_prototype_of_occ(tag_t occurrence) {
     if (OccurrenceRecord* r = find_part_occ(occurrence)) return r->prototype;
     AssemblyStore& a = assembly_store();
-    if (auto it = a.object_occurrences.find(occurrence); it != a.object_occurrences.end() && alive_object(occurrence))
+    if (auto it = a.object_occurrences.find(occurrence);
+        it != a.object_occurrences.end() && alive_object(occurrence))
         return it->second.prototype;
     return alive_object(occurrence) != nullptr ? occurrence : NULL_TAG;
 }
@@ -830,7 +874,8 @@ extern "C" tag_t QX_ASSEM_ask_prototype_of_occ(tag_t occurrence) {
 extern "C" tag_t QX_ASSEM_ask_part_occurrence(tag_t occurrence) {
     if (find_part_occ(occurrence) != nullptr) return occurrence;
     AssemblyStore& a = assembly_store();
-    if (auto it = a.object_occurrences.find(occurrence); it != a.object_occurrences.end() && alive_object(occurrence))
+    if (auto it = a.object_occurrences.find(occurrence);
+        it != a.object_occurrences.end() && alive_object(occurrence))
         return it->second.part_occurrence;
     return NULL_TAG;
 }
@@ -867,7 +912,8 @@ extern "C" tag_t QX_ASSEM_ask_parent_component(tag_t part_occurrence) {
 
 namespace {
 tag_t* host_tags(const std::vector<Tag>& tags) {
-    auto* out = static_cast<tag_t*>(host_alloc(sizeof(tag_t) * (tags.empty() ? 1 : tags.size()), QX_MEM_BLOCK));
+    auto* out =
+        static_cast<tag_t*>(host_alloc(sizeof(tag_t) * (tags.empty() ? 1 : tags.size()), QX_MEM_BLOCK));
     if (out != nullptr && !tags.empty()) std::memcpy(out, tags.data(), sizeof(tag_t) * tags.size());
     return out;
 }
@@ -905,7 +951,8 @@ void collect_occs(Tag occ, Tag part, std::vector<Tag>& out) {
     OccurrenceRecord* r = find_part_occ(occ);
     if (r == nullptr) return;
     if (r->prototype == part && !r->path.empty()) out.push_back(occ);
-    for (Tag child : r->children) collect_occs(child, part, out);
+    for (Tag child : r->children)
+        collect_occs(child, part, out);
 }
 } // namespace
 
@@ -949,7 +996,8 @@ extern "C" tag_t QX_ASSEM_find_occurrence(tag_t part_occurrence, tag_t object) {
         return NULL_TAG;
     }
     auto key = std::make_pair(Tag(part_occurrence), Tag(object));
-    if (auto it = a.object_occurrence_of.find(key); it != a.object_occurrence_of.end() && alive_object(it->second))
+    if (auto it = a.object_occurrence_of.find(key);
+        it != a.object_occurrence_of.end() && alive_object(it->second))
         return it->second;
     ObjectHeader& oh = new_object(h->type, h->subtype, find_object(part_occurrence)->part, h->name);
     oh.transient = true;
@@ -960,7 +1008,9 @@ extern "C" tag_t QX_ASSEM_find_occurrence(tag_t part_occurrence, tag_t object) {
     return oh.tag;
 }
 
-extern "C" int QX_ASSEM_is_descendant(tag_t part, tag_t ancestor) { return below(part, ancestor) ? 1 : 0; }
+extern "C" int QX_ASSEM_is_descendant(tag_t part, tag_t ancestor) {
+    return below(part, ancestor) ? 1 : 0;
+}
 
 extern "C" int QX_ASSEM_is_under(tag_t occurrence, tag_t root_occurrence) {
     for (OccurrenceRecord* r = find_part_occ(QX_ASSEM_ask_part_occurrence(occurrence)); r != nullptr;
@@ -1053,7 +1103,7 @@ int walk(Tag occ, int depth, QX_ASSEM_visit_fn_t visit, void* data) {
     OccurrenceRecord* r = find_part_occ(occ);
     if (r == nullptr) return 0;
     if (int rc = visit(occ, depth, data)) return rc;
-    std::vector<Tag> children = r->children;   // the visitor may change the model
+    std::vector<Tag> children = r->children; // the visitor may change the model
     for (Tag child : children) {
         if (int rc = walk(child, depth + 1, visit, data)) return rc;
     }

@@ -1,8 +1,8 @@
 // Attributes on any object, in the part file and read from a file without loading it.
+#include "qx/attributes.h"
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "model/hooks.h"
-#include "qx/attributes.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
 
@@ -54,14 +54,16 @@ const Attribute* find(Tag object, const std::string& title, bool nocase) {
 
 int assign(tag_t object, const char* title, Attribute value) {
     if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
-    if (title == nullptr || *title == '\0' || std::string(title).size() >= QX_NAME_BUFSIZE) return QX_ERR_bad_argument;
+    if (title == nullptr || *title == '\0' || std::string(title).size() >= QX_NAME_BUFSIZE)
+        return QX_ERR_bad_argument;
     if (value.text.size() >= 1024) return QX_ERR_bad_argument;
     value.title = title;
     auto& list = attribute_store().by_object[object];
     for (Attribute& a : list) {
         if (a.title == value.title) {
             // A new value (or type) is a change of the part, as a new attribute is.
-            if (a.type != value.type || a.integer != value.integer || a.real != value.real || a.text != value.text)
+            if (a.type != value.type || a.integer != value.integer || a.real != value.real ||
+                a.text != value.text)
                 note_part_modified(find_object(object)->part);
             a = value;
             return 0;
@@ -76,9 +78,12 @@ nlohmann::json to_json(const std::vector<Attribute>& list) {
     nlohmann::json out = nlohmann::json::array();
     for (const Attribute& a : list) {
         nlohmann::json e = {{"title", a.title}, {"type", a.type}};
-        if (a.type == kAttrInteger) e["value"] = a.integer;
-        else if (a.type == kAttrReal) e["value"] = a.real;
-        else if (a.type != kAttrNull) e["value"] = a.text;
+        if (a.type == kAttrInteger)
+            e["value"] = a.integer;
+        else if (a.type == kAttrReal)
+            e["value"] = a.real;
+        else if (a.type != kAttrNull)
+            e["value"] = a.text;
         out.push_back(e);
     }
     return out;
@@ -90,10 +95,14 @@ std::vector<Attribute> from_json(const nlohmann::json& in) {
         Attribute a;
         a.title = e.at("title").get<std::string>();
         a.type = e.at("type").get<int>();
-        if (a.type == kAttrInteger) a.integer = e.at("value").get<int>();
-        else if (a.type == kAttrReal) a.real = e.at("value").get<double>();
-        else if (a.type == kAttrString || a.type == kAttrTime || a.type == kAttrReference) a.text = e.at("value").get<std::string>();
-        else if (a.type != kAttrNull) throw PartFileFault("attribute type");
+        if (a.type == kAttrInteger)
+            a.integer = e.at("value").get<int>();
+        else if (a.type == kAttrReal)
+            a.real = e.at("value").get<double>();
+        else if (a.type == kAttrString || a.type == kAttrTime || a.type == kAttrReference)
+            a.text = e.at("value").get<std::string>();
+        else if (a.type != kAttrNull)
+            throw PartFileFault("attribute type");
         list.push_back(a);
     }
     return list;
@@ -108,22 +117,28 @@ void attributes_section_save(Tag part, nlohmann::json& out) {
         if (attrs.empty()) continue;
         const ObjectHeader* h = alive_object(tag);
         if (h == nullptr) continue;
-        if (tag == part) own.emplace_back(0, tag);
-        else if (std::uint32_t id = file_id_of(tag)) own.emplace_back(id, tag);
-        else if (h->transient && h->part == part) occurrences.emplace_back(object_handle(tag), tag);
+        if (tag == part)
+            own.emplace_back(0, tag);
+        else if (std::uint32_t id = file_id_of(tag))
+            own.emplace_back(id, tag);
+        else if (h->transient && h->part == part)
+            occurrences.emplace_back(object_handle(tag), tag);
     }
     std::sort(own.begin(), own.end());
     std::sort(occurrences.begin(), occurrences.end());
     nlohmann::json list = nlohmann::json::array();
     auto& map = attribute_store().by_object;
-    for (auto& [id, tag] : own) list.push_back({{"object", object_ref(tag)}, {"attributes", to_json(map[tag])}});
-    for (auto& [handle, tag] : occurrences) list.push_back({{"object", handle}, {"attributes", to_json(map[tag])}});
+    for (auto& [id, tag] : own)
+        list.push_back({{"object", object_ref(tag)}, {"attributes", to_json(map[tag])}});
+    for (auto& [handle, tag] : occurrences)
+        list.push_back({{"object", handle}, {"attributes", to_json(map[tag])}});
     // Those of occurrences of the part's assembly not made in this session (their components not
     // loaded) are written back as they were read.
     if (PartRecord* record = find_part(part)) {
         const std::string own = "O:" + record->uid + "/";
         for (const auto& [handle, attrs] : peek_state<PendingAttributes>().by_handle)
-            if (handle.rfind(own, 0) == 0) list.push_back({{"object", handle}, {"attributes", to_json(attrs)}});
+            if (handle.rfind(own, 0) == 0)
+                list.push_back({{"object", handle}, {"attributes", to_json(attrs)}});
     }
     if (!list.empty()) out = list;
 }
@@ -146,7 +161,9 @@ int attributes_section_load(Tag part, const nlohmann::json& in) {
     return 0;
 }
 
-void attributes_on_delete(Tag tag) { attribute_store().by_object.erase(tag); }
+void attributes_on_delete(Tag tag) {
+    attribute_store().by_object.erase(tag);
+}
 
 void attributes_on_retag(Tag from, Tag to) {
     auto& map = attribute_store().by_object;
@@ -155,9 +172,10 @@ void attributes_on_retag(Tag from, Tag to) {
     std::vector<Attribute> moved = std::move(it->second);
     map.erase(it);
     auto& target = map[to];
-    for (Attribute& a : moved) {   // what the area wrote itself stays
+    for (Attribute& a : moved) { // what the area wrote itself stays
         bool there = false;
-        for (const Attribute& b : target) there = there || b.title == a.title;
+        for (const Attribute& b : target)
+            there = there || b.title == a.title;
         if (!there) target.push_back(std::move(a));
     }
 }
@@ -186,7 +204,8 @@ int do_find(tag_t object, int type, const char* title, int* type_found, bool noc
     *type_found = 0;
     if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
     const Attribute* a = find(object, title != nullptr ? title : "", nocase);
-    if (a != nullptr && type_matches(a->type, type)) *type_found = a->type;
+    if (a != nullptr && type_matches(a->type, type))
+        *type_found = a->type;
     else if (a != nullptr && type == kAttrInteger && a->type == kAttrString) {
         int v;
         if (parse_int(a->text, &v)) *type_found = kAttrInteger;
@@ -198,10 +217,16 @@ int do_find(tag_t object, int type, const char* title, int* type_found, bool noc
 std::string attribute_value_text(const Attribute& a) {
     char buffer[64];
     switch (a.type) {
-    case kAttrInteger: std::snprintf(buffer, sizeof buffer, "%d", a.integer); return buffer;
-    case kAttrReal: std::snprintf(buffer, sizeof buffer, "%g", a.real); return buffer;
-    case kAttrNull: return "";
-    default: return a.text;
+    case kAttrInteger:
+        std::snprintf(buffer, sizeof buffer, "%d", a.integer);
+        return buffer;
+    case kAttrReal:
+        std::snprintf(buffer, sizeof buffer, "%g", a.real);
+        return buffer;
+    case kAttrNull:
+        return "";
+    default:
+        return a.text;
     }
 }
 
@@ -280,7 +305,8 @@ extern "C" int QX_ATTR_read_value(tag_t object, const char* title, int type, QX_
     value->type = a->type;
     value->integer = a->integer;
     value->real = a->real;
-    if (a->type == kAttrString || a->type == kAttrTime || a->type == kAttrReference) value->string = host_strdup(a->text.c_str());
+    if (a->type == kAttrString || a->type == kAttrTime || a->type == kAttrReference)
+        value->string = host_strdup(a->text.c_str());
     return 0;
 }
 
@@ -355,7 +381,9 @@ extern "C" int QX_ATTR_delete_all(tag_t object, int type) {
     if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
     std::vector<Attribute>* list = list_of(object);
     if (list == nullptr) return 0;
-    if (std::erase_if(*list, [&](const Attribute& a) { return type == kAttrAny || type == kAttrUser || a.type == type; }) > 0)
+    if (std::erase_if(*list, [&](const Attribute& a) {
+            return type == kAttrAny || type == kAttrUser || a.type == type;
+        }) > 0)
         note_part_modified(find_object(object)->part);
     return 0;
 }
@@ -366,7 +394,8 @@ extern "C" int QX_ATTR_count_attributes(tag_t object, int type, int* count) {
     *count = 0;
     if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
     if (std::vector<Attribute>* list = list_of(object))
-        for (const Attribute& a : *list) *count += type_matches(a.type, type) ? 1 : 0;
+        for (const Attribute& a : *list)
+            *count += type_matches(a.type, type) ? 1 : 0;
     return 0;
 }
 
@@ -380,8 +409,8 @@ extern "C" int QX_ATTR_ask_attributes(tag_t object, int* n, QX_ATTR_info_t** lis
     return fill_info(attrs != nullptr ? *attrs : std::vector<Attribute>{}, n, list);
 }
 
-extern "C" int QX_ATTR_read_string_of_part_name(const char* part_name, const char* title, char value[QX_NAME_BUFSIZE],
-                                                int* found) {
+extern "C" int QX_ATTR_read_string_of_part_name(const char* part_name, const char* title,
+                                                char value[QX_NAME_BUFSIZE], int* found) {
     if (found != nullptr) *found = 0;
     QX_CHECK_FAIL("QX_ATTR_read_string_of_part_name");
     Tag part = find_part_by_name(part_name != nullptr ? part_name : "");

@@ -21,12 +21,14 @@ struct ConceptSettings {
     bool has_entry = false;
     std::string entry, title;
     std::vector<Tag> points;
-    std::map<std::string, std::string> symbols;   // normalized data sheet -> symbol name
+    std::map<std::string, std::string> symbols; // normalized data sheet -> symbol name
     int symbols_shown = 0;
     bool new_style_template = false;
     std::string default_task;
 };
-ConceptSettings& settings() { return state<ConceptSettings>(); }
+ConceptSettings& settings() {
+    return state<ConceptSettings>();
+}
 
 struct SymbolRecord {
     Tag point = kNullTag;
@@ -37,22 +39,29 @@ struct SymbolRecord {
 struct SymbolStore {
     std::map<Tag, SymbolRecord> symbols;
 };
-SymbolStore& symbols() { return state<SymbolStore>(); }
+SymbolStore& symbols() {
+    return state<SymbolStore>();
+}
 
 SymbolRecord* find_symbol(Tag tag) {
     auto it = symbols().symbols.find(tag);
     return it == symbols().symbols.end() || alive_object(tag) == nullptr ? nullptr : &it->second;
 }
 
-void concept_on_delete(Tag tag) { symbols().symbols.erase(tag); }
+void concept_on_delete(Tag tag) {
+    symbols().symbols.erase(tag);
+}
 
 void concept_section_save(Tag part, nlohmann::json& out) {
     nlohmann::json list = nlohmann::json::array();
     for (auto& [tag, s] : symbols().symbols) {
         if (file_id_of(tag) == 0) continue;
         (void)part;
-        list.push_back({{"id", file_id_of(tag)}, {"point", file_id_of(s.point)}, {"matrix", s.matrix},
-                        {"name", s.name}, {"expressions", s.expressions}});
+        list.push_back({{"id", file_id_of(tag)},
+                        {"point", file_id_of(s.point)},
+                        {"matrix", s.matrix},
+                        {"name", s.name},
+                        {"expressions", s.expressions}});
     }
     if (!list.empty()) out = list;
 }
@@ -81,11 +90,14 @@ Registrar concept_registrar([] {
 
 std::vector<std::string> list_of(char** list) {
     std::vector<std::string> out;
-    for (char** p = list; p != nullptr && *p != nullptr; ++p) out.emplace_back(*p);
+    for (char** p = list; p != nullptr && *p != nullptr; ++p)
+        out.emplace_back(*p);
     return out;
 }
 
-std::string field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+std::string field(const char* text, size_t size) {
+    return std::string(text, strnlen(text, size));
+}
 
 } // namespace
 } // namespace qx
@@ -135,7 +147,8 @@ extern "C" int TOOLING_CD_ask_points(int* n, tag_t** points) {
         if (alive_object(p) != nullptr) alive.push_back(p);
     if (alive.empty()) return 0;
     *points = static_cast<tag_t*>(host_alloc(alive.size() * sizeof(tag_t), QX_MEM_BLOCK));
-    for (size_t i = 0; i < alive.size(); ++i) (*points)[i] = alive[i];
+    for (size_t i = 0; i < alive.size(); ++i)
+        (*points)[i] = alive[i];
     *n = int(alive.size());
     return 0;
 }
@@ -165,7 +178,8 @@ extern "C" int QX_TOOLING_CD_register_symbol(const char* data_sheet, const char*
     return 0;
 }
 
-extern "C" int TOOLING_CD_insert_symbol(tag_t point, const double matrix[9], const char* symbol_name, tag_t* symbol) {
+extern "C" int TOOLING_CD_insert_symbol(tag_t point, const double matrix[9], const char* symbol_name,
+                                        tag_t* symbol) {
     QX_CHECK_FAIL("TOOLING_CD_insert_symbol");
     if (symbol == nullptr || matrix == nullptr) return QX_ERR_bad_argument;
     *symbol = NULL_TAG;
@@ -173,7 +187,8 @@ extern "C" int TOOLING_CD_insert_symbol(tag_t point, const double matrix[9], con
     if (p == nullptr) return QX_ERR_invalid_tag;
     bool known = false;
     if (symbol_name != nullptr)
-        for (auto& [sheet, name] : settings().symbols) known = known || name == symbol_name;
+        for (auto& [sheet, name] : settings().symbols)
+            known = known || name == symbol_name;
     if (!known) return 0;
     Tag part = p->part;
     ObjectHeader& h = new_object(QX_concept_symbol_type, 0, part, symbol_name);
@@ -193,7 +208,8 @@ extern "C" int TOOLING_CD_is_symbol(tag_t object, int* is_symbol) {
     return 0;
 }
 
-extern "C" int TOOLING_CD_ask_symbol(tag_t symbol, tag_t* point, double matrix[9], char name[QX_NAME_BUFSIZE]) {
+extern "C" int TOOLING_CD_ask_symbol(tag_t symbol, tag_t* point, double matrix[9],
+                                     char name[QX_NAME_BUFSIZE]) {
     QX_CHECK_FAIL("TOOLING_CD_ask_symbol");
     const SymbolRecord* s = find_symbol(symbol);
     if (s == nullptr) return QX_ERR_invalid_tag;
@@ -226,8 +242,10 @@ extern "C" int TOOLING_CD_update_symbol_expressions(tag_t symbol, const TOOLING_
         std::string name = row.substr(0, eq), value = row.substr(eq + 1);
         auto it = std::find_if(s->expressions.begin(), s->expressions.end(),
                                [&](const auto& e) { return e.first == name; });
-        if (it != s->expressions.end()) it->second = value;
-        else s->expressions.emplace_back(name, value);
+        if (it != s->expressions.end())
+            it->second = value;
+        else
+            s->expressions.emplace_back(name, value);
     }
     note_part_modified(find_object(symbol)->part);
     return 0;
@@ -241,9 +259,11 @@ extern "C" int TOOLING_CD_ask_symbol_expressions(tag_t symbol, int* n, char*** r
     const SymbolRecord* s = find_symbol(symbol);
     if (s == nullptr) return QX_ERR_invalid_tag;
     std::vector<std::string> texts;
-    for (const auto& [name, value] : s->expressions) texts.push_back(name + "=" + value);
+    for (const auto& [name, value] : s->expressions)
+        texts.push_back(name + "=" + value);
     std::vector<const char*> ptrs;
-    for (const auto& t : texts) ptrs.push_back(t.c_str());
+    for (const auto& t : texts)
+        ptrs.push_back(t.c_str());
     *rows = host_string_array(ptrs.data(), int(ptrs.size()));
     *n = int(ptrs.size());
     return 0;

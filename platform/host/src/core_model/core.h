@@ -37,46 +37,58 @@ const char* core_error_text(int code);
 
 // ---- text helpers ------------------------------------------------------------------------------
 std::string lower(std::string text);
-std::string normalized_name(const std::string& spec);   // lower case, '/' separators
-std::string file_leaf(const std::string& spec);          // text after the last separator
-std::string simple_name(const std::string& spec);        // leaf without extension
+std::string normalized_name(const std::string& spec); // lower case, '/' separators
+std::string file_leaf(const std::string& spec);       // text after the last separator
+std::string simple_name(const std::string& spec);     // leaf without extension
 bool iequals(const std::string& a, const std::string& b);
 
 // ---- session settings (kept across undo, reset with the session) ------------------------------
 struct AssemblyOptions {
-    int load_options = 1;      // 1: from the parent's folder, then as saved; 2: as saved
-    int load_components = 1;   // 0: components stay unloaded
-    int load_fully = 1;        // 0: components are loaded partially
-    int parts_list = 0;        // kept for the library's save and restore
+    int load_options = 1;    // 1: from the parent's folder, then as saved; 2: as saved
+    int load_components = 1; // 0: components stay unloaded
+    int load_fully = 1;      // 0: components are loaded partially
+    int parts_list = 0;      // kept for the library's save and restore
 };
 
 struct CoreSettings {
     bool pdm_active = false;
     std::string pdm_folder;
-    std::map<std::string, std::vector<std::string>> pdm_parts;   // number -> revisions in order
+    std::map<std::string, std::vector<std::string>> pdm_parts; // number -> revisions in order
     AssemblyOptions assembly_options;
     std::uint64_t uid_counter = 0;
 };
-inline CoreSettings& core_settings() { return state<CoreSettings>(); }
+inline CoreSettings& core_settings() {
+    return state<CoreSettings>();
+}
 
 // ---- attributes ------------------------------------------------------------------------------
-enum AttrType : int { kAttrInteger = 1, kAttrReal = 2, kAttrTime = 3, kAttrNull = 4, kAttrString = 5,
-                      kAttrAny = 6, kAttrReference = 7, kAttrUser = 100 };
+enum AttrType : int {
+    kAttrInteger = 1,
+    kAttrReal = 2,
+    kAttrTime = 3,
+    kAttrNull = 4,
+    kAttrString = 5,
+    kAttrAny = 6,
+    kAttrReference = 7,
+    kAttrUser = 100
+};
 struct Attribute {
     std::string title;
     int type = kAttrString;
     int integer = 0;
     double real = 0.0;
-    std::string text;   // string, time and reference values
+    std::string text; // string, time and reference values
 };
 struct AttributeStore {
-    std::map<Tag, std::vector<Attribute>> by_object;   // in assignment order
+    std::map<Tag, std::vector<Attribute>> by_object; // in assignment order
 };
-inline AttributeStore& attribute_store() { return state<AttributeStore>(); }
+inline AttributeStore& attribute_store() {
+    return state<AttributeStore>();
+}
 std::string attribute_value_text(const Attribute& a);
 
 // ---- assemblies ---------------------------------------------------------------------------------
-using Matrix4 = std::array<double, 16>;   // row-major; x' = M[0]x + M[1]y + M[2]z + M[3]
+using Matrix4 = std::array<double, 16>; // row-major; x' = M[0]x + M[1]y + M[2]z + M[3]
 Matrix4 identity4();
 Matrix4 multiply4(const Matrix4& a, const Matrix4& b);
 Matrix4 transform_of(const double origin[3], const double x_axis[3], const double y_axis[3]);
@@ -84,12 +96,12 @@ Matrix4 transform_of(const double origin[3], const double x_axis[3], const doubl
 struct InstanceRecord {
     Tag tag = kNullTag;
     Tag parent_part = kNullTag;
-    std::string child_file;       // file specification as the parent references it
-    Tag child_part = kNullTag;    // loaded part, or kNullTag while unloaded
-    std::string refset;           // "" = the whole part
-    std::string name;             // component name
+    std::string child_file;    // file specification as the parent references it
+    Tag child_part = kNullTag; // loaded part, or kNullTag while unloaded
+    std::string refset;        // "" = the whole part
+    std::string name;          // component name
     Matrix4 transform = identity4();
-    int layer = -1;               // -1: the child's own layers
+    int layer = -1; // -1: the child's own layers
     bool suppressed = false;
     std::string suppression_expression;
 };
@@ -97,10 +109,10 @@ struct InstanceRecord {
 struct OccurrenceRecord {
     Tag tag = kNullTag;
     Tag root_part = kNullTag;
-    std::vector<Tag> path;        // instances from the root part down; empty for a root occurrence
+    std::vector<Tag> path; // instances from the root part down; empty for a root occurrence
     Tag parent = kNullTag;
     Tag instance = kNullTag;
-    Tag prototype = kNullTag;     // the part, kNullTag when not loaded
+    Tag prototype = kNullTag; // the part, kNullTag when not loaded
     std::vector<Tag> children;
 };
 
@@ -112,18 +124,20 @@ struct ObjectOccurrence {
 
 struct AssemblyStore {
     std::map<Tag, InstanceRecord> instances;
-    std::map<Tag, std::vector<Tag>> instances_of_part;   // parent part -> instances in order
+    std::map<Tag, std::vector<Tag>> instances_of_part; // parent part -> instances in order
     std::map<Tag, OccurrenceRecord> occurrences;
     std::map<std::pair<Tag, std::vector<Tag>>, Tag> occurrence_by_path;
-    std::map<Tag, Tag> root_occurrence;                  // part -> its root occurrence
-    std::map<Tag, std::set<Tag>> occurrences_of_part;    // prototype part -> its part occurrences
+    std::map<Tag, Tag> root_occurrence;               // part -> its root occurrence
+    std::map<Tag, std::set<Tag>> occurrences_of_part; // prototype part -> its part occurrences
     // The loaded parts (their count and the last loaded) when the instances whose part was not
     // loaded were last looked up: only a part loaded or made since can resolve one of them.
     std::pair<std::size_t, Tag> unresolved_checked_against{0, kNullTag};
     std::map<Tag, ObjectOccurrence> object_occurrences;
-    std::map<std::pair<Tag, Tag>, Tag> object_occurrence_of;   // (part occ, prototype) -> tag
+    std::map<std::pair<Tag, Tag>, Tag> object_occurrence_of; // (part occ, prototype) -> tag
 };
-inline AssemblyStore& assembly_store() { return state<AssemblyStore>(); }
+inline AssemblyStore& assembly_store() {
+    return state<AssemblyStore>();
+}
 
 // Brings the occurrence trees in line with the instances and loaded parts: keeps the tags of
 // occurrences that still exist, makes new ones, deletes the rest.
@@ -156,14 +170,16 @@ struct RefsetRecord {
 struct RefsetStore {
     std::map<Tag, RefsetRecord> refsets;
 };
-inline RefsetStore& refset_store() { return state<RefsetStore>(); }
+inline RefsetStore& refset_store() {
+    return state<RefsetStore>();
+}
 
 // ---- user-defined objects ----------------------------------------------------------------------
 struct UdoLink {
     int type = 0;
     Tag target = kNullTag;
     int status = 0;
-    std::string waiting;   // the handle of a target of another part not there when the part was read
+    std::string waiting; // the handle of a target of another part not there when the part was read
 };
 struct UdoRecord {
     Tag tag = kNullTag;
@@ -171,7 +187,7 @@ struct UdoRecord {
     std::vector<int> ints;
     std::vector<double> doubles;
     std::vector<std::string> strings;
-    std::vector<UdoLink> links;   // grouped by link type ascending, insertion order within a type
+    std::vector<UdoLink> links; // grouped by link type ascending, insertion order within a type
     std::vector<Tag> owned;
 };
 using UdoMethod = void (*)(Tag udo, void* link);
@@ -182,23 +198,27 @@ struct UdoClass {
     UdoMethod delete_method = nullptr;
     UdoMethod update_method = nullptr;
 };
-struct UdoClassStore {   // session level: kept across undo
-    std::vector<UdoClass> classes;   // id = index + 1
+struct UdoClassStore {             // session level: kept across undo
+    std::vector<UdoClass> classes; // id = index + 1
 };
 struct UdoStore {
     std::map<Tag, UdoRecord> udos;
-    std::vector<Tag> pending_deletes;   // logged for the next update
+    std::vector<Tag> pending_deletes; // logged for the next update
     std::vector<Tag> pending_changes;
 };
-inline UdoStore& udo_store() { return state<UdoStore>(); }
-inline UdoClassStore& udo_class_store() { return state<UdoClassStore>(); }
+inline UdoStore& udo_store() {
+    return state<UdoStore>();
+}
+inline UdoClassStore& udo_class_store() {
+    return state<UdoClassStore>();
+}
 
 // ---- rules -------------------------------------------------------------------------------------
 struct RuleRecord {
     Tag part = kNullTag;
     std::string parent;
     std::string name;
-    std::string type;   // type of a plain rule, class of a child rule
+    std::string type; // type of a plain rule, class of a child rule
     std::string value;
     std::vector<std::pair<std::string, std::string>> parameters;
     bool child = false;
@@ -207,7 +227,9 @@ struct RuleStore {
     std::vector<RuleRecord> rules;
     std::set<Tag> initialised_parts;
 };
-inline RuleStore& rule_store() { return state<RuleStore>(); }
+inline RuleStore& rule_store() {
+    return state<RuleStore>();
+}
 
 // ---- layers and display --------------------------------------------------------------------------
 struct DisplayProps {
@@ -217,7 +239,7 @@ struct DisplayProps {
     int font = 1; // line font: 1 solid, 2 dashed, ...
 };
 struct PartLayers {
-    std::array<int, 257> status{};   // [1..256]; 0 = not set (selectable)
+    std::array<int, 257> status{}; // [1..256]; 0 = not set (selectable)
     int work_layer = 1;
 };
 struct DisplayStore {
@@ -227,10 +249,12 @@ struct DisplayStore {
     bool display_on = true;
     int refresh_count = 0;
     int regenerate_count = 0;
-    int fit_count = 0;       // fits of the work view
-    double fit_factor = 0;   // the last fit's factor
+    int fit_count = 0;     // fits of the work view
+    double fit_factor = 0; // the last fit's factor
 };
-inline DisplayStore& display_store() { return state<DisplayStore>(); }
+inline DisplayStore& display_store() {
+    return state<DisplayStore>();
+}
 PartLayers& part_layers(Tag part);
 
 // ---- coordinate systems --------------------------------------------------------------------------
@@ -243,9 +267,11 @@ struct CsysRecord {
 struct CsysStore {
     std::map<Tag, std::array<double, 9>> matrices;
     std::map<Tag, CsysRecord> csys;
-    std::map<Tag, Tag> wcs_of_part;   // part -> its WCS
+    std::map<Tag, Tag> wcs_of_part; // part -> its WCS
 };
-inline CsysStore& csys_store() { return state<CsysStore>(); }
+inline CsysStore& csys_store() {
+    return state<CsysStore>();
+}
 
 // A fault a part-file section finds in what it reads (the open fails with QX_ERR_bad_part_file).
 struct PartFileFault : std::runtime_error {

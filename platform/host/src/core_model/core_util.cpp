@@ -10,7 +10,9 @@
 
 namespace qx {
 
-std::filesystem::path core_real_path(const std::string& file_spec) { return Path::From(file_spec).ToNative(); }
+std::filesystem::path core_real_path(const std::string& file_spec) {
+    return Path::From(file_spec).ToNative();
+}
 
 std::string core_getenv(const std::string& name) {
     char* value = nullptr;
@@ -19,7 +21,8 @@ std::string core_getenv(const std::string& name) {
 }
 
 std::string lower(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
@@ -40,7 +43,9 @@ std::string simple_name(const std::string& spec) {
     return dot == std::string::npos || dot == 0 ? leaf : leaf.substr(0, dot);
 }
 
-bool iequals(const std::string& a, const std::string& b) { return lower(a) == lower(b); }
+bool iequals(const std::string& a, const std::string& b) {
+    return lower(a) == lower(b);
+}
 
 std::string new_part_uid() {
     static std::random_device device;
@@ -48,7 +53,8 @@ std::string new_part_uid() {
     value ^= ++core_settings().uid_counter * 0x9E3779B97F4A7C15ull;
     static const char* digits = "0123456789abcdef";
     std::string uid;
-    for (int i = 0; i < 16; ++i) uid += digits[(value >> (60 - 4 * i)) & 15];
+    for (int i = 0; i < 16; ++i)
+        uid += digits[(value >> (60 - 4 * i)) & 15];
     return uid;
 }
 

@@ -1,8 +1,8 @@
 // Matrix and CSYS objects, the WCS and point mapping.
+#include "qx/csys.h"
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "model/hooks.h"
-#include "qx/csys.h"
 #include "qx/objects.h"
 #include "qx/vecmat.h"
 
@@ -90,7 +90,8 @@ int csys_section_load(Tag part, const nlohmann::json& in) {
         Tag tag = tag_of_file_id(file_u32(e.at("id")));
         const ObjectHeader* h = alive_object(tag);
         Tag matrix = tag_of_file_id(file_u32(e.at("matrix")));
-        if (h == nullptr || h->type != QX_csys_type || store.matrices.count(matrix) == 0) return QX_ERR_bad_part_file;
+        if (h == nullptr || h->type != QX_csys_type || store.matrices.count(matrix) == 0)
+            return QX_ERR_bad_part_file;
         store.csys[tag] = {tag, e.at("origin").get<std::array<double, 3>>(), matrix, false};
     }
     if (in.contains("wcs")) {

@@ -31,7 +31,8 @@ bool carries(Tag part, const std::string& title) {
 // The part a node token names, seen from a part occurrence (or from the work part when none).
 Tag node_part(Tag occurrence, Tag context, const std::string& name) {
     std::string upper = name;
-    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
     if (upper == "PARENT") {
         Tag parent = occurrence != kNullTag ? QX_ASSEM_ask_parent_component(occurrence) : kNullTag;
         return parent != kNullTag ? QX_ASSEM_ask_prototype_of_occ(parent) : kNullTag;
@@ -50,8 +51,10 @@ std::string reference_to(Tag part, Tag context) {
     char name[QX_FSPEC_BUFSIZE] = {};
     int pdm = 0;
     QX_PDM_is_active(&pdm);
-    if (pdm) QX_PART_ask_display_name(part, name);
-    else QX_PART_ask_simple_name(part, name);
+    if (pdm)
+        QX_PART_ask_display_name(part, name);
+    else
+        QX_PART_ask_simple_name(part, name);
     std::string factor;
     const PartRecord* from = find_part(part);
     const PartRecord* to = find_part(context);
@@ -86,14 +89,15 @@ extern "C" int TOOLING_EXP_replace_expression_name(tag_t occurrence, const char*
             continue;
         }
         size_t close = in.find_first_of(">}", i + 1);
-        if (close == std::string::npos) {   // an unclosed bracket is plain text
+        if (close == std::string::npos) { // an unclosed bracket is plain text
             out += in.substr(i);
             break;
         }
         std::string name = in.substr(i + 1, close - i - 1);
         bool is_token = !name.empty();
-        for (char c : name) is_token = is_token && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
-        if (!is_token) {   // a comparison sign, not a node token
+        for (char c : name)
+            is_token = is_token && (std::isalnum(static_cast<unsigned char>(c)) || c == '_');
+        if (!is_token) { // a comparison sign, not a node token
             out += in[i++];
             continue;
         }

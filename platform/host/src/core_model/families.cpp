@@ -13,7 +13,6 @@
 
 #include <nlohmann/json.hpp>
 
-
 namespace qx {
 namespace {
 
@@ -27,25 +26,33 @@ struct FamilyRecord {
 };
 
 struct FamilyStore {
-    std::map<Tag, FamilyRecord> families;   // by family tag, in creation order of the tags
+    std::map<Tag, FamilyRecord> families; // by family tag, in creation order of the tags
     int last_error = 0;
     std::string last_error_text;
 };
-FamilyStore& families() { return state<FamilyStore>(); }
+FamilyStore& families() {
+    return state<FamilyStore>();
+}
 
 FamilyRecord* find_family(Tag tag) {
     auto it = families().families.find(tag);
     return it == families().families.end() || alive_object(tag) == nullptr ? nullptr : &it->second;
 }
 
-void families_on_delete(Tag tag) { families().families.erase(tag); }
+void families_on_delete(Tag tag) {
+    families().families.erase(tag);
+}
 
 void families_section_save(Tag part, nlohmann::json& out) {
     nlohmann::json list = nlohmann::json::array();
     for (auto& [tag, f] : families().families) {
         if (f.template_part != part || file_id_of(tag) == 0) continue;
-        list.push_back({{"id", file_id_of(tag)}, {"name", f.name}, {"columns", f.columns},
-                        {"name_column", f.name_column}, {"members", f.members}, {"save_dir", f.save_dir}});
+        list.push_back({{"id", file_id_of(tag)},
+                        {"name", f.name},
+                        {"columns", f.columns},
+                        {"name_column", f.name_column},
+                        {"members", f.members},
+                        {"save_dir", f.save_dir}});
     }
     if (!list.empty()) out = list;
 }
@@ -109,7 +116,8 @@ int apply_member_row(Tag member, const FamilyRecord& f, const std::vector<std::s
     std::vector<Tag> own;
     for (auto& [tag, rec] : families().families)
         if (rec.template_part == member) own.push_back(tag);
-    for (Tag tag : own) delete_object(tag);
+    for (Tag tag : own)
+        delete_object(tag);
     if (QX_MODL_update_part(member) != 0) return QX_FAM_ERR_bad_value;
     return 0;
 }
@@ -149,7 +157,8 @@ extern "C" int QX_FAM_add_member(tag_t family, const char** values) {
     if (f == nullptr) return QX_ERR_invalid_tag;
     if (values == nullptr) return QX_ERR_bad_argument;
     std::vector<std::string> row;
-    for (size_t c = 0; c < f->columns.size(); ++c) row.emplace_back(values[c] != nullptr ? values[c] : "");
+    for (size_t c = 0; c < f->columns.size(); ++c)
+        row.emplace_back(values[c] != nullptr ? values[c] : "");
     const std::string& name = row[size_t(f->name_column)];
     if (name.empty()) return QX_ERR_bad_argument;
     for (const auto& m : f->members)
@@ -180,7 +189,8 @@ extern "C" int QX_PART_ask_families(tag_t part, int* n, tag_t** list) {
         if (f.template_part == part && alive_object(tag) != nullptr) found.push_back(tag);
     if (found.empty()) return 0;
     *list = static_cast<tag_t*>(host_alloc(found.size() * sizeof(tag_t), QX_MEM_BLOCK));
-    for (size_t i = 0; i < found.size(); ++i) (*list)[i] = found[i];
+    for (size_t i = 0; i < found.size(); ++i)
+        (*list)[i] = found[i];
     *n = int(found.size());
     return 0;
 }
@@ -193,7 +203,8 @@ extern "C" int QX_FAM_ask_family_data(tag_t family, QX_FAM_family_data_t* data) 
     if (f == nullptr) return QX_ERR_invalid_tag;
     bounded_copy(data->name, sizeof data->name, f->name.c_str());
     std::vector<const char*> names;
-    for (const auto& c : f->columns) names.push_back(c.c_str());
+    for (const auto& c : f->columns)
+        names.push_back(c.c_str());
     data->attribute_names = host_string_array(names.data(), int(names.size()));
     data->n_attributes = int(names.size());
     data->name_attribute = f->name_column;
@@ -217,7 +228,8 @@ extern "C" int QX_FAM_ask_attribute_values(tag_t family, int attribute, int* n, 
     if (f == nullptr) return QX_ERR_invalid_tag;
     if (attribute < 0 || size_t(attribute) >= f->columns.size()) return QX_ERR_bad_index;
     std::vector<const char*> column;
-    for (const auto& row : f->members) column.push_back(row[size_t(attribute)].c_str());
+    for (const auto& row : f->members)
+        column.push_back(row[size_t(attribute)].c_str());
     *values = host_string_array(column.data(), int(column.size()));
     *n = int(column.size());
     return 0;
@@ -267,17 +279,19 @@ extern "C" int QX_PART_establish_member(tag_t family, int index, char** member_f
     *member_file = nullptr;
     const FamilyRecord* f = find_family(family);
     if (f == nullptr) return fail(QX_ERR_invalid_tag, "Invalid part family");
-    if (find_part(f->template_part) == nullptr) return fail(QX_FAM_ERR_not_template, "The template part is not loaded");
+    if (find_part(f->template_part) == nullptr)
+        return fail(QX_FAM_ERR_not_template, "The template part is not loaded");
     if (index < 0 || size_t(index) >= f->members.size())
         return fail(QX_FAM_ERR_no_member, "No member " + std::to_string(index) + " in family " + f->name);
-    const FamilyRecord family_copy = *f;   // the member's own load may touch the store
+    const FamilyRecord family_copy = *f; // the member's own load may touch the store
     const std::vector<std::string> row = family_copy.members[size_t(index)];
     const std::string member_name = row[size_t(family_copy.name_column)];
     char folder[QX_FSPEC_BUFSIZE];
     QX_PART_ask_family_save_dir(family, folder);
     std::string dir = folder;
     std::string spec = dir.empty() ? member_name + ".prt" : dir + "\\" + member_name + ".prt";
-    if (spec.size() >= QX_FSPEC_BUFSIZE) return fail(QX_ERR_bad_argument, "Member file name too long: " + spec);
+    if (spec.size() >= QX_FSPEC_BUFSIZE)
+        return fail(QX_ERR_bad_argument, "Member file name too long: " + spec);
 
     if (find_part_by_name(spec) == kNullTag) {
         std::error_code ec;

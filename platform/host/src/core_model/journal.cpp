@@ -27,7 +27,9 @@ void ThrowIfError(int code, const char* source) {
     if (code != 0) throw HostError(code, source != nullptr ? source : "");
 }
 
-void JournalCheck(const char* call) { ThrowIfError(injected_failure(call), call); }
+void JournalCheck(const char* call) {
+    ThrowIfError(injected_failure(call), call);
+}
 
 namespace {
 std::map<std::string, CollectionFactory>& factories() {
@@ -49,7 +51,9 @@ Registrar journal_registrar([] {
 });
 } // namespace
 
-void RegisterCollection(const std::string& class_name, CollectionFactory make) { factories()[class_name] = std::move(make); }
+void RegisterCollection(const std::string& class_name, CollectionFactory make) {
+    factories()[class_name] = std::move(make);
+}
 
 Session* Session::GetSession() {
     static Session session;
@@ -61,7 +65,8 @@ JournalCollection* Session::GetCollection(const std::string& class_name) {
     auto it = collections_.find(class_name);
     if (it != collections_.end()) return it->second.get();
     auto factory = factories().find(class_name);
-    if (factory == factories().end()) throw HostError(QX_ERR_not_found, "Session.GetCollection " + class_name);
+    if (factory == factories().end())
+        throw HostError(QX_ERR_not_found, "Session.GetCollection " + class_name);
     return collections_.emplace(class_name, factory->second()).first->second.get();
 }
 
@@ -94,8 +99,10 @@ bool TaggedObject::HasUserAttribute(const std::string& title, int type) const {
 std::string TaggedObject::GetStringUserAttribute(const std::string& title) const {
     JournalCheck("TaggedObject.GetStringUserAttribute");
     QX_ATTR_value_t value;
-    ThrowIfError(QX_ATTR_read_value(tag_, title.c_str(), QX_ATTR_string, &value), "TaggedObject.GetStringUserAttribute");
-    if (value.type != QX_ATTR_string) throw HostError(QX_ERR_not_found, "TaggedObject.GetStringUserAttribute");
+    ThrowIfError(QX_ATTR_read_value(tag_, title.c_str(), QX_ATTR_string, &value),
+                 "TaggedObject.GetStringUserAttribute");
+    if (value.type != QX_ATTR_string)
+        throw HostError(QX_ERR_not_found, "TaggedObject.GetStringUserAttribute");
     std::string text = value.string;
     QX_free(value.string);
     return text;
@@ -104,8 +111,10 @@ std::string TaggedObject::GetStringUserAttribute(const std::string& title) const
 int TaggedObject::GetIntegerUserAttribute(const std::string& title) const {
     JournalCheck("TaggedObject.GetIntegerUserAttribute");
     QX_ATTR_value_t value;
-    ThrowIfError(QX_ATTR_read_value(tag_, title.c_str(), QX_ATTR_integer, &value), "TaggedObject.GetIntegerUserAttribute");
-    if (value.type != QX_ATTR_integer) throw HostError(QX_ERR_not_found, "TaggedObject.GetIntegerUserAttribute");
+    ThrowIfError(QX_ATTR_read_value(tag_, title.c_str(), QX_ATTR_integer, &value),
+                 "TaggedObject.GetIntegerUserAttribute");
+    if (value.type != QX_ATTR_integer)
+        throw HostError(QX_ERR_not_found, "TaggedObject.GetIntegerUserAttribute");
     return value.integer;
 }
 
@@ -138,9 +147,13 @@ void Part::SaveAs(const std::string& file) {
     ThrowIfError(QX_PART_save_as(Tag(), file.c_str()), "Part.SaveAs");
 }
 
-Part* PartCollection::Work() { return Session::GetSession()->PartOf(CONTEXT_ask_work_part()); }
+Part* PartCollection::Work() {
+    return Session::GetSession()->PartOf(CONTEXT_ask_work_part());
+}
 
-Part* PartCollection::Display() { return Session::GetSession()->PartOf(QX_PART_ask_display_part()); }
+Part* PartCollection::Display() {
+    return Session::GetSession()->PartOf(QX_PART_ask_display_part());
+}
 
 void PartCollection::SetWork(Part* part) {
     JournalCheck("PartCollection.SetWork");
@@ -175,29 +188,33 @@ Part* PartCollection::Open(const std::string& file, PartLoadStatus** status) {
         throw HostError(rc, "PartCollection.Open");
     }
     PartLoadStatus* out = status_from(load, new PartLoadStatus());
-    if (status != nullptr) *status = out;
-    else out->Dispose();
+    if (status != nullptr)
+        *status = out;
+    else
+        out->Dispose();
     return Session::GetSession()->PartOf(part);
 }
 
 // ---- components ------------------------------------------------------------------------------------
 
 tag_t ComponentAssembly::AddComponent(tag_t parent, const std::string& file, const std::string& refset,
-                                      const std::string& name, const double origin[3], const double axes[6], int layer,
-                                      PartLoadStatus** status) {
+                                      const std::string& name, const double origin[3], const double axes[6],
+                                      int layer, PartLoadStatus** status) {
     JournalCheck("ComponentAssembly.AddComponent");
     tag_t parent_part = QX_ASSEM_is_part_occurrence(parent) ? QX_ASSEM_ask_prototype_of_occ(parent) : parent;
     QX_PART_load_status_t load;
     tag_t instance = NULL_TAG;
-    int rc = QX_ASSEM_add_part_to_assembly(parent_part, file.c_str(), refset.c_str(), name.c_str(), origin, axes, layer,
-                                           &instance, &load);
+    int rc = QX_ASSEM_add_part_to_assembly(parent_part, file.c_str(), refset.c_str(), name.c_str(), origin,
+                                           axes, layer, &instance, &load);
     if (rc != 0) {
         QX_PART_free_load_status(&load);
         throw HostError(rc, "ComponentAssembly.AddComponent");
     }
     PartLoadStatus* out = status_from(load, new PartLoadStatus());
-    if (status != nullptr) *status = out;
-    else out->Dispose();
+    if (status != nullptr)
+        *status = out;
+    else
+        out->Dispose();
     tag_t parent_occ = QX_ASSEM_is_part_occurrence(parent) ? parent : QX_ASSEM_ask_root_part_occ(parent_part);
     tag_t component = parent_occ != NULL_TAG ? QX_ASSEM_find_occurrence(parent_occ, instance) : NULL_TAG;
     return component != NULL_TAG ? component : instance;
@@ -205,13 +222,15 @@ tag_t ComponentAssembly::AddComponent(tag_t parent, const std::string& file, con
 
 void ComponentAssembly::RemoveComponent(tag_t component) {
     JournalCheck("ComponentAssembly.RemoveComponent");
-    tag_t instance = QX_ASSEM_is_part_occurrence(component) ? QX_ASSEM_ask_inst_of_part_occ(component) : component;
+    tag_t instance =
+        QX_ASSEM_is_part_occurrence(component) ? QX_ASSEM_ask_inst_of_part_occ(component) : component;
     ThrowIfError(QX_ASSEM_remove_instance(instance), "ComponentAssembly.RemoveComponent");
 }
 
 void ComponentAssembly::ReplaceReferenceSet(tag_t component, const std::string& refset) {
     JournalCheck("ComponentAssembly.ReplaceReferenceSet");
-    ThrowIfError(QX_ASSEM_replace_refset(1, &component, refset.c_str()), "ComponentAssembly.ReplaceReferenceSet");
+    ThrowIfError(QX_ASSEM_replace_refset(1, &component, refset.c_str()),
+                 "ComponentAssembly.ReplaceReferenceSet");
 }
 
 } // namespace qx

@@ -13,21 +13,22 @@
 #include "qx/udobj.h"
 #include "qx/undo.h"
 
-
 #include <functional>
 #include <set>
 
 namespace qx {
 namespace {
 
-struct CloneSettings {   // session settings: kept across undo
+struct CloneSettings { // session settings: kept across undo
     std::string name_text;
 };
 
-struct DeleteList {   // the "Update" interface's list; an undo keeps it, a reset empties it
+struct DeleteList { // the "Update" interface's list; an undo keeps it, a reset empties it
     std::vector<tag_t> objects;
 };
-std::vector<tag_t>& delete_list() { return state<DeleteList>().objects; }
+std::vector<tag_t>& delete_list() {
+    return state<DeleteList>().objects;
+}
 
 Registrar journal_tooling_registrar([] {
     keep_across_undo<CloneSettings>();
@@ -64,7 +65,8 @@ std::vector<std::string> child_files(const std::string& spec) {
     int n = 0;
     char** names = nullptr;
     if (QX_PART_ask_file_child_names(spec.c_str(), &n, &names) == 0) {
-        for (int i = 0; i < n; ++i) files.emplace_back(names[i]);
+        for (int i = 0; i < n; ++i)
+            files.emplace_back(names[i]);
         QX_free_string_array(n, names);
     }
     return files;
@@ -81,7 +83,8 @@ bool exists_as_file(const std::string& spec) {
 
 AddReusablePartBuilder* AddReusablePartCollection::CreateBuilder(tag_t part) {
     JournalCheck("AddReusablePartCollection.CreateBuilder");
-    if (find_part(part) == nullptr) throw HostError(QX_ERR_not_a_part, "AddReusablePartCollection.CreateBuilder");
+    if (find_part(part) == nullptr)
+        throw HostError(QX_ERR_not_a_part, "AddReusablePartCollection.CreateBuilder");
     return new AddReusablePartBuilder(part);
 }
 
@@ -97,9 +100,13 @@ void CloneObject::SetCloneMethod(int method) {
     method_ = method;
 }
 
-std::string CloneObject::SettingNameText() const { return state<CloneSettings>().name_text; }
+std::string CloneObject::SettingNameText() const {
+    return state<CloneSettings>().name_text;
+}
 
-void CloneObject::SetDefaultNameText(const std::string& text) { state<CloneSettings>().name_text = text; }
+void CloneObject::SetDefaultNameText(const std::string& text) {
+    state<CloneSettings>().name_text = text;
+}
 
 void CloneObject::GenerateNames() {
     JournalCheck("CloneObject.GenerateNames");
@@ -110,7 +117,8 @@ void CloneObject::GenerateNames() {
     std::function<void(const std::string&, int)> visit = [&](const std::string& spec, int depth) {
         if (depth > 32 || !seen.insert(normalized_name(spec)).second) return;
         files.push_back(spec);
-        for (const std::string& child : child_files(spec)) visit(child, depth + 1);
+        for (const std::string& child : child_files(spec))
+            visit(child, depth + 1);
     };
     visit(source_, 0);
 
@@ -127,7 +135,8 @@ void CloneObject::GenerateNames() {
         std::string name = base;
         for (int n = 1;; ++n) {
             std::string spec = join(folder, name + ".prt");
-            bool clash = taken.count(lower(name)) != 0 || exists_as_file(spec) || find_part_by_name(spec) != kNullTag;
+            bool clash =
+                taken.count(lower(name)) != 0 || exists_as_file(spec) || find_part_by_name(spec) != kNullTag;
             if (!clash) break;
             name = base + "_" + std::to_string(n);
         }
@@ -147,7 +156,8 @@ void CloneObject::GenerateNames() {
 
 void CloneObject::SetNewName(int index, const std::string& name) {
     JournalCheck("CloneObject.SetNewName");
-    if (index < 0 || size_t(index) >= items_.size()) throw HostError(QX_ERR_bad_index, "CloneObject.SetNewName");
+    if (index < 0 || size_t(index) >= items_.size())
+        throw HostError(QX_ERR_bad_index, "CloneObject.SetNewName");
     if (name.empty()) throw HostError(QX_ERR_bad_argument, "CloneObject.SetNewName");
     ClonePartItem& item = items_[size_t(index)];
     item.new_name = name;
@@ -158,7 +168,8 @@ void CloneObject::SetNewName(int index, const std::string& name) {
 
 ConceptPositionBuilder* ConceptPositionCollection::CreateBuilder(tag_t part) {
     JournalCheck("ConceptPositionCollection.CreateBuilder");
-    if (find_part(part) == nullptr) throw HostError(QX_ERR_not_a_part, "ConceptPositionCollection.CreateBuilder");
+    if (find_part(part) == nullptr)
+        throw HostError(QX_ERR_not_a_part, "ConceptPositionCollection.CreateBuilder");
     return new ConceptPositionBuilder(part);
 }
 
@@ -176,10 +187,12 @@ void ConceptPositionBuilder::SetInformation(const TOOLING_std_part_info_t& info)
     lists_.assign(3, {});
     char** const sources[3] = {info.dimension_list, info.option_list, info.clone_names};
     for (int k = 0; k < 3; ++k)
-        for (char** p = sources[k]; p != nullptr && *p != nullptr; ++p) lists_[size_t(k)].emplace_back(*p);
+        for (char** p = sources[k]; p != nullptr && *p != nullptr; ++p)
+            lists_[size_t(k)].emplace_back(*p);
     list_ptrs_.assign(3, {});
     for (int k = 0; k < 3; ++k) {
-        for (std::string& s : lists_[size_t(k)]) list_ptrs_[size_t(k)].push_back(s.data());
+        for (std::string& s : lists_[size_t(k)])
+            list_ptrs_[size_t(k)].push_back(s.data());
         list_ptrs_[size_t(k)].push_back(nullptr);
     }
     info_.dimension_list = list_ptrs_[0].data();
@@ -190,7 +203,8 @@ void ConceptPositionBuilder::SetInformation(const TOOLING_std_part_info_t& info)
 
 void ConceptPositionBuilder::SetPosition(const double origin[3], const double matrix[9]) {
     JournalCheck("ConceptPositionBuilder.SetPosition");
-    if (origin == nullptr || matrix == nullptr) throw HostError(QX_ERR_bad_argument, "ConceptPositionBuilder.SetPosition");
+    if (origin == nullptr || matrix == nullptr)
+        throw HostError(QX_ERR_bad_argument, "ConceptPositionBuilder.SetPosition");
     std::copy(origin, origin + 3, origin_.begin());
     std::copy(matrix, matrix + 9, matrix_.begin());
 }
@@ -225,12 +239,17 @@ void UpdateManager::AddToDeleteList(tag_t object) {
     delete_list().push_back(object);
 }
 
-size_t UpdateManager::DeleteListSize() const { return delete_list().size(); }
+size_t UpdateManager::DeleteListSize() const {
+    return delete_list().size();
+}
 
-void UpdateManager::ClearDeleteList() { delete_list().clear(); }
+void UpdateManager::ClearDeleteList() {
+    delete_list().clear();
+}
 
 void UpdateManager::AddToDeleteList(const std::vector<tag_t>& objects) {
-    for (tag_t object : objects) AddToDeleteList(object);
+    for (tag_t object : objects)
+        AddToDeleteList(object);
 }
 
 int UpdateManager::DoUpdate(int undo_mark) {
@@ -238,7 +257,7 @@ int UpdateManager::DoUpdate(int undo_mark) {
     list.swap(delete_list());
     int rc = injected_failure("Update.DoUpdate");
     for (size_t i = 0; rc == 0 && i < list.size(); ++i) {
-        if (alive_object(list[i]) == nullptr) continue;   // gone with an earlier one
+        if (alive_object(list[i]) == nullptr) continue; // gone with an earlier one
         rc = QX_POSN_delete_constraint(list[i]);
         if (rc == QX_POSN_ERR_NOT_A_CONSTRAINT) rc = UPDATE_log_object_to_delete(list[i]);
     }
@@ -257,7 +276,8 @@ int UpdateManager::DoUpdate(int undo_mark) {
 
 std::vector<tag_t> ComponentConstraints::RecallConstraints(tag_t component) {
     JournalCheck("Component.RecallConstraints");
-    if (!QX_ASSEM_is_part_occurrence(component)) throw HostError(QX_ERR_not_occurrence, "Component.RecallConstraints");
+    if (!QX_ASSEM_is_part_occurrence(component))
+        throw HostError(QX_ERR_not_occurrence, "Component.RecallConstraints");
     int n = 0;
     tag_t* list = nullptr;
     ThrowIfError(QX_POSN_recall_remembered_constraints(component, &n, &list), "Component.RecallConstraints");

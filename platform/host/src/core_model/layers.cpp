@@ -1,8 +1,8 @@
 // Layers, display properties, blanking, highlighting and the display switch.
+#include "qx/layers.h"
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "model/hooks.h"
-#include "qx/layers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +13,8 @@ PartLayers& part_layers(Tag part) {
     auto it = layers.find(part);
     if (it == layers.end()) {
         PartLayers fresh;
-        for (int i = 1; i <= QX_LAYER_MAX; ++i) fresh.status[size_t(i)] = QX_LAYER_SELECTABLE;
+        for (int i = 1; i <= QX_LAYER_MAX; ++i)
+            fresh.status[size_t(i)] = QX_LAYER_SELECTABLE;
         fresh.status[1] = QX_LAYER_WORK;
         it = layers.emplace(part, fresh).first;
     }
@@ -21,7 +22,9 @@ PartLayers& part_layers(Tag part) {
 }
 
 namespace {
-bool valid_layer(int layer) { return layer >= 1 && layer <= QX_LAYER_MAX; }
+bool valid_layer(int layer) {
+    return layer >= 1 && layer <= QX_LAYER_MAX;
+}
 
 void on_create(Tag tag) {
     ObjectHeader* h = find_object(tag);
@@ -73,7 +76,8 @@ int layers_section_load(Tag part, const nlohmann::json& in) {
         for (int s : status)
             if (s < QX_LAYER_WORK || s > QX_LAYER_INVISIBLE) return QX_ERR_bad_part_file;
         pl.work_layer = work;
-        for (int i = 0; i < QX_LAYER_MAX; ++i) pl.status[size_t(i + 1)] = status[size_t(i)];
+        for (int i = 0; i < QX_LAYER_MAX; ++i)
+            pl.status[size_t(i + 1)] = status[size_t(i)];
     }
     return 0;
 }
@@ -107,7 +111,8 @@ extern "C" int QX_LAYER_set_status(int layer, int status) {
     QX_CHECK_FAIL("QX_LAYER_set_status");
     PartLayers* pl = work_layers();
     if (pl == nullptr) return QX_ERR_no_work_part;
-    if (!valid_layer(layer) || status < QX_LAYER_WORK || status > QX_LAYER_INVISIBLE) return QX_ERR_bad_argument;
+    if (!valid_layer(layer) || status < QX_LAYER_WORK || status > QX_LAYER_INVISIBLE)
+        return QX_ERR_bad_argument;
     if (status == QX_LAYER_WORK) return QX_LAYER_set_work_layer(layer);
     if (layer == pl->work_layer) return QX_ERR_refused;
     pl->status[size_t(layer)] = status;
@@ -197,8 +202,10 @@ extern "C" int QX_OBJ_ask_font(tag_t object, int* font) {
 extern "C" int QX_DISP_set_highlight(tag_t object, int on) {
     QX_CHECK_FAIL("QX_DISP_set_highlight");
     if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
-    if (on) display_store().highlighted.insert(object);
-    else display_store().highlighted.erase(object);
+    if (on)
+        display_store().highlighted.insert(object);
+    else
+        display_store().highlighted.erase(object);
     return 0;
 }
 
@@ -214,7 +221,9 @@ extern "C" int QX_DISP_clear_highlights(void) {
     return 0;
 }
 
-extern "C" int QX_DISP_ask_num_highlighted(void) { return int(display_store().highlighted.size()); }
+extern "C" int QX_DISP_ask_num_highlighted(void) {
+    return int(display_store().highlighted.size());
+}
 
 extern "C" int QX_DISP_set_display(int on) {
     QX_CHECK_FAIL("QX_DISP_set_display");

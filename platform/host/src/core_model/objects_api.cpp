@@ -17,9 +17,10 @@ const std::string& object_handle(Tag tag) {
         PartRecord* part = find_part(header->part);
         if (part != nullptr && header->part != tag) {
             std::string named = topology_handle(tag);
-            header->handle = !named.empty() ? std::move(named) : part->uid + ":" + std::to_string(part->next_handle++);
+            header->handle =
+                !named.empty() ? std::move(named) : part->uid + ":" + std::to_string(part->next_handle++);
         } else {
-            header->handle = "S:" + std::to_string(tag);   // an object outside any part
+            header->handle = "S:" + std::to_string(tag); // an object outside any part
         }
     }
     return header->handle;

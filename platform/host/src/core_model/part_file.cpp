@@ -26,7 +26,7 @@ namespace {
 using json = nlohmann::json;
 
 constexpr int kFormatVersion = 1;
-constexpr int kMaxNesting = 64;   // part files nest a few levels; deeper text is not ours
+constexpr int kMaxNesting = 64; // part files nest a few levels; deeper text is not ours
 // Far above any part a person models (the biggest sample assemblies' parts are a few MB).
 constexpr size_t kMaxPartFileBytes = size_t(256) << 20;
 
@@ -47,8 +47,10 @@ bool nesting_within(const std::string& text, int limit) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (in_string) {
-            if (c == '\\') ++i;
-            else if (c == '"') in_string = false;
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                in_string = false;
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
@@ -131,7 +133,9 @@ std::unordered_map<std::string, DiskText>& texts_on_disk() {
     static auto* texts = new std::unordered_map<std::string, DiskText>();
     return *texts;
 }
-std::size_t text_hash(const std::string& text) { return std::hash<std::string>{}(text); }
+std::size_t text_hash(const std::string& text) {
+    return std::hash<std::string>{}(text);
+}
 void note_text_on_disk(const std::string& location, const std::string& text) {
     texts_on_disk()[part_file_identity(location)] = {true, text_hash(text)};
 }
@@ -172,7 +176,7 @@ int save_part_file(Tag part, const std::string& file_spec) {
     context.part = part;
     std::vector<Tag> objects = objects_of_part(part);
     for (Tag tag : objects) {
-        object_handle(tag);   // every saved object keeps its handle from now on
+        object_handle(tag); // every saved object keeps its handle from now on
         std::uint32_t id = std::uint32_t(context.ids.size() + 1);
         context.ids[tag] = id;
     }
@@ -187,7 +191,10 @@ int save_part_file(Tag part, const std::string& file_spec) {
     json list = json::array();
     for (Tag tag : objects) {
         const ObjectHeader& h = *find_object(tag);
-        list.push_back({{"id", context.ids[tag]}, {"type", h.type}, {"subtype", h.subtype}, {"name", h.name},
+        list.push_back({{"id", context.ids[tag]},
+                        {"type", h.type},
+                        {"subtype", h.subtype},
+                        {"name", h.name},
                         {"handle", h.handle}});
     }
     file["objects"] = std::move(list);
@@ -208,7 +215,8 @@ int save_part_file(Tag part, const std::string& file_spec) {
     // The part's own file, changed on disk since this session read or wrote it, is not written over.
     if (same_part_file(file_spec, part_file_location(record->file_spec)) && changed_on_disk(file_spec)) {
         log_error(QX_ERR_part_file_changed, "QX_PART_save",
-                  file_leaf(record->file_spec) + ": the file was changed on disk since it was read; not saved");
+                  file_leaf(record->file_spec) +
+                      ": the file was changed on disk since it was read; not saved");
         return QX_ERR_part_file_changed;
     }
     if (int rc = write_whole_file(core_real_path(file_spec), text)) return rc;
@@ -229,9 +237,11 @@ namespace {
 // (see model/hooks.h): the saved header's handle and the core's data move to the area's object.
 void adopt_area_objects(Tag part, FileContext& context, Tag first_area_tag) {
     std::vector<Tag> made;
-    for (auto it = object_table().objects.lower_bound(first_area_tag); it != object_table().objects.end(); ++it) {
+    for (auto it = object_table().objects.lower_bound(first_area_tag); it != object_table().objects.end();
+         ++it) {
         const ObjectHeader& h = it->second;
-        if (h.part == part && it->first != part && h.status == kStatusAlive && !h.transient) made.push_back(it->first);
+        if (h.part == part && it->first != part && h.status == kStatusAlive && !h.transient)
+            made.push_back(it->first);
     }
     if (made.empty()) return;
     std::vector<std::pair<std::uint32_t, Tag>> saved(context.tags.begin(), context.tags.end());
@@ -241,13 +251,14 @@ void adopt_area_objects(Tag part, FileContext& context, Tag first_area_tag) {
         for (size_t i = 0; i < saved.size(); ++i) {
             if (taken[i]) continue;
             ObjectHeader* h = alive_object_to_change(saved[i].second);
-            if (h == nullptr || h->type != area_header.type || h->subtype != area_header.subtype || h->name != area_header.name)
+            if (h == nullptr || h->type != area_header.type || h->subtype != area_header.subtype ||
+                h->name != area_header.name)
                 continue;
             taken[i] = true;
             Tag old = saved[i].second;
             if (find_object(area)->handle.empty()) find_object(area)->handle = h->handle;
             h->handle.clear();
-            h->status = kStatusDeleted;   // its data moves; nothing is deleted in the model's sense
+            h->status = kStatusDeleted; // its data moves; nothing is deleted in the model's sense
             retag_object(old, area);
             context.tags[saved[i].first] = area;
             context.ids.erase(old);
@@ -316,7 +327,8 @@ std::uint32_t file_u32(const json& value) {
 // Reads a part file into a new part; on any fault the part is taken out again.
 Tag load_part_text(const std::string& text, const std::string& file_spec, int* code) {
     *code = 0;
-    json file = nesting_within(text, kMaxNesting) ? json::parse(text, nullptr, false) : json(json::value_t::discarded);
+    json file = nesting_within(text, kMaxNesting) ? json::parse(text, nullptr, false)
+                                                  : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object()) {
         *code = QX_ERR_bad_part_file;
         return kNullTag;
@@ -328,8 +340,9 @@ Tag load_part_text(const std::string& text, const std::string& file_spec, int* c
     auto version = file.find("qx_part_file");
     auto uid = file.find("uid");
     auto units = file.find("units");
-    if (version == file.end() || !version->is_number_integer() || version->get<long long>() != kFormatVersion ||
-        uid == file.end() || !uid->is_string() || units == file.end() || !units->is_number_integer() ||
+    if (version == file.end() || !version->is_number_integer() ||
+        version->get<long long>() != kFormatVersion || uid == file.end() || !uid->is_string() ||
+        units == file.end() || !units->is_number_integer() ||
         (units->get<long long>() != kUnitsMm && units->get<long long>() != kUnitsInch)) {
         *code = QX_ERR_bad_part_file;
         return kNullTag;
@@ -393,7 +406,8 @@ Tag load_part_file(const std::string& file_spec, int* code) {
 json read_part_json(const std::string& file_spec, int* code) {
     std::string content;
     if ((*code = read_part_text(file_spec, &content)) != 0) return json();
-    json file = nesting_within(content, kMaxNesting) ? json::parse(content, nullptr, false) : json(json::value_t::discarded);
+    json file = nesting_within(content, kMaxNesting) ? json::parse(content, nullptr, false)
+                                                     : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object() || !file.contains("qx_part_file")) {
         *code = QX_ERR_bad_part_file;
         return json();

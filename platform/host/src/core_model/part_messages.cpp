@@ -23,7 +23,7 @@ struct Listeners {
 Listeners& listeners() {
     static Listeners* l = nullptr;
     if (l == nullptr) {
-        l = new Listeners();   // kept for the life of the process
+        l = new Listeners(); // kept for the life of the process
         register_reset_hook([] { listeners() = Listeners{}; });
     }
     return *l;
@@ -40,8 +40,9 @@ void note_part_modified(Tag part) {
     int on = 0;
     QX_SESSION_ask_part_messages(&on);
     if (!on) return;
-    std::vector<Listener> now = listeners().list;   // a listener may add or remove listeners
-    for (const Listener& l : now) l.fn(part, l.data);
+    std::vector<Listener> now = listeners().list; // a listener may add or remove listeners
+    for (const Listener& l : now)
+        l.fn(part, l.data);
 }
 
 } // namespace qx

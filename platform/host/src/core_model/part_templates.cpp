@@ -1,9 +1,9 @@
 // New parts made from template part files.
 #include "core_model/core.h"
 #include "model/faults.h"
+#include "qx/files.h"
 #include "qx/parts.h"
 #include "qx/whole_files.h"
-#include "qx/files.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,9 +29,11 @@ int copy_part_file_as_new_part(const std::string& from, const std::string& to) {
     std::function<void(nlohmann::json&)> rehandle = [&](nlohmann::json& value) {
         if (value.is_string()) {
             const std::string& s = value.get_ref<const std::string&>();
-            if (old_prefix.size() > 1 && s.rfind(old_prefix, 0) == 0) value = uid + ":" + s.substr(old_prefix.size());
+            if (old_prefix.size() > 1 && s.rfind(old_prefix, 0) == 0)
+                value = uid + ":" + s.substr(old_prefix.size());
         } else if (value.is_structured()) {
-            for (auto& item : value) rehandle(item);
+            for (auto& item : value)
+                rehandle(item);
         }
     };
     rehandle(file);

@@ -1,24 +1,24 @@
 // Parts: create, open, close, save, names, units, work/displayed/root part, loaded parts, PDM.
 #include "core_model/core.h"
 #include "model/faults.h"
+#include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
 #include "qx/path.h"
-#include "qx/undo.h"
-#include "qx/testing.h"
 #include "qx/session.h"
+#include "qx/testing.h"
+#include "qx/undo.h"
 #include "qx/whole_files.h"
-#include "qx/files.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 
 namespace qx {
@@ -29,9 +29,12 @@ const char* kPdmPrefix = "@DB/";
 std::string pdm_escape(const std::string& text) {
     std::string out;
     for (char c : text) {
-        if (c == '/') out += "%2F";
-        else if (c == '%') out += "%25";
-        else out += c;
+        if (c == '/')
+            out += "%2F";
+        else if (c == '%')
+            out += "%25";
+        else
+            out += c;
     }
     return out;
 }
@@ -52,7 +55,9 @@ std::string pdm_unescape(const std::string& text) {
     return out;
 }
 
-bool is_encoded(const std::string& spec) { return spec.rfind(kPdmPrefix, 0) == 0; }
+bool is_encoded(const std::string& spec) {
+    return spec.rfind(kPdmPrefix, 0) == 0;
+}
 
 // A name the manager accepts for a part number (1..128) or a revision (1..32, or empty where
 // allowed): no control characters, none of \ : * ? " < > |, no blank at either end.
@@ -73,7 +78,8 @@ void pdm_store_write() {
     const CoreSettings& settings = core_settings();
     if (settings.pdm_folder.empty()) return;
     nlohmann::json items = nlohmann::json::array();
-    for (const auto& [number, revisions] : settings.pdm_parts) items.push_back({{"number", number}, {"revisions", revisions}});
+    for (const auto& [number, revisions] : settings.pdm_parts)
+        items.push_back({{"number", number}, {"revisions", revisions}});
     write_whole_file(core_real_path(settings.pdm_folder + "/" + kPdmStoreFile),
                      nlohmann::json{{"qx_pdm_items", 1}, {"items", items}}.dump(1) + '\n');
 }
@@ -86,7 +92,8 @@ void pdm_store_read() {
     std::stringstream text;
     text << in.rdbuf();
     nlohmann::json store = nlohmann::json::parse(text.str(), nullptr, false);
-    if (store.is_discarded() || !store.is_object() || !store.contains("items") || !store["items"].is_array()) return;
+    if (store.is_discarded() || !store.is_object() || !store.contains("items") || !store["items"].is_array())
+        return;
     for (const auto& item : store["items"]) {
         if (!item.is_object() || !item.contains("number") || !item["number"].is_string()) continue;
         std::string number = item["number"].get<std::string>();
@@ -116,10 +123,14 @@ std::string name_form(const PartRecord& part, int form) {
     std::string number, revision;
     bool encoded = split_encoded(part.file_spec, number, revision);
     switch (form) {
-    case 0: return part.file_spec;
-    case 1: return encoded ? part.file_spec : file_leaf(part.file_spec);
-    case 2: return encoded ? number : simple_name(part.file_spec);
-    default: return encoded ? number + "/" + revision : simple_name(part.file_spec);
+    case 0:
+        return part.file_spec;
+    case 1:
+        return encoded ? part.file_spec : file_leaf(part.file_spec);
+    case 2:
+        return encoded ? number : simple_name(part.file_spec);
+    default:
+        return encoded ? number + "/" + revision : simple_name(part.file_spec);
     }
 }
 
@@ -139,10 +150,12 @@ void fill_status(QX_PART_load_status_t* status, const std::vector<std::pair<std:
     status->failed = 1;
     status->n_parts = int(failures.size());
     std::vector<const char*> names;
-    for (auto& f : failures) names.push_back(f.first.c_str());
+    for (auto& f : failures)
+        names.push_back(f.first.c_str());
     status->file_names = host_string_array(names.data(), int(names.size()));
     status->statuses = static_cast<int*>(host_alloc(sizeof(int) * failures.size(), QX_MEM_OTHER));
-    for (size_t i = 0; i < failures.size(); ++i) status->statuses[i] = failures[i].second;
+    for (size_t i = 0; i < failures.size(); ++i)
+        status->statuses[i] = failures[i].second;
 }
 
 void set_display(Tag part) {
@@ -215,7 +228,8 @@ const PartNameIndex& part_name_index() {
     const std::vector<Tag>& order = peek_state<PartStore>().load_order;
     const bool same = index.names_version == part_names_version() && index.epoch == stores_epoch() &&
                       index.layout == path_layout_version();
-    const bool grown = same && index.indexed <= order.size() && (index.indexed == 0 || order[index.indexed - 1] == index.last);
+    const bool grown = same && index.indexed <= order.size() &&
+                       (index.indexed == 0 || order[index.indexed - 1] == index.last);
     if (!grown) {
         index = PartNameIndex{};
         index.names_version = part_names_version();
@@ -238,7 +252,9 @@ const PartNameIndex& part_name_index() {
 }
 } // namespace
 
-void note_part_names_changed() { ++part_names_version(); }
+void note_part_names_changed() {
+    ++part_names_version();
+}
 
 Tag find_part_by_name(const std::string& name) {
     if (name.empty()) return kNullTag;
@@ -270,14 +286,16 @@ void unload_part(Tag part) {
         Flag() { unloading_parts() = true; }
         ~Flag() { unloading_parts() = saved; }
     } flag;
-    for (Tag tag : objects_of_part(part)) delete_object(tag);
+    for (Tag tag : objects_of_part(part))
+        delete_object(tag);
     // Occurrences and other transient objects of the part go with it.
     for (auto& [tag, header] : object_table().objects) {
         if (header.part == part && tag != part && header.status == kStatusAlive) delete_object(tag);
     }
     delete_object(part);
     store.parts.erase(part);
-    store.load_order.erase(std::remove(store.load_order.begin(), store.load_order.end(), part), store.load_order.end());
+    store.load_order.erase(std::remove(store.load_order.begin(), store.load_order.end(), part),
+                           store.load_order.end());
     resolve_instances();
     rebuild_occurrences();
     if (store.display_part == part) store.display_part = kNullTag;
@@ -328,7 +346,7 @@ extern "C" int QX_PART_new(const char* file_spec, int units, tag_t* part) {
         if (int rc = QX_PDM_register_part(number.c_str(), revision.c_str())) return rc;
     }
     *part = make_part(file_spec, units, new_part_uid());
-    find_part(*part)->modified = true;   // a new part: no modification notice
+    find_part(*part)->modified = true; // a new part: no modification notice
     note_new_part_file(part_file_location(file_spec));
     set_display(*part);
     return 0;
@@ -376,21 +394,25 @@ extern "C" int QX_PART_close(tag_t part, int with_sub_parts) {
         while (changed) {
             changed = false;
             for (auto& [inst, rec] : a.instances) {
-                if (alive_object(inst) == nullptr || closing.count(rec.parent_part) || !closing.count(rec.child_part)) continue;
+                if (alive_object(inst) == nullptr || closing.count(rec.parent_part) ||
+                    !closing.count(rec.child_part))
+                    continue;
                 if (rec.child_part == part) continue;
                 closing.erase(rec.child_part);
                 changed = true;
             }
         }
     }
-    for (Tag p : closing) unload_part(p);
+    for (Tag p : closing)
+        unload_part(p);
     return 0;
 }
 
 extern "C" int QX_PART_close_all(void) {
     QX_CHECK_FAIL("QX_PART_close_all");
     std::vector<Tag> parts = part_store().load_order;
-    for (Tag p : parts) unload_part(p);
+    for (Tag p : parts)
+        unload_part(p);
     // Nothing is left to undo into: the session's undo history goes with its parts.
     UNDO_TQ_delete_all_marks();
     return 0;
@@ -415,7 +437,8 @@ extern "C" int QX_PART_save_as(tag_t part, const char* new_file_spec) {
     QX_CHECK_FAIL("QX_PART_save_as");
     PartRecord* record = find_part(part);
     if (record == nullptr) return QX_ERR_not_a_part;
-    if (new_file_spec == nullptr || *new_file_spec == '\0' || std::string(new_file_spec).size() >= QX_FSPEC_BUFSIZE)
+    if (new_file_spec == nullptr || *new_file_spec == '\0' ||
+        std::string(new_file_spec).size() >= QX_FSPEC_BUFSIZE)
         return QX_ERR_bad_argument;
     Tag other = find_part_by_name(new_file_spec);
     if (other != kNullTag && other != part && same_part_file(find_part(other)->file_spec, new_file_spec))
@@ -467,7 +490,9 @@ extern "C" int QX_PART_ask_load_state(tag_t part, int* state) {
     QX_CHECK_FAIL("QX_PART_ask_load_state");
     if (state == nullptr) return QX_ERR_bad_argument;
     PartRecord* record = find_part(part);
-    *state = record == nullptr ? QX_PART_NOT_LOADED : record->fully_loaded ? QX_PART_FULLY_LOADED : QX_PART_PARTIALLY_LOADED;
+    *state = record == nullptr      ? QX_PART_NOT_LOADED
+             : record->fully_loaded ? QX_PART_FULLY_LOADED
+                                    : QX_PART_PARTIALLY_LOADED;
     return 0;
 }
 
@@ -534,7 +559,8 @@ extern "C" int QX_PART_ask_description(tag_t part, char** description) {
     *description = nullptr;
     PartRecord* record = find_part(part);
     if (record == nullptr) return QX_ERR_not_a_part;
-    auto* text = static_cast<char*>(QX_allocate_memory(static_cast<unsigned>(record->description.size() + 1), nullptr));
+    auto* text = static_cast<char*>(
+        QX_allocate_memory(static_cast<unsigned>(record->description.size() + 1), nullptr));
     if (text == nullptr) return QX_ERR_NO_MEMORY;
     std::memcpy(text, record->description.c_str(), record->description.size() + 1);
     *description = text;
@@ -557,7 +583,9 @@ extern "C" int QX_PART_is_modified(tag_t part, int* modified) {
     return 0;
 }
 
-extern "C" int QX_PART_ask_num_parts(void) { return int(part_store().load_order.size()); }
+extern "C" int QX_PART_ask_num_parts(void) {
+    return int(part_store().load_order.size());
+}
 
 extern "C" tag_t QX_PART_ask_nth_part(int index) {
     auto& order = part_store().load_order;
@@ -629,7 +657,8 @@ extern "C" int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*
         }
     }
     std::vector<const char*> texts;
-    for (auto& f : found) texts.push_back(f.c_str());
+    for (auto& f : found)
+        texts.push_back(f.c_str());
     *n = int(found.size());
     *names = host_string_array(texts.data(), *n);
     return 0;
@@ -677,7 +706,9 @@ extern "C" int QX_PDM_is_active(int* active) {
     return 0;
 }
 
-extern "C" void QX_TEST_pdm_forget_items(void) { core_settings().pdm_parts.clear(); }
+extern "C" void QX_TEST_pdm_forget_items(void) {
+    core_settings().pdm_parts.clear();
+}
 
 extern "C" int QX_PDM_set_folder(const char* folder) {
     QX_CHECK_FAIL("QX_PDM_set_folder");
@@ -686,7 +717,8 @@ extern "C" int QX_PDM_set_folder(const char* folder) {
     return 0;
 }
 
-extern "C" int QX_PDM_encode_part_filename(const char* number, const char* revision, char encoded[QX_FSPEC_BUFSIZE]) {
+extern "C" int QX_PDM_encode_part_filename(const char* number, const char* revision,
+                                           char encoded[QX_FSPEC_BUFSIZE]) {
     QX_CHECK_FAIL("QX_PDM_encode_part_filename");
     if (encoded == nullptr) return QX_ERR_bad_argument;
     encoded[0] = '\0';
@@ -818,7 +850,8 @@ extern "C" int QX_PDM_import_part(const char* source_spec, const char* number, c
     if (encoded == nullptr || source_spec == nullptr) return QX_ERR_bad_argument;
     encoded[0] = '\0';
     if (!core_settings().pdm_active) return QX_ERR_not_managed;
-    if (!pdm_valid_name(number, 128, false) || !pdm_valid_name(revision, 32, false)) return QX_ERR_bad_argument;
+    if (!pdm_valid_name(number, 128, false) || !pdm_valid_name(revision, 32, false))
+        return QX_ERR_bad_argument;
     std::string name = kPdmPrefix + pdm_escape(number) + "/" + pdm_escape(revision);
     if (name.size() >= QX_FSPEC_BUFSIZE) return QX_ERR_bad_argument;
     std::string source_number, source_revision;
@@ -839,7 +872,8 @@ extern "C" int QX_PDM_import_part(const char* source_spec, const char* number, c
             std::string child = instance["file"].get<std::string>();
             std::string child_number, child_revision;
             if (split_encoded(child, child_number, child_revision)) {
-                if (!pdm_file_exists(pdm_item_location(child_number, child_revision))) return QX_ERR_file_not_found;
+                if (!pdm_file_exists(pdm_item_location(child_number, child_revision)))
+                    return QX_ERR_file_not_found;
                 continue;
             }
             child_number = simple_name(child);

@@ -1,11 +1,11 @@
 // Reference sets of a part.
+#include "qx/refsets.h"
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "model/hooks.h"
 #include "qx/assemblies.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
-#include "qx/refsets.h"
 
 #include <nlohmann/json.hpp>
 
@@ -29,7 +29,8 @@ bool member_of_part(Tag object, Tag part) {
 void refsets_on_delete(Tag tag) {
     auto& map = refset_store().refsets;
     map.erase(tag);
-    for (auto& [t, rs] : map) std::erase(rs.members, tag);
+    for (auto& [t, rs] : map)
+        std::erase(rs.members, tag);
 }
 
 void refsets_section_save(Tag part, nlohmann::json& out) {
@@ -40,7 +41,8 @@ void refsets_section_save(Tag part, nlohmann::json& out) {
         nlohmann::json members = nlohmann::json::array();
         for (Tag m : rs.members)
             if (std::uint32_t id = file_id_of(m)) members.push_back(id);
-        list.push_back({{"id", file_id_of(tag)}, {"origin", rs.origin}, {"matrix", rs.matrix}, {"members", members}});
+        list.push_back(
+            {{"id", file_id_of(tag)}, {"origin", rs.origin}, {"matrix", rs.matrix}, {"members", members}});
     }
     if (!list.empty()) out = list;
 }
@@ -89,8 +91,8 @@ extern "C" int QX_ASSEM_create_ref_set(const char* name, const double origin[3],
     if (refset != nullptr) *refset = NULL_TAG;
     Tag part = part_store().work_part;
     if (find_part(part) == nullptr) return QX_ERR_no_work_part;
-    if (refset == nullptr || name == nullptr || *name == '\0' || std::strlen(name) >= QX_NAME_BUFSIZE || n_members < 0 ||
-        (n_members > 0 && members == nullptr))
+    if (refset == nullptr || name == nullptr || *name == '\0' || std::strlen(name) >= QX_NAME_BUFSIZE ||
+        n_members < 0 || (n_members > 0 && members == nullptr))
         return QX_ERR_bad_argument;
     for (int i = 0; i < n_members; ++i)
         if (!member_of_part(members[i], part)) return QX_ERR_invalid_tag;
@@ -100,7 +102,8 @@ extern "C" int QX_ASSEM_create_ref_set(const char* name, const double origin[3],
     if (origin != nullptr) std::copy(origin, origin + 3, rs.origin.begin());
     if (matrix != nullptr) std::copy(matrix, matrix + 9, rs.matrix.begin());
     for (int i = 0; i < n_members; ++i)
-        if (std::find(rs.members.begin(), rs.members.end(), members[i]) == rs.members.end()) rs.members.push_back(members[i]);
+        if (std::find(rs.members.begin(), rs.members.end(), members[i]) == rs.members.end())
+            rs.members.push_back(members[i]);
     refset_store().refsets[h.tag] = rs;
     note_part_modified(part);
     *refset = h.tag;
@@ -131,7 +134,8 @@ extern "C" int QX_ASSEM_add_ref_set_members(tag_t refset, int n, const tag_t* me
     for (int i = 0; i < n; ++i)
         if (!member_of_part(members[i], part)) return QX_ERR_invalid_tag;
     for (int i = 0; i < n; ++i)
-        if (std::find(rs->members.begin(), rs->members.end(), members[i]) == rs->members.end()) rs->members.push_back(members[i]);
+        if (std::find(rs->members.begin(), rs->members.end(), members[i]) == rs->members.end())
+            rs->members.push_back(members[i]);
     note_part_modified(part);
     return 0;
 }
@@ -141,7 +145,8 @@ extern "C" int QX_ASSEM_remove_ref_set_members(tag_t refset, int n, const tag_t*
     RefsetRecord* rs = find_refset(refset);
     if (rs == nullptr) return QX_ERR_invalid_tag;
     if (n < 0 || (n > 0 && members == nullptr)) return QX_ERR_bad_argument;
-    for (int i = 0; i < n; ++i) std::erase(rs->members, members[i]);
+    for (int i = 0; i < n; ++i)
+        std::erase(rs->members, members[i]);
     return 0;
 }
 
@@ -156,7 +161,8 @@ extern "C" int QX_ASSEM_is_ref_set_member(tag_t refset, tag_t object, int* membe
     return 0;
 }
 
-extern "C" int QX_ASSEM_ask_ref_set_data(tag_t refset, char name[QX_NAME_BUFSIZE], double origin[3], double matrix[9]) {
+extern "C" int QX_ASSEM_ask_ref_set_data(tag_t refset, char name[QX_NAME_BUFSIZE], double origin[3],
+                                         double matrix[9]) {
     QX_CHECK_FAIL("QX_ASSEM_ask_ref_set_data");
     RefsetRecord* rs = find_refset(refset);
     if (rs == nullptr) return QX_ERR_invalid_tag;

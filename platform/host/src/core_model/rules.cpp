@@ -1,9 +1,9 @@
 // The recorded rule language of parts.
+#include "qx/rules.h"
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "model/hooks.h"
 #include "qx/memory.h"
-#include "qx/rules.h"
 #include "qx/tooling.h"
 
 #include <nlohmann/json.hpp>
@@ -18,13 +18,19 @@ std::vector<const RuleRecord*> rules_of(Tag part) {
     return out;
 }
 
-std::string text(const char* s) { return s != nullptr ? s : ""; }
+std::string text(const char* s) {
+    return s != nullptr ? s : "";
+}
 
 void rules_section_save(Tag part, nlohmann::json& out) {
     nlohmann::json list = nlohmann::json::array();
     for (const RuleRecord* r : rules_of(part)) {
-        list.push_back({{"parent", r->parent}, {"name", r->name}, {"type", r->type}, {"value", r->value},
-                        {"parameters", r->parameters}, {"child", r->child}});
+        list.push_back({{"parent", r->parent},
+                        {"name", r->name},
+                        {"type", r->type},
+                        {"value", r->value},
+                        {"parameters", r->parameters},
+                        {"child", r->child}});
     }
     bool initialised = rule_store().initialised_parts.count(part) != 0;
     if (!list.empty() || initialised) out = {{"rules", list}, {"initialised", initialised}};
@@ -78,8 +84,9 @@ extern "C" int QX_QN_create_rule(const char* parent, const char* name, const cha
     return 0;
 }
 
-extern "C" int QX_QN_create_child_rule(tag_t part, const char* parent, const char* name, const char* class_name, int n,
-                                       const char* const* names, const char* const* values) {
+extern "C" int QX_QN_create_child_rule(tag_t part, const char* parent, const char* name,
+                                       const char* class_name, int n, const char* const* names,
+                                       const char* const* values) {
     QX_CHECK_FAIL("QX_QN_create_child_rule");
     if (find_part(part) == nullptr) return QX_ERR_not_a_part;
     if (text(parent).empty() || text(name).empty() || text(class_name).empty() || n < 0 ||

@@ -1,4 +1,5 @@
 // The host's tooling library over the core model.
+#include "qx/tooling.h"
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "qx/attributes.h"
@@ -7,7 +8,6 @@
 #include "qx/memory.h"
 #include "qx/parts.h"
 #include "qx/session.h"
-#include "qx/tooling.h"
 
 #include <cstring>
 #include <functional>
@@ -44,9 +44,13 @@ std::vector<Tag> parts_with_title(const char* title) {
 
 using namespace qx;
 
-extern "C" int TOOLING_get_wizard_type(void) { return application_code(); }
+extern "C" int TOOLING_get_wizard_type(void) {
+    return application_code();
+}
 
-extern "C" int QX_TOOLING_set_wizard_type(int code) { return QX_APP_set_application_code(code); }
+extern "C" int QX_TOOLING_set_wizard_type(int code) {
+    return QX_APP_set_application_code(code);
+}
 
 extern "C" int TOOLING_ask_attribute_part(const char* title, tag_t* part) {
     QX_CHECK_FAIL("TOOLING_ask_attribute_part");
@@ -115,8 +119,8 @@ extern "C" int TOOLING_attr_assign(tag_t object, const char* title, const char* 
     return QX_ATTR_assign_string(object, title, value);
 }
 
-extern "C" int TOOLING_ask_data_file(int application, const char* folder, const char* file, char path[QX_FSPEC_BUFSIZE],
-                                     int* found) {
+extern "C" int TOOLING_ask_data_file(int application, const char* folder, const char* file,
+                                     char path[QX_FSPEC_BUFSIZE], int* found) {
     QX_CHECK_FAIL("TOOLING_ask_data_file");
     if (file == nullptr || path == nullptr || found == nullptr) return QX_ERR_bad_argument;
     *found = 0;
@@ -128,7 +132,8 @@ extern "C" int TOOLING_ask_data_file(int application, const char* folder, const 
     std::string second = root + "/templates/" + file;
     std::error_code ec;
     std::string chosen = first;
-    if (std::filesystem::is_regular_file(core_real_path(first), ec)) *found = 1;
+    if (std::filesystem::is_regular_file(core_real_path(first), ec))
+        *found = 1;
     else if (std::filesystem::is_regular_file(core_real_path(second), ec)) {
         chosen = second;
         *found = 1;
@@ -138,24 +143,28 @@ extern "C" int TOOLING_ask_data_file(int application, const char* folder, const 
     return 0;
 }
 
-extern "C" int TOOLING_ASSY_pack_transform(const double origin[3], const double axes[6], double transform[4][4]) {
+extern "C" int TOOLING_ASSY_pack_transform(const double origin[3], const double axes[6],
+                                           double transform[4][4]) {
     QX_CHECK_FAIL("TOOLING_ASSY_pack_transform");
     if (transform == nullptr) return QX_ERR_bad_argument;
     Matrix4 m = transform_of(origin, axes, axes != nullptr ? axes + 3 : nullptr);
     for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) transform[i][j] = m[size_t(i * 4 + j)];
+        for (int j = 0; j < 4; ++j)
+            transform[i][j] = m[size_t(i * 4 + j)];
     return 0;
 }
 
-extern "C" int TOOLING_add_component_to_assy(tag_t parent_part, const char* part_file, const char* refset_name,
-                                             const char* component_name, double transform[4][4], tag_t* instance) {
+extern "C" int TOOLING_add_component_to_assy(tag_t parent_part, const char* part_file,
+                                             const char* refset_name, const char* component_name,
+                                             double transform[4][4], tag_t* instance) {
     QX_CHECK_FAIL("TOOLING_add_component_to_assy");
     if (transform == nullptr) return QX_ERR_bad_argument;
     double origin[3] = {transform[0][3], transform[1][3], transform[2][3]};
-    double axes[6] = {transform[0][0], transform[1][0], transform[2][0], transform[0][1], transform[1][1], transform[2][1]};
+    double axes[6] = {transform[0][0], transform[1][0], transform[2][0],
+                      transform[0][1], transform[1][1], transform[2][1]};
     QX_PART_load_status_t status;
-    int rc = QX_ASSEM_add_part_to_assembly(parent_part, part_file, refset_name, component_name, origin, axes, -1, instance,
-                                           &status);
+    int rc = QX_ASSEM_add_part_to_assembly(parent_part, part_file, refset_name, component_name, origin, axes,
+                                           -1, instance, &status);
     QX_PART_free_load_status(&status);
     return rc;
 }
@@ -171,15 +180,19 @@ extern "C" int TOOLING_ASSY_set_kq_assem_options(QX_ASSEM_options_t* previous) {
     return QX_ASSEM_set_assem_options(&tool);
 }
 
-extern "C" int TOOLING_add_thread_information_to_face_attributes(tag_t face, const QX_TOOLING_thread_info_t* info) {
+extern "C" int TOOLING_add_thread_information_to_face_attributes(tag_t face,
+                                                                 const QX_TOOLING_thread_info_t* info) {
     QX_CHECK_FAIL("TOOLING_add_thread_information_to_face_attributes");
     if (info == nullptr) return QX_ERR_bad_argument;
     if (alive_object(face) == nullptr) return QX_ERR_invalid_tag;
-    const std::pair<const char*, const char*> fields[] = {
-        {"THREAD_CALLOUT", info->callout},       {"THREAD_FORM", info->form},
-        {"THREAD_MAJOR_DIAMETER", info->major_diameter}, {"THREAD_MINOR_DIAMETER", info->minor_diameter},
-        {"THREAD_TAPPED_DIAMETER", info->tapped_diameter}, {"THREAD_PITCH", info->pitch},
-        {"THREAD_ANGLE", info->angle},           {"THREAD_LENGTH", info->length}};
+    const std::pair<const char*, const char*> fields[] = {{"THREAD_CALLOUT", info->callout},
+                                                          {"THREAD_FORM", info->form},
+                                                          {"THREAD_MAJOR_DIAMETER", info->major_diameter},
+                                                          {"THREAD_MINOR_DIAMETER", info->minor_diameter},
+                                                          {"THREAD_TAPPED_DIAMETER", info->tapped_diameter},
+                                                          {"THREAD_PITCH", info->pitch},
+                                                          {"THREAD_ANGLE", info->angle},
+                                                          {"THREAD_LENGTH", info->length}};
     for (auto& [title, value] : fields) {
         // The record's fields need not end in a zero: read at most 132 characters.
         std::string text(value, strnlen(value, QX_NAME_BUFSIZE - 1));
@@ -230,7 +243,8 @@ extern "C" int TOOLING_blank_part(tag_t part, int flag) {
     tag_t* occs = nullptr;
     if (int rc = QX_ASSEM_ask_occs_of_part(part_store().display_part, part, &n, &occs)) return rc;
     int rc = 0;
-    for (int i = 0; i < n && rc == 0; ++i) rc = QX_OBJ_set_blank_status(occs[i], flag == 0 ? 1 : 0);
+    for (int i = 0; i < n && rc == 0; ++i)
+        rc = QX_OBJ_set_blank_status(occs[i], flag == 0 ? 1 : 0);
     QX_free(occs);
     return rc;
 }

@@ -1,11 +1,11 @@
 // User-defined objects, their classes and methods, and the host update.
+#include "qx/udobj.h"
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "model/hooks.h"
 #include "qx/assemblies.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
-#include "qx/udobj.h"
 
 #include <nlohmann/json.hpp>
 
@@ -32,12 +32,12 @@ const UdoClass* find_class(unsigned int id) {
 }
 
 void touch(Tag udo) {
-    if (ObjectHeader* h = find_object(udo))
-        note_part_modified(h->part);
+    if (ObjectHeader* h = find_object(udo)) note_part_modified(h->part);
 }
 
 void insert_link(UdoRecord& r, const UdoLink& link) {
-    auto pos = std::find_if(r.links.begin(), r.links.end(), [&](const UdoLink& l) { return l.type > link.type; });
+    auto pos =
+        std::find_if(r.links.begin(), r.links.end(), [&](const UdoLink& l) { return l.type > link.type; });
     r.links.insert(pos, link);
 }
 
@@ -48,13 +48,14 @@ void udobj_on_delete(Tag tag) {
         owned = it->second.owned;
         store.udos.erase(it);
     }
-    if (unloading_parts()) return;   // a part closing: its objects are not deleted
+    if (unloading_parts()) return; // a part closing: its objects are not deleted
     for (auto& [udo, r] : store.udos) {
         std::erase(r.owned, tag);
         for (const UdoLink& l : r.links)
             if (l.target == tag) state<UdoNotices>().deleted.emplace_back(udo, l);
     }
-    for (Tag t : owned) delete_object(t);
+    for (Tag t : owned)
+        delete_object(t);
 }
 
 // A face or edge the update no longer makes: the objects linking to it are told at the next update
@@ -63,7 +64,7 @@ void udobj_on_gone(Tag tag) {
     if (unloading_parts()) return;
     auto& notices = state<UdoNotices>().deleted;
     for (auto& [key, r] : udo_store().udos) {
-        const Tag udo = key;   // a name the lambda below may take (clang takes no structured binding)
+        const Tag udo = key; // a name the lambda below may take (clang takes no structured binding)
         for (const UdoLink& l : r.links) {
             if (l.target != tag) continue;
             const bool known = std::any_of(notices.begin(), notices.end(), [&](const auto& n) {
@@ -95,7 +96,8 @@ void udobj_on_reshaped(Tag tag) {
     UdoStore& store = udo_store();
     for (const auto& [udo, r] : store.udos)
         for (const UdoLink& l : r.links) {
-            if (l.target == kNullTag || (l.target != tag && QX_ASSEM_ask_prototype_of_occ(l.target) != tag)) continue;
+            if (l.target == kNullTag || (l.target != tag && QX_ASSEM_ask_prototype_of_occ(l.target) != tag))
+                continue;
             if (std::find(store.pending_changes.begin(), store.pending_changes.end(), l.target) ==
                 store.pending_changes.end())
                 store.pending_changes.push_back(l.target);
@@ -115,9 +117,15 @@ void udobj_section_save(Tag part, nlohmann::json& out) {
                                                                                    : object_ref(l.target)},
                              {"status", l.status}});
         nlohmann::json owned = nlohmann::json::array();
-        for (Tag o : r.owned) owned.push_back(object_ref(o));
-        list.push_back({{"id", file_id_of(tag)}, {"class", c != nullptr ? c->name : ""}, {"ints", r.ints},
-                        {"doubles", r.doubles}, {"strings", r.strings}, {"links", links}, {"owned", owned}});
+        for (Tag o : r.owned)
+            owned.push_back(object_ref(o));
+        list.push_back({{"id", file_id_of(tag)},
+                        {"class", c != nullptr ? c->name : ""},
+                        {"ints", r.ints},
+                        {"doubles", r.doubles},
+                        {"strings", r.strings},
+                        {"links", links},
+                        {"owned", owned}});
     }
     if (!list.empty()) out = list;
 }
@@ -132,7 +140,7 @@ int udobj_section_load(Tag part, const nlohmann::json& in) {
         std::string name = e.at("class").get<std::string>();
         if (name.empty()) return QX_ERR_bad_part_file;
         unsigned int id = 0;
-        UDOBJ_create_class(name.c_str(), name.c_str(), &id);   // known again by name in this session
+        UDOBJ_create_class(name.c_str(), name.c_str(), &id); // known again by name in this session
         UdoRecord r;
         r.tag = tag;
         r.class_id = id;
@@ -142,7 +150,8 @@ int udobj_section_load(Tag part, const nlohmann::json& in) {
         for (const auto& l : e.at("links")) {
             UdoLink link{l.at("type").get<int>(), object_from_ref(l.at("object")), l.value("status", 0), {}};
             // A target of another part not loaded yet is tied up when it is there (or written back).
-            if (link.target == kNullTag && l.at("object").is_string()) link.waiting = l.at("object").get<std::string>();
+            if (link.target == kNullTag && l.at("object").is_string())
+                link.waiting = l.at("object").get<std::string>();
             insert_link(r, link);
         }
         for (const auto& o : e.at("owned"))
@@ -166,7 +175,8 @@ void udobj_on_retag(Tag from, Tag to) {
 void udobj_tie_up_links() {
     bool any = false;
     for (const auto& [udo, r] : peek_state<UdoStore>().udos)
-        for (const UdoLink& l : r.links) any = any || (l.target == kNullTag && !l.waiting.empty());
+        for (const UdoLink& l : r.links)
+            any = any || (l.target == kNullTag && !l.waiting.empty());
     if (!any) return;
     for (auto& [udo, r] : udo_store().udos)
         for (UdoLink& l : r.links) {
@@ -175,7 +185,8 @@ void udobj_tie_up_links() {
             if (std::size_t bar = l.waiting.find('|'); bar != std::string::npos) {
                 Tag occurrence = occurrence_of_handle(l.waiting.substr(0, bar));
                 Tag object = object_of_handle(l.waiting.substr(bar + 1));
-                if (occurrence != kNullTag && object != kNullTag) found = QX_ASSEM_find_occurrence(occurrence, object);
+                if (occurrence != kNullTag && object != kNullTag)
+                    found = QX_ASSEM_find_occurrence(occurrence, object);
             } else {
                 found = object_of_handle(l.waiting);
             }
@@ -189,7 +200,8 @@ void udobj_tie_up_links() {
 void udobj_build_watched_parts() {
     std::unordered_set<Tag> watched;
     udobj_watched(watched);
-    for (Tag t : watched) build_part_of(t, true);
+    for (Tag t : watched)
+        build_part_of(t, true);
 }
 
 Registrar udobj_registrar([] {
@@ -242,8 +254,9 @@ void deliver_delete_notices() {
             c->delete_method(udo, &arg);
         }
         if (UdoRecord* again = find_udo(udo)) {
-            auto it = std::find_if(again->links.begin(), again->links.end(),
-                                   [&](const UdoLink& l) { return l.type == link.type && l.target == link.target; });
+            auto it = std::find_if(again->links.begin(), again->links.end(), [&](const UdoLink& l) {
+                return l.type == link.type && l.target == link.target;
+            });
             if (it != again->links.end()) again->links.erase(it);
         }
     }
@@ -288,9 +301,12 @@ extern "C" int UDOBJ_register_method(unsigned int class_id, int method, UDOBJ_me
     if (class_id < 1 || class_id > classes.size()) return QX_ERR_no_class;
     UdoClass& c = classes[class_id - 1];
     auto m = reinterpret_cast<UdoMethod>(fn);
-    if (method == UDOBJ_DELETE_METHOD) c.delete_method = m;
-    else if (method == UDOBJ_UPDATE_METHOD) c.update_method = m;
-    else return QX_ERR_bad_argument;
+    if (method == UDOBJ_DELETE_METHOD)
+        c.delete_method = m;
+    else if (method == UDOBJ_UPDATE_METHOD)
+        c.update_method = m;
+    else
+        return QX_ERR_bad_argument;
     return 0;
 }
 
@@ -342,12 +358,15 @@ extern "C" int UDOBJ_ask_udo_data(tag_t udo, QX_UDOBJ_all_data_t* data) {
     data->doubles = static_cast<double*>(host_alloc(sizeof(double) * (r->doubles.size() + 1), QX_MEM_OTHER));
     std::copy(r->doubles.begin(), r->doubles.end(), data->doubles);
     std::vector<const char*> texts;
-    for (auto& s : r->strings) texts.push_back(s.c_str());
+    for (auto& s : r->strings)
+        texts.push_back(s.c_str());
     data->num_strings = int(texts.size());
     data->strings = host_string_array(texts.data(), data->num_strings);
     data->num_links = int(r->links.size());
-    data->links = static_cast<QX_UDOBJ_link_t*>(host_alloc(sizeof(QX_UDOBJ_link_t) * (r->links.size() + 1), QX_MEM_OTHER));
-    for (size_t i = 0; i < r->links.size(); ++i) data->links[i] = {r->links[i].type, r->links[i].target, r->links[i].status};
+    data->links = static_cast<QX_UDOBJ_link_t*>(
+        host_alloc(sizeof(QX_UDOBJ_link_t) * (r->links.size() + 1), QX_MEM_OTHER));
+    for (size_t i = 0; i < r->links.size(); ++i)
+        data->links[i] = {r->links[i].type, r->links[i].target, r->links[i].status};
     return 0;
 }
 
@@ -360,8 +379,8 @@ extern "C" void UDOBJ_free_udo_data(QX_UDOBJ_all_data_t* data) {
     *data = {};
 }
 
-#define QX_UDO_OR_FAIL(r, udo)                                                                          \
-    UdoRecord* r = find_udo(udo);                                                                       \
+#define QX_UDO_OR_FAIL(r, udo)                                                                               \
+    UdoRecord* r = find_udo(udo);                                                                            \
     if (r == nullptr) return QX_ERR_invalid_tag
 
 extern "C" int UDOBJ_add_integers(tag_t udo, int n, const int* ints) {
@@ -415,7 +434,8 @@ extern "C" int UDOBJ_add_strings(tag_t udo, int n, const char* const* strings) {
     QX_CHECK_FAIL("UDOBJ_add_strings");
     QX_UDO_OR_FAIL(r, udo);
     if (n < 0 || (n > 0 && strings == nullptr)) return QX_ERR_bad_argument;
-    for (int i = 0; i < n; ++i) r->strings.emplace_back(strings[i] != nullptr ? strings[i] : "");
+    for (int i = 0; i < n; ++i)
+        r->strings.emplace_back(strings[i] != nullptr ? strings[i] : "");
     touch(udo);
     return 0;
 }
@@ -452,8 +472,10 @@ extern "C" int UDOBJ_add_links(tag_t udo, int n, const QX_UDOBJ_link_t* links) {
     QX_UDO_OR_FAIL(r, udo);
     if (n < 0 || (n > 0 && links == nullptr)) return QX_ERR_bad_argument;
     for (int i = 0; i < n; ++i)
-        if (alive_object(links[i].assoc_tag) == nullptr || links[i].assoc_tag == udo) return QX_ERR_invalid_tag;
-    for (int i = 0; i < n; ++i) insert_link(*r, {links[i].link_type, links[i].assoc_tag, links[i].object_status, {}});
+        if (alive_object(links[i].assoc_tag) == nullptr || links[i].assoc_tag == udo)
+            return QX_ERR_invalid_tag;
+    for (int i = 0; i < n; ++i)
+        insert_link(*r, {links[i].link_type, links[i].assoc_tag, links[i].object_status, {}});
     touch(udo);
     return 0;
 }
@@ -481,8 +503,9 @@ extern "C" int UDOBJ_delete_link(tag_t udo, const QX_UDOBJ_link_t* link) {
     QX_CHECK_FAIL("UDOBJ_delete_link");
     QX_UDO_OR_FAIL(r, udo);
     if (link == nullptr) return QX_ERR_bad_argument;
-    auto it = std::find_if(r->links.begin(), r->links.end(),
-                           [&](const UdoLink& l) { return l.type == link->link_type && l.target == link->assoc_tag; });
+    auto it = std::find_if(r->links.begin(), r->links.end(), [&](const UdoLink& l) {
+        return l.type == link->link_type && l.target == link->assoc_tag;
+    });
     if (it == r->links.end()) return QX_ERR_not_found;
     r->links.erase(it);
     touch(udo);
@@ -496,7 +519,8 @@ extern "C" int UDOBJ_attach_owned_objects(tag_t udo, int n, const tag_t* objects
     for (int i = 0; i < n; ++i)
         if (alive_object(objects[i]) == nullptr || objects[i] == udo) return QX_ERR_invalid_tag;
     for (int i = 0; i < n; ++i)
-        if (std::find(r->owned.begin(), r->owned.end(), objects[i]) == r->owned.end()) r->owned.push_back(objects[i]);
+        if (std::find(r->owned.begin(), r->owned.end(), objects[i]) == r->owned.end())
+            r->owned.push_back(objects[i]);
     touch(udo);
     return 0;
 }
@@ -546,7 +570,7 @@ extern "C" int QX_UPDATE_log_changed_object(tag_t object) {
 
 extern "C" int UPDATE_do_update(void) {
     QX_CHECK_FAIL("UPDATE_do_update");
-    if (update_depth() > 0) return 0;   // the running update takes what was logged
+    if (update_depth() > 0) return 0; // the running update takes what was logged
     ++update_depth();
     int rounds = 0;
     // Linked geometry comes up to its changed sources first, with the points and mates on it.

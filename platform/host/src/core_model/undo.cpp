@@ -1,9 +1,9 @@
 // Undo marks: snapshots of every model store.
+#include "qx/undo.h"
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "model/hooks.h"
 #include "qx/memory.h"
-#include "qx/undo.h"
 
 #include <algorithm>
 #include <memory>
@@ -23,7 +23,9 @@ struct UndoStore {
     std::vector<UndoMark> marks;
     int next_id = 1;
 };
-UndoStore& undo_store() { return state<UndoStore>(); }
+UndoStore& undo_store() {
+    return state<UndoStore>();
+}
 
 // Ids are never given twice, not even after an undo brought the counter back.
 int& id_high_water() {
@@ -69,7 +71,7 @@ extern "C" int UNDO_TQ_undo_to_mark(int mark_id, const char* name) {
     QX_CHECK_FAIL("UNDO_TQ_undo_to_mark");
     auto it = find_mark(mark_id);
     if (it == undo_store().marks.end()) return QX_ERR_no_mark;
-    UndoMark mark = *it;   // the restore replaces the store it lives in
+    UndoMark mark = *it; // the restore replaces the store it lives in
     restore_snapshot(*mark.snapshot);
     undo_store().marks.push_back(mark);
     undo_store().next_id = id_high_water() + 1;
@@ -105,7 +107,9 @@ extern "C" int UNDO_TQ_ask_newest_mark(int visible_only, int* mark_id) {
     return 0;
 }
 
-extern "C" int QX_UNDO_ask_num_marks(void) { return int(undo_store().marks.size()); }
+extern "C" int QX_UNDO_ask_num_marks(void) {
+    return int(undo_store().marks.size());
+}
 
 extern "C" int QX_UNDO_ask_mark(int index, int* mark_id, int* visibility, char name[QX_NAME_BUFSIZE]) {
     auto& marks = undo_store().marks;

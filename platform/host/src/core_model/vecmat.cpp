@@ -1,19 +1,22 @@
 // Vector and matrix helpers.
-#include "qx/core_types.h"
 #include "qx/vecmat.h"
+#include "qx/core_types.h"
 
 #include <cmath>
 #include <cstring>
 #include <numbers>
 
 extern "C" void QX_VEC3_add(const double a[3], const double b[3], double out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = a[i] + b[i];
+    for (int i = 0; i < 3; ++i)
+        out[i] = a[i] + b[i];
 }
 extern "C" void QX_VEC3_sub(const double a[3], const double b[3], double out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = a[i] - b[i];
+    for (int i = 0; i < 3; ++i)
+        out[i] = a[i] - b[i];
 }
 extern "C" void QX_VEC3_scale(double s, const double v[3], double out[3]) {
-    for (int i = 0; i < 3; ++i) out[i] = s * v[i];
+    for (int i = 0; i < 3; ++i)
+        out[i] = s * v[i];
 }
 extern "C" void QX_VEC3_cross(const double a[3], const double b[3], double out[3]) {
     double r[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
@@ -35,17 +38,21 @@ extern "C" void QX_VEC3_dot(const double a[3], const double b[3], double* out) {
     *out = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 extern "C" void QX_VEC3_distance(const double a[3], const double b[3], double* out) {
-    *out = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+    *out = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) +
+                     (a[2] - b[2]) * (a[2] - b[2]));
 }
 extern "C" int QX_VEC3_unitize(const double v[3], double tol, double* magnitude, double out[3]) {
     double m = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
     if (magnitude != nullptr) *magnitude = m;
     if (!(m > tol) || m == 0.0) return QX_ERR_bad_argument;
-    for (int i = 0; i < 3; ++i) out[i] = v[i] / m;
+    for (int i = 0; i < 3; ++i)
+        out[i] = v[i] / m;
     return 0;
 }
 extern "C" void QX_VEC3_is_equal(const double a[3], const double b[3], double tol, int* equal) {
-    *equal = std::fabs(a[0] - b[0]) <= tol && std::fabs(a[1] - b[1]) <= tol && std::fabs(a[2] - b[2]) <= tol ? 1 : 0;
+    *equal = std::fabs(a[0] - b[0]) <= tol && std::fabs(a[1] - b[1]) <= tol && std::fabs(a[2] - b[2]) <= tol
+                 ? 1
+                 : 0;
 }
 
 extern "C" void QX_MTX3_identity(double matrix[9]) {
@@ -79,32 +86,38 @@ extern "C" int QX_MTX3_initialize_z(const double z[3], double matrix[9]) {
     return 0;
 }
 
-extern "C" int QX_MTX3_ortho_normalize(double matrix[9]) { return QX_MTX3_initialize(matrix, matrix + 3, matrix); }
+extern "C" int QX_MTX3_ortho_normalize(double matrix[9]) {
+    return QX_MTX3_initialize(matrix, matrix + 3, matrix);
+}
 
 extern "C" void QX_MTX3_multiply(const double a[9], const double b[9], double out[9]) {
     double r[9] = {};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) r[i * 3 + j] += a[i * 3 + k] * b[k * 3 + j];
+            for (int k = 0; k < 3; ++k)
+                r[i * 3 + j] += a[i * 3 + k] * b[k * 3 + j];
     std::memcpy(out, r, sizeof r);
 }
 
 extern "C" void QX_MTX3_transpose(const double m[9], double out[9]) {
     double r[9];
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[j * 3 + i] = m[i * 3 + j];
+        for (int j = 0; j < 3; ++j)
+            r[j * 3 + i] = m[i * 3 + j];
     std::memcpy(out, r, sizeof r);
 }
 
 extern "C" void QX_MTX3_vec_multiply(const double v[3], const double m[9], double out[3]) {
     double r[3];
-    for (int i = 0; i < 3; ++i) r[i] = m[i * 3] * v[0] + m[i * 3 + 1] * v[1] + m[i * 3 + 2] * v[2];
+    for (int i = 0; i < 3; ++i)
+        r[i] = m[i * 3] * v[0] + m[i * 3 + 1] * v[1] + m[i * 3 + 2] * v[2];
     std::memcpy(out, r, sizeof r);
 }
 
 extern "C" void QX_MTX3_vec_multiply_t(const double v[3], const double m[9], double out[3]) {
     double r[3];
-    for (int i = 0; i < 3; ++i) r[i] = m[i] * v[0] + m[3 + i] * v[1] + m[6 + i] * v[2];
+    for (int i = 0; i < 3; ++i)
+        r[i] = m[i] * v[0] + m[3 + i] * v[1] + m[6 + i] * v[2];
     std::memcpy(out, r, sizeof r);
 }
 
@@ -117,7 +130,8 @@ extern "C" void QX_MTX4_multiply(const double a[16], const double b[16], double 
     double r[16] = {};
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < 4; ++k) r[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
+            for (int k = 0; k < 4; ++k)
+                r[i * 4 + j] += a[i * 4 + k] * b[k * 4 + j];
     std::memcpy(out, r, sizeof r);
 }
 
@@ -130,7 +144,8 @@ extern "C" int QX_MTX4_rotation(const double point[3], const double axis[3], dou
                    t * u[0] * u[2] - s * u[1], t * u[1] * u[2] + s * u[0], t * u[2] * u[2] + c};
     QX_MTX4_identity(m);
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) m[i * 4 + j] = r[i * 3 + j];
+        for (int j = 0; j < 3; ++j)
+            m[i * 4 + j] = r[i * 3 + j];
         // p' = R (p - point) + point
         m[i * 4 + 3] = point[i] - (r[i * 3] * point[0] + r[i * 3 + 1] * point[1] + r[i * 3 + 2] * point[2]);
     }
@@ -147,29 +162,35 @@ extern "C" void QX_MTX4_translation(const double delta[3], double m[16]) {
 extern "C" void QX_MTX4_initialize(const double origin[3], const double matrix[9], double m[16]) {
     QX_MTX4_identity(m);
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) m[i * 4 + j] = matrix[j * 3 + i];   // columns = axes
+        for (int j = 0; j < 3; ++j)
+            m[i * 4 + j] = matrix[j * 3 + i]; // columns = axes
         m[i * 4 + 3] = origin[i];
     }
 }
 
 extern "C" void QX_MTX4_vec3_multiply(const double point[3], const double m[16], double out[3]) {
     double r[3];
-    for (int i = 0; i < 3; ++i) r[i] = m[i * 4] * point[0] + m[i * 4 + 1] * point[1] + m[i * 4 + 2] * point[2] + m[i * 4 + 3];
+    for (int i = 0; i < 3; ++i)
+        r[i] = m[i * 4] * point[0] + m[i * 4 + 1] * point[1] + m[i * 4 + 2] * point[2] + m[i * 4 + 3];
     std::memcpy(out, r, sizeof r);
 }
 
 extern "C" int QX_MTX4_invert(const double m[16], double out[16]) {
     // Rigid and general affine transforms: invert the 3x3 part, then the translation.
     const double* a = m;
-    double det = a[0] * (a[5] * a[10] - a[6] * a[9]) - a[1] * (a[4] * a[10] - a[6] * a[8]) + a[2] * (a[4] * a[9] - a[5] * a[8]);
+    double det = a[0] * (a[5] * a[10] - a[6] * a[9]) - a[1] * (a[4] * a[10] - a[6] * a[8]) +
+                 a[2] * (a[4] * a[9] - a[5] * a[8]);
     if (std::fabs(det) < 1e-15) return QX_ERR_bad_argument;
-    double inv[9] = {(a[5] * a[10] - a[6] * a[9]) / det,  (a[2] * a[9] - a[1] * a[10]) / det, (a[1] * a[6] - a[2] * a[5]) / det,
-                     (a[6] * a[8] - a[4] * a[10]) / det,  (a[0] * a[10] - a[2] * a[8]) / det, (a[2] * a[4] - a[0] * a[6]) / det,
-                     (a[4] * a[9] - a[5] * a[8]) / det,   (a[1] * a[8] - a[0] * a[9]) / det,  (a[0] * a[5] - a[1] * a[4]) / det};
+    double inv[9] = {(a[5] * a[10] - a[6] * a[9]) / det, (a[2] * a[9] - a[1] * a[10]) / det,
+                     (a[1] * a[6] - a[2] * a[5]) / det,  (a[6] * a[8] - a[4] * a[10]) / det,
+                     (a[0] * a[10] - a[2] * a[8]) / det, (a[2] * a[4] - a[0] * a[6]) / det,
+                     (a[4] * a[9] - a[5] * a[8]) / det,  (a[1] * a[8] - a[0] * a[9]) / det,
+                     (a[0] * a[5] - a[1] * a[4]) / det};
     double r[16];
     QX_MTX4_identity(r);
     for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) r[i * 4 + j] = inv[i * 3 + j];
+        for (int j = 0; j < 3; ++j)
+            r[i * 4 + j] = inv[i * 3 + j];
         r[i * 4 + 3] = -(inv[i * 3] * a[3] + inv[i * 3 + 1] * a[7] + inv[i * 3 + 2] * a[11]);
     }
     std::memcpy(out, r, sizeof r);

@@ -12,19 +12,23 @@ namespace {
 
 std::vector<std::string> lines_of(int n, const char* const* lines) {
     std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back(text_or_empty(lines[i]));
+    for (int i = 0; i < n; ++i)
+        out.push_back(text_or_empty(lines[i]));
     return out;
 }
 
-Tag current_drawing_of(Tag part) { return part == kNullTag ? kNullTag : part_draft(part).current_drawing; }
+Tag current_drawing_of(Tag part) {
+    return part == kNullTag ? kNullTag : part_draft(part).current_drawing;
+}
 
 } // namespace
 
-extern "C" int QX_DRF_create_note(int num_lines, const char* const* lines, const double origin[3], int orientation,
-                                  tag_t* note) {
+extern "C" int QX_DRF_create_note(int num_lines, const char* const* lines, const double origin[3],
+                                  int orientation, tag_t* note) {
     QX_CHECK_FAIL("QX_DRF_create_note");
     (void)orientation;
-    DRAFT_REQUIRE(num_lines > 0 && lines != nullptr && origin != nullptr && note != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(num_lines > 0 && lines != nullptr && origin != nullptr && note != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     *note = kNullTag;
     Tag part = default_part();
     DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
@@ -94,7 +98,8 @@ extern "C" int QX_DRF_ask_note_box(tag_t note, tag_t* drawing, double box[4]) {
     *drawing = n->drawing;
     const double text = lettering_size(*d);
     size_t longest = 0;
-    for (const std::string& line : n->lines) longest = std::max(longest, line.size());
+    for (const std::string& line : n->lines)
+        longest = std::max(longest, line.size());
     const double lines = static_cast<double>(std::max<size_t>(1, n->lines.size()));
     box[0] = n->origin[0];
     box[1] = n->origin[1] - (lines - 1) * 1.5 * text;
@@ -161,22 +166,26 @@ extern "C" int QX_DRF_ask_id_symbol_info(tag_t symbol, QX_DRF_id_symbol_info_t**
     auto it = store().symbols.find(symbol);
     DRAFT_REQUIRE(alive_object(symbol) != nullptr && it != store().symbols.end(), QX_DRAFT_ERR_BAD_TAG);
     const IdSymbol& s = it->second;
-    auto* out = static_cast<QX_DRF_id_symbol_info_t*>(host_alloc(sizeof(QX_DRF_id_symbol_info_t), QX_MEM_OTHER));
+    auto* out =
+        static_cast<QX_DRF_id_symbol_info_t*>(host_alloc(sizeof(QX_DRF_id_symbol_info_t), QX_MEM_OTHER));
     out->type = s.type;
     put(out->origin, s.origin);
     copy_text(out->upper_text, sizeof out->upper_text, s.upper);
     copy_text(out->lower_text, sizeof out->lower_text, s.lower);
     out->num_leaders = static_cast<int>(s.leaders.size());
     if (!s.leaders.empty()) {
-        out->leaders = static_cast<QX_DRF_leader_t*>(host_alloc(sizeof(QX_DRF_leader_t) * s.leaders.size(), QX_MEM_OTHER));
+        out->leaders = static_cast<QX_DRF_leader_t*>(
+            host_alloc(sizeof(QX_DRF_leader_t) * s.leaders.size(), QX_MEM_OTHER));
         for (size_t i = 0; i < s.leaders.size(); ++i) {
             const Leader& l = s.leaders[i];
             QX_DRF_leader_t& o = out->leaders[i];
             o.leader_view = l.view;
             o.leader_object = l.object;
             o.num_points = static_cast<int>(l.points.size());
-            o.points = static_cast<double*>(host_alloc(sizeof(double) * 3 * (l.points.size() + 1), QX_MEM_OTHER));
-            for (size_t p = 0; p < l.points.size(); ++p) put(o.points + 3 * p, l.points[p]);
+            o.points =
+                static_cast<double*>(host_alloc(sizeof(double) * 3 * (l.points.size() + 1), QX_MEM_OTHER));
+            for (size_t p = 0; p < l.points.size(); ++p)
+                put(o.points + 3 * p, l.points[p]);
         }
     }
     *info = out;
@@ -185,7 +194,8 @@ extern "C" int QX_DRF_ask_id_symbol_info(tag_t symbol, QX_DRF_id_symbol_info_t**
 
 extern "C" void QX_DRF_free_idsymbol(QX_DRF_id_symbol_info_t* info) {
     if (info == nullptr) return;
-    for (int i = 0; i < info->num_leaders; ++i) host_free(info->leaders[i].points, QX_MEM_OTHER);
+    for (int i = 0; i < info->num_leaders; ++i)
+        host_free(info->leaders[i].points, QX_MEM_OTHER);
     host_free(info->leaders, QX_MEM_OTHER);
     host_free(info, QX_MEM_OTHER);
 }
@@ -204,11 +214,13 @@ extern "C" int QX_DRF__ask_assoc_info(tag_t annotation, QX_DRF_object_t* assoc) 
 
 extern "C" int QX_GROUP_create(tag_t part, const char* name, int count, const tag_t* members, tag_t* group) {
     QX_CHECK_FAIL("QX_GROUP_create");
-    DRAFT_REQUIRE(group != nullptr && count >= 0 && (count == 0 || members != nullptr), QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(group != nullptr && count >= 0 && (count == 0 || members != nullptr),
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     *group = kNullTag;
     if (part == kNullTag) part = default_part();
     DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
-    for (int i = 0; i < count; ++i) DRAFT_REQUIRE(alive_object(members[i]) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    for (int i = 0; i < count; ++i)
+        DRAFT_REQUIRE(alive_object(members[i]) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     Tag tag = make_object(kGroupType, 0, part, text_or_empty(name)).tag;
     Group& g = store().groups[tag];
     g.part = part;
@@ -250,7 +262,8 @@ extern "C" int QX_GROUP_ask_groups(tag_t part, int* count, tag_t** groups) {
     return 0;
 }
 
-extern "C" int QX_DRF_create_temp_marker(tag_t view, const double start[3], const double end[3], tag_t* marker) {
+extern "C" int QX_DRF_create_temp_marker(tag_t view, const double start[3], const double end[3],
+                                         tag_t* marker) {
     QX_CHECK_FAIL("QX_DRF_create_temp_marker");
     DRAFT_REQUIRE(start != nullptr && end != nullptr && marker != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     *marker = kNullTag;
@@ -259,8 +272,8 @@ extern "C" int QX_DRF_create_temp_marker(tag_t view, const double start[3], cons
     DRAFT_REQUIRE(view == kNullTag || find_view(view) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     Tag tag = make_object(kMarkerType, kMarkerSubtype, part).tag;
     store().markers[tag] = {view, current_drawing_of(part), vec(start), vec(end)};
-    adapter_record(std::string("marker ") + std::to_string(start[0]) + "," + std::to_string(start[1]) + " to " +
-                   std::to_string(end[0]) + "," + std::to_string(end[1]));
+    adapter_record(std::string("marker ") + std::to_string(start[0]) + "," + std::to_string(start[1]) +
+                   " to " + std::to_string(end[0]) + "," + std::to_string(end[1]));
     *marker = tag;
     return 0;
 }

@@ -11,9 +11,9 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/memory.h"
-#include "qx/path.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
+#include "qx/path.h"
 #include "qx/refsets.h"
 #include "qx/scripted_user.h"
 #include "qx/tabnote.h"
@@ -41,15 +41,19 @@ std::vector<Tag> adapter_child_occurrences(Tag part_or_occurrence) {
     if (from == kNullTag) return alive;
     tag_t* children = nullptr;
     int n = QX_ASSEM_ask_part_occ_children(from, &children);
-    for (int i = 0; i < n && children != nullptr; ++i) alive.push_back(children[i]);
+    for (int i = 0; i < n && children != nullptr; ++i)
+        alive.push_back(children[i]);
     QX_free(children);
     return alive;
 }
 
-bool adapter_is_occurrence(Tag object) { return QX_ASSEM_is_part_occurrence(object) == 1; }
+bool adapter_is_occurrence(Tag object) {
+    return QX_ASSEM_is_part_occurrence(object) == 1;
+}
 
 Tag adapter_prototype(Tag occurrence) {
-    return QX_ASSEM_is_part_occurrence(occurrence) == 1 ? QX_ASSEM_ask_prototype_of_occ(occurrence) : kNullTag;
+    return QX_ASSEM_is_part_occurrence(occurrence) == 1 ? QX_ASSEM_ask_prototype_of_occ(occurrence)
+                                                        : kNullTag;
 }
 
 Tag adapter_parent_occurrence(Tag occurrence) {
@@ -77,13 +81,15 @@ namespace {
 bool held_by(Tag part, const std::string& name, Tag object) {
     tag_t set = kNullTag;
     bool found = false;
-    while (QX_OBJ_cycle_by_name_and_type(part, name.c_str(), QX_reference_set_type, &set) == 0 && set != kNullTag) {
+    while (QX_OBJ_cycle_by_name_and_type(part, name.c_str(), QX_reference_set_type, &set) == 0 &&
+           set != kNullTag) {
         found = true;
         int n = 0;
         tag_t* members = nullptr;
         bool in = false;
         if (QX_ASSEM_ask_ref_set_members(set, &n, &members) == 0)
-            for (int i = 0; i < n && members != nullptr && !in; ++i) in = members[i] == object;
+            for (int i = 0; i < n && members != nullptr && !in; ++i)
+                in = members[i] == object;
         QX_free(members);
         if (in) return true;
     }
@@ -98,9 +104,10 @@ bool adapter_held_by_reference_sets(Tag body, Tag occurrence, const std::string&
     if (QX_OBJ_ask_owning_part(prototype, &owner) != 0 || !held_by(owner, name, prototype)) return false;
     for (Tag o = occurrence; o != kNullTag; o = QX_ASSEM_ask_parent_component(o)) {
         Tag parent = QX_ASSEM_ask_parent_component(o);
-        if (parent == kNullTag) break;   // the root occurrence: the part itself
+        if (parent == kNullTag) break; // the root occurrence: the part itself
         Tag parent_part = QX_ASSEM_ask_prototype_of_occ(parent);
-        if (parent_part != kNullTag && !held_by(parent_part, name, QX_ASSEM_ask_inst_of_part_occ(o))) return false;
+        if (parent_part != kNullTag && !held_by(parent_part, name, QX_ASSEM_ask_inst_of_part_occ(o)))
+            return false;
     }
     return true;
 }
@@ -155,7 +162,9 @@ std::vector<BodyBox> adapter_bodies(Tag part, bool boxed) {
     // it shows through its reference set, boxed from their B-rep.
     std::vector<BodyBox> out;
     for (const GeomSeenBody& seen : geom_solid_bodies_seen(part, boxed, true)) {
-        out.push_back({seen.body, seen.occurrence, {seen.box[0], seen.box[1], seen.box[2]},
+        out.push_back({seen.body,
+                       seen.occurrence,
+                       {seen.box[0], seen.box[1], seen.box[2]},
                        {seen.box[3], seen.box[4], seen.box[5]}});
     }
     return out;
@@ -184,7 +193,7 @@ void adapter_delete_curve(Tag curve) {
 }
 
 Tag adapter_udo_create(Tag part, const std::string& class_name) {
-    (void)part;   // the host makes user-defined objects in the work part
+    (void)part; // the host makes user-defined objects in the work part
     unsigned int class_id = 0;
     if (UDOBJ_ask_class_id_of_name(class_name.c_str(), &class_id) != 0 || class_id == 0) {
         if (UDOBJ_create_class(class_name.c_str(), class_name.c_str(), &class_id) != 0) return kNullTag;
@@ -218,7 +227,8 @@ bool adapter_ask_position(const std::string& prompt, Vec3* position) {
     double at[3] = {0, 0, 0};
     unsigned int view = 0;
     int response = 0;
-    if (QX_UI_specify_screen_position(prompt.c_str(), nullptr, nullptr, at, &view, &response) != 0) return false;
+    if (QX_UI_specify_screen_position(prompt.c_str(), nullptr, nullptr, at, &view, &response) != 0)
+        return false;
     if (response != 1 && response != 2) return false;
     if (position != nullptr) *position = {at[0], at[1], at[2]};
     return true;
@@ -232,7 +242,9 @@ int adapter_dialog_response(const std::string& dialog) {
     return response;
 }
 
-void adapter_record(const std::string& line) { transcript_add(TranscriptKind::TemporaryDisplay, "drafting", line); }
+void adapter_record(const std::string& line) {
+    transcript_add(TranscriptKind::TemporaryDisplay, "drafting", line);
+}
 
 std::string adapter_handle_of(Tag object) {
     const ObjectHeader* header = find_object(object);
@@ -255,7 +267,9 @@ Tag adapter_tag_of_handle(const std::string& handle) {
     return kNullTag;
 }
 
-void adapter_part_changed(Tag part) { note_part_modified(part); }
+void adapter_part_changed(Tag part) {
+    note_part_modified(part);
+}
 
 Tag adapter_saved_object_of_handle(const std::string& handle) {
     if (handle.empty()) return kNullTag;
@@ -270,7 +284,8 @@ Tag adapter_loaded_part(const std::string& file_spec) {
     return kNullTag;
 }
 
-bool adapter_read_part_file_section(const std::string& file_spec, const std::string& key, nlohmann::json* out) {
+bool adapter_read_part_file_section(const std::string& file_spec, const std::string& key,
+                                    nlohmann::json* out) {
     std::ifstream in(Path::From(file_spec).ToNative());
     if (!in) return false;
     nlohmann::json doc = nlohmann::json::parse(in, nullptr, false);
@@ -281,6 +296,8 @@ bool adapter_read_part_file_section(const std::string& file_spec, const std::str
     return true;
 }
 
-void adapter_throw(int code) { throw OKV::Annot::TableError(code); }
+void adapter_throw(int code) {
+    throw OKV::Annot::TableError(code);
+}
 
 } // namespace qx::draft

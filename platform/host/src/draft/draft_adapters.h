@@ -45,8 +45,8 @@ int adapter_occurrence_count(Tag part);
 // --- geometry
 struct BodyBox {
     Tag body = kNullTag;
-    Tag occurrence = kNullTag;   // the occurrence the body is seen through; 0 for the part's own
-    Vec3 min{}, max{};           // box in the coordinates of the viewed part
+    Tag occurrence = kNullTag; // the occurrence the body is seen through; 0 for the part's own
+    Vec3 min{}, max{};         // box in the coordinates of the viewed part
 };
 struct View;
 // Whether a view draws a body: not in a hidden component, and held by the view's reference set.
@@ -87,7 +87,8 @@ Tag adapter_saved_object_of_handle(const std::string& handle);
 // The loaded part of a file, or 0.
 Tag adapter_loaded_part(const std::string& file_spec);
 // Reads one section of a part file; false when the file cannot be read or has no such section.
-bool adapter_read_part_file_section(const std::string& file_spec, const std::string& key, nlohmann::json* out);
+bool adapter_read_part_file_section(const std::string& file_spec, const std::string& key,
+                                    nlohmann::json* out);
 
 // --- errors of the journalled layer
 [[noreturn]] void adapter_throw(int code);

@@ -12,8 +12,12 @@
 
 namespace qx::draft {
 
-inline std::string text_or_empty(const char* text) { return text == nullptr ? std::string() : std::string(text); }
-inline Vec3 vec(const double* p) { return p == nullptr ? Vec3{} : Vec3{p[0], p[1], p[2]}; }
+inline std::string text_or_empty(const char* text) {
+    return text == nullptr ? std::string() : std::string(text);
+}
+inline Vec3 vec(const double* p) {
+    return p == nullptr ? Vec3{} : Vec3{p[0], p[1], p[2]};
+}
 inline void put(double* out, const Vec3& v) {
     out[0] = v[0];
     out[1] = v[1];
@@ -62,7 +66,7 @@ std::string next_view_name(Tag part, const std::string& base);
 
 } // namespace qx::draft
 
-#define DRAFT_REQUIRE(cond, code)                                                                       \
-    do {                                                                                                \
-        if (!(cond)) return (code);                                                                     \
+#define DRAFT_REQUIRE(cond, code)                                                                            \
+    do {                                                                                                     \
+        if (!(cond)) return (code);                                                                          \
     } while (0)

@@ -1,8 +1,8 @@
 // The "drafting" section of a part file: every drafting object of the part, written and read back
 // with its references. References to drafting objects of the same part are kept by their saved
 // tag ("#n"); references to other objects by persistent handle ("@handle").
-#include "draft/draft_adapters.h"
 #include "draft/draft_file.h"
+#include "draft/draft_adapters.h"
 #include "draft/draft_store.h"
 #include "model/hooks.h"
 #include "model/parts.h"
@@ -18,8 +18,12 @@ namespace qx::draft {
 
 namespace {
 
-json vec_json(const Vec3& v) { return json::array({v[0], v[1], v[2]}); }
-Vec3 json_vec(const json& j) { return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()}; }
+json vec_json(const Vec3& v) {
+    return json::array({v[0], v[1], v[2]});
+}
+Vec3 json_vec(const json& j) {
+    return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()};
+}
 
 bool owned_by(Tag tag, Tag part) {
     const ObjectHeader* h = alive_object(tag);
@@ -31,10 +35,10 @@ bool owned_by(Tag tag, Tag part) {
 // body a section's hatch cuts): kept as written until it can be tied up, and written back as it was
 // read while it waits, so that saving the part loses nothing.
 struct PendingLink {
-    Tag owner = kNullTag;   // the drafting object
-    std::string field;      // "hidden", "members", "leader", "segment", "origin", "dimension"
-    std::size_t index = 0;  // the leader, segment or origin object
-    json written;           // a reference, or the whole list of "members"
+    Tag owner = kNullTag;  // the drafting object
+    std::string field;     // "hidden", "members", "leader", "segment", "origin", "dimension"
+    std::size_t index = 0; // the leader, segment or origin object
+    json written;          // a reference, or the whole list of "members"
 };
 struct PendingDraftLinks {
     std::vector<PendingLink> list;
@@ -56,7 +60,8 @@ public:
     }
     json refs(const std::vector<Tag>& tags) const {
         json out = json::array();
-        for (Tag t : tags) out.push_back(ref(t));
+        for (Tag t : tags)
+            out.push_back(ref(t));
         return out;
     }
     static json head(Tag tag) {
@@ -67,10 +72,11 @@ public:
 private:
     static bool is_drafting(Tag tag) {
         const DraftStore& s = store();
-        return s.drawings.count(tag) || s.views.count(tag) || s.section_lines.count(tag) || s.notes.count(tag) ||
-               s.symbols.count(tag) || s.groups.count(tag) || s.centrelines.count(tag) || s.tables.count(tag) ||
-               s.sections.count(tag) || s.rows.count(tag) || s.cells.count(tag) || s.parts_lists.count(tag) ||
-               s.origins.count(tag) || s.margins.count(tag) || s.dimensions.count(tag) || s.markers.count(tag) ||
+        return s.drawings.count(tag) || s.views.count(tag) || s.section_lines.count(tag) ||
+               s.notes.count(tag) || s.symbols.count(tag) || s.groups.count(tag) ||
+               s.centrelines.count(tag) || s.tables.count(tag) || s.sections.count(tag) ||
+               s.rows.count(tag) || s.cells.count(tag) || s.parts_lists.count(tag) || s.origins.count(tag) ||
+               s.margins.count(tag) || s.dimensions.count(tag) || s.markers.count(tag) ||
                s.sheet_lines.count(tag);
     }
     Tag part_;
@@ -101,66 +107,114 @@ void save_drafting(Tag part, json& out) {
     for (Tag t : alive_of_part(s.views, part)) {
         const View& v = s.views.at(t);
         json hidden = json::array();
-        for (Tag h : v.hidden) hidden.push_back(w.ref(h));
+        for (Tag h : v.hidden)
+            hidden.push_back(w.ref(h));
         for (const PendingLink& p : peek_state<PendingDraftLinks>().list)
             if (p.owner == t && p.field == "hidden") hidden.push_back(p.written);
-        json item{{"kind", "view"}, {"drawing", w.ref(v.drawing)}, {"base", v.base_name}, {"matrix", v.matrix},
-                {"scale", v.scale}, {"model_ref", vec_json(v.model_ref)}, {"ref", vec_json(v.ref_point)},
-                {"angle", v.angle}, {"hidden", hidden}, {"section_line", w.ref(v.section_line)},
-                {"display", std::vector<int>(v.display, v.display + 5)}, {"tolerance", v.adjacency_tolerance},
-                {"hidden_lines", v.hidden_lines}, {"hatch_distance", v.hatch_distance}, {"hatch_angle", v.hatch_angle}};
+        json item{{"kind", "view"},
+                  {"drawing", w.ref(v.drawing)},
+                  {"base", v.base_name},
+                  {"matrix", v.matrix},
+                  {"scale", v.scale},
+                  {"model_ref", vec_json(v.model_ref)},
+                  {"ref", vec_json(v.ref_point)},
+                  {"angle", v.angle},
+                  {"hidden", hidden},
+                  {"section_line", w.ref(v.section_line)},
+                  {"display", std::vector<int>(v.display, v.display + 5)},
+                  {"tolerance", v.adjacency_tolerance},
+                  {"hidden_lines", v.hidden_lines},
+                  {"hatch_distance", v.hatch_distance},
+                  {"hatch_angle", v.hatch_angle}};
         if (v.framed) item["frame"] = v.frame;
         if (!v.reference_set.empty()) item["reference_set"] = v.reference_set;
         add(t, std::move(item));
     }
     for (Tag t : alive_of_part(s.drawings, part)) {
         const Drawing& d = s.drawings.at(t);
-        add(t, {{"kind", "drawing"}, {"size_state", d.size_state}, {"size_code", d.size_code}, {"width", d.width},
-                {"height", d.height}, {"scale", d.scale}, {"units", d.units}, {"projection", d.projection},
-                {"sheet_view", w.ref(d.sheet_view)}, {"views", w.refs(d.views)}});
+        add(t, {{"kind", "drawing"},
+                {"size_state", d.size_state},
+                {"size_code", d.size_code},
+                {"width", d.width},
+                {"height", d.height},
+                {"scale", d.scale},
+                {"units", d.units},
+                {"projection", d.projection},
+                {"sheet_view", w.ref(d.sheet_view)},
+                {"views", w.refs(d.views)}});
     }
     for (Tag t : alive_of_part(s.section_lines, part)) {
         const SectionLine& l = s.section_lines.at(t);
         json segs = json::array();
         for (const SectionSegment& g : l.segments) {
-            const PendingLink* waiting = g.object == kNullTag ? pending_link(t, "segment", segs.size()) : nullptr;
-            json seg{{"kind", g.kind}, {"point_kind", g.point_kind},
+            const PendingLink* waiting =
+                g.object == kNullTag ? pending_link(t, "segment", segs.size()) : nullptr;
+            json seg{{"kind", g.kind},
+                     {"point_kind", g.point_kind},
                      {"object", waiting != nullptr ? waiting->written : json(w.ref(g.object))},
-                     {"view", w.ref(g.view)}, {"assoc", g.association}, {"x", g.x}, {"y", g.y}};
+                     {"view", w.ref(g.view)},
+                     {"assoc", g.association},
+                     {"x", g.x},
+                     {"y", g.y}};
             if (g.modelled) seg["model"] = vec_json(g.model);
             segs.push_back(seg);
         }
-        add(t, {{"kind", "section_line"}, {"view", w.ref(l.view)}, {"parent", w.ref(l.parent)}, {"line_kind", l.kind},
-                {"direction", vec_json(l.direction)}, {"hinge", vec_json(l.hinge)}, {"segments", segs},
-                {"curve_groups", w.refs(l.curve_groups)}, {"letter", l.letter}, {"displayed", l.displayed}});
+        add(t, {{"kind", "section_line"},
+                {"view", w.ref(l.view)},
+                {"parent", w.ref(l.parent)},
+                {"line_kind", l.kind},
+                {"direction", vec_json(l.direction)},
+                {"hinge", vec_json(l.hinge)},
+                {"segments", segs},
+                {"curve_groups", w.refs(l.curve_groups)},
+                {"letter", l.letter},
+                {"displayed", l.displayed}});
     }
     for (Tag t : alive_of_part(s.notes, part)) {
         const Note& n = s.notes.at(t);
-        add(t, {{"kind", "note"}, {"drawing", w.ref(n.drawing)}, {"lines", n.lines}, {"origin", vec_json(n.origin)}});
+        add(t, {{"kind", "note"},
+                {"drawing", w.ref(n.drawing)},
+                {"lines", n.lines},
+                {"origin", vec_json(n.origin)}});
     }
     for (Tag t : alive_of_part(s.sheet_lines, part)) {
         const SheetLine& l = s.sheet_lines.at(t);
-        add(t, {{"kind", "sheet_line"}, {"drawing", w.ref(l.drawing)}, {"start", vec_json(l.start)},
-                {"end", vec_json(l.end)}, {"weight", l.weight}});
+        add(t, {{"kind", "sheet_line"},
+                {"drawing", w.ref(l.drawing)},
+                {"start", vec_json(l.start)},
+                {"end", vec_json(l.end)},
+                {"weight", l.weight}});
     }
     for (Tag t : alive_of_part(s.symbols, part)) {
         const IdSymbol& y = s.symbols.at(t);
         json leaders = json::array();
         for (const Leader& l : y.leaders) {
             json points = json::array();
-            for (const Vec3& p : l.points) points.push_back(vec_json(p));
-            const PendingLink* waiting = l.object == kNullTag ? pending_link(t, "leader", leaders.size()) : nullptr;
-            leaders.push_back({{"object", waiting != nullptr ? waiting->written : json(w.ref(l.object))}, {"view", w.ref(l.view)}, {"assoc", l.association},
-                               {"modifier", l.modifier}, {"points", points}});
+            for (const Vec3& p : l.points)
+                points.push_back(vec_json(p));
+            const PendingLink* waiting =
+                l.object == kNullTag ? pending_link(t, "leader", leaders.size()) : nullptr;
+            leaders.push_back({{"object", waiting != nullptr ? waiting->written : json(w.ref(l.object))},
+                               {"view", w.ref(l.view)},
+                               {"assoc", l.association},
+                               {"modifier", l.modifier},
+                               {"points", points}});
         }
-        add(t, {{"kind", "symbol"}, {"drawing", w.ref(y.drawing)}, {"symbol_type", y.type}, {"upper", y.upper},
-                {"lower", y.lower}, {"origin", vec_json(y.origin)}, {"leader_mode", y.leader_mode},
-                {"attach", y.attach}, {"leaders", leaders}});
+        add(t, {{"kind", "symbol"},
+                {"drawing", w.ref(y.drawing)},
+                {"symbol_type", y.type},
+                {"upper", y.upper},
+                {"lower", y.lower},
+                {"origin", vec_json(y.origin)},
+                {"leader_mode", y.leader_mode},
+                {"attach", y.attach},
+                {"leaders", leaders}});
     }
     for (Tag t : alive_of_part(s.groups, part)) {
         const Group& g = s.groups.at(t);
         const PendingLink* waiting = pending_link(t, "members");
-        add(t, {{"kind", "group"}, {"group_type", g.group_type},
+        add(t, {{"kind", "group"},
+                {"group_type", g.group_type},
                 {"members", waiting != nullptr ? waiting->written : w.refs(g.members)}});
     }
     for (Tag t : alive_of_part(s.centrelines, part)) {
@@ -174,23 +228,38 @@ void save_drafting(Tag part, json& out) {
             json cells = json::array();
             for (Tag c : row.cells) {
                 const Cell& cell = s.cells.at(c);
-                cells.push_back({{"id", c}, {"text", cell.text}, {"merged", cell.merged}, {"ints", cell.format_ints},
+                cells.push_back({{"id", c},
+                                 {"text", cell.text},
+                                 {"merged", cell.merged},
+                                 {"ints", cell.format_ints},
                                  {"doubles", cell.format_doubles}});
             }
             rows.push_back({{"id", r}, {"heading", row.heading}, {"cells", cells}});
         }
         json sections = json::array();
-        for (Tag sec : n.sections) sections.push_back(sec);
-        add(t, {{"kind", "table"}, {"drawing", w.ref(n.drawing)}, {"origin", vec_json(n.origin)},
-                {"columns", n.columns}, {"sections", sections}, {"rows", rows}, {"parts_list", w.ref(n.parts_list)},
-                {"widths", n.widths}, {"body_ints", n.body_ints}, {"body_doubles", n.body_doubles}});
+        for (Tag sec : n.sections)
+            sections.push_back(sec);
+        add(t, {{"kind", "table"},
+                {"drawing", w.ref(n.drawing)},
+                {"origin", vec_json(n.origin)},
+                {"columns", n.columns},
+                {"sections", sections},
+                {"rows", rows},
+                {"parts_list", w.ref(n.parts_list)},
+                {"widths", n.widths},
+                {"body_ints", n.body_ints},
+                {"body_doubles", n.body_doubles}});
     }
     for (Tag t : alive_of_part(s.parts_lists, part)) {
         const PartsList& l = s.parts_lists.at(t);
         json fields = json::array();
         for (const PlistField& f : l.fields) {
-            fields.push_back({{"label", f.label}, {"alt", f.alt_label}, {"attribute", f.attribute}, {"kind", f.kind},
-                              {"format", f.format}, {"ints", {f.i1, f.i2, f.i3}}});
+            fields.push_back({{"label", f.label},
+                              {"alt", f.alt_label},
+                              {"attribute", f.attribute},
+                              {"kind", f.kind},
+                              {"format", f.format},
+                              {"ints", {f.i1, f.i2, f.i3}}});
         }
         // Its members and rows as the last update grouped them, so that a new run numbers its
         // components as this one did; members not tied up yet are written back as they were read.
@@ -201,41 +270,61 @@ void save_drafting(Tag part, json& out) {
         json rows = json::array();
         for (size_t r = 0; r < l.rows.size(); ++r) {
             const PlistRow& row = l.rows[r];
-            rows.push_back({{"key", row.key}, {"part_name", row.part_name},
-                            {"members", waiting != nullptr ? waiting->written.at("rows").at(r) : w.refs(row.members)},
-                            {"cells", row.cells}});
+            rows.push_back(
+                {{"key", row.key},
+                 {"part_name", row.part_name},
+                 {"members", waiting != nullptr ? waiting->written.at("rows").at(r) : w.refs(row.members)},
+                 {"cells", row.cells}});
         }
-        add(t, {{"kind", "parts_list"}, {"note", w.ref(l.note)}, {"fields", fields},
-                {"display_attribute", l.display_attribute}, {"display_ints", l.display_ints},
-                {"display_scale", l.display_scale}, {"templated", l.templated},
+        add(t, {{"kind", "parts_list"},
+                {"note", w.ref(l.note)},
+                {"fields", fields},
+                {"display_attribute", l.display_attribute},
+                {"display_ints", l.display_ints},
+                {"display_scale", l.display_scale},
+                {"templated", l.templated},
                 {"placed_by_host", l.placed_by_host},
                 {"members", waiting != nullptr ? waiting->written.at("members") : w.refs(l.members)},
                 {"rows", rows}});
     }
     for (Tag t : alive_of_part(s.origins, part)) {
         const OrdinateOrigin& o = s.origins.at(t);
-        add(t, {{"kind", "ord_origin"}, {"drawing", w.ref(o.drawing)}, {"view", w.ref(o.view)},
-                {"objects", {o.objects[0] == kNullTag && pending_link(t, "origin", 0) ? pending_link(t, "origin", 0)->written
-                                                                                     : json(w.ref(o.objects[0])),
-                             o.objects[1] == kNullTag && pending_link(t, "origin", 1) ? pending_link(t, "origin", 1)->written
-                                                                                     : json(w.ref(o.objects[1]))}},
+        add(t, {{"kind", "ord_origin"},
+                {"drawing", w.ref(o.drawing)},
+                {"view", w.ref(o.view)},
+                {"objects",
+                 {o.objects[0] == kNullTag && pending_link(t, "origin", 0)
+                      ? pending_link(t, "origin", 0)->written
+                      : json(w.ref(o.objects[0])),
+                  o.objects[1] == kNullTag && pending_link(t, "origin", 1)
+                      ? pending_link(t, "origin", 1)->written
+                      : json(w.ref(o.objects[1]))}},
                 {"assoc", o.association},
-                {"modifiers", {o.modifiers[0], o.modifiers[1]}}, {"point", vec_json(o.point)}});
+                {"modifiers", {o.modifiers[0], o.modifiers[1]}},
+                {"point", vec_json(o.point)}});
     }
     for (Tag t : alive_of_part(s.margins, part)) {
         const OrdinateMargin& m = s.margins.at(t);
-        add(t, {{"kind", "ord_margin"}, {"origin", w.ref(m.origin)}, {"margin_kind", m.kind}, {"offset", m.offset}});
+        add(t, {{"kind", "ord_margin"},
+                {"origin", w.ref(m.origin)},
+                {"margin_kind", m.kind},
+                {"offset", m.offset}});
     }
     for (Tag t : alive_of_part(s.dimensions, part)) {
         const OrdinateDimension& d = s.dimensions.at(t);
         const PendingLink* waiting = d.object == kNullTag ? pending_link(t, "dimension") : nullptr;
-        add(t, {{"kind", "ord_dim"}, {"origin", w.ref(d.origin)}, {"dim_kind", d.kind},
+        add(t, {{"kind", "ord_dim"},
+                {"origin", w.ref(d.origin)},
+                {"dim_kind", d.kind},
                 {"object", waiting != nullptr ? waiting->written : json(w.ref(d.object))},
-                {"view", w.ref(d.view)}, {"assoc", d.association}, {"text", vec_json(d.text_position)},
+                {"view", w.ref(d.view)},
+                {"assoc", d.association},
+                {"text", vec_json(d.text_position)},
                 {"value", d.value}});
     }
     json prefs = json::array();
-    for (const PreferenceSet& p : pd.prefs) prefs.push_back({{"ints", p.ints}, {"doubles", p.doubles}});
+    for (const PreferenceSet& p : pd.prefs)
+        prefs.push_back({{"ints", p.ints}, {"doubles", p.doubles}});
     out["objects"] = objects;
     out["order"] = w.refs(pd.objects);
     out["drawings"] = w.refs(pd.drawings);
@@ -251,7 +340,7 @@ namespace {
 
 class Reader {
 public:
-    std::map<Tag, Tag> ids;   // saved tag -> new tag
+    std::map<Tag, Tag> ids; // saved tag -> new tag
     // While the part is read, an object of another part is looked up only; afterwards (`late`) it
     // is made to be there (an object seen through an occurrence, a face of a part not built yet).
     bool late = false;
@@ -273,8 +362,8 @@ public:
     }
     // Whether a written reference names an object of another part that is not there now.
     bool waits(const json& j) const {
-        return j.is_string() && j.get_ref<const std::string&>().size() > 1 && j.get_ref<const std::string&>()[0] == '@' &&
-               ref(j) == kNullTag;
+        return j.is_string() && j.get_ref<const std::string&>().size() > 1 &&
+               j.get_ref<const std::string&>()[0] == '@' && ref(j) == kNullTag;
     }
 };
 
@@ -284,7 +373,8 @@ bool tie_up_plist(PartsList& l, const json& written, const Reader& r) {
     auto resolve = [&r](const json& list, std::vector<Tag>* out) {
         for (const json& item : list) {
             Tag t = r.ref(item);
-            if (t == kNullTag && item.is_string() && !item.get_ref<const std::string&>().empty()) return false;
+            if (t == kNullTag && item.is_string() && !item.get_ref<const std::string&>().empty())
+                return false;
             if (t != kNullTag) out->push_back(t);
         }
         return true;
@@ -301,9 +391,12 @@ bool tie_up_plist(PartsList& l, const json& written, const Reader& r) {
         row.parts.clear();
         for (Tag m : row.members) {
             const Tag part = adapter_prototype(m);
-            auto it = std::find_if(row.parts.begin(), row.parts.end(), [part](const auto& p) { return p.first == part; });
-            if (it == row.parts.end()) row.parts.push_back({part, 1});
-            else ++it->second;
+            auto it = std::find_if(row.parts.begin(), row.parts.end(),
+                                   [part](const auto& p) { return p.first == part; });
+            if (it == row.parts.end())
+                row.parts.push_back({part, 1});
+            else
+                ++it->second;
         }
     }
     return true;
@@ -317,7 +410,8 @@ bool tie_up(const PendingLink& p, const Reader& r) {
     if (p.field == "plist") {
         auto l = s.parts_lists.find(p.owner);
         // A list updated in the meantime has its members already: what waited is out of date.
-        return l == s.parts_lists.end() || !l->second.members.empty() || tie_up_plist(l->second, p.written, r);
+        return l == s.parts_lists.end() || !l->second.members.empty() ||
+               tie_up_plist(l->second, p.written, r);
     }
     if (p.field == "members") {
         auto g = s.groups.find(p.owner);
@@ -325,7 +419,8 @@ bool tie_up(const PendingLink& p, const Reader& r) {
         std::vector<Tag> members;
         for (const json& item : p.written) {
             Tag t = r.ref(item);
-            if (t == kNullTag && item.is_string() && !item.get_ref<const std::string&>().empty()) return false;
+            if (t == kNullTag && item.is_string() && !item.get_ref<const std::string&>().empty())
+                return false;
             if (t != kNullTag) members.push_back(t);
         }
         g->second.members = members;
@@ -340,11 +435,13 @@ bool tie_up(const PendingLink& p, const Reader& r) {
                                               y->second.leaders[p.index].object == kNullTag)
             y->second.leaders[p.index].object = t;
     } else if (p.field == "segment") {
-        if (auto l = s.section_lines.find(p.owner); l != s.section_lines.end() && p.index < l->second.segments.size() &&
+        if (auto l = s.section_lines.find(p.owner); l != s.section_lines.end() &&
+                                                    p.index < l->second.segments.size() &&
                                                     l->second.segments[p.index].object == kNullTag)
             l->second.segments[p.index].object = t;
     } else if (p.field == "origin") {
-        if (auto o = s.origins.find(p.owner); o != s.origins.end() && p.index < 2 && o->second.objects[p.index] == kNullTag)
+        if (auto o = s.origins.find(p.owner);
+            o != s.origins.end() && p.index < 2 && o->second.objects[p.index] == kNullTag)
             o->second.objects[p.index] = t;
     } else if (p.field == "dimension") {
         if (auto d = s.dimensions.find(p.owner); d != s.dimensions.end() && d->second.object == kNullTag)
@@ -384,7 +481,8 @@ int load_drafting(Tag part, const json& in) {
         DraftStore& s = store();
         // A part read from a file starts without drafting of its own: drop the defaults.
         if (auto it = s.parts.find(part); it != s.parts.end()) {
-            for (Tag t : it->second.model_views) delete_drafting_object(t);
+            for (Tag t : it->second.model_views)
+                delete_drafting_object(t);
             s.parts.erase(it);
         }
         PartDraft fresh;
@@ -430,12 +528,15 @@ int load_drafting(Tag part, const json& in) {
                 v.ref_point = json_vec(d.at("ref"));
                 v.angle = d.at("angle").get<double>();
                 for (const json& h : d.at("hidden")) {
-                    if (Tag t = r.ref(h)) v.hidden.insert(t);
-                    else if (r.waits(h)) wait_for(tag, "hidden", 0, h);
+                    if (Tag t = r.ref(h))
+                        v.hidden.insert(t);
+                    else if (r.waits(h))
+                        wait_for(tag, "hidden", 0, h);
                 }
                 v.section_line = r.ref(d.at("section_line"));
                 auto display = d.at("display").get<std::vector<int>>();
-                for (size_t i = 0; i < 5 && i < display.size(); ++i) v.display[i] = display[i];
+                for (size_t i = 0; i < 5 && i < display.size(); ++i)
+                    v.display[i] = display[i];
                 v.adjacency_tolerance = d.at("tolerance").get<double>();
                 v.hidden_lines = d.value("hidden_lines", 0);
                 v.hatch_distance = d.value("hatch_distance", v.hatch_distance);
@@ -467,14 +568,15 @@ int load_drafting(Tag part, const json& in) {
                 l.displayed = d.value("displayed", false);
                 for (const json& g : d.at("segments")) {
                     if (r.waits(g.at("object"))) wait_for(tag, "segment", l.segments.size(), g.at("object"));
-                    l.segments.push_back({g.at("kind").get<int>(), g.at("point_kind").get<int>(), r.ref(g.at("object")),
-                                          r.ref(g.at("view")), g.at("assoc").get<int>(), g.at("x").get<double>(),
+                    l.segments.push_back({g.at("kind").get<int>(), g.at("point_kind").get<int>(),
+                                          r.ref(g.at("object")), r.ref(g.at("view")),
+                                          g.at("assoc").get<int>(), g.at("x").get<double>(),
                                           g.at("y").get<double>(), g.contains("model"),
                                           g.contains("model") ? json_vec(g.at("model")) : Vec3{}});
                 }
             } else if (kind == "sheet_line") {
-                s.sheet_lines[tag] = {part, r.ref(d.at("drawing")), json_vec(d.at("start")), json_vec(d.at("end")),
-                                      d.at("weight").get<int>()};
+                s.sheet_lines[tag] = {part, r.ref(d.at("drawing")), json_vec(d.at("start")),
+                                      json_vec(d.at("end")), d.at("weight").get<int>()};
             } else if (kind == "note") {
                 s.notes[tag] = {part, r.ref(d.at("drawing")), d.at("lines").get<std::vector<std::string>>(),
                                 json_vec(d.at("origin"))};
@@ -490,9 +592,13 @@ int load_drafting(Tag part, const json& in) {
                 y.attach = d.at("attach").get<int>();
                 for (const json& l : d.at("leaders")) {
                     if (r.waits(l.at("object"))) wait_for(tag, "leader", y.leaders.size(), l.at("object"));
-                    Leader leader{r.ref(l.at("object")), r.ref(l.at("view")), l.at("assoc").get<int>(),
-                                  l.at("modifier").get<int>(), {}};
-                    for (const json& p : l.at("points")) leader.points.push_back(json_vec(p));
+                    Leader leader{r.ref(l.at("object")),
+                                  r.ref(l.at("view")),
+                                  l.at("assoc").get<int>(),
+                                  l.at("modifier").get<int>(),
+                                  {}};
+                    for (const json& p : l.at("points"))
+                        leader.points.push_back(json_vec(p));
                     y.leaders.push_back(leader);
                 }
             } else if (kind == "group") {
@@ -544,7 +650,8 @@ int load_drafting(Tag part, const json& in) {
                     auto ints = f.at("ints").get<std::vector<int>>();
                     l.fields.push_back({f.at("label").get<std::string>(), f.at("alt").get<std::string>(),
                                         f.at("attribute").get<std::string>(), f.at("kind").get<int>(),
-                                        f.at("format").get<std::string>(), ints.at(0), ints.at(1), ints.at(2)});
+                                        f.at("format").get<std::string>(), ints.at(0), ints.at(1),
+                                        ints.at(2)});
                 }
                 l.display_attribute = d.at("display_attribute").get<std::string>();
                 l.display_ints = d.at("display_ints").get<std::array<int, 6>>();
@@ -577,11 +684,13 @@ int load_drafting(Tag part, const json& in) {
                 o.modifiers[1] = d.at("modifiers").at(1).get<int>();
                 o.point = json_vec(d.at("point"));
             } else if (kind == "ord_margin") {
-                s.margins[tag] = {r.ref(d.at("origin")), d.at("margin_kind").get<int>(), d.at("offset").get<double>()};
+                s.margins[tag] = {r.ref(d.at("origin")), d.at("margin_kind").get<int>(),
+                                  d.at("offset").get<double>()};
             } else if (kind == "ord_dim") {
                 if (r.waits(d.at("object"))) wait_for(tag, "dimension", 0, d.at("object"));
-                s.dimensions[tag] = {r.ref(d.at("origin")), d.at("dim_kind").get<int>(), r.ref(d.at("object")),
-                                     r.ref(d.at("view")), d.at("assoc").get<int>(), json_vec(d.at("text")),
+                s.dimensions[tag] = {r.ref(d.at("origin")),      d.at("dim_kind").get<int>(),
+                                     r.ref(d.at("object")),      r.ref(d.at("view")),
+                                     d.at("assoc").get<int>(),   json_vec(d.at("text")),
                                      d.at("value").get<double>()};
             }
         }
@@ -599,7 +708,8 @@ int load_drafting(Tag part, const json& in) {
         }
         // Files written before symbols had a size of their own keep the default size.
         PreferenceSet& symbols = fresh.prefs[QX_DRF_PREF_SYMBOLS - 1];
-        if (!(symbols.doubles[0] > 0)) symbols.doubles[0] = adapter_part_units(part) == kUnitsInch ? 0.4 : 10.0;
+        if (!(symbols.doubles[0] > 0))
+            symbols.doubles[0] = adapter_part_units(part) == kUnitsInch ? 0.4 : 10.0;
         s.parts[part] = fresh;
         if (!pending.empty()) {
             std::vector<PendingLink>& list = state<PendingDraftLinks>().list;

@@ -7,7 +7,7 @@
 
 namespace qx::draft {
 
-constexpr int QX_DRAFT_FILE_ERROR = 960008;   // same code as QX_DRAFT_ERR_FILE
+constexpr int QX_DRAFT_FILE_ERROR = 960008; // same code as QX_DRAFT_ERR_FILE
 
 void save_drafting(Tag part, nlohmann::json& out);
 // Reads a part's drafting; 0, or the file error for a section that does not read.

@@ -38,16 +38,18 @@ void default_preferences(PartDraft& draft, Tag part) {
     // Plain, recognisable defaults: each set starts with its own number so tests can tell them apart.
     for (int s = 0; s < kPrefSets; ++s) {
         PreferenceSet& set = draft.prefs[static_cast<size_t>(s)];
-        for (int i = 0; i < kPrefInts; ++i) set.ints[static_cast<size_t>(i)] = (i == 0) ? s + 1 : 0;
-        for (int i = 0; i < kPrefDoubles; ++i) set.doubles[static_cast<size_t>(i)] = 0.0;
+        for (int i = 0; i < kPrefInts; ++i)
+            set.ints[static_cast<size_t>(i)] = (i == 0) ? s + 1 : 0;
+        for (int i = 0; i < kPrefDoubles; ++i)
+            set.doubles[static_cast<size_t>(i)] = 0.0;
     }
     // Sizes in the part's own units: an inch part letters at 0.125 in, a metric one at 3.5 mm.
     const bool inch = adapter_part_units(part) == kUnitsInch;
     auto& lettering = draft.prefs[0];
-    lettering.doubles[0] = inch ? 0.125 : 3.5;   // character size
-    lettering.doubles[1] = 0.9;   // aspect ratio
+    lettering.doubles[0] = inch ? 0.125 : 3.5; // character size
+    lettering.doubles[1] = 0.9;                // aspect ratio
     auto& symbols = draft.prefs[1];
-    symbols.doubles[0] = inch ? 0.4 : 10.0;   // ID symbol size (the balloon's diameter)
+    symbols.doubles[0] = inch ? 0.4 : 10.0; // ID symbol size (the balloon's diameter)
     symbols.doubles[9] = 1.0;
     auto& units = draft.prefs[2];
     units.ints[1] = 1;
@@ -97,13 +99,27 @@ template <class T> T* find_in(std::map<Tag, T>& map, Tag tag) {
 }
 } // namespace
 
-Drawing* find_drawing(Tag tag) { return find_in(store().drawings, tag); }
-View* find_view(Tag tag) { return find_in(store().views, tag); }
-Note* find_note(Tag tag) { return find_in(store().notes, tag); }
-TabularNote* find_table(Tag tag) { return find_in(store().tables, tag); }
-Row* find_row(Tag tag) { return find_in(store().rows, tag); }
-Cell* find_cell(Tag tag) { return find_in(store().cells, tag); }
-PartsList* find_parts_list(Tag tag) { return find_in(store().parts_lists, tag); }
+Drawing* find_drawing(Tag tag) {
+    return find_in(store().drawings, tag);
+}
+View* find_view(Tag tag) {
+    return find_in(store().views, tag);
+}
+Note* find_note(Tag tag) {
+    return find_in(store().notes, tag);
+}
+TabularNote* find_table(Tag tag) {
+    return find_in(store().tables, tag);
+}
+Row* find_row(Tag tag) {
+    return find_in(store().rows, tag);
+}
+Cell* find_cell(Tag tag) {
+    return find_in(store().cells, tag);
+}
+PartsList* find_parts_list(Tag tag) {
+    return find_in(store().parts_lists, tag);
+}
 
 ObjectHeader& make_object(int type, int subtype, Tag part, const std::string& name) {
     ObjectHeader& header = new_object(type, subtype, part, name);
@@ -120,7 +136,9 @@ void drafting_changed(Tag object) {
 }
 
 namespace {
-void erase_from(std::vector<Tag>& list, Tag tag) { list.erase(std::remove(list.begin(), list.end(), tag), list.end()); }
+void erase_from(std::vector<Tag>& list, Tag tag) {
+    list.erase(std::remove(list.begin(), list.end(), tag), list.end());
+}
 
 void kill(Tag tag) {
     // The object table marks it deleted and tells every area (attributes, links ...).
@@ -146,36 +164,48 @@ void delete_drafting_object(Tag tag) {
     if (auto d = s.drawings.find(tag); d != s.drawings.end()) {
         std::vector<Tag> views = d->second.views;
         views.push_back(d->second.sheet_view);
-        for (Tag v : views) delete_drafting_object(v);
+        for (Tag v : views)
+            delete_drafting_object(v);
         // Annotation lying on the drawing goes with it.
         std::vector<Tag> on_it;
-        for (auto& [t, n] : s.notes) if (n.drawing == tag) on_it.push_back(t);
-        for (auto& [t, n] : s.symbols) if (n.drawing == tag) on_it.push_back(t);
-        for (auto& [t, n] : s.tables) if (n.drawing == tag && n.parts_list == kNullTag) on_it.push_back(t);
-        for (auto& [t, n] : s.origins) if (n.drawing == tag) on_it.push_back(t);
-        for (auto& [t, n] : s.sheet_lines) if (n.drawing == tag) on_it.push_back(t);
-        for (Tag t : on_it) delete_drafting_object(t);
+        for (auto& [t, n] : s.notes)
+            if (n.drawing == tag) on_it.push_back(t);
+        for (auto& [t, n] : s.symbols)
+            if (n.drawing == tag) on_it.push_back(t);
+        for (auto& [t, n] : s.tables)
+            if (n.drawing == tag && n.parts_list == kNullTag) on_it.push_back(t);
+        for (auto& [t, n] : s.origins)
+            if (n.drawing == tag) on_it.push_back(t);
+        for (auto& [t, n] : s.sheet_lines)
+            if (n.drawing == tag) on_it.push_back(t);
+        for (Tag t : on_it)
+            delete_drafting_object(t);
         if (s.display_state == 2) {
             auto pd2 = s.parts.find(part);
             if (pd2 == s.parts.end() || pd2->second.current_drawing == kNullTag) s.display_state = 1;
         }
     }
     if (auto v = s.views.find(tag); v != s.views.end()) {
-        if (auto d = s.drawings.find(v->second.drawing); d != s.drawings.end()) erase_from(d->second.views, tag);
+        if (auto d = s.drawings.find(v->second.drawing); d != s.drawings.end())
+            erase_from(d->second.views, tag);
         if (v->second.section_line != kNullTag) delete_drafting_object(v->second.section_line);
         // Section views of this parent lose their parent.
         for (auto& [lt, line] : s.section_lines) {
             if (line.parent == tag) line.parent = kNullTag;
         }
-        if (auto pd = s.parts.find(part); pd != s.parts.end() && pd->second.work_view == tag) pd->second.work_view = kNullTag;
+        if (auto pd = s.parts.find(part); pd != s.parts.end() && pd->second.work_view == tag)
+            pd->second.work_view = kNullTag;
     }
     if (auto t = s.tables.find(tag); t != s.tables.end()) {
-        for (Tag sec : t->second.sections) kill(sec);
+        for (Tag sec : t->second.sections)
+            kill(sec);
         for (Tag row : t->second.rows) {
-            for (Tag cell : s.rows[row].cells) kill(cell);
+            for (Tag cell : s.rows[row].cells)
+                kill(cell);
             kill(row);
         }
-        if (auto pl = s.parts_lists.find(t->second.parts_list); pl != s.parts_lists.end() && pl->second.note == tag) {
+        if (auto pl = s.parts_lists.find(t->second.parts_list);
+            pl != s.parts_lists.end() && pl->second.note == tag) {
             pl->second.note = kNullTag;
         }
     }
@@ -187,16 +217,21 @@ void delete_drafting_object(Tag tag) {
         delete_drafting_object(sec->second);
     }
     if (auto row = s.rows.find(tag); row != s.rows.end()) {
-        for (Tag cell : row->second.cells) kill(cell);
+        for (Tag cell : row->second.cells)
+            kill(cell);
         if (auto t = s.tables.find(row->second.note); t != s.tables.end()) erase_from(t->second.rows, tag);
     }
     if (auto o = s.origins.find(tag); o != s.origins.end()) {
         std::vector<Tag> hanging;
-        for (auto& [mt, m] : s.margins) if (m.origin == tag) hanging.push_back(mt);
-        for (auto& [dt, d] : s.dimensions) if (d.origin == tag) hanging.push_back(dt);
-        for (Tag h : hanging) delete_drafting_object(h);
+        for (auto& [mt, m] : s.margins)
+            if (m.origin == tag) hanging.push_back(mt);
+        for (auto& [dt, d] : s.dimensions)
+            if (d.origin == tag) hanging.push_back(dt);
+        for (Tag h : hanging)
+            delete_drafting_object(h);
     }
-    for (auto& [gt, group] : s.groups) erase_from(group.members, tag);
+    for (auto& [gt, group] : s.groups)
+        erase_from(group.members, tag);
 }
 
 void copy_text(char* buffer, size_t size, const std::string& text) {
@@ -214,22 +249,30 @@ Tag* host_tags(const std::vector<Tag>& tags) {
 }
 
 std::string upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-std::string base_of(const std::string& name) { return name.substr(0, name.find('@')); }
+std::string base_of(const std::string& name) {
+    return name.substr(0, name.find('@'));
+}
 
 namespace {
 bool inch_table(const TabularNote& table) {
-    if (const Drawing* d = table.drawing == kNullTag ? nullptr : find_drawing(table.drawing)) return d->units == 2;
+    if (const Drawing* d = table.drawing == kNullTag ? nullptr : find_drawing(table.drawing))
+        return d->units == 2;
     return table.part != kNullTag && adapter_part_units(table.part) == kUnitsInch;
 }
 } // namespace
 
-double default_column_width(const TabularNote& table) { return inch_table(table) ? 1.5 : 40.0; }
+double default_column_width(const TabularNote& table) {
+    return inch_table(table) ? 1.5 : 40.0;
+}
 
-double default_row_height(const TabularNote& table) { return inch_table(table) ? 0.25 : 8.0; }
+double default_row_height(const TabularNote& table) {
+    return inch_table(table) ? 0.25 : 8.0;
+}
 
 std::array<double, 4> table_box(const TabularNote& table) {
     double width = 0;

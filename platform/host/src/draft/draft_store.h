@@ -16,17 +16,17 @@ namespace qx::draft {
 // Object types and subtypes of the drafting objects.
 constexpr int kDrawingType = 62;
 constexpr int kViewType = 60;
-constexpr int kViewModel = 0;     // saved model view of a part
-constexpr int kViewImported = 7;  // view imported onto a sheet
-constexpr int kViewSection = 8;   // section view on a sheet
-constexpr int kViewSheet = 10;    // the drawing sheet's own view
+constexpr int kViewModel = 0;    // saved model view of a part
+constexpr int kViewImported = 7; // view imported onto a sheet
+constexpr int kViewSection = 8;  // section view on a sheet
+constexpr int kViewSheet = 10;   // the drawing sheet's own view
 constexpr int kAnnotationType = 25;
 constexpr int kNoteSubtype = 1;
 constexpr int kIdSymbolSubtype = 3;
 constexpr int kTabularNoteSubtype = 4;
 constexpr int kCentrelineSubtype = 5;
 constexpr int kSectionLineSubtype = 6;
-constexpr int kSheetLineSubtype = 7;   // lines of a sheet's border and title block
+constexpr int kSheetLineSubtype = 7; // lines of a sheet's border and title block
 constexpr int kGroupType = 15;
 constexpr int kTableType = 165;
 constexpr int kTableSectionSubtype = 0;
@@ -38,11 +38,11 @@ constexpr int kOrdinateOriginSubtype = 18;
 constexpr int kOrdinateMarginSubtype = 19;
 constexpr int kOrdinateHorizontalSubtype = 1;
 constexpr int kOrdinateVerticalSubtype = 2;
-constexpr int kMarkerType = 3;    // temporary marker line
+constexpr int kMarkerType = 3; // temporary marker line
 constexpr int kMarkerSubtype = 99;
 
 using Vec3 = std::array<double, 3>;
-using Mat3 = std::array<double, 9>;   // rows: X axis, Y axis, Z axis (view direction)
+using Mat3 = std::array<double, 9>; // rows: X axis, Y axis, Z axis (view direction)
 
 constexpr Mat3 kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
@@ -59,34 +59,34 @@ struct PreferenceSet {
 
 struct Drawing {
     Tag part = kNullTag;
-    int size_state = 0;           // 0 metric sizes, 1 English sizes, 2 custom
+    int size_state = 0; // 0 metric sizes, 1 English sizes, 2 custom
     int size_code = 0;
     double width = 297, height = 210;
     double scale = 1;
-    int units = 1;                // 1 mm, 2 inch
-    int projection = 1;           // 1 first angle, 3 third angle
+    int units = 1;      // 1 mm, 2 inch
+    int projection = 1; // 1 first angle, 3 third angle
     Tag sheet_view = kNullTag;
-    std::vector<Tag> views;       // sheet order, without the sheet view
+    std::vector<Tag> views; // sheet order, without the sheet view
 };
 
 struct View {
     Tag part = kNullTag;
-    Tag drawing = kNullTag;       // 0 for a model view
-    std::string base_name;        // model view the view was imported from (upper case)
+    Tag drawing = kNullTag; // 0 for a model view
+    std::string base_name;  // model view the view was imported from (upper case)
     Mat3 matrix = kIdentity;
     double scale = 1;
-    Vec3 model_ref{};             // model point that lies on the reference point
-    Vec3 ref_point{};             // drawing reference point
-    double angle = 0;             // view angle in degrees
-    std::set<Tag> hidden;         // occurrences hidden in this view
+    Vec3 model_ref{};     // model point that lies on the reference point
+    Vec3 ref_point{};     // drawing reference point
+    double angle = 0;     // view angle in degrees
+    std::set<Tag> hidden; // occurrences hidden in this view
     // "": every body; else the bodies the view's part and its components hold in their reference
     // sets of this name (a part without a set of that name shows all of its own).
     std::string reference_set;
-    Tag section_line = kNullTag;  // section views: their section line
-    int display[5] = {1, 1, 1, 0, 0};   // section display: sheet bodies, background, crosshatch, assembly hatch
+    Tag section_line = kNullTag;      // section views: their section line
+    int display[5] = {1, 1, 1, 0, 0}; // section display: sheet bodies, background, crosshatch, assembly hatch
     double adjacency_tolerance = 0;
     int update_count = 0;
-    int hidden_lines = 0;         // hidden edges: 0 not shown, 1 dashed
+    int hidden_lines = 0; // hidden edges: 0 not shown, 1 dashed
     // Section views: the crosshatch of their cut faces, from the part's hatch preferences when the
     // view was made (distance in drawing units, angle in degrees on the sheet).
     double hatch_distance = 3;
@@ -98,8 +98,8 @@ struct View {
 };
 
 struct SectionSegment {
-    int kind = 2;                 // 2 cut, 1 arrow, 3 bend
-    int point_kind = 5;           // 1 object + view, 5 screen position
+    int kind = 2;       // 2 cut, 1 arrow, 3 bend
+    int point_kind = 5; // 1 object + view, 5 screen position
     Tag object = kNullTag;
     Tag view = kNullTag;
     int association = 0;
@@ -111,14 +111,14 @@ struct SectionSegment {
 };
 
 struct SectionLine {
-    Tag view = kNullTag;          // the section view
-    Tag parent = kNullTag;        // parent view the line is drawn in
-    int kind = 1;                 // 1 simple, 2 stepped
+    Tag view = kNullTag;   // the section view
+    Tag parent = kNullTag; // parent view the line is drawn in
+    int kind = 1;          // 1 simple, 2 stepped
     Vec3 direction{};
     Vec3 hinge{};
     std::vector<SectionSegment> segments;
-    std::string letter;           // the letter at its arrows ("A", "B" ... in the order made)
-    bool displayed = false;       // shown in its parent view
+    std::string letter;     // the letter at its arrows ("A", "B" ... in the order made)
+    bool displayed = false; // shown in its parent view
     // Section curves: one group (group type 198) for each body the cuts go through, holding the
     // body and the curves where each cut segment's part of the cutting plane meets it.
     std::vector<Tag> curve_groups;
@@ -136,7 +136,7 @@ struct SheetLine {
     Tag part = kNullTag;
     Tag drawing = kNullTag;
     Vec3 start{}, end{};
-    int weight = 1;               // 1 thin, 2 thick
+    int weight = 1; // 1 thin, 2 thick
 };
 
 struct Leader {
@@ -171,7 +171,7 @@ struct Centreline {
 struct Cell {
     Tag row = kNullTag;
     std::string text;
-    bool merged = false;          // merged into the cell before it (a wide cell)
+    bool merged = false; // merged into the cell before it (a wide cell)
     std::array<int, 16> format_ints{};
     std::array<double, 8> format_doubles{};
     bool changed = false;
@@ -187,13 +187,13 @@ struct Row {
 struct TabularNote {
     Tag part = kNullTag;
     Tag drawing = kNullTag;
-    Vec3 origin{-1e6, -1e6, 0};   // (-1e6, -1e6): not placed
+    Vec3 origin{-1e6, -1e6, 0}; // (-1e6, -1e6): not placed
     int columns = 0;
     std::vector<Tag> sections;
-    std::vector<Tag> rows;        // heading rows first
+    std::vector<Tag> rows; // heading rows first
     bool changed = false;
     Tag parts_list = kNullTag;
-    std::vector<double> widths;   // column widths on the sheet (missing ones: default_column_width)
+    std::vector<double> widths; // column widths on the sheet (missing ones: default_column_width)
     // Cell settings that rows added below the heading take (from the table's template).
     std::array<int, 16> body_ints{};
     std::array<double, 8> body_doubles{};
@@ -217,16 +217,16 @@ bool view_label(const View& view, double text, ViewLabel* label);
 
 struct PlistField {
     std::string label, alt_label, attribute;
-    int kind = 0;                 // 1 key, 2 read-only, 0 plain
+    int kind = 0; // 1 key, 2 read-only, 0 plain
     std::string format;
     int i1 = 0, i2 = 0, i3 = 0;
 };
 
 struct PlistRow {
     std::string key;
-    std::vector<Tag> members;     // occurrences of the row
-    std::string part_name;        // file name of the row's (first) part
-    std::vector<std::pair<Tag, int>> parts;   // the parts of its members, in order, with their counts
+    std::vector<Tag> members;               // occurrences of the row
+    std::string part_name;                  // file name of the row's (first) part
+    std::vector<std::pair<Tag, int>> parts; // the parts of its members, in order, with their counts
     std::vector<std::string> cells;
 };
 
@@ -240,8 +240,8 @@ struct PartsList {
     std::array<int, 6> display_ints{};
     double display_scale = 0;
     int updates = 0;
-    bool templated = false;       // its note's heading rows are a template's and keep their texts
-    bool placed_by_host = false;  // stands where the host put it, kept there as its rows change, until moved
+    bool templated = false;      // its note's heading rows are a template's and keep their texts
+    bool placed_by_host = false; // stands where the host put it, kept there as its rows change, until moved
 };
 
 struct OrdinateOrigin {
@@ -249,20 +249,20 @@ struct OrdinateOrigin {
     Tag drawing = kNullTag;
     Tag view = kNullTag;
     Tag objects[2] = {kNullTag, kNullTag};
-    int association = 1;          // 1 end point, 2 arc centre, 4 intersection
+    int association = 1; // 1 end point, 2 arc centre, 4 intersection
     int modifiers[2] = {0, 0};
-    Vec3 point{};                 // origin in drawing coordinates
+    Vec3 point{}; // origin in drawing coordinates
 };
 
 struct OrdinateMargin {
     Tag origin = kNullTag;
-    int kind = 1;                 // 1 X, 2 Y
+    int kind = 1; // 1 X, 2 Y
     double offset = 0;
 };
 
 struct OrdinateDimension {
     Tag origin = kNullTag;
-    int kind = 1;                 // 1 horizontal, 2 vertical
+    int kind = 1; // 1 horizontal, 2 vertical
     Tag object = kNullTag;
     Tag view = kNullTag;
     int association = 2;
@@ -279,19 +279,19 @@ struct Marker {
 // Drafting state of one part.
 struct PartDraft {
     Tag current_drawing = kNullTag;
-    std::vector<Tag> drawings;       // host order
-    std::vector<Tag> model_views;    // saved model views, host order
+    std::vector<Tag> drawings;    // host order
+    std::vector<Tag> model_views; // saved model views, host order
     Tag work_view = kNullTag;
     std::array<PreferenceSet, kPrefSets> prefs{};
     Tag parts_list = kNullTag;
-    int view_counter = 0;            // the n of the next view name "NAME@n"
-    std::vector<Tag> objects;        // annotation objects of the part, host order
+    int view_counter = 0;     // the n of the next view name "NAME@n"
+    std::vector<Tag> objects; // annotation objects of the part, host order
 };
 
 // Parameters of a new drawing (QX_DRAW_ask_default_params and the older application's call).
 struct DrawingDefaults {
     std::string name;
-    double size[2] = {0, 0};      // height, width
+    double size[2] = {0, 0}; // height, width
     double scale[2] = {1, 0};
     int units = 1;
     int projection = 1;
@@ -310,7 +310,7 @@ struct DraftStore {
     std::map<Tag, Group> groups;
     std::map<Tag, Centreline> centrelines;
     std::map<Tag, TabularNote> tables;
-    std::map<Tag, Tag> sections;     // section -> tabular note
+    std::map<Tag, Tag> sections; // section -> tabular note
     std::map<Tag, Row> rows;
     std::map<Tag, Cell> cells;
     std::map<Tag, PartsList> parts_lists;
@@ -319,8 +319,8 @@ struct DraftStore {
     std::map<Tag, OrdinateDimension> dimensions;
     std::map<Tag, Marker> markers;
     std::map<Tag, SheetLine> sheet_lines;
-    int display_state = 1;           // 1 model, 2 drawing
-    int cursor_view = 0;             // 0 any view, 1 work view
+    int display_state = 1; // 1 model, 2 drawing
+    int cursor_view = 0;   // 0 any view, 1 work view
     // Hole report services of the mold application.
     bool has_hole_prefs = false;
     std::array<int, 7> hole_prefs_ints{};
@@ -332,7 +332,9 @@ struct DraftStore {
     std::vector<std::string> chosen_hole_descriptions;
 };
 
-inline DraftStore& store() { return state<DraftStore>(); }
+inline DraftStore& store() {
+    return state<DraftStore>();
+}
 
 // Drafting state of a part, made with the part's default model views and preferences on first use.
 PartDraft& part_draft(Tag part);
@@ -372,7 +374,9 @@ std::string base_of(const std::string& name);
 // or like units, 1/25.4 for a millimetre part on an inch drawing, 25.4 the other way round.
 double units_factor(const View& view);
 // Drawing length of one model unit through a view: its scale times its units factor.
-inline double sheet_scale(const View& view) { return view.scale * units_factor(view); }
+inline double sheet_scale(const View& view) {
+    return view.scale * units_factor(view);
+}
 // Model point -> drawing point through a view, and back (z of the drawing point ignored).
 Vec3 model_to_drawing(const View& view, const Vec3& model);
 Vec3 drawing_to_model(const View& view, const Vec3& drawing);

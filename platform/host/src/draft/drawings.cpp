@@ -20,7 +20,8 @@ int apply_info(Drawing& drawing, const QX_DRAW_info_t& info) {
     DRAFT_REQUIRE(info.drawing_scale > 0, QX_DRAFT_ERR_BAD_ARGUMENT);
     if (info.size_state == 0 || info.size_state == 1) {
         DRAFT_REQUIRE(info.size_code >= 0 && info.size_code < 5, QX_DRAFT_ERR_BAD_ARGUMENT);
-        const double* size = info.size_state == 0 ? kMetricSizes[info.size_code] : kEnglishSizes[info.size_code];
+        const double* size =
+            info.size_state == 0 ? kMetricSizes[info.size_code] : kEnglishSizes[info.size_code];
         drawing.height = size[0];
         drawing.width = size[1];
     } else {
@@ -47,7 +48,8 @@ Tag drawing_by_name(Tag part, const std::string& name) {
 
 extern "C" int QX_DRAW_create_drawing(const char* name, const QX_DRAW_info_t* info, tag_t* drawing) {
     QX_CHECK_FAIL("QX_DRAW_create_drawing");
-    DRAFT_REQUIRE(name != nullptr && *name != '\0' && info != nullptr && drawing != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(name != nullptr && *name != '\0' && info != nullptr && drawing != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     *drawing = kNullTag;
     Tag part = default_part();
     DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
@@ -159,7 +161,8 @@ extern "C" int QX_DRAW_set_display_state(int state) {
     DRAFT_REQUIRE(state == 1 || state == 2, QX_DRAFT_ERR_BAD_ARGUMENT);
     if (state == 2) {
         Tag part = default_part();
-        DRAFT_REQUIRE(part != kNullTag && part_draft(part).current_drawing != kNullTag, QX_DRAFT_ERR_NO_DRAWING);
+        DRAFT_REQUIRE(part != kNullTag && part_draft(part).current_drawing != kNullTag,
+                      QX_DRAFT_ERR_NO_DRAWING);
     }
     store().display_state = state;
     return 0;
@@ -204,7 +207,8 @@ extern "C" int uc6466(char layout[31], char view[31]) {
 
 extern "C" int uc6468(const char* view, int mode, int option) {
     QX_CHECK_FAIL("uc6468");
-    adapter_record("uc6468 " + text_or_empty(view) + " " + std::to_string(mode) + " " + std::to_string(option));
+    adapter_record("uc6468 " + text_or_empty(view) + " " + std::to_string(mode) + " " +
+                   std::to_string(option));
     DRAFT_REQUIRE(view != nullptr && *view != '\0', QX_DRAFT_ERR_BAD_ARGUMENT);
     Tag part = default_part();
     DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
@@ -232,26 +236,30 @@ namespace {
 Tag drawing_of(Tag object) {
     DraftStore& s = store();
     Tag found = kNullTag;
-    if (s.drawings.count(object)) found = object;
-    else if (auto v = s.views.find(object); v != s.views.end()) found = v->second.drawing;
-    else if (auto n = s.notes.find(object); n != s.notes.end()) found = n->second.drawing;
-    else if (auto l = s.sheet_lines.find(object); l != s.sheet_lines.end()) found = l->second.drawing;
-    else if (auto y = s.symbols.find(object); y != s.symbols.end()) found = y->second.drawing;
-    else if (auto t = s.tables.find(object); t != s.tables.end()) found = t->second.drawing;
+    if (s.drawings.count(object))
+        found = object;
+    else if (auto v = s.views.find(object); v != s.views.end())
+        found = v->second.drawing;
+    else if (auto n = s.notes.find(object); n != s.notes.end())
+        found = n->second.drawing;
+    else if (auto l = s.sheet_lines.find(object); l != s.sheet_lines.end())
+        found = l->second.drawing;
+    else if (auto y = s.symbols.find(object); y != s.symbols.end())
+        found = y->second.drawing;
+    else if (auto t = s.tables.find(object); t != s.tables.end())
+        found = t->second.drawing;
     else if (auto sec = s.sections.find(object); sec != s.sections.end()) {
         if (const TabularNote* t2 = find_table(sec->second)) found = t2->drawing;
-    }
-    else if (auto o = s.origins.find(object); o != s.origins.end()) found = o->second.drawing;
+    } else if (auto o = s.origins.find(object); o != s.origins.end())
+        found = o->second.drawing;
     else if (auto m = s.margins.find(object); m != s.margins.end()) {
         if (auto o2 = s.origins.find(m->second.origin); o2 != s.origins.end()) found = o2->second.drawing;
-    }
-    else if (auto d = s.dimensions.find(object); d != s.dimensions.end()) {
+    } else if (auto d = s.dimensions.find(object); d != s.dimensions.end()) {
         if (auto o2 = s.origins.find(d->second.origin); o2 != s.origins.end()) found = o2->second.drawing;
-    }
-    else if (auto l = s.section_lines.find(object); l != s.section_lines.end()) {
+    } else if (auto l = s.section_lines.find(object); l != s.section_lines.end()) {
         if (const View* v = find_view(l->second.view)) found = v->drawing;
-    }
-    else if (auto k = s.markers.find(object); k != s.markers.end()) found = k->second.drawing;
+    } else if (auto k = s.markers.find(object); k != s.markers.end())
+        found = k->second.drawing;
     return found != kNullTag && alive_object(found) != nullptr ? found : kNullTag;
 }
 
@@ -272,7 +280,8 @@ DrawingDefaults drawing_defaults(const DrawingDefaults& preset) {
     if (store().has_drawing_defaults) return store().drawing_defaults;
     DrawingDefaults d = preset;
     char text[31] = "";
-    if (QX_DEFAULTS_ask_text("Drafting_DefaultSheetName", text, sizeof text) == 0 && text[0] != '\0') d.name = text;
+    if (QX_DEFAULTS_ask_text("Drafting_DefaultSheetName", text, sizeof text) == 0 && text[0] != '\0')
+        d.name = text;
     QX_DEFAULTS_ask_real("Drafting_DefaultSheetHeight", &d.size[0]);
     QX_DEFAULTS_ask_real("Drafting_DefaultSheetWidth", &d.size[1]);
     QX_DEFAULTS_ask_real("Drafting_DefaultScale", &d.scale[0]);
@@ -289,9 +298,11 @@ DrawingDefaults drawing_defaults(const DrawingDefaults& preset) {
 
 } // namespace qx::draft
 
-extern "C" int QX_DRAW_ask_default_params(char name[31], double size[2], double scale[2], int* units, int* projection) {
+extern "C" int QX_DRAW_ask_default_params(char name[31], double size[2], double scale[2], int* units,
+                                          int* projection) {
     QX_CHECK_FAIL("QX_DRAW_ask_default_params");
-    DRAFT_REQUIRE(name != nullptr && size != nullptr && scale != nullptr && units != nullptr && projection != nullptr,
+    DRAFT_REQUIRE(name != nullptr && size != nullptr && scale != nullptr && units != nullptr &&
+                      projection != nullptr,
                   QX_DRAFT_ERR_BAD_ARGUMENT);
     Tag part = default_part();
     bool inch = part != kNullTag && adapter_part_units(part) == 2;
@@ -310,10 +321,11 @@ extern "C" int QX_DRAW_ask_default_params(char name[31], double size[2], double 
     return 0;
 }
 
-extern "C" int QX_DRAW_set_default_params(const char* name, const double size[2], const double scale[2], int units,
-                                          int projection) {
+extern "C" int QX_DRAW_set_default_params(const char* name, const double size[2], const double scale[2],
+                                          int units, int projection) {
     QX_CHECK_FAIL("QX_DRAW_set_default_params");
-    DRAFT_REQUIRE(name != nullptr && *name != '\0' && size != nullptr && scale != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(name != nullptr && *name != '\0' && size != nullptr && scale != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     DRAFT_REQUIRE(size[0] > 0 && size[1] > 0 && scale[0] > 0 && (units == 1 || units == 2) &&
                       (projection == 1 || projection == 3),
                   QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -327,8 +339,9 @@ extern "C" int QX_DRAW_set_default_params(const char* name, const double size[2]
     return 0;
 }
 
-extern "C" int QX_DRAW_create_drawing_with_params(const char* name, const double size[2], const double scale[2],
-                                                  int units, int projection, tag_t* drawing) {
+extern "C" int QX_DRAW_create_drawing_with_params(const char* name, const double size[2],
+                                                  const double scale[2], int units, int projection,
+                                                  tag_t* drawing) {
     QX_CHECK_FAIL("QX_DRAW_create_drawing_with_params");
     DRAFT_REQUIRE(size != nullptr && scale != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     QX_DRAW_info_t info{};
@@ -359,7 +372,8 @@ extern "C" int QX_DRAW_cycle_members(tag_t drawing, int mode, tag_t* member) {
     const Drawing* d = find_drawing(drawing);
     DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
     std::vector<Tag> on;
-    for (Tag v : d->views) on.push_back(v);
+    for (Tag v : d->views)
+        on.push_back(v);
     for (Tag t : part_draft(d->part).objects) {
         if (alive_object(t) != nullptr && drawing_of(t) == drawing) on.push_back(t);
     }

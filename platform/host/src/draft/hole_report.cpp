@@ -66,7 +66,8 @@ std::string number_text(double value, int decimals) {
 std::string category_id(int number, int style) {
     if (style != 0) return std::to_string(number);
     std::string id;
-    for (int n = number; n > 0; n = (n - 1) / 26) id.insert(id.begin(), static_cast<char>('A' + (n - 1) % 26));
+    for (int n = number; n > 0; n = (n - 1) / 26)
+        id.insert(id.begin(), static_cast<char>('A' + (n - 1) % 26));
     return id.empty() ? "A" : id;
 }
 
@@ -87,7 +88,8 @@ std::string hole_id(int number, int count, const KQ_HT_hole_prefs_t& prefs) {
     return text;
 }
 
-std::string header_text(int category, int holes, const KQ_HT_hole_category_info_t& info, const KQ_HT_hole_prefs_t& prefs) {
+std::string header_text(int category, int holes, const KQ_HT_hole_category_info_t& info,
+                        const KQ_HT_hole_prefs_t& prefs) {
     (void)holes;
     std::string text;
     // A hole without a sub hole (plain and through holes) or without a thread has no sizes for
@@ -99,15 +101,24 @@ std::string header_text(int category, int holes, const KQ_HT_hole_category_info_
         if (!thread && (name == "Thread Length" || name == "Tap Hole Diameter")) continue;
         std::string token;
         int places = prefs.category_decimal_places;
-        if (name == "Hole ID") token = category_id(category, prefs.category_id_style);
-        else if (name == "Main Diameter") token = variable + number_text(info.main_diameter, places);
-        else if (name == "Main Depth") token = variable + number_text(info.main_depth, places);
-        else if (name == "Thread Length") token = variable + number_text(info.thread_length, places);
-        else if (name == "Tap Hole Diameter") token = variable + number_text(info.tap_hole_diameter, places);
-        else if (name == "Sub Hole Diameter") token = variable + number_text(info.sub_hole_diameter, places);
-        else if (name == "Sub Hole Depth") token = variable + number_text(info.sub_hole_depth, places);
-        else if (name == "Type") token = std::string(info.type, strnlen(info.type, sizeof info.type));
-        else token = variable;
+        if (name == "Hole ID")
+            token = category_id(category, prefs.category_id_style);
+        else if (name == "Main Diameter")
+            token = variable + number_text(info.main_diameter, places);
+        else if (name == "Main Depth")
+            token = variable + number_text(info.main_depth, places);
+        else if (name == "Thread Length")
+            token = variable + number_text(info.thread_length, places);
+        else if (name == "Tap Hole Diameter")
+            token = variable + number_text(info.tap_hole_diameter, places);
+        else if (name == "Sub Hole Diameter")
+            token = variable + number_text(info.sub_hole_diameter, places);
+        else if (name == "Sub Hole Depth")
+            token = variable + number_text(info.sub_hole_depth, places);
+        else if (name == "Type")
+            token = std::string(info.type, strnlen(info.type, sizeof info.type));
+        else
+            token = variable;
         if (token.empty()) token = "-";
         if (!text.empty()) text += ' ';
         text += token;
@@ -118,17 +129,17 @@ std::string header_text(int category, int holes, const KQ_HT_hole_category_info_
 } // namespace
 
 extern "C" int QX_KQ_ask_hole_report_prefs(int* has, int* category_id_style, int* category_decimal_places,
-                                           int* category_sort, double* diameter_tolerance, double* depth_tolerance,
-                                           int* hole_id_style, int* enclosure, int* hole_decimal_places,
-                                           int* hole_sort, char fit_title[133]) {
+                                           int* category_sort, double* diameter_tolerance,
+                                           double* depth_tolerance, int* hole_id_style, int* enclosure,
+                                           int* hole_decimal_places, int* hole_sort, char fit_title[133]) {
     QX_CHECK_FAIL("QX_KQ_ask_hole_report_prefs");
     DRAFT_REQUIRE(has != nullptr && category_id_style != nullptr && category_decimal_places != nullptr &&
-                      category_sort != nullptr && diameter_tolerance != nullptr && depth_tolerance != nullptr &&
-                      hole_id_style != nullptr && enclosure != nullptr && hole_decimal_places != nullptr &&
-                      hole_sort != nullptr && fit_title != nullptr,
+                      category_sort != nullptr && diameter_tolerance != nullptr &&
+                      depth_tolerance != nullptr && hole_id_style != nullptr && enclosure != nullptr &&
+                      hole_decimal_places != nullptr && hole_sort != nullptr && fit_title != nullptr,
                   QX_DRAFT_ERR_BAD_ARGUMENT);
     *has = store().has_hole_prefs ? 1 : 0;
-    if (!store().has_hole_prefs) return 0;   // the caller's values stay
+    if (!store().has_hole_prefs) return 0; // the caller's values stay
     KQ_HT_hole_prefs_t p = current_prefs();
     *category_id_style = p.category_id_style;
     *category_decimal_places = p.category_decimal_places;
@@ -143,16 +154,16 @@ extern "C" int QX_KQ_ask_hole_report_prefs(int* has, int* category_id_style, int
     return 0;
 }
 
-extern "C" int QX_KQ_set_hole_report_prefs(int category_id_style, int category_decimal_places, int category_sort,
-                                           double diameter_tolerance, double depth_tolerance, int hole_id_style,
-                                           int enclosure, int hole_decimal_places, int hole_sort,
-                                           const char* fit_title) {
+extern "C" int QX_KQ_set_hole_report_prefs(int category_id_style, int category_decimal_places,
+                                           int category_sort, double diameter_tolerance,
+                                           double depth_tolerance, int hole_id_style, int enclosure,
+                                           int hole_decimal_places, int hole_sort, const char* fit_title) {
     QX_CHECK_FAIL("QX_KQ_set_hole_report_prefs");
     DRAFT_REQUIRE(diameter_tolerance >= 0 && depth_tolerance >= 0, QX_DRAFT_ERR_BAD_ARGUMENT);
     DraftStore& s = store();
     s.has_hole_prefs = true;
     s.hole_prefs_ints = {category_id_style, category_decimal_places, category_sort, hole_id_style,
-                         enclosure,          hole_decimal_places,     hole_sort};
+                         enclosure,         hole_decimal_places,     hole_sort};
     s.hole_prefs_doubles = {diameter_tolerance, depth_tolerance};
     s.hole_prefs_fit = text_or_empty(fit_title).substr(0, 132);
     return 0;
@@ -170,9 +181,12 @@ extern "C" int QX_KQ_set_ith_def_hole_desc(int index, const char* name, const ch
     auto& list = store().hole_descriptions;
     DRAFT_REQUIRE(name != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     DRAFT_REQUIRE(index >= 0 && index <= static_cast<int>(list.size()), QX_DRAFT_ERR_INDEX);
-    std::pair<std::string, std::string> entry{text_or_empty(name).substr(0, 132), text_or_empty(variable).substr(0, 132)};
-    if (index == static_cast<int>(list.size())) list.push_back(entry);
-    else list[static_cast<size_t>(index)] = entry;
+    std::pair<std::string, std::string> entry{text_or_empty(name).substr(0, 132),
+                                              text_or_empty(variable).substr(0, 132)};
+    if (index == static_cast<int>(list.size()))
+        list.push_back(entry);
+    else
+        list[static_cast<size_t>(index)] = entry;
     return 0;
 }
 
@@ -199,11 +213,12 @@ extern "C" int QX_KQ_ask_ith_hole_desc(int index, char name[133], char variable[
 extern "C" int QX_KQ_create_choose_attr_dlg(void) {
     QX_CHECK_FAIL("QX_KQ_create_choose_attr_dlg");
     std::vector<std::string> names;
-    for (const auto& d : all_descriptions()) names.push_back(d.first);
+    for (const auto& d : all_descriptions())
+        names.push_back(d.first);
     std::string shown = "[" + ui::join(names, "|") + "]";
     transcript_add(TranscriptKind::DialogShown, "Choose Attribute", shown);
-    std::optional<Answer> a =
-        ui::take({Answer::Lines, Answer::Response}, "QX_KQ_create_choose_attr_dlg", "Choose Attribute: cancelled");
+    std::optional<Answer> a = ui::take({Answer::Lines, Answer::Response}, "QX_KQ_create_choose_attr_dlg",
+                                       "Choose Attribute: cancelled");
     std::string result = "cancelled";
     if (a && a->kind == Answer::Lines) {
         std::vector<std::string> chosen;
@@ -217,7 +232,8 @@ extern "C" int QX_KQ_create_choose_attr_dlg(void) {
     return 0;
 }
 
-extern "C" int QX_KQ_HR_hole_id_text(int hole_number, int hole_count, const KQ_HT_hole_prefs_t* prefs, char text[133]) {
+extern "C" int QX_KQ_HR_hole_id_text(int hole_number, int hole_count, const KQ_HT_hole_prefs_t* prefs,
+                                     char text[133]) {
     QX_CHECK_FAIL("QX_KQ_HR_hole_id_text");
     DRAFT_REQUIRE(text != nullptr && prefs != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     copy_text(text, 133, hole_id(hole_number, hole_count, *prefs));
@@ -231,10 +247,12 @@ extern "C" int QX_KQ_HR_number_text(double value, int decimals, char text[133]) 
     return 0;
 }
 
-extern "C" int QX_KQ_HR_category_header_text(int category, int hole_count, const KQ_HT_hole_category_info_t* info,
+extern "C" int QX_KQ_HR_category_header_text(int category, int hole_count,
+                                             const KQ_HT_hole_category_info_t* info,
                                              const KQ_HT_hole_prefs_t* prefs, char** text) {
     QX_CHECK_FAIL("QX_KQ_HR_category_header_text");
-    DRAFT_REQUIRE(info != nullptr && prefs != nullptr && text != nullptr && category >= 1, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(info != nullptr && prefs != nullptr && text != nullptr && category >= 1,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     *text = host_strdup(header_text(category, hole_count, *info, *prefs).c_str());
     return 0;
 }
@@ -243,7 +261,7 @@ namespace {
 
 struct Category {
     KQ_HT_hole_category_info_t info{};
-    std::vector<int> holes;   // row indices of the input
+    std::vector<int> holes; // row indices of the input
 };
 
 bool same_category(const KQ_HT_hole_category_info_t& a, const KQ_HT_hole_category_info_t& b) {
@@ -256,11 +274,13 @@ bool same_category(const KQ_HT_hole_category_info_t& a, const KQ_HT_hole_categor
 
 void set_row_texts(Tag row, const std::vector<std::string>& texts) {
     const Row& r = store().rows.at(row);
-    for (size_t c = 0; c < r.cells.size() && c < texts.size(); ++c) store().cells[r.cells[c]].text = texts[c];
+    for (size_t c = 0; c < r.cells.size() && c < texts.size(); ++c)
+        store().cells[r.cells[c]].text = texts[c];
 }
 
 void merge_row(Tag row) {
-    for (Tag c : store().rows.at(row).cells) store().cells[c].merged = true;
+    for (Tag c : store().rows.at(row).cells)
+        store().cells[c].merged = true;
 }
 
 // What a column of a hole row holds, from its heading text in the template's last heading row.
@@ -283,8 +303,10 @@ HoleColumn column_of(std::string heading) {
 TableTemplate standard_layout() {
     TableTemplate t;
     t.columns = 4;
-    t.heading.push_back({{"HOLE REPORT", true, {}, {}}, {"", true, {}, {}}, {"", true, {}, {}}, {"", true, {}, {}}});
-    t.heading.push_back({{"HOLE No.", false, {}, {}}, {"X", false, {}, {}}, {"Y", false, {}, {}}, {"FIT", false, {}, {}}});
+    t.heading.push_back(
+        {{"HOLE REPORT", true, {}, {}}, {"", true, {}, {}}, {"", true, {}, {}}, {"", true, {}, {}}});
+    t.heading.push_back(
+        {{"HOLE No.", false, {}, {}}, {"X", false, {}, {}}, {"Y", false, {}, {}}, {"FIT", false, {}, {}}});
     return t;
 }
 
@@ -298,8 +320,9 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
     QX_CHECK_FAIL("QX_KQ_ui_create_hole_report");
     DRAFT_REQUIRE(table != nullptr && template_path != nullptr && n >= 1, QX_DRAFT_ERR_BAD_ARGUMENT);
     DRAFT_REQUIRE(main_diameters != nullptr && main_depths != nullptr && thread_lengths != nullptr &&
-                      tap_hole_diameters != nullptr && sub_hole_diameters != nullptr && sub_hole_depths != nullptr &&
-                      positions != nullptr && types != nullptr && fits != nullptr,
+                      tap_hole_diameters != nullptr && sub_hole_diameters != nullptr &&
+                      sub_hole_depths != nullptr && positions != nullptr && types != nullptr &&
+                      fits != nullptr,
                   QX_DRAFT_ERR_BAD_ARGUMENT);
     *table = kNullTag;
     Tag part = default_part();
@@ -317,8 +340,9 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
     std::vector<HoleColumn> columns;
     for (int c = 0; c < layout.columns; ++c) {
         const std::vector<TemplateCell>* last = layout.heading.empty() ? nullptr : &layout.heading.back();
-        HoleColumn kind = last != nullptr && static_cast<size_t>(c) < last->size() ? column_of((*last)[static_cast<size_t>(c)].text)
-                                                                                  : HoleColumn::Other;
+        HoleColumn kind = last != nullptr && static_cast<size_t>(c) < last->size()
+                              ? column_of((*last)[static_cast<size_t>(c)].text)
+                              : HoleColumn::Other;
         columns.push_back(kind);
     }
 
@@ -326,8 +350,13 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
     std::vector<Category> categories;
     for (int i = 0; i < n; ++i) {
         Category c;
-        c.info = {main_diameters[i], main_depths[i], thread_lengths[i], tap_hole_diameters[i], sub_hole_diameters[i],
-                  sub_hole_depths[i], {}};
+        c.info = {main_diameters[i],
+                  main_depths[i],
+                  thread_lengths[i],
+                  tap_hole_diameters[i],
+                  sub_hole_diameters[i],
+                  sub_hole_depths[i],
+                  {}};
         copy_text(c.info.type, sizeof c.info.type, text_or_empty(types[i]));
         auto it = std::find_if(categories.begin(), categories.end(),
                                [&](const Category& k) { return same_category(k.info, c.info); });
@@ -356,7 +385,8 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
         });
     }
 
-    Tag note = make_table_from_template(part, drawing, {QX_TABNOT_NOT_PLACED, QX_TABNOT_NOT_PLACED, 0}, layout);
+    Tag note =
+        make_table_from_template(part, drawing, {QX_TABNOT_NOT_PLACED, QX_TABNOT_NOT_PLACED, 0}, layout);
 
     Tag record = adapter_udo_create(part, "HOLE_REPORT_INTERNAL_TABLE_UDO");
     adapter_udo_add_link(record, 1, note);
@@ -370,8 +400,9 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
         merge_row(header);
         Tag category = adapter_udo_create(part, "HOLE_REPORT_INTERNAL_CATEGORY_UDO");
         adapter_udo_add_link(category, 1, header);
-        adapter_udo_add_doubles(category, {c.info.main_diameter, c.info.main_depth, c.info.thread_length,
-                                           c.info.sub_hole_diameter, c.info.sub_hole_depth, c.info.tap_hole_diameter});
+        adapter_udo_add_doubles(category,
+                                {c.info.main_diameter, c.info.main_depth, c.info.thread_length,
+                                 c.info.sub_hole_diameter, c.info.sub_hole_depth, c.info.tap_hole_diameter});
         adapter_udo_add_string(category, c.info.type);
         adapter_udo_add_ints(category, {number, count});
         for (int h = 0; h < count; ++h) {
@@ -380,12 +411,24 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
             std::vector<std::string> texts;
             for (HoleColumn column : columns) {
                 switch (column) {
-                case HoleColumn::Id: texts.push_back(hole_id(h + 1, count, prefs)); break;
-                case HoleColumn::X: texts.push_back(number_text(positions[3 * i], prefs.hole_decimal_places)); break;
-                case HoleColumn::Y: texts.push_back(number_text(positions[3 * i + 1], prefs.hole_decimal_places)); break;
-                case HoleColumn::Z: texts.push_back(number_text(positions[3 * i + 2], prefs.hole_decimal_places)); break;
-                case HoleColumn::Fit: texts.push_back(text_or_empty(fits[i])); break;
-                case HoleColumn::Other: texts.emplace_back(); break;
+                case HoleColumn::Id:
+                    texts.push_back(hole_id(h + 1, count, prefs));
+                    break;
+                case HoleColumn::X:
+                    texts.push_back(number_text(positions[3 * i], prefs.hole_decimal_places));
+                    break;
+                case HoleColumn::Y:
+                    texts.push_back(number_text(positions[3 * i + 1], prefs.hole_decimal_places));
+                    break;
+                case HoleColumn::Z:
+                    texts.push_back(number_text(positions[3 * i + 2], prefs.hole_decimal_places));
+                    break;
+                case HoleColumn::Fit:
+                    texts.push_back(text_or_empty(fits[i]));
+                    break;
+                case HoleColumn::Other:
+                    texts.emplace_back();
+                    break;
                 }
             }
             set_row_texts(row, texts);
@@ -396,9 +439,10 @@ extern "C" int QX_KQ_ui_create_hole_report(const char* template_path, int n, con
         }
         adapter_udo_add_link(record, 1, category);
     }
-    adapter_udo_add_ints(record, {prefs.category_id_style, prefs.category_decimal_places, prefs.category_sort,
-                                  prefs.hole_id_style, prefs.enclosure, prefs.hole_decimal_places, prefs.hole_sort,
-                                  static_cast<int>(categories.size()), static_cast<int>(categories.size())});
+    adapter_udo_add_ints(record,
+                         {prefs.category_id_style, prefs.category_decimal_places, prefs.category_sort,
+                          prefs.hole_id_style, prefs.enclosure, prefs.hole_decimal_places, prefs.hole_sort,
+                          static_cast<int>(categories.size()), static_cast<int>(categories.size())});
     adapter_udo_add_doubles(record, {prefs.diameter_tolerance, prefs.depth_tolerance});
     adapter_udo_add_string(record, prefs.fit_attribute_title);
 
@@ -415,7 +459,8 @@ extern "C" int LDR_load_image(const char* name, int flags, void** handle) {
     DRAFT_REQUIRE(name != nullptr && *name != '\0' && handle != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     *handle = nullptr;
     for (const char* p = name; *p != '\0'; ++p) {
-        bool plain = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '_';
+        bool plain =
+            (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9') || *p == '_';
         DRAFT_REQUIRE(plain, QX_DRAFT_ERR_BAD_ARGUMENT);
     }
     std::string file = std::string("lib") + name + ".so";

@@ -7,8 +7,9 @@
 using namespace qx;
 using namespace qx::draft;
 
-extern "C" int QX_DRF_create_ordorigin(tag_t object1, tag_t object2, tag_t view, int assoc_type, int assoc_modifier,
-                                       int fixed1, int fixed2, int fixed3, const char* name, tag_t* origin) {
+extern "C" int QX_DRF_create_ordorigin(tag_t object1, tag_t object2, tag_t view, int assoc_type,
+                                       int assoc_modifier, int fixed1, int fixed2, int fixed3,
+                                       const char* name, tag_t* origin) {
     QX_CHECK_FAIL("QX_DRF_create_ordorigin");
     (void)fixed1;
     (void)fixed2;
@@ -17,10 +18,12 @@ extern "C" int QX_DRF_create_ordorigin(tag_t object1, tag_t object2, tag_t view,
     *origin = kNullTag;
     DRAFT_REQUIRE(assoc_type == 1 || assoc_type == 2 || assoc_type == 4, QX_DRAFT_ERR_BAD_ARGUMENT);
     const View* v = find_view(view);
-    DRAFT_REQUIRE(v != nullptr && v->drawing != kNullTag && alive_object(object1) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(v != nullptr && v->drawing != kNullTag && alive_object(object1) != nullptr,
+                  QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(assoc_type != 4 || alive_object(object2) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     Vec3 model;
-    DRAFT_REQUIRE(adapter_object_point(object1, object2, assoc_type, assoc_modifier, &model), QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(adapter_object_point(object1, object2, assoc_type, assoc_modifier, &model),
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     OrdinateOrigin made;
     made.part = v->part;
     made.drawing = v->drawing;
@@ -58,10 +61,11 @@ extern "C" int QX_DRF_create_ordmargin(tag_t origin, int kind, int assoc_type, d
     return 0;
 }
 
-extern "C" int QX_DRF_create_orddim(tag_t margin, int kind, const QX_DRF_object_t* object, const double point[3],
-                                    const double text_position[3], tag_t* dimension) {
+extern "C" int QX_DRF_create_orddim(tag_t margin, int kind, const QX_DRF_object_t* object,
+                                    const double point[3], const double text_position[3], tag_t* dimension) {
     QX_CHECK_FAIL("QX_DRF_create_orddim");
-    DRAFT_REQUIRE(dimension != nullptr && text_position != nullptr && object != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(dimension != nullptr && text_position != nullptr && object != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     DRAFT_REQUIRE(kind == 1 || kind == 2, QX_DRAFT_ERR_BAD_ARGUMENT);
     *dimension = kNullTag;
     auto m = store().margins.find(margin);
@@ -74,7 +78,8 @@ extern "C" int QX_DRF_create_orddim(tag_t margin, int kind, const QX_DRF_object_
         at = vec(point);
     } else {
         Vec3 model;
-        DRAFT_REQUIRE(adapter_object_point(object->object_tag, kNullTag, object->object_assoc_type == 2 ? 2 : 1,
+        DRAFT_REQUIRE(adapter_object_point(object->object_tag, kNullTag,
+                                           object->object_assoc_type == 2 ? 2 : 1,
                                            object->object_assoc_modifier, &model),
                       QX_DRAFT_ERR_BAD_ARGUMENT);
         at = model_to_drawing(*v, model);
@@ -86,14 +91,18 @@ extern "C" int QX_DRF_create_orddim(tag_t margin, int kind, const QX_DRF_object_
     made.view = v == nullptr ? kNullTag : object->object_view_tag;
     made.association = object->object_assoc_type;
     made.text_position = vec(text_position);
-    made.value = std::fabs(at[kind == 1 ? 0 : 1] - o.point[kind == 1 ? 0 : 1]) / (v->scale != 0 ? v->scale : 1);
-    Tag tag = make_object(kDimensionType, kind == 1 ? kOrdinateHorizontalSubtype : kOrdinateVerticalSubtype, o.part).tag;
+    made.value =
+        std::fabs(at[kind == 1 ? 0 : 1] - o.point[kind == 1 ? 0 : 1]) / (v->scale != 0 ? v->scale : 1);
+    Tag tag =
+        make_object(kDimensionType, kind == 1 ? kOrdinateHorizontalSubtype : kOrdinateVerticalSubtype, o.part)
+            .tag;
     store().dimensions[tag] = made;
     *dimension = tag;
     return 0;
 }
 
-extern "C" int QX_DRF_ask_orddim(tag_t dimension, tag_t* origin, int* kind, double* value, double text_position[3]) {
+extern "C" int QX_DRF_ask_orddim(tag_t dimension, tag_t* origin, int* kind, double* value,
+                                 double text_position[3]) {
     QX_CHECK_FAIL("QX_DRF_ask_orddim");
     DRAFT_REQUIRE(origin != nullptr && kind != nullptr && value != nullptr && text_position != nullptr,
                   QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -118,7 +127,8 @@ extern "C" int QX_KQ_get_all_ord_origins_in_dwg(tag_t drawing, int* count, tag_t
     std::vector<std::string> found_names;
     for (Tag t : part_draft(d->part).objects) {
         auto it = store().origins.find(t);
-        if (it == store().origins.end() || it->second.drawing != drawing || alive_object(t) == nullptr) continue;
+        if (it == store().origins.end() || it->second.drawing != drawing || alive_object(t) == nullptr)
+            continue;
         found.push_back(t);
         found_names.push_back(find_object(t)->name);
     }

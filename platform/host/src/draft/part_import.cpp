@@ -28,11 +28,14 @@ std::string file_base_name(const std::string& file) {
 
 Vec3 place(const Vec3& p, const Vec3& origin, const double* m, double scale) {
     Vec3 r{};
-    for (int i = 0; i < 3; ++i) r[i] = origin[i] + scale * (m[3 * i] * p[0] + m[3 * i + 1] * p[1] + m[3 * i + 2] * p[2]);
+    for (int i = 0; i < 3; ++i)
+        r[i] = origin[i] + scale * (m[3 * i] * p[0] + m[3 * i + 1] * p[1] + m[3 * i + 2] * p[2]);
     return r;
 }
 
-Vec3 json_point(const json& j) { return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()}; }
+Vec3 json_point(const json& j) {
+    return {j.at(0).get<double>(), j.at(1).get<double>(), j.at(2).get<double>()};
+}
 
 // The imported part's parts list, made the work part's with its note at the imported place.
 void import_parts_list(const json& section, const std::string& sheet, const Vec3& origin,
@@ -78,7 +81,8 @@ int import_section(const json& section, const std::string& group_name, const Vec
     Tag part = part_store().work_part;
     Tag drawing = part_draft(part).current_drawing;
     std::string sheet;
-    if (section.contains("drawings") && !section["drawings"].empty()) sheet = section["drawings"][0].get<std::string>();
+    if (section.contains("drawings") && !section["drawings"].empty())
+        sheet = section["drawings"][0].get<std::string>();
     std::vector<Tag> made;
     for (const json& item : section.at("objects")) {
         const json& d = item.at("data");
@@ -87,19 +91,23 @@ int import_section(const json& section, const std::string& group_name, const Vec
         if (!sheet.empty() && d.at("drawing").get<std::string>() != sheet) continue;
         if (kind == "sheet_line") {
             // The template's border and title block come onto the sheet with its notes.
-            Tag tag = make_object(kAnnotationType, kSheetLineSubtype, part, item.at("name").get<std::string>()).tag;
-            store().sheet_lines[tag] = {part, drawing, place(json_point(d.at("start")), origin, matrix, scale),
-                                        place(json_point(d.at("end")), origin, matrix, scale), d.at("weight").get<int>()};
+            Tag tag =
+                make_object(kAnnotationType, kSheetLineSubtype, part, item.at("name").get<std::string>()).tag;
+            store().sheet_lines[tag] = {
+                part, drawing, place(json_point(d.at("start")), origin, matrix, scale),
+                place(json_point(d.at("end")), origin, matrix, scale), d.at("weight").get<int>()};
             made.push_back(tag);
             continue;
         }
         Vec3 at = place(json_point(d.at("origin")), origin, matrix, scale);
         if (kind == "note") {
-            Tag tag = make_object(kAnnotationType, kNoteSubtype, part, item.at("name").get<std::string>()).tag;
+            Tag tag =
+                make_object(kAnnotationType, kNoteSubtype, part, item.at("name").get<std::string>()).tag;
             store().notes[tag] = {part, drawing, d.at("lines").get<std::vector<std::string>>(), at};
             made.push_back(tag);
         } else {
-            Tag tag = make_object(kAnnotationType, kIdSymbolSubtype, part, item.at("name").get<std::string>()).tag;
+            Tag tag =
+                make_object(kAnnotationType, kIdSymbolSubtype, part, item.at("name").get<std::string>()).tag;
             IdSymbol& y = store().symbols[tag];
             y.part = part;
             y.drawing = drawing;
@@ -119,12 +127,13 @@ int import_section(const json& section, const std::string& group_name, const Vec
 
 } // namespace
 
-extern "C" int QX_PART_import(const char* file_name, const QX_PART_import_modes_t* modes, const double origin[3],
-                              const double matrix[9], double scale, tag_t* group) {
+extern "C" int QX_PART_import(const char* file_name, const QX_PART_import_modes_t* modes,
+                              const double origin[3], const double matrix[9], double scale, tag_t* group) {
     // This call answers failures negated.
     if (int rc = injected_failure("QX_PART_import")) return -rc;
     (void)modes;
-    if (file_name == nullptr || *file_name == '\0' || group == nullptr || scale <= 0) return -QX_DRAFT_ERR_BAD_ARGUMENT;
+    if (file_name == nullptr || *file_name == '\0' || group == nullptr || scale <= 0)
+        return -QX_DRAFT_ERR_BAD_ARGUMENT;
     *group = kNullTag;
     Tag part = part_store().work_part;
     if (part == kNullTag || find_part(part) == nullptr) return -QX_DRAFT_ERR_NO_PART;

@@ -47,8 +47,10 @@ std::string compose_format(const QX_PLIST_field_format_t* f) {
     int justification = f != nullptr ? f->justification : 1;
     int type = f != nullptr ? f->data_type : 1;
     int width = f != nullptr && f->width > 0 ? f->width : 20;
-    std::string first = f != nullptr ? std::string(f->first_text, strnlen(f->first_text, sizeof f->first_text)) : "";
-    std::string second = f != nullptr ? std::string(f->second_text, strnlen(f->second_text, sizeof f->second_text)) : "";
+    std::string first =
+        f != nullptr ? std::string(f->first_text, strnlen(f->first_text, sizeof f->first_text)) : "";
+    std::string second =
+        f != nullptr ? std::string(f->second_text, strnlen(f->second_text, sizeof f->second_text)) : "";
     first = first.substr(0, 99);
     second = second.substr(0, 99);
     char length[8];
@@ -75,7 +77,8 @@ public:
     std::string value(Tag occurrence, const std::string& attribute, size_t row_index, int quantity) {
         return value(occurrence, adapter_prototype(occurrence), attribute, row_index, quantity);
     }
-    std::string value(Tag occurrence, Tag part, const std::string& attribute, size_t row_index, int quantity) {
+    std::string value(Tag occurrence, Tag part, const std::string& attribute, size_t row_index,
+                      int quantity) {
         if (attribute == "$PART_NAME") return part_name(part);
         if (attribute == "$COMPONENT_NAME") return adapter_component_name(occurrence);
         if (attribute == "$QTY") return std::to_string(quantity);
@@ -118,7 +121,8 @@ void fill_note(PartsList& list) {
     int columns = static_cast<int>(std::max<size_t>(1, list.fields.size()));
     if (t->columns != columns) {
         std::vector<Tag> old = t->rows;
-        for (Tag r : old) remove_row(r);
+        for (Tag r : old)
+            remove_row(r);
         t = find_table(list.note);
         t->columns = columns;
         list.templated = false;
@@ -142,7 +146,8 @@ void fill_note(PartsList& list) {
         const Row& row = store().rows[t->rows[r]];
         for (size_t c = 0; c < row.cells.size(); ++c) {
             std::string text;
-            if (c < list.fields.size()) text = r < headings ? list.fields[c].label : list.rows[r - headings].cells[c];
+            if (c < list.fields.size())
+                text = r < headings ? list.fields[c].label : list.rows[r - headings].cells[c];
             store().cells[row.cells[c]].text = text;
         }
     }
@@ -156,7 +161,8 @@ void update_list(PartsList& list) {
     collect_members(list.part, flags, &members);
     list.members.clear();
     list.members.reserve(members.size());
-    for (const Member& m : members) list.members.push_back(m.occurrence);
+    for (const Member& m : members)
+        list.members.push_back(m.occurrence);
     std::vector<size_t> keys;
     for (size_t f = 0; f < list.fields.size(); ++f) {
         if (list.fields[f].kind == QX_PLIST_FIELD_KEY) keys.push_back(f);
@@ -187,9 +193,12 @@ void update_list(PartsList& list) {
         }
         PlistRow& row = list.rows[it->second];
         row.members.push_back(m.occurrence);
-        auto part = std::find_if(row.parts.begin(), row.parts.end(), [&](const auto& p) { return p.first == m.prototype; });
-        if (part == row.parts.end()) row.parts.push_back({m.prototype, 1});
-        else ++part->second;
+        auto part = std::find_if(row.parts.begin(), row.parts.end(),
+                                 [&](const auto& p) { return p.first == m.prototype; });
+        if (part == row.parts.end())
+            row.parts.push_back({m.prototype, 1});
+        else
+            ++part->second;
     }
     for (size_t r = 0; r < list.rows.size(); ++r) {
         PlistRow& row = list.rows[r];
@@ -206,9 +215,11 @@ void update_list(PartsList& list) {
     }
 }
 
-PartsList* plist_of(tag_t tag) { return find_parts_list(tag); }
+PartsList* plist_of(tag_t tag) {
+    return find_parts_list(tag);
+}
 
-using Box = std::array<double, 4>;   // x low, y low, x high, y high
+using Box = std::array<double, 4>; // x low, y low, x high, y high
 
 bool overlaps(const Box& a, const Box& b) {
     const double gap = 1e-6;
@@ -268,7 +279,7 @@ void place_on_sheet(TabularNote& table) {
         if (const View* view = find_view(v)) taken.push_back(view_borders(*view));
     for (const auto& [tag, other] : store().tables) {
         if (&other == &table || other.drawing != table.drawing || alive_object(tag) == nullptr) continue;
-        if (other.origin[0] <= -1e5) continue;   // not placed
+        if (other.origin[0] <= -1e5) continue; // not placed
         taken.push_back(table_box(other));
     }
     const Box size = table_box(table);
@@ -286,7 +297,8 @@ void place_on_sheet(TabularNote& table) {
     for (const auto& spot : spots) {
         const Box box{spot[0], spot[1], spot[0] + w, spot[1] + h};
         if (!inside(box, frame)) continue;
-        if (std::any_of(taken.begin(), taken.end(), [&box](const Box& t) { return overlaps(box, t); })) continue;
+        if (std::any_of(taken.begin(), taken.end(), [&box](const Box& t) { return overlaps(box, t); }))
+            continue;
         table.origin = {spot[0], spot[1], 0};
         return;
     }
@@ -324,9 +336,12 @@ extern "C" int QX_PLIST_create(tag_t part, const double origin[3], tag_t* plist)
     Tag tag = make_object(kTableType, kPartsListSubtype, part).tag;
     PartsList& list = store().parts_lists[tag];
     list.part = part;
-    list.fields = {{"PC NO", "", "CALLOUT", QX_PLIST_FIELD_READ_ONLY, compose_format(nullptr), QX_PLIST_FIELD_READ_ONLY, 0, 0},
-                   {"PART NAME", "", "$PART_NAME", QX_PLIST_FIELD_KEY, compose_format(nullptr), QX_PLIST_FIELD_KEY, 0, 0},
-                   {"QTY", "", "$QTY", QX_PLIST_FIELD_READ_ONLY, compose_format(nullptr), QX_PLIST_FIELD_READ_ONLY, 0, 0}};
+    list.fields = {{"PC NO", "", "CALLOUT", QX_PLIST_FIELD_READ_ONLY, compose_format(nullptr),
+                    QX_PLIST_FIELD_READ_ONLY, 0, 0},
+                   {"PART NAME", "", "$PART_NAME", QX_PLIST_FIELD_KEY, compose_format(nullptr),
+                    QX_PLIST_FIELD_KEY, 0, 0},
+                   {"QTY", "", "$QTY", QX_PLIST_FIELD_READ_ONLY, compose_format(nullptr),
+                    QX_PLIST_FIELD_READ_ONLY, 0, 0}};
     Vec3 at = origin == nullptr ? Vec3{} : vec(origin);
     Tag note = make_table(part, part_draft(part).current_drawing, at, 1, 3, 1);
     store().tables[note].parts_list = tag;
@@ -341,7 +356,8 @@ extern "C" int QX_PLIST_create(tag_t part, const double origin[3], tag_t* plist)
 extern "C" int QX_PLIST_create_from_template(tag_t part, const char* template_spec, const double origin[3],
                                              tag_t* plist) {
     QX_CHECK_FAIL("QX_PLIST_create_from_template");
-    DRAFT_REQUIRE(plist != nullptr && template_spec != nullptr && *template_spec != '\0', QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(plist != nullptr && template_spec != nullptr && *template_spec != '\0',
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     *plist = kNullTag;
     if (part == kNullTag) part = default_part();
     DRAFT_REQUIRE(part != kNullTag && find_part(part) != nullptr, QX_DRAFT_ERR_NO_PART);
@@ -428,7 +444,7 @@ extern "C" int QX_PLIST_create_note(tag_t plist, const double origin[3], tag_t* 
     store().tables[made].parts_list = plist;
     list = plist_of(plist);
     list->note = made;
-    list->placed_by_host = false;   // where the user asked for it
+    list->placed_by_host = false; // where the user asked for it
     fill_note(*list);
     if (note != nullptr) *note = made;
     return 0;
@@ -466,8 +482,8 @@ extern "C" int QX_KQ_ask_field_count_of_plist(tag_t plist, int* count) {
     return 0;
 }
 
-extern "C" int QX_PLIST_ask_field(tag_t plist, int index, char label[133], char alt_label[133], char attribute[133],
-                                  int* kind) {
+extern "C" int QX_PLIST_ask_field(tag_t plist, int index, char label[133], char alt_label[133],
+                                  char attribute[133], int* kind) {
     QX_CHECK_FAIL("QX_PLIST_ask_field");
     DRAFT_REQUIRE(label != nullptr && alt_label != nullptr && attribute != nullptr && kind != nullptr,
                   QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -483,7 +499,8 @@ extern "C" int QX_PLIST_ask_field(tag_t plist, int index, char label[133], char 
 }
 
 extern "C" int QX_KQ_ask_field_info_for_plist(tag_t plist, int index, char label[257], char alt_label[257],
-                                              char attribute[257], char format[257], int* kind, int* int2, int* int3) {
+                                              char attribute[257], char format[257], int* kind, int* int2,
+                                              int* int3) {
     QX_CHECK_FAIL("QX_KQ_ask_field_info_for_plist");
     DRAFT_REQUIRE(label != nullptr && alt_label != nullptr && attribute != nullptr && format != nullptr &&
                       kind != nullptr && int2 != nullptr && int3 != nullptr,
@@ -503,22 +520,30 @@ extern "C" int QX_KQ_ask_field_info_for_plist(tag_t plist, int index, char label
 }
 
 extern "C" int QX_PLIST_define_field(tag_t plist, int index, const char* label, const char* alt_label,
-                                     const char* attribute, const QX_PLIST_field_format_t* format, int kind, int int2,
-                                     int int3) {
+                                     const char* attribute, const QX_PLIST_field_format_t* format, int kind,
+                                     int int2, int int3) {
     QX_CHECK_FAIL("QX_PLIST_define_field");
     drafting_changed(plist);
     PartsList* list = plist_of(plist);
     DRAFT_REQUIRE(list != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(index >= 1 && index <= static_cast<int>(list->fields.size()) + 1, QX_DRAFT_ERR_INDEX);
-    PlistField field{text_or_empty(label).substr(0, 256), text_or_empty(alt_label).substr(0, 256),
-                     text_or_empty(attribute).substr(0, 256), kind, compose_format(format), kind, int2, int3};
-    if (index == static_cast<int>(list->fields.size()) + 1) list->fields.push_back(field);
-    else list->fields[static_cast<size_t>(index - 1)] = field;
+    PlistField field{text_or_empty(label).substr(0, 256),
+                     text_or_empty(alt_label).substr(0, 256),
+                     text_or_empty(attribute).substr(0, 256),
+                     kind,
+                     compose_format(format),
+                     kind,
+                     int2,
+                     int3};
+    if (index == static_cast<int>(list->fields.size()) + 1)
+        list->fields.push_back(field);
+    else
+        list->fields[static_cast<size_t>(index - 1)] = field;
     return 0;
 }
 
-extern "C" int QX_PLIST_insert_field(tag_t plist, int position, const char* label, const char* attribute, int kind,
-                                     int int2, int int3, int width) {
+extern "C" int QX_PLIST_insert_field(tag_t plist, int position, const char* label, const char* attribute,
+                                     int kind, int int2, int int3, int width) {
     QX_CHECK_FAIL("QX_PLIST_insert_field");
     drafting_changed(plist);
     PartsList* list = plist_of(plist);
@@ -528,8 +553,14 @@ extern "C" int QX_PLIST_insert_field(tag_t plist, int position, const char* labe
     format.justification = 1;
     format.data_type = 1;
     format.width = width;
-    PlistField field{text_or_empty(label).substr(0, 256), "", text_or_empty(attribute).substr(0, 256), kind,
-                     compose_format(&format), kind, int2, int3};
+    PlistField field{text_or_empty(label).substr(0, 256),
+                     "",
+                     text_or_empty(attribute).substr(0, 256),
+                     kind,
+                     compose_format(&format),
+                     kind,
+                     int2,
+                     int3};
     list->fields.insert(list->fields.begin() + (position - 1), field);
     return 0;
 }
@@ -594,7 +625,8 @@ extern "C" int QX_KQ_ask_record_info(tag_t plist, int row, const char* attribute
 
 extern "C" int QX_PLIST_ask_part_names(tag_t plist, int* count, char*** part_names, int** quantities) {
     QX_CHECK_FAIL("QX_PLIST_ask_part_names");
-    DRAFT_REQUIRE(count != nullptr && part_names != nullptr && quantities != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(count != nullptr && part_names != nullptr && quantities != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     const PartsList* list = plist_of(plist);
     DRAFT_REQUIRE(list != nullptr, QX_DRAFT_ERR_BAD_TAG);
     std::vector<std::string> names;
@@ -615,7 +647,8 @@ extern "C" int QX_PLIST_ask_part_names(tag_t plist, int* count, char*** part_nam
 
 extern "C" int QX_PLIST_ask_records(tag_t plist, int option, int n_columns, int n_rows, char*** cells) {
     QX_CHECK_FAIL("QX_PLIST_ask_records");
-    DRAFT_REQUIRE(cells != nullptr && n_columns >= 0 && n_rows >= 0 && option == 0, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(cells != nullptr && n_columns >= 0 && n_rows >= 0 && option == 0,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     const PartsList* list = plist_of(plist);
     DRAFT_REQUIRE(list != nullptr, QX_DRAFT_ERR_BAD_TAG);
     int columns = std::min(n_columns, static_cast<int>(list->fields.size()));
@@ -624,7 +657,8 @@ extern "C" int QX_PLIST_ask_records(tag_t plist, int option, int n_columns, int 
         DRAFT_REQUIRE(cells[c] != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
         for (int r = 0; r < rows; ++r) {
             QX_free(cells[c][r]);
-            cells[c][r] = host_strdup(list->rows[static_cast<size_t>(r)].cells[static_cast<size_t>(c)].c_str());
+            cells[c][r] =
+                host_strdup(list->rows[static_cast<size_t>(r)].cells[static_cast<size_t>(c)].c_str());
         }
     }
     return 0;
@@ -672,8 +706,10 @@ std::unique_ptr<BomData> BomData::FromPartsList(tag_t plist) {
     for (size_t f = 0; f < list->fields.size(); ++f) {
         data->labels_.push_back(widen(list->fields[f].label));
         data->attributes_.push_back(widen(list->fields[f].attribute));
-        for (const PlistRow& row : list->rows) data->storage_[f].push_back(row.cells[f]);
-        for (std::string& text : data->storage_[f]) data->rows_[f].push_back(text.data());
+        for (const PlistRow& row : list->rows)
+            data->storage_[f].push_back(row.cells[f]);
+        for (std::string& text : data->storage_[f])
+            data->rows_[f].push_back(text.data());
         data->columns_.push_back(data->rows_[f].data());
     }
     data->cells = data->columns_.data();
@@ -681,12 +717,14 @@ std::unique_ptr<BomData> BomData::FromPartsList(tag_t plist) {
 }
 
 std::wstring BomData::GetFieldLabel(int field) const {
-    return field >= 0 && field < static_cast<int>(labels_.size()) ? labels_[static_cast<size_t>(field)] : std::wstring();
+    return field >= 0 && field < static_cast<int>(labels_.size()) ? labels_[static_cast<size_t>(field)]
+                                                                  : std::wstring();
 }
 
 std::wstring BomData::GetFieldAttr(int field) const {
-    return field >= 0 && field < static_cast<int>(attributes_.size()) ? attributes_[static_cast<size_t>(field)]
-                                                                      : std::wstring();
+    return field >= 0 && field < static_cast<int>(attributes_.size())
+               ? attributes_[static_cast<size_t>(field)]
+               : std::wstring();
 }
 
 } // namespace OKV::Tooling

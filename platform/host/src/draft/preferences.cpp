@@ -19,18 +19,24 @@ PreferenceSet* preference_set(tag_t part, int set) {
 // Legacy set -> set of the current interface.
 int legacy_set(int set) {
     switch (set) {
-    case 1: return QX_DRF_PREF_LETTERING;
-    case 2: return QX_DRF_PREF_SYMBOLS;
-    case 3: return QX_DRF_PREF_DIMENSIONS;
-    default: return 0;
+    case 1:
+        return QX_DRF_PREF_LETTERING;
+    case 2:
+        return QX_DRF_PREF_SYMBOLS;
+    case 3:
+        return QX_DRF_PREF_DIMENSIONS;
+    default:
+        return 0;
     }
 }
 
 } // namespace
 
-extern "C" int QX_DRF_ask_preferences(tag_t part, int set, int ints[QX_DRF_PREF_INTS], double doubles[QX_DRF_PREF_DOUBLES]) {
+extern "C" int QX_DRF_ask_preferences(tag_t part, int set, int ints[QX_DRF_PREF_INTS],
+                                      double doubles[QX_DRF_PREF_DOUBLES]) {
     QX_CHECK_FAIL("QX_DRF_ask_preferences");
-    DRAFT_REQUIRE(ints != nullptr && doubles != nullptr && set >= 1 && set <= kPrefSets, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(ints != nullptr && doubles != nullptr && set >= 1 && set <= kPrefSets,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     DRAFT_REQUIRE(part == kNullTag || alive_object(part) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     const PreferenceSet* p = preference_set(part, set);
     DRAFT_REQUIRE(p != nullptr, QX_DRAFT_ERR_NO_PART);
@@ -43,7 +49,8 @@ extern "C" int QX_DRF_set_preferences(tag_t part, int set, const int ints[QX_DRF
                                       const double doubles[QX_DRF_PREF_DOUBLES]) {
     QX_CHECK_FAIL("QX_DRF_set_preferences");
     drafting_changed(part);
-    DRAFT_REQUIRE(ints != nullptr && doubles != nullptr && set >= 1 && set <= kPrefSets, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(ints != nullptr && doubles != nullptr && set >= 1 && set <= kPrefSets,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     DRAFT_REQUIRE(part == kNullTag || alive_object(part) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     PreferenceSet* p = preference_set(part, set);
     DRAFT_REQUIRE(p != nullptr, QX_DRAFT_ERR_NO_PART);

@@ -43,10 +43,13 @@ Vec3 unit(const Vec3& v) {
 constexpr int kSectionCurveGroup = 198;
 constexpr int kBodyType = 70;
 
-double dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double dot(const Vec3& a, const Vec3& b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
 
-int create_section(tag_t drawing, double scale, const double perpendicular[3], const double direction[3], tag_t parent,
-                   const std::vector<SectionSegment>& segments, const double ref_point[2], tag_t* view) {
+int create_section(tag_t drawing, double scale, const double perpendicular[3], const double direction[3],
+                   tag_t parent, const std::vector<SectionSegment>& segments, const double ref_point[2],
+                   tag_t* view) {
     DRAFT_REQUIRE(view != nullptr && perpendicular != nullptr && direction != nullptr && ref_point != nullptr,
                   QX_DRAFT_ERR_BAD_ARGUMENT);
     *view = kNullTag;
@@ -156,7 +159,8 @@ std::vector<GeomCut> section_cuts(const SectionLine& line) {
         if (!stops[i].cut) continue;
         double from = -kEndless, to = kEndless;
         if (i > 0) from = stops[i - 1].cut ? (stops[i - 1].at + stops[i].at) / 2 : stops[i - 1].at;
-        if (i + 1 < stops.size()) to = stops[i + 1].cut ? (stops[i + 1].at + stops[i].at) / 2 : stops[i + 1].at;
+        if (i + 1 < stops.size())
+            to = stops[i + 1].cut ? (stops[i + 1].at + stops[i].at) / 2 : stops[i + 1].at;
         GeomCut cut;
         put(cut.origin, stops[i].point);
         put(cut.normal, normal);
@@ -176,7 +180,8 @@ void drop_section_curves(SectionLine& line) {
         if (it != store().groups.end()) {
             std::vector<Tag> members = it->second.members;
             for (Tag m : members) {
-                if (const ObjectHeader* h = alive_object(m); h != nullptr && h->type != kBodyType) adapter_delete_curve(m);
+                if (const ObjectHeader* h = alive_object(m); h != nullptr && h->type != kBodyType)
+                    adapter_delete_curve(m);
             }
         }
         delete_drafting_object(g);
@@ -207,11 +212,13 @@ void build_section_curves(Tag view_tag) {
         if (body.occurrence != kNullTag && occurrence_hidden_in(*v, body.occurrence)) continue;
         std::vector<Tag> members{body.body};
         for (const GeomCut& cut : cuts) {
-            for (Tag curve : geom_section_curves(part, body.body, cut)) members.push_back(curve);
+            for (Tag curve : geom_section_curves(part, body.body, cut))
+                members.push_back(curve);
         }
         if (members.size() == 1) continue;
         // The part file refers to the group's members by their persistent handles.
-        for (Tag m : members) object_handle(m);
+        for (Tag m : members)
+            object_handle(m);
         Tag g = make_object(kGroupType, 0, part).tag;
         store().groups[g] = {part, kSectionCurveGroup, members};
         groups.push_back(g);
@@ -224,24 +231,25 @@ void build_section_curves(Tag view_tag) {
 
 extern "C" int QX_DRAW_create_simple_section_view(tag_t drawing, double scale, const double perpendicular[3],
                                                   const double direction[3], tag_t parent,
-                                                  const QX_DRAW_sxline_point_t* point, const double ref_point[2],
-                                                  tag_t* view) {
+                                                  const QX_DRAW_sxline_point_t* point,
+                                                  const double ref_point[2], tag_t* view) {
     QX_CHECK_FAIL("QX_DRAW_create_simple_section_view");
     DRAFT_REQUIRE(valid_point(point), QX_DRAFT_ERR_BAD_ARGUMENT);
-    return create_section(drawing, scale, perpendicular, direction, parent, {segment_of(2, *point, find_view(parent))},
-                          ref_point, view);
+    return create_section(drawing, scale, perpendicular, direction, parent,
+                          {segment_of(2, *point, find_view(parent))}, ref_point, view);
 }
 
 extern "C" int QX_DRAW_create_stepped_section_view(tag_t drawing, double scale, const double perpendicular[3],
                                                    const double direction[3], tag_t parent, int count,
-                                                   const QX_DRAW_sxline_sxsegs_t* segments, const double ref_point[2],
-                                                   tag_t* view) {
+                                                   const QX_DRAW_sxline_sxsegs_t* segments,
+                                                   const double ref_point[2], tag_t* view) {
     QX_CHECK_FAIL("QX_DRAW_create_stepped_section_view");
     DRAFT_REQUIRE(count >= 1 && segments != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     std::vector<SectionSegment> list;
     for (int i = 0; i < count; ++i) {
         const QX_DRAW_sxline_sxsegs_t& seg = segments[i];
-        DRAFT_REQUIRE(seg.segment_kind >= 1 && seg.segment_kind <= 3 && valid_point(seg.point), QX_DRAFT_ERR_BAD_ARGUMENT);
+        DRAFT_REQUIRE(seg.segment_kind >= 1 && seg.segment_kind <= 3 && valid_point(seg.point),
+                      QX_DRAFT_ERR_BAD_ARGUMENT);
         list.push_back(segment_of(seg.segment_kind, *seg.point, find_view(parent)));
     }
     return create_section(drawing, scale, perpendicular, direction, parent, list, ref_point, view);
@@ -267,7 +275,8 @@ extern "C" int QX_DRAW_ask_section_display(tag_t view, int values[4], double* to
     DRAFT_REQUIRE(values != nullptr && tolerance != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     const View* v = find_view(view);
     DRAFT_REQUIRE(v != nullptr && v->section_line != kNullTag, QX_DRAFT_ERR_BAD_TAG);
-    for (int i = 0; i < 4; ++i) values[i] = v->display[i];
+    for (int i = 0; i < 4; ++i)
+        values[i] = v->display[i];
     *tolerance = v->adjacency_tolerance;
     return 0;
 }
@@ -340,7 +349,8 @@ extern "C" int QX_DRAW_ask_section_line(tag_t line, tag_t* parent, double direct
         host_alloc(sizeof(QX_DRAW_sxline_sxsegs_t) * sl->segments.size(), QX_MEM_BLOCK));
     for (size_t i = 0; i < sl->segments.size(); ++i) {
         const SectionSegment& seg = sl->segments[i];
-        auto* point = static_cast<QX_DRAW_sxline_point_t*>(host_alloc(sizeof(QX_DRAW_sxline_point_t), QX_MEM_BLOCK));
+        auto* point =
+            static_cast<QX_DRAW_sxline_point_t*>(host_alloc(sizeof(QX_DRAW_sxline_point_t), QX_MEM_BLOCK));
         point->point_kind = seg.point_kind;
         point->object = seg.object;
         point->view = seg.view;
@@ -365,7 +375,8 @@ extern "C" int QX_DRAW_ask_section_line(tag_t line, tag_t* parent, double direct
 
 extern "C" void QX_DRAW_free_sxsegs(int count, QX_DRAW_sxline_sxsegs_t* segments) {
     if (segments == nullptr) return;
-    for (int i = 0; i < count; ++i) QX_free(segments[i].point);
+    for (int i = 0; i < count; ++i)
+        QX_free(segments[i].point);
     QX_free(segments);
 }
 
@@ -408,7 +419,8 @@ extern "C" int QX_DRAW_move_sxseg(tag_t line, int index, const QX_DRAW_sxline_po
 
 extern "C" int QX_DRAW_ask_group_of_curve(tag_t curve, tag_t* group, int* group_type, int* group_subtype) {
     QX_CHECK_FAIL("QX_DRAW_ask_group_of_curve");
-    DRAFT_REQUIRE(group != nullptr && group_type != nullptr && group_subtype != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(group != nullptr && group_type != nullptr && group_subtype != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     DRAFT_REQUIRE(alive_object(curve) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     *group = kNullTag;
     *group_type = 0;
@@ -431,7 +443,8 @@ extern "C" int QX_DRAW_ask_solid_of_section(tag_t group, tag_t* solid) {
     DRAFT_REQUIRE(solid != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     *solid = kNullTag;
     auto it = store().groups.find(group);
-    DRAFT_REQUIRE(alive_object(group) != nullptr && it != store().groups.end() && it->second.group_type == 198,
+    DRAFT_REQUIRE(alive_object(group) != nullptr && it != store().groups.end() &&
+                      it->second.group_type == 198,
                   QX_DRAFT_ERR_BAD_TAG);
     for (Tag m : it->second.members) {
         if (const ObjectHeader* h = alive_object(m); h != nullptr && h->type == 70) {

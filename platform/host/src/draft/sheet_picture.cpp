@@ -113,7 +113,8 @@ public:
         r.append_attribute("height") = num(h).c_str();
     }
 
-    pugi::xml_node polyline(pugi::xml_node at, const std::string& cls, const std::vector<std::array<double, 2>>& points) {
+    pugi::xml_node polyline(pugi::xml_node at, const std::string& cls,
+                            const std::vector<std::array<double, 2>>& points) {
         if (points.size() < 2) return {};
         if (points.size() == 2) {
             pugi::xml_node l = at.append_child("line");
@@ -138,7 +139,8 @@ public:
     }
 
     // A circle, or the arc from `start` to `end` degrees counter-clockwise on the sheet.
-    pugi::xml_node arc(pugi::xml_node at, const std::string& cls, double cx, double cy, double r, double start, double end) {
+    pugi::xml_node arc(pugi::xml_node at, const std::string& cls, double cx, double cy, double r,
+                       double start, double end) {
         if (std::fabs(end - start) >= 360 - 1e-6) {
             pugi::xml_node c = at.append_child("circle");
             c.append_attribute("class") = cls.c_str();
@@ -150,9 +152,9 @@ public:
         double a = start * kPi / 180, b = end * kPi / 180;
         // Counter-clockwise on the sheet is counter-clockwise in the picture too, which is the
         // negative sweep of a picture whose y runs down.
-        std::string d = "M " + num(cx + r * std::cos(a)) + " " + num(y_of(cy + r * std::sin(a))) + " A " + num(r) + " " +
-                        num(r) + " 0 " + (end - start > 180 ? "1" : "0") + " 0 " + num(cx + r * std::cos(b)) + " " +
-                        num(y_of(cy + r * std::sin(b)));
+        std::string d = "M " + num(cx + r * std::cos(a)) + " " + num(y_of(cy + r * std::sin(a))) + " A " +
+                        num(r) + " " + num(r) + " 0 " + (end - start > 180 ? "1" : "0") + " 0 " +
+                        num(cx + r * std::cos(b)) + " " + num(y_of(cy + r * std::sin(b)));
         pugi::xml_node p = at.append_child("path");
         p.append_attribute("class") = cls.c_str();
         p.append_attribute("d") = d.c_str();
@@ -161,7 +163,8 @@ public:
 
     // Texts of an inch sheet are set in hundredths of an inch and scaled back: renderers draw the
     // glyphs of a font a fraction of a user unit high with broken curves.
-    void text(pugi::xml_node at, double x, double y, double size, const std::string& content, const char* anchor = "start") {
+    void text(pugi::xml_node at, double x, double y, double size, const std::string& content,
+              const char* anchor = "start") {
         pugi::xml_node t = at.append_child("text");
         const double f = text_units_;
         t.append_attribute("x") = num(x * f).c_str();
@@ -194,8 +197,8 @@ public:
     }
 
     // Closed loops filled with a pattern, holes left open (even-odd).
-    pugi::xml_node filled_loops(pugi::xml_node at, const std::string& cls, const std::vector<std::vector<Point>>& loops,
-                                const std::string& pattern) {
+    pugi::xml_node filled_loops(pugi::xml_node at, const std::string& cls,
+                                const std::vector<std::vector<Point>>& loops, const std::string& pattern) {
         std::string d;
         for (const auto& loop : loops) {
             if (loop.size() < 3) continue;
@@ -231,7 +234,8 @@ public:
     // A point list in the picture's coordinates, as a polyline's points attribute writes it.
     std::string points_text(const std::vector<std::array<double, 2>>& points) const {
         std::string list;
-        for (const auto& p : points) list += (list.empty() ? "" : " ") + num(p[0]) + "," + num(y_of(p[1]));
+        for (const auto& p : points)
+            list += (list.empty() ? "" : " ") + num(p[0]) + "," + num(y_of(p[1]));
         return list;
     }
 
@@ -241,7 +245,7 @@ private:
     pugi::xml_node svg_;
     pugi::xml_node defs_;
     double height_;
-    double text_units_;   // text user units per sheet unit
+    double text_units_; // text user units per sheet unit
     int patterns_ = 0;
 };
 
@@ -340,7 +344,8 @@ std::vector<std::vector<Point>> chain_loops(std::vector<std::vector<Point>> piec
 
 namespace qx::draft {
 
-std::vector<std::vector<std::array<double, 2>>> section_cut_loops(const View& view, Tag group, std::vector<Tag>* curves) {
+std::vector<std::vector<std::array<double, 2>>> section_cut_loops(const View& view, Tag group,
+                                                                  std::vector<Tag>* curves) {
     std::vector<std::vector<Point>> pieces;
     auto it = store().groups.find(group);
     if (it == store().groups.end() || alive_object(group) == nullptr) return {};
@@ -381,7 +386,8 @@ double segment_distance(const Point& a, const Point& b, const Point& c, const Po
 }
 
 // Two bodies' cut faces touch on the sheet (within `tolerance`).
-bool loops_touch(const std::vector<std::vector<Point>>& a, const std::vector<std::vector<Point>>& b, double tolerance) {
+bool loops_touch(const std::vector<std::vector<Point>>& a, const std::vector<std::vector<Point>>& b,
+                 double tolerance) {
     for (const auto& la : a) {
         for (size_t i = 0; i + 1 < la.size(); ++i) {
             for (const auto& lb : b) {
@@ -420,7 +426,7 @@ void draw_section(Picture& pic, pugi::xml_node g, const View& view, const Sectio
         int hatch = 0;
         bool hatched = true;
     };
-    std::map<Tag, Tag> shown;   // body -> occurrence
+    std::map<Tag, Tag> shown; // body -> occurrence
     for (const BodyBox& body : adapter_bodies(view.part, false)) {
         if (body_shown_in(view, body)) shown[body.body] = body.occurrence;
     }
@@ -436,15 +442,16 @@ void draw_section(Picture& pic, pugi::xml_node g, const View& view, const Sectio
         cut.box = loops_box(cut.loops);
         // Pins, shafts and screws cut along their axis are drawn in outline, unhatched; they take
         // no part in the neighbours' choice of hatch either.
-        cut.hatched = std::none_of(planes.begin(), planes.end(),
-                                   [&](const GeomCut& plane) { return geom_cut_along_turned_solid(solid, plane); });
+        cut.hatched = std::none_of(planes.begin(), planes.end(), [&](const GeomCut& plane) {
+            return geom_cut_along_turned_solid(solid, plane);
+        });
         cuts.push_back(std::move(cut));
     }
     // Turns of the hatch from the view's angle, tried in order for each body.
     static constexpr double kTurns[] = {0, 90, -15, 75, 15, 105, -30, 60};
     constexpr int kHatches = static_cast<int>(sizeof kTurns / sizeof kTurns[0]);
     const double tolerance = 0.5 * k;
-    std::map<Tag, int> of_part;   // prototype part -> hatch its first body took
+    std::map<Tag, int> of_part; // prototype part -> hatch its first body took
     for (size_t i = 0; i < cuts.size(); ++i) {
         if (view.display[3] == 0) break;
         if (!cuts[i].hatched) continue;
@@ -453,9 +460,11 @@ void draw_section(Picture& pic, pugi::xml_node g, const View& view, const Sectio
             if (!cuts[j].hatched) continue;
             const auto& a = cuts[i].box;
             const auto& b = cuts[j].box;
-            if (a[0] > b[2] + tolerance || b[0] > a[2] + tolerance || a[1] > b[3] + tolerance || b[1] > a[3] + tolerance)
+            if (a[0] > b[2] + tolerance || b[0] > a[2] + tolerance || a[1] > b[3] + tolerance ||
+                b[1] > a[3] + tolerance)
                 continue;
-            if (loops_touch(cuts[i].loops, cuts[j].loops, tolerance)) taken[static_cast<size_t>(cuts[j].hatch)] = true;
+            if (loops_touch(cuts[i].loops, cuts[j].loops, tolerance))
+                taken[static_cast<size_t>(cuts[j].hatch)] = true;
         }
         const Tag part = adapter_prototype(cuts[i].occurrence);
         auto same = of_part.find(part);
@@ -464,7 +473,8 @@ void draw_section(Picture& pic, pugi::xml_node g, const View& view, const Sectio
             continue;
         }
         int pick = 0;
-        while (pick < kHatches - 1 && taken[static_cast<size_t>(pick)]) ++pick;
+        while (pick < kHatches - 1 && taken[static_cast<size_t>(pick)])
+            ++pick;
         cuts[i].hatch = pick;
         if (part != kNullTag && same == of_part.end()) of_part[part] = pick;
     }
@@ -608,7 +618,7 @@ bool straight(const std::vector<Point>& points, Point* a, Point* b) {
                 hi = q;
             }
         }
-        if (points.size() > 16) break;   // long polylines: measured from their first point
+        if (points.size() > 16) break; // long polylines: measured from their first point
     }
     if (best < 1e-9) return false;
     const double ux = (hi[0] - lo[0]) / best, uy = (hi[1] - lo[1]) / best;
@@ -641,7 +651,8 @@ std::vector<std::array<Point, 2>> join_collinear(std::vector<std::array<Point, 2
                 const Point& q = lines[j][1];
                 auto off = [&](const Point& r) { return std::fabs((r[0] - a[0]) * uy - (r[1] - a[1]) * ux); };
                 if (off(p) > tolerance || off(q) > tolerance) continue;
-                double s = (p[0] - a[0]) * ux + (p[1] - a[1]) * uy, t = (q[0] - a[0]) * ux + (q[1] - a[1]) * uy;
+                double s = (p[0] - a[0]) * ux + (p[1] - a[1]) * uy,
+                       t = (q[0] - a[0]) * ux + (q[1] - a[1]) * uy;
                 if (s > t) std::swap(s, t);
                 if (s > to + tolerance || t < from - tolerance) continue;
                 from = std::min(from, s);
@@ -676,7 +687,8 @@ std::vector<std::array<Point, 2>> uncovered(const std::array<Point, 2>& line,
     for (const auto& o : over) {
         auto off = [&](const Point& r) { return std::fabs((r[0] - a[0]) * uy - (r[1] - a[1]) * ux); };
         if (off(o[0]) > tolerance || off(o[1]) > tolerance) continue;
-        double s = (o[0][0] - a[0]) * ux + (o[0][1] - a[1]) * uy, t = (o[1][0] - a[0]) * ux + (o[1][1] - a[1]) * uy;
+        double s = (o[0][0] - a[0]) * ux + (o[0][1] - a[1]) * uy,
+               t = (o[1][0] - a[0]) * ux + (o[1][1] - a[1]) * uy;
         if (s > t) std::swap(s, t);
         covered.emplace_back(s, t);
     }
@@ -684,7 +696,8 @@ std::vector<std::array<Point, 2>> uncovered(const std::array<Point, 2>& line,
     std::vector<std::array<Point, 2>> out;
     double from = 0;
     auto keep = [&](double s, double t) {
-        if (t - s > tolerance) out.push_back({Point{a[0] + ux * s, a[1] + uy * s}, Point{a[0] + ux * t, a[1] + uy * t}});
+        if (t - s > tolerance)
+            out.push_back({Point{a[0] + ux * s, a[1] + uy * s}, Point{a[0] + ux * t, a[1] + uy * t}});
     };
     for (const auto& [s, t] : covered) {
         if (s > from) keep(from, std::min(s, len));
@@ -696,7 +709,8 @@ std::vector<std::array<Point, 2>> uncovered(const std::array<Point, 2>& line,
 }
 
 // True when every part of a hidden arc lies on a visible arc of the same circle.
-bool arc_covered(const GeomViewCurve& hidden, const std::vector<const GeomViewCurve*>& visible, double tolerance) {
+bool arc_covered(const GeomViewCurve& hidden, const std::vector<const GeomViewCurve*>& visible,
+                 double tolerance) {
     auto within = [](double angle, double start, double end) {
         if (end - start >= 360 - 1e-6) return true;
         double a = std::fmod(angle - start, 360.0);
@@ -746,18 +760,22 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
         }
         const char* cls = c.visible ? "edge" : "hidden";
         pugi::xml_node made;
-        if (c.arc) made = pic.arc(g, cls, c.centre[0], c.centre[1], c.radius, c.start, c.end);
-        else made = pic.polyline(g, cls, c.points);
+        if (c.arc)
+            made = pic.arc(g, cls, c.centre[0], c.centre[1], c.radius, c.start, c.end);
+        else
+            made = pic.polyline(g, cls, c.points);
         if (!c.visible && made) {
             double length = 0;
             if (c.arc) length = c.radius * std::fabs(c.end - c.start) * kPi / 180;
             for (size_t i = 1; i < c.points.size(); ++i)
-                length += std::hypot(c.points[i][0] - c.points[i - 1][0], c.points[i][1] - c.points[i - 1][1]);
+                length +=
+                    std::hypot(c.points[i][0] - c.points[i - 1][0], c.points[i][1] - c.points[i - 1][1]);
             short_dashes(made, length, k);
         }
     }
     const std::vector<std::array<Point, 2>> shown = join_collinear(visible_lines, tolerance);
-    for (const auto& line : shown) pic.polyline(g, "edge", {line[0], line[1]});
+    for (const auto& line : shown)
+        pic.polyline(g, "edge", {line[0], line[1]});
     for (const auto& joined : join_collinear(hidden_lines, tolerance)) {
         for (const auto& line : uncovered(joined, shown, tolerance)) {
             pugi::xml_node made = pic.polyline(g, "hidden", {line[0], line[1]});
@@ -880,7 +898,8 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
     // The border and title block the template brought onto the sheet.
     for (const auto& [tag, l] : store().sheet_lines) {
         if (l.drawing != drawing || alive_object(tag) == nullptr) continue;
-        pic.polyline(sheet, l.weight == 2 ? "frame" : "title", {{l.start[0], l.start[1]}, {l.end[0], l.end[1]}});
+        pic.polyline(sheet, l.weight == 2 ? "frame" : "title",
+                     {{l.start[0], l.start[1]}, {l.end[0], l.end[1]}});
     }
     for (Tag v : d->views) {
         if (const View* view = find_view(v)) draw_view(pic, v, *view, k, text);
@@ -906,8 +925,10 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
             // The leader leaves the balloon at its edge, towards its first point.
             const Point to{leader.points.front()[0], leader.points.front()[1]};
             const Point way = unit2(to[0] - s.origin[0], to[1] - s.origin[1]);
-            std::vector<std::array<double, 2>> points{{s.origin[0] + way[0] * radius, s.origin[1] + way[1] * radius}};
-            for (const Vec3& p : leader.points) points.push_back({p[0], p[1]});
+            std::vector<std::array<double, 2>> points{
+                {s.origin[0] + way[0] * radius, s.origin[1] + way[1] * radius}};
+            for (const Vec3& p : leader.points)
+                points.push_back({p[0], p[1]});
             pugi::xml_node made = pic.polyline(symbols, "leader", points);
             // What the leader points to, as the model is now: the object's curve in its view
             // (data-on) and the component it belongs to, so that a reader of the picture can tell
@@ -918,8 +939,8 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
                 constexpr int kSamples = 64;
                 for (int i = 0; i <= kSamples; ++i) {
                     double p[3], tangent[3], normal[3], r = 0;
-                    if (QX_MODL_ask_curve_props(leader.object, static_cast<double>(i) / kSamples, p, tangent, normal,
-                                                &r) != 0) {
+                    if (QX_MODL_ask_curve_props(leader.object, static_cast<double>(i) / kSamples, p, tangent,
+                                                normal, &r) != 0) {
                         on.clear();
                         break;
                     }
@@ -927,7 +948,8 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
                     on.push_back({at[0], at[1]});
                 }
                 if (!on.empty()) made.append_attribute("data-on") = pic.points_text(on).c_str();
-                if (const tag_t occurrence = QX_ASSEM_ask_part_occurrence(leader.object); occurrence != kNullTag) {
+                if (const tag_t occurrence = QX_ASSEM_ask_part_occurrence(leader.object);
+                    occurrence != kNullTag) {
                     const std::string name = adapter_component_name(occurrence);
                     if (!name.empty()) made.append_attribute("data-component") = name.c_str();
                 }
@@ -947,7 +969,9 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
     }
     for (const auto& [tag, dim] : store().dimensions) {
         auto origin = store().origins.find(dim.origin);
-        if (origin == store().origins.end() || origin->second.drawing != drawing || alive_object(tag) == nullptr) continue;
+        if (origin == store().origins.end() || origin->second.drawing != drawing ||
+            alive_object(tag) == nullptr)
+            continue;
         char value[32];
         std::snprintf(value, sizeof value, "%g", dim.value);
         pic.text(ordinates, dim.text_position[0], dim.text_position[1], text, value);

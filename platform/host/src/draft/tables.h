@@ -28,7 +28,7 @@ struct TemplateCell {
 };
 struct TableTemplate {
     int columns = 0;
-    std::vector<PlistField> fields;   // the fields of the template's parts list, when it has one
+    std::vector<PlistField> fields; // the fields of the template's parts list, when it has one
     std::vector<double> widths;
     std::vector<std::vector<TemplateCell>> heading;
     TemplateCell body;

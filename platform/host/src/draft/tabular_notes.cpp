@@ -48,13 +48,16 @@ Tag make_table(Tag part, Tag drawing, const Vec3& origin, int n_rows, int n_colu
     Tag section = new_object(kTableType, kTableSectionSubtype, part).tag;
     store().sections[section] = note;
     store().tables[note].sections.push_back(section);
-    for (int r = 0; r < n_rows; ++r) make_row(note, r, r < n_heading);
+    for (int r = 0; r < n_rows; ++r)
+        make_row(note, r, r < n_heading);
     return note;
 }
 
 namespace {
 
-TemplateCell template_cell(const Cell& c) { return {c.text, c.merged, c.format_ints, c.format_doubles}; }
+TemplateCell template_cell(const Cell& c) {
+    return {c.text, c.merged, c.format_ints, c.format_doubles};
+}
 
 TemplateCell template_cell(const nlohmann::json& c) {
     TemplateCell out;
@@ -72,7 +75,8 @@ void take_loaded(const TabularNote& t, TableTemplate* out) {
     for (Tag r : t.rows) {
         const Row& row = store().rows.at(r);
         std::vector<TemplateCell> cells;
-        for (Tag c : row.cells) cells.push_back(template_cell(store().cells.at(c)));
+        for (Tag c : row.cells)
+            cells.push_back(template_cell(store().cells.at(c)));
         if (row.heading) {
             out->heading.push_back(std::move(cells));
         } else {
@@ -88,7 +92,8 @@ void take_loaded(const TabularNote& t, TableTemplate* out) {
 
 // The template from the drafting section of a part file.
 bool take_from_file(const nlohmann::json& drafting, bool parts_list, TableTemplate* out) {
-    if (!drafting.is_object() || !drafting.contains("objects") || !drafting["objects"].is_array()) return false;
+    if (!drafting.is_object() || !drafting.contains("objects") || !drafting["objects"].is_array())
+        return false;
     const nlohmann::json* chosen = nullptr;
     for (const nlohmann::json& item : drafting["objects"]) {
         if (!item.is_object() || !item.contains("data")) continue;
@@ -103,7 +108,8 @@ bool take_from_file(const nlohmann::json& drafting, bool parts_list, TableTempla
     // The fields of the parts list the table belongs to.
     std::string list_ref = d.value("parts_list", std::string());
     for (const nlohmann::json& item : drafting["objects"]) {
-        if (list_ref.size() < 2 || !item.is_object() || !item.contains("data") || !item["data"].is_object()) continue;
+        if (list_ref.size() < 2 || !item.is_object() || !item.contains("data") || !item["data"].is_object())
+            continue;
         const nlohmann::json& l = item["data"];
         if (l.value("kind", std::string()) != "parts_list" ||
             "#" + (item.contains("id") && item["id"].is_number_unsigned()
@@ -115,8 +121,8 @@ bool take_from_file(const nlohmann::json& drafting, bool parts_list, TableTempla
             std::vector<int> ints = f.value("ints", std::vector<int>{0, 0, 0});
             ints.resize(3, 0);
             out->fields.push_back({f.value("label", std::string()), f.value("alt", std::string()),
-                                   f.value("attribute", std::string()), f.value("kind", 0), f.value("format", std::string()),
-                                   ints[0], ints[1], ints[2]});
+                                   f.value("attribute", std::string()), f.value("kind", 0),
+                                   f.value("format", std::string()), ints[0], ints[1], ints[2]});
         }
     }
     out->columns = d.value("columns", 0);
@@ -124,7 +130,8 @@ bool take_from_file(const nlohmann::json& drafting, bool parts_list, TableTempla
     bool body_seen = false;
     for (const nlohmann::json& row : d.value("rows", nlohmann::json::array())) {
         std::vector<TemplateCell> cells;
-        for (const nlohmann::json& c : row.value("cells", nlohmann::json::array())) cells.push_back(template_cell(c));
+        for (const nlohmann::json& c : row.value("cells", nlohmann::json::array()))
+            cells.push_back(template_cell(c));
         if (row.value("heading", false)) {
             out->heading.push_back(std::move(cells));
         } else {
@@ -166,7 +173,7 @@ bool read_table_template(const std::string& file_spec, bool parts_list, TableTem
         return take_from_file(drafting, parts_list, out);
     } catch (const nlohmann::json::exception&) {
         *out = TableTemplate{};
-        return false;   // not what this host writes
+        return false; // not what this host writes
     }
 }
 
@@ -216,18 +223,24 @@ int remove_row(Tag row) {
 }
 
 int mark_changed(Tag object) {
-    if (TabularNote* t = find_table(object)) t->changed = true;
-    else if (Row* r = find_row(object)) r->changed = true;
-    else if (Cell* c = find_cell(object)) c->changed = true;
-    else return QX_DRAFT_ERR_BAD_TAG;
+    if (TabularNote* t = find_table(object))
+        t->changed = true;
+    else if (Row* r = find_row(object))
+        r->changed = true;
+    else if (Cell* c = find_cell(object))
+        c->changed = true;
+    else
+        return QX_DRAFT_ERR_BAD_TAG;
     return 0;
 }
 
 } // namespace qx::draft
 
-extern "C" int QX_TABNOT_create(const double origin[3], int n_rows, int n_columns, int n_heading_rows, tag_t* note) {
+extern "C" int QX_TABNOT_create(const double origin[3], int n_rows, int n_columns, int n_heading_rows,
+                                tag_t* note) {
     QX_CHECK_FAIL("QX_TABNOT_create");
-    DRAFT_REQUIRE(note != nullptr && n_rows >= 0 && n_columns >= 1 && n_heading_rows >= 0 && n_heading_rows <= n_rows,
+    DRAFT_REQUIRE(note != nullptr && n_rows >= 0 && n_columns >= 1 && n_heading_rows >= 0 &&
+                      n_heading_rows <= n_rows,
                   QX_DRAFT_ERR_BAD_ARGUMENT);
     *note = kNullTag;
     Tag part = default_part();
@@ -237,10 +250,11 @@ extern "C" int QX_TABNOT_create(const double origin[3], int n_rows, int n_column
     return 0;
 }
 
-extern "C" int QX_TABNOT_create_from_template(const char* template_spec, int parts_list, const double origin[3],
-                                              tag_t* note) {
+extern "C" int QX_TABNOT_create_from_template(const char* template_spec, int parts_list,
+                                              const double origin[3], tag_t* note) {
     QX_CHECK_FAIL("QX_TABNOT_create_from_template");
-    DRAFT_REQUIRE(note != nullptr && template_spec != nullptr && *template_spec != '\0', QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(note != nullptr && template_spec != nullptr && *template_spec != '\0',
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     *note = kNullTag;
     Tag part = default_part();
     DRAFT_REQUIRE(part != kNullTag, QX_DRAFT_ERR_NO_PART);
@@ -257,7 +271,8 @@ extern "C" int QX_TABNOT_ask_column_width(tag_t note, int column, double* width)
     const TabularNote* t = find_table(note);
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(column >= 0 && column < t->columns, QX_DRAFT_ERR_INDEX);
-    *width = static_cast<size_t>(column) < t->widths.size() ? t->widths[static_cast<size_t>(column)] : default_column_width(*t);
+    *width = static_cast<size_t>(column) < t->widths.size() ? t->widths[static_cast<size_t>(column)]
+                                                            : default_column_width(*t);
     return 0;
 }
 
@@ -268,7 +283,8 @@ extern "C" int QX_TABNOT_set_column_width(tag_t note, int column, double width) 
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(column >= 0 && column < t->columns, QX_DRAFT_ERR_INDEX);
     DRAFT_REQUIRE(width > 0, QX_DRAFT_ERR_BAD_ARGUMENT);
-    if (t->widths.size() < static_cast<size_t>(t->columns)) t->widths.resize(static_cast<size_t>(t->columns), default_column_width(*t));
+    if (t->widths.size() < static_cast<size_t>(t->columns))
+        t->widths.resize(static_cast<size_t>(t->columns), default_column_width(*t));
     t->widths[static_cast<size_t>(column)] = width;
     return 0;
 }
@@ -392,7 +408,8 @@ extern "C" int QX_TABNOT_insert_row(tag_t note, int index, tag_t* row) {
     DRAFT_REQUIRE(row != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     const TabularNote* t = find_table(note);
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
-    DRAFT_REQUIRE(index >= heading_count(*t) && index <= static_cast<int>(t->rows.size()), QX_DRAFT_ERR_INDEX);
+    DRAFT_REQUIRE(index >= heading_count(*t) && index <= static_cast<int>(t->rows.size()),
+                  QX_DRAFT_ERR_INDEX);
     *row = make_row(note, index, false);
     return 0;
 }
@@ -468,11 +485,13 @@ extern "C" int QX_TABNOT_merge_cells(tag_t first, tag_t last) {
     auto from = std::find(cells.begin(), cells.end(), first);
     auto to = std::find(cells.begin(), cells.end(), last);
     DRAFT_REQUIRE(from <= to, QX_DRAFT_ERR_BAD_ARGUMENT);
-    for (auto it = from; it <= to; ++it) store().cells[*it].merged = true;
+    for (auto it = from; it <= to; ++it)
+        store().cells[*it].merged = true;
     return 0;
 }
 
-extern "C" int QX_TABNOT_ask_cell_prefs(tag_t cell, int ints[QX_TABNOT_CELL_INTS], double doubles[QX_TABNOT_CELL_DOUBLES]) {
+extern "C" int QX_TABNOT_ask_cell_prefs(tag_t cell, int ints[QX_TABNOT_CELL_INTS],
+                                        double doubles[QX_TABNOT_CELL_DOUBLES]) {
     QX_CHECK_FAIL("QX_TABNOT_ask_cell_prefs");
     DRAFT_REQUIRE(ints != nullptr && doubles != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     const Cell* c = find_cell(cell);
@@ -502,10 +521,14 @@ extern "C" int QX_TABNOT_mark_changed(tag_t object) {
 extern "C" int QX_TABNOT_ask_changed(tag_t object, int* changed) {
     QX_CHECK_FAIL("QX_TABNOT_ask_changed");
     DRAFT_REQUIRE(changed != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
-    if (const TabularNote* t = find_table(object)) *changed = t->changed;
-    else if (const Row* r = find_row(object)) *changed = r->changed;
-    else if (const Cell* c = find_cell(object)) *changed = c->changed;
-    else return QX_DRAFT_ERR_BAD_TAG;
+    if (const TabularNote* t = find_table(object))
+        *changed = t->changed;
+    else if (const Row* r = find_row(object))
+        *changed = r->changed;
+    else if (const Cell* c = find_cell(object))
+        *changed = c->changed;
+    else
+        return QX_DRAFT_ERR_BAD_TAG;
     return 0;
 }
 
@@ -518,7 +541,8 @@ extern "C" int QX_TABNOT_update(tag_t note) {
     for (Tag r : t->rows) {
         Row& row = store().rows[r];
         row.changed = false;
-        for (Tag c : row.cells) store().cells[c].changed = false;
+        for (Tag c : row.cells)
+            store().cells[c].changed = false;
     }
     return 0;
 }
@@ -526,7 +550,8 @@ extern "C" int QX_TABNOT_update(tag_t note) {
 // The table-object interface: the same table, failures thrown.
 namespace OKV::Annot {
 
-TableError::TableError(int code) : std::runtime_error(std::string("host error ") + std::to_string(code)), code_(code) {}
+TableError::TableError(int code)
+    : std::runtime_error(std::string("host error ") + std::to_string(code)), code_(code) {}
 
 namespace {
 void check(int rc) {
@@ -542,7 +567,9 @@ std::string TableCell::GetText() const {
     return out;
 }
 
-void TableCell::SetText(const std::string& text) { check(QX_TABNOT_set_cell_text(tag_, text.c_str())); }
+void TableCell::SetText(const std::string& text) {
+    check(QX_TABNOT_set_cell_text(tag_, text.c_str()));
+}
 
 CellSettings TableCell::GetSettings() const {
     CellSettings s;
@@ -554,7 +581,9 @@ void TableCell::SetSettings(const CellSettings& settings) {
     check(QX_TABNOT_set_cell_prefs(tag_, settings.ints, settings.doubles));
 }
 
-void TableCell::MarkChanged() { check(QX_TABNOT_mark_changed(tag_)); }
+void TableCell::MarkChanged() {
+    check(QX_TABNOT_mark_changed(tag_));
+}
 
 int TableRow::GetNumberOfCells() const {
     int n = 0;
@@ -582,7 +611,9 @@ int TableRow::GetIndex() const {
     return index;
 }
 
-void TableRow::MarkChanged() { check(QX_TABNOT_mark_changed(tag_)); }
+void TableRow::MarkChanged() {
+    check(QX_TABNOT_mark_changed(tag_));
+}
 
 int Table::GetNumberOfRows() const {
     int n = 0;
@@ -614,6 +645,8 @@ TableRow Table::GetHeadingRow(int index) const {
     return TableRow(row);
 }
 
-void Table::MarkChanged() { check(QX_TABNOT_mark_changed(tag_)); }
+void Table::MarkChanged() {
+    check(QX_TABNOT_mark_changed(tag_));
+}
 
 } // namespace OKV::Annot

@@ -17,7 +17,8 @@ namespace qx::draft {
 char** host_strings(const std::vector<std::string>& texts) {
     std::vector<const char*> raw;
     raw.reserve(texts.size());
-    for (const std::string& t : texts) raw.push_back(t.c_str());
+    for (const std::string& t : texts)
+        raw.push_back(t.c_str());
     return host_string_array(raw.data(), static_cast<int>(raw.size()));
 }
 
@@ -29,7 +30,9 @@ bool occurrence_hidden_in(const View& view, Tag occurrence) {
 }
 
 namespace {
-bool hidden_in(const View& view, Tag occurrence) { return occurrence_hidden_in(view, occurrence); }
+bool hidden_in(const View& view, Tag occurrence) {
+    return occurrence_hidden_in(view, occurrence);
+}
 } // namespace
 
 bool body_shown_in(const View& view, const BodyBox& body) {
@@ -134,14 +137,17 @@ std::vector<GeomViewCurve> view_curves(const View& view, bool exact) {
         curve.centre[0] = centre[0];
         curve.centre[1] = centre[1];
         curve.radius *= s;
-        for (auto& p : curve.points) p = sheet(p[0], p[1]);
+        for (auto& p : curve.points)
+            p = sheet(p[0], p[1]);
     }
     return curves;
 }
 
 Vec3 object_model_point(Tag object, int association, const View* view) {
     Vec3 point{};
-    if ((association == 1 || association == 2) && adapter_object_point(object, kNullTag, association, 1, &point)) return point;
+    if ((association == 1 || association == 2) &&
+        adapter_object_point(object, kNullTag, association, 1, &point))
+        return point;
     double centre[3];
     if (geom_object_centre(object, centre)) return {centre[0], centre[1], centre[2]};
     return view != nullptr ? view->model_ref : Vec3{};
@@ -188,7 +194,8 @@ void rotate_rows(Mat3& m, const Vec3& axis_in, double degrees) {
         Vec3 v{m[3 * r], m[3 * r + 1], m[3 * r + 2]};
         double dot = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
         Vec3 cross{k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
-        for (int i = 0; i < 3; ++i) m[3 * r + i] = v[i] * c + cross[i] * s + k[i] * dot * (1 - c);
+        for (int i = 0; i < 3; ++i)
+            m[3 * r + i] = v[i] * c + cross[i] * s + k[i] * dot * (1 - c);
     }
 }
 
@@ -273,7 +280,8 @@ extern "C" int QX_DRAW_move_view_to_drawing(tag_t view, tag_t drawing) {
     drafting_changed(view);
     View* v = sheet_view(view);
     Drawing* to = find_drawing(drawing);
-    DRAFT_REQUIRE(v != nullptr && to != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(v != nullptr && to != nullptr && find_object(view)->subtype != kViewSheet,
+                  QX_DRAFT_ERR_BAD_TAG);
     DRAFT_REQUIRE(to->part == v->part, QX_DRAFT_ERR_BAD_ARGUMENT);
     if (v->drawing == drawing) return 0;
     if (Drawing* from = find_drawing(v->drawing)) {
@@ -294,9 +302,7 @@ bool nearest_on_curve(Tag object, const Vec3& to, Vec3* nearest) {
         *p = {point[0], point[1], point[2]};
         return true;
     };
-    auto distance = [&to](const Vec3& p) {
-        return std::hypot(p[0] - to[0], p[1] - to[1], p[2] - to[2]);
-    };
+    auto distance = [&to](const Vec3& p) { return std::hypot(p[0] - to[0], p[1] - to[1], p[2] - to[2]); };
     constexpr int kSamples = 200;
     double best_t = 0, best = std::numeric_limits<double>::max();
     for (int i = 0; i <= kSamples; ++i) {
@@ -313,8 +319,10 @@ bool nearest_on_curve(Tag object, const Vec3& to, Vec3* nearest) {
         const double a = lo + (hi - lo) / 3, b = hi - (hi - lo) / 3;
         Vec3 pa, pb;
         if (!at(a, &pa) || !at(b, &pb)) return false;
-        if (distance(pa) < distance(pb)) hi = b;
-        else lo = a;
+        if (distance(pa) < distance(pb))
+            hi = b;
+        else
+            lo = a;
     }
     return at((lo + hi) / 2, nearest);
 }
@@ -330,19 +338,23 @@ void qx::draft::reattach_leaders(Tag view_tag) {
     for (auto& [tag, symbol] : store().symbols) {
         if (alive_object(tag) == nullptr) continue;
         for (Leader& leader : symbol.leaders) {
-            if (leader.view != view_tag || leader.points.empty() || alive_object(leader.object) == nullptr) continue;
+            if (leader.view != view_tag || leader.points.empty() || alive_object(leader.object) == nullptr)
+                continue;
             const Vec3 was = drawing_to_model(*view, leader.points.front());
             Vec3 now;
-            if (nearest_on_curve(leader.object, was, &now)) leader.points.front() = model_to_drawing(*view, now);
+            if (nearest_on_curve(leader.object, was, &now))
+                leader.points.front() = model_to_drawing(*view, now);
         }
     }
 }
 
-void qx::draft::relink_section_leaders(Tag view_tag, const std::vector<std::pair<Tag, Tag>>& body_of_old_curve) {
+void qx::draft::relink_section_leaders(Tag view_tag,
+                                       const std::vector<std::pair<Tag, Tag>>& body_of_old_curve) {
     const View* view = find_view(view_tag);
     if (view == nullptr || body_of_old_curve.empty()) return;
     const SectionLine* line = nullptr;
-    if (auto it = store().section_lines.find(view->section_line); it != store().section_lines.end()) line = &it->second;
+    if (auto it = store().section_lines.find(view->section_line); it != store().section_lines.end())
+        line = &it->second;
     if (line == nullptr) return;
     for (auto& [tag, symbol] : store().symbols) {
         if (alive_object(tag) == nullptr) continue;
@@ -442,7 +454,8 @@ extern "C" int QX_DRAW_import_view(tag_t drawing, tag_t model, const double posi
     made.model_ref = part_centre(d->part);
     made.ref_point = {position[0], position[1], 0};
     // Hidden lines as the part's line preferences give them for new views.
-    made.hidden_lines = part_draft(d->part).prefs[QX_DRF_PREF_LINES_ARROWS - 1].ints[QX_DRF_LINES_HIDDEN_LINES] == 1 ? 1 : 0;
+    made.hidden_lines =
+        part_draft(d->part).prefs[QX_DRF_PREF_LINES_ARROWS - 1].ints[QX_DRF_LINES_HIDDEN_LINES] == 1 ? 1 : 0;
     std::string name = next_view_name(d->part, made.base_name);
     Tag tag = new_object(kViewType, kViewImported, d->part, name).tag;
     store().views[tag] = made;
@@ -503,7 +516,10 @@ extern "C" int QX_VIEW_ask_type(tag_t view, int* type, int* subtype) {
     DRAFT_REQUIRE(find_view(view) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     int sub = find_object(view)->subtype;
     *subtype = sub;
-    *type = sub == kViewModel ? QX_VIEW_MODEL : sub == kViewSheet ? QX_VIEW_SHEET : sub == kViewSection ? QX_VIEW_SECTION : QX_VIEW_IMPORTED;
+    *type = sub == kViewModel     ? QX_VIEW_MODEL
+            : sub == kViewSheet   ? QX_VIEW_SHEET
+            : sub == kViewSection ? QX_VIEW_SECTION
+                                  : QX_VIEW_IMPORTED;
     return 0;
 }
 
@@ -555,7 +571,8 @@ extern "C" int QX_VIEW_map_drawing_to_model(tag_t view, const double drawing[2],
     return 0;
 }
 
-extern "C" int QX_VIEW_ask_visible_objects(tag_t view, int* n_visible, tag_t** visible, int* n_hidden, tag_t** hidden) {
+extern "C" int QX_VIEW_ask_visible_objects(tag_t view, int* n_visible, tag_t** visible, int* n_hidden,
+                                           tag_t** hidden) {
     QX_CHECK_FAIL("QX_VIEW_ask_visible_objects");
     DRAFT_REQUIRE(n_visible != nullptr && visible != nullptr && n_hidden != nullptr && hidden != nullptr,
                   QX_DRAFT_ERR_BAD_ARGUMENT);
@@ -693,7 +710,8 @@ extern "C" int QX_VIEW_rotate(tag_t view, const double axis[3], double angle) {
     QX_CHECK_FAIL("QX_VIEW_rotate");
     drafting_changed(view);
     DRAFT_REQUIRE(axis != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
-    DRAFT_REQUIRE(std::fabs(axis[0]) + std::fabs(axis[1]) + std::fabs(axis[2]) > 1e-12, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(std::fabs(axis[0]) + std::fabs(axis[1]) + std::fabs(axis[2]) > 1e-12,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     View* v = find_view(view);
     DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
     rotate_rows(v->matrix, vec(axis), angle);
@@ -727,7 +745,8 @@ extern "C" int QX_UI_ask_cursor_view(int* setting) {
 extern "C" int QX_KQ_create_cline_in_view(int count, const tag_t* views) {
     QX_CHECK_FAIL("QX_KQ_create_cline_in_view");
     DRAFT_REQUIRE(count >= 0 && (count == 0 || views != nullptr), QX_DRAFT_ERR_BAD_ARGUMENT);
-    for (int i = 0; i < count; ++i) DRAFT_REQUIRE(sheet_view(views[i]) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    for (int i = 0; i < count; ++i)
+        DRAFT_REQUIRE(sheet_view(views[i]) != nullptr, QX_DRAFT_ERR_BAD_TAG);
     for (int i = 0; i < count; ++i) {
         const View* v = sheet_view(views[i]);
         Tag tag = make_object(kAnnotationType, kCentrelineSubtype, v->part).tag;

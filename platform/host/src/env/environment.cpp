@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -49,7 +49,8 @@ std::string registry_path(std::string_view key, std::string_view name) {
         if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
         out += c;
     }
-    while (!out.empty() && out.back() == '\\') out.pop_back();
+    while (!out.empty() && out.back() == '\\')
+        out.pop_back();
     return folded(out);
 }
 
@@ -61,10 +62,10 @@ struct Variable {
 struct Environment {
     std::mutex lock;
     bool seeded = false;
-    std::map<std::string, Variable> variables;            // by folded name
-    std::vector<std::unique_ptr<std::string>> retired;    // texts handed out before a change
+    std::map<std::string, Variable> variables;         // by folded name
+    std::vector<std::unique_ptr<std::string>> retired; // texts handed out before a change
     std::map<std::string, std::string> defaults;
-    std::map<std::string, std::string> registry;          // by registry_path
+    std::map<std::string, std::string> registry; // by registry_path
 
     void seed() {
         if (seeded) return;
@@ -90,7 +91,9 @@ struct Environment {
         }
         if (value != nullptr) variables[key] = {name, std::make_unique<std::string>(value)};
     }
-    void set_variable(const std::string& name, const std::string& value) { set_variable(name, value.c_str()); }
+    void set_variable(const std::string& name, const std::string& value) {
+        set_variable(name, value.c_str());
+    }
 
     void reset() {
         seeded = false;
@@ -269,8 +272,10 @@ extern "C" int QX_DEFAULTS_set_value(const char* name, const char* text) {
     qx::Environment& e = environment();
     std::lock_guard<std::mutex> guard(e.lock);
     e.seed();
-    if (text == nullptr) e.defaults.erase(name);
-    else e.defaults[name] = text;
+    if (text == nullptr)
+        e.defaults.erase(name);
+    else
+        e.defaults[name] = text;
     return 0;
 }
 
@@ -281,15 +286,19 @@ extern "C" int QX_DEFAULTS_load_file(const char* spec) {
     QX_CHECK_FAIL("QX_DEFAULTS_load_file");
     // Guarded as every configuration file is: a plain file of a size a person writes, opened
     // without waiting on a pipe.
-    const std::filesystem::path native = spec != nullptr && *spec != '\0' ? qx::Path::From(spec).ToNative() : std::filesystem::path();
+    const std::filesystem::path native =
+        spec != nullptr && *spec != '\0' ? qx::Path::From(spec).ToNative() : std::filesystem::path();
     if (native.empty()) return QX_ERR_FILE_NOT_FOUND;
     const int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? QX_ERR_FILE_NOT_FOUND : QX_ERR_FILE_ACCESS;
     struct stat st {};
     int refused = ::fstat(fd, &st) != 0 ? QX_ERR_FILE_ACCESS : 0;
-    if (refused == 0 && S_ISDIR(st.st_mode)) refused = QX_ERR_FILE_IS_FOLDER;
-    else if (refused == 0 && !S_ISREG(st.st_mode)) refused = QX_ERR_FILE_NOT_PLAIN;
-    else if (refused == 0 && st.st_size > kMaxDefaultsFileBytes) refused = QX_ERR_FILE_TOO_LARGE;
+    if (refused == 0 && S_ISDIR(st.st_mode))
+        refused = QX_ERR_FILE_IS_FOLDER;
+    else if (refused == 0 && !S_ISREG(st.st_mode))
+        refused = QX_ERR_FILE_NOT_PLAIN;
+    else if (refused == 0 && st.st_size > kMaxDefaultsFileBytes)
+        refused = QX_ERR_FILE_TOO_LARGE;
     FILE* in = refused == 0 ? ::fdopen(fd, "r") : nullptr;
     if (in == nullptr) {
         ::close(fd);
@@ -299,7 +308,7 @@ extern "C" int QX_DEFAULTS_load_file(const char* spec) {
     size_t taken = 0;
     std::vector<std::pair<std::string, std::string>> read;
     for (int c = std::fgetc(in);; c = std::fgetc(in)) {
-        if (c != EOF && ++taken > size_t(kMaxDefaultsFileBytes)) {   // grew since it was measured
+        if (c != EOF && ++taken > size_t(kMaxDefaultsFileBytes)) { // grew since it was measured
             std::fclose(in);
             return QX_ERR_FILE_TOO_LARGE;
         }
@@ -315,7 +324,8 @@ extern "C" int QX_DEFAULTS_load_file(const char* spec) {
         if (c == EOF) break;
     }
     std::fclose(in);
-    for (auto& [name, text] : read) qx::set_customer_default(name, text);
+    for (auto& [name, text] : read)
+        qx::set_customer_default(name, text);
     return 0;
 }
 
@@ -339,7 +349,9 @@ extern "C" int QX_REG_set_value(const char* key, const char* name, const char* v
     std::lock_guard<std::mutex> guard(e.lock);
     e.seed();
     std::string path = qx::registry_path(key, name != nullptr ? name : "");
-    if (value == nullptr) e.registry.erase(path);
-    else e.registry[path] = value;
+    if (value == nullptr)
+        e.registry.erase(path);
+    else
+        e.registry[path] = value;
     return 0;
 }

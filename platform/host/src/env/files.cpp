@@ -23,8 +23,12 @@ namespace fs = std::filesystem;
 namespace qx {
 namespace {
 
-bool is_path_separator(char c) { return c == '\\' || c == '/'; }
-char fold_ascii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+bool is_path_separator(char c) {
+    return c == '\\' || c == '/';
+}
+char fold_ascii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool ends_with_part_extension(std::string_view name) {
     return name.size() >= 4 && same_file_name(name.substr(name.size() - 4), ".prt");
@@ -44,7 +48,8 @@ int resolve(const std::string& spec, fs::path& native) {
     if (spec.empty()) return QX_ERR_FILE_BAD_SPEC;
     Path path = Path::From(spec);
     // "." (the base folder itself) is a folder; any other text without names is no specification.
-    const bool current_folder = spec.find_first_not_of("./\\") == std::string::npos && spec.find("..") == std::string::npos;
+    const bool current_folder =
+        spec.find_first_not_of("./\\") == std::string::npos && spec.find("..") == std::string::npos;
     if (path.Names().empty() && !path.IsAbsolute() && !current_folder) return QX_ERR_FILE_BAD_SPEC;
     native = path.ToNative();
     if (native.empty()) return QX_ERR_FILE_NO_DRIVE;
@@ -91,7 +96,8 @@ bool matches(std::string_view pattern, std::string_view name) {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p] == '*') ++p;
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
     return p == pattern.size();
 }
 
@@ -111,7 +117,7 @@ struct FileLayer {
     std::map<int, Scan> scans;
     int next_scan = 1;
     std::map<int, std::string> default_folders;
-    std::set<std::string> held;   // native paths held open by another program
+    std::set<std::string> held; // native paths held open by another program
 };
 FileLayer& files() {
     static FileLayer* f = new FileLayer();
@@ -161,7 +167,7 @@ int copy_file(const char* from, const char* to, int options, int from_type, int 
     bool move = (options & QX_FILE_COPY_MOVE) != 0;
     // A link in the target's place is an entry of its own: it is replaced, never written through.
     const bool target_link = fs::is_symlink(fs::symlink_status(target, ec));
-    if (!target_link && fs::equivalent(source, target, ec) && !ec) return 0;   // onto itself: nothing to do
+    if (!target_link && fs::equivalent(source, target, ec) && !ec) return 0; // onto itself: nothing to do
     fs::file_type target_type = target_link ? fs::file_type::symlink : type_of(target);
     if (target_type == fs::file_type::directory) return QX_ERR_FILE_IS_FOLDER;
     if (target_type != fs::file_type::not_found) {
@@ -177,7 +183,7 @@ int copy_file(const char* from, const char* to, int options, int from_type, int 
             flush_folder_of(target);
             return 0;
         }
-        ec.clear();   // another file system: copy, then remove
+        ec.clear(); // another file system: copy, then remove
     }
     if (int rc = copy_whole(source, target)) return rc;
     if (move) {
@@ -224,8 +230,10 @@ extern "C" int QX_FILE_ask_exists(const char* spec, int* kind) {
     if (rc == QX_ERR_FILE_NO_DRIVE) return 0;
     if (rc) return rc;
     fs::file_type type = type_of(native);
-    if (type == fs::file_type::directory) *kind = 2;
-    else if (type != fs::file_type::not_found && type != fs::file_type::none) *kind = 1;
+    if (type == fs::file_type::directory)
+        *kind = 2;
+    else if (type != fs::file_type::not_found && type != fs::file_type::none)
+        *kind = 1;
     return 0;
 }
 
@@ -324,7 +332,7 @@ extern "C" int QX_FILE_split_spec(const char* spec, int type, char* folder, char
     size_t cut = text.find_last_of("\\/");
     std::string head, tail;
     if (cut == std::string::npos) {
-        if (text.size() >= 2 && text[1] == ':') {   // "C:name"
+        if (text.size() >= 2 && text[1] == ':') { // "C:name"
             head = text.substr(0, 2);
             tail = text.substr(2);
         } else {
@@ -379,7 +387,7 @@ extern "C" int QX_FILE_scan_begin(const char* folder, const char* pattern, int o
         const bool regular = !is_folder && entry.is_regular_file(type_ec);
         int type = is_folder ? QX_FILE_TYPE_FOLDER
                              : (regular && ends_with_part_extension(entry_name) ? QX_FILE_TYPE_PART
-                                                                                 : QX_FILE_TYPE_OTHER);
+                                                                                : QX_FILE_TYPE_OTHER);
         scan.entries.push_back({entry_name, type});
     }
     std::sort(scan.entries.begin(), scan.entries.end(),
@@ -473,12 +481,16 @@ extern "C" void QX_TEST_set_file_in_use(const char* spec, int held) {
     if (resolve(spec != nullptr ? spec : "", native) != 0) return;
     FileLayer& f = files();
     std::lock_guard<std::mutex> guard(f.lock);
-    if (held) f.held.insert(native.string());
-    else f.held.erase(native.string());
+    if (held)
+        f.held.insert(native.string());
+    else
+        f.held.erase(native.string());
 }
 
 extern "C" void QX_TEST_map_drive(const char* drive, const char* folder) {
     if (drive == nullptr) return;
-    if (folder == nullptr || *folder == '\0') qx::unmap_drive(drive);
-    else qx::map_drive(drive, folder);
+    if (folder == nullptr || *folder == '\0')
+        qx::unmap_drive(drive);
+    else
+        qx::map_drive(drive, folder);
 }

@@ -14,9 +14,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+bool is_separator(char c) {
+    return c == '\\' || c == '/';
+}
+bool is_letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // "C", "C:", "c:" -> "C:"; "" for anything else.
 std::string drive_key(std::string_view drive) {
@@ -28,8 +34,8 @@ std::string drive_key(std::string_view drive) {
 
 struct PathLayer {
     std::mutex lock;
-    std::map<std::string, fs::path> drives;   // "C:" -> folder here
-    fs::path base;                            // empty: the process's current folder
+    std::map<std::string, fs::path> drives; // "C:" -> folder here
+    fs::path base;                          // empty: the process's current folder
 };
 PathLayer& layer() {
     static PathLayer* l = new PathLayer();
@@ -45,15 +51,19 @@ std::atomic<std::uint64_t>& layout_version() {
 void append_names(std::vector<std::string>& names, std::string_view text, bool absolute) {
     size_t i = 0;
     while (i < text.size()) {
-        while (i < text.size() && is_separator(text[i])) ++i;
+        while (i < text.size() && is_separator(text[i]))
+            ++i;
         size_t start = i;
-        while (i < text.size() && !is_separator(text[i])) ++i;
+        while (i < text.size() && !is_separator(text[i]))
+            ++i;
         if (i == start) break;
         std::string_view name = text.substr(start, i - start);
         if (name == ".") continue;
         if (name == "..") {
-            if (!names.empty() && names.back() != "..") names.pop_back();
-            else if (!absolute) names.emplace_back("..");
+            if (!names.empty() && names.back() != "..")
+                names.pop_back();
+            else if (!absolute)
+                names.emplace_back("..");
             continue;
         }
         names.emplace_back(name);
@@ -122,7 +132,8 @@ Path Path::FromNative(const fs::path& native) {
         std::lock_guard<std::mutex> guard(l.lock);
         for (const auto& [drive, root] : l.drives) {
             std::string prefix = root.lexically_normal().generic_string();
-            while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+            while (prefix.size() > 1 && prefix.back() == '/')
+                prefix.pop_back();
             if (text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0 &&
                 (text.size() == prefix.size() || text[prefix.size()] == '/' || prefix == "/") &&
                 prefix.size() > best_length) {
@@ -184,8 +195,10 @@ Path Path::Join(std::string_view relative) const {
     Path result = *this;
     for (const std::string& name : joined.names_) {
         if (name == "..") {
-            if (!result.names_.empty() && result.names_.back() != "..") result.names_.pop_back();
-            else if (!result.IsAbsolute()) result.names_.emplace_back("..");
+            if (!result.names_.empty() && result.names_.back() != "..")
+                result.names_.pop_back();
+            else if (!result.IsAbsolute())
+                result.names_.emplace_back("..");
         } else {
             result.names_.push_back(name);
         }
@@ -195,12 +208,16 @@ Path Path::Join(std::string_view relative) const {
 
 Path Path::Parent() const {
     Path parent = *this;
-    if (!parent.names_.empty() && parent.names_.back() != "..") parent.names_.pop_back();
-    else if (!parent.IsAbsolute()) parent.names_.emplace_back("..");
+    if (!parent.names_.empty() && parent.names_.back() != "..")
+        parent.names_.pop_back();
+    else if (!parent.IsAbsolute())
+        parent.names_.emplace_back("..");
     return parent;
 }
 
-std::string Path::FileName() const { return names_.empty() ? std::string() : names_.back(); }
+std::string Path::FileName() const {
+    return names_.empty() ? std::string() : names_.back();
+}
 
 std::string Path::Extension() const {
     std::string name = FileName();
@@ -282,7 +299,9 @@ void reset_path_layer() {
     ++layout_version();
 }
 
-std::uint64_t path_layout_version() { return layout_version().load(); }
+std::uint64_t path_layout_version() {
+    return layout_version().load();
+}
 
 namespace {
 struct ResetPathLayer {

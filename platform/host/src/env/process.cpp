@@ -40,14 +40,17 @@ struct ResetProcesses {
     }
 } reset_processes_at_host_reset;
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Splits a command line into words: double quotes group (and are removed). The program word
 // may hold blanks without quotes when it ends in ".exe" ("C:\Program Files\x\excel.exe a").
 std::vector<std::string> split_command_line(std::string_view line) {
     std::vector<std::string> words;
     size_t i = 0;
-    while (i < line.size() && blank(line[i])) ++i;
+    while (i < line.size() && blank(line[i]))
+        ++i;
     if (i < line.size() && line[i] != '"') {
         std::string lower(line.substr(i));
         for (char& c : lower)
@@ -62,13 +65,16 @@ std::vector<std::string> split_command_line(std::string_view line) {
         }
     }
     while (i < line.size()) {
-        while (i < line.size() && blank(line[i])) ++i;
+        while (i < line.size() && blank(line[i]))
+            ++i;
         if (i >= line.size()) break;
         std::string word;
         bool quoted = false;
         for (; i < line.size() && (quoted || !blank(line[i])); ++i) {
-            if (line[i] == '"') quoted = !quoted;
-            else word += line[i];
+            if (line[i] == '"')
+                quoted = !quoted;
+            else
+                word += line[i];
         }
         words.push_back(word);
     }
@@ -101,7 +107,7 @@ int start(std::string command_line, std::vector<std::string> words, bool wait) {
     }
     bool spreadsheet = same_file_name(Path::From(record.program).FileName(), kSpreadsheetProgram);
     if (!scripted && spreadsheet && runner && !record.arguments.empty()) {
-        record.status = runner(record.arguments.front());   // outside the lock: it may call the host
+        record.status = runner(record.arguments.front()); // outside the lock: it may call the host
         record.ran = true;
     }
     int status = wait ? record.status : 0;

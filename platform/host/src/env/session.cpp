@@ -97,8 +97,12 @@ extern "C" int QX_SESSION_is_open(void) {
     return session().counts.depth > 0 ? 1 : 0;
 }
 
-extern "C" int QX_TEST_ask_session_depth(void) { return qx::session_counts().depth; }
-extern "C" int QX_TEST_ask_unbalanced_closes(void) { return qx::session_counts().unbalanced_closes; }
+extern "C" int QX_TEST_ask_session_depth(void) {
+    return qx::session_counts().depth;
+}
+extern "C" int QX_TEST_ask_unbalanced_closes(void) {
+    return qx::session_counts().unbalanced_closes;
+}
 
 extern "C" int QX_SESSION_enter_user_function(void) {
     QX_CHECK_FAIL("QX_SESSION_enter_user_function");
@@ -185,6 +189,8 @@ extern "C" void QX_DEBUG_set_system(int on) {
 extern "C" void QX_DEBUG_set_flag(const char* name, int on) {
     if (name == nullptr) return;
     std::lock_guard<std::mutex> guard(session().lock);
-    if (on) session().debug_flags.insert(name);
-    else session().debug_flags.erase(name);
+    if (on)
+        session().debug_flags.insert(name);
+    else
+        session().debug_flags.erase(name);
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 struct qx_list_s {
-    static constexpr std::uint32_t kMagic = 0x51584c53;   // marks a live list
+    static constexpr std::uint32_t kMagic = 0x51584c53; // marks a live list
     std::uint32_t magic = kMagic;
     std::vector<tag_t> tags;
 };
@@ -78,7 +78,7 @@ extern "C" int QX_LIST_delete(qx_list_p_t* list) {
     if (list == nullptr || *list == nullptr) return 0;
     qx_list_s* l = checked(*list);
     if (l == nullptr) return QX_ERR_LIST_INVALID;
-    l->magic = 0;   // the memory is no longer a list
+    l->magic = 0; // the memory is no longer a list
     l->~qx_list_s();
     qx::host_free(l, QX_MEM_OTHER);
     *list = nullptr;
@@ -86,4 +86,6 @@ extern "C" int QX_LIST_delete(qx_list_p_t* list) {
     return 0;
 }
 
-extern "C" int QX_TEST_ask_live_lists(void) { return live_lists.load(); }
+extern "C" int QX_TEST_ask_live_lists(void) {
+    return live_lists.load();
+}

@@ -36,7 +36,8 @@ std::string name_head(const std::string& name, size_t max) {
 
 fs::path scheme_name(const fs::path& target, unsigned number, char kind) {
     const std::string prefix = ".~" + std::to_string(::getpid()) + "." + std::to_string(number) + kind + "~";
-    return target.parent_path() / (prefix + name_head(target.filename().string(), kMaxNameBytes - prefix.size()));
+    return target.parent_path() /
+           (prefix + name_head(target.filename().string(), kMaxNameBytes - prefix.size()));
 }
 
 // The folder a target lies in ("." for a bare name).
@@ -189,21 +190,29 @@ fs::path working_file_for(const fs::path& target) {
 
 int file_code_of_errno(int error) {
     switch (error) {
-    case 0: return 0;
+    case 0:
+        return 0;
     case ENOSPC:
-    case EDQUOT: return QX_ERR_FILE_DISK_FULL;
+    case EDQUOT:
+        return QX_ERR_FILE_DISK_FULL;
     case ENOENT:
-    case ENOTDIR: return QX_ERR_FOLDER_NOT_FOUND;
-    case EISDIR: return QX_ERR_FILE_IS_FOLDER;
-    case ENAMETOOLONG: return QX_ERR_FILE_BAD_SPEC;
-    case EROFS: return QX_ERR_FILE_READ_ONLY;
-    default: return QX_ERR_FILE_ACCESS;
+    case ENOTDIR:
+        return QX_ERR_FOLDER_NOT_FOUND;
+    case EISDIR:
+        return QX_ERR_FILE_IS_FOLDER;
+    case ENAMETOOLONG:
+        return QX_ERR_FILE_BAD_SPEC;
+    case EROFS:
+        return QX_ERR_FILE_READ_ONLY;
+    default:
+        return QX_ERR_FILE_ACCESS;
     }
 }
 
 int check_replaceable(const fs::path& target) {
     struct stat folder {};
-    if (::stat(folder_of(target).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode)) return QX_ERR_FOLDER_NOT_FOUND;
+    if (::stat(folder_of(target).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
+        return QX_ERR_FOLDER_NOT_FOUND;
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0) return errno == ENOENT ? 0 : file_code_of_errno(errno);
     if (S_ISLNK(st.st_mode)) return 0;
@@ -227,8 +236,10 @@ int put_in_place(const fs::path& working, const fs::path& target) {
     if (rc == 0) rc = flush_file(working);
     if (rc == 0) {
         count_rename();
-        if (int injected = injected_failure(kRenameCall)) rc = injected;
-        else if (::rename(working.c_str(), target.c_str()) != 0) rc = file_code_of_errno(errno);
+        if (int injected = injected_failure(kRenameCall))
+            rc = injected;
+        else if (::rename(working.c_str(), target.c_str()) != 0)
+            rc = file_code_of_errno(errno);
     }
     if (rc != 0) {
         ::unlink(working.c_str());
@@ -304,17 +315,22 @@ int put_in_place_together(const std::vector<Replacement>& files) {
     for (; rc == 0 && placed < files.size(); ++placed) {
         const Replacement& r = files[placed];
         struct stat old {};
-        if (::lstat(r.target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) ::chmod(r.working.c_str(), old.st_mode & 07777);
+        if (::lstat(r.target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+            ::chmod(r.working.c_str(), old.st_mode & 07777);
         count_rename();
-        if (int injected = injected_failure(kRenameCall)) rc = injected;
-        else if (::rename(r.working.c_str(), r.target.c_str()) != 0) rc = file_code_of_errno(errno);
+        if (int injected = injected_failure(kRenameCall))
+            rc = injected;
+        else if (::rename(r.working.c_str(), r.target.c_str()) != 0)
+            rc = file_code_of_errno(errno);
     }
     if (rc != 0) {
         // Back as it was: the old files return, the new ones go.
         for (size_t i = 0; i < files.size(); ++i) {
             const bool was_placed = i + 1 < placed || (i + 1 == placed && !exists_here(files[i].working));
-            if (was_placed && !kept[i].empty()) ::rename(kept[i].c_str(), files[i].target.c_str());
-            else if (was_placed) ::unlink(files[i].target.c_str());
+            if (was_placed && !kept[i].empty())
+                ::rename(kept[i].c_str(), files[i].target.c_str());
+            else if (was_placed)
+                ::unlink(files[i].target.c_str());
         }
     }
     flush_folder(folder);
@@ -337,7 +353,8 @@ int remove_left_working_files(const fs::path& folder) {
         // Only this user's files: in a folder all users share, another's name of the scheme
         // (a note planted to have files renamed or removed) is never acted on.
         struct stat st {};
-        if (working_file_owner(name) == 0 || ::lstat(entry.path().c_str(), &st) != 0 || st.st_uid != ::geteuid())
+        if (working_file_owner(name) == 0 || ::lstat(entry.path().c_str(), &st) != 0 ||
+            st.st_uid != ::geteuid())
             continue;
         if (process_gone(working_file_owner(name))) left.push_back(std::move(name));
     }
@@ -352,7 +369,7 @@ int remove_left_working_files(const fs::path& folder) {
         struct stat st {};
         const fs::path file = folder / name;
         if (::lstat(file.c_str(), &st) != 0) {
-            ++removed;   // settled with its note
+            ++removed; // settled with its note
             continue;
         }
         if (S_ISDIR(st.st_mode)) continue;
@@ -362,6 +379,8 @@ int remove_left_working_files(const fs::path& folder) {
     return removed;
 }
 
-void kill_at_rename(int count) { renames_to_kill.store(count > 0 ? count : 0); }
+void kill_at_rename(int count) {
+    renames_to_kill.store(count > 0 ? count : 0);
+}
 
 } // namespace qx

@@ -29,7 +29,6 @@ const ExpressionRecord& alive(tag_t tag) {
 
 } // namespace
 
-
 std::string Expression::name() const {
     return alive(tag_).name;
 }

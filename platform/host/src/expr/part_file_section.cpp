@@ -45,7 +45,7 @@ void save_expression_section(Tag part, nlohmann::json& out) {
 }
 
 int load_expression_section(Tag part, const nlohmann::json& in) {
-    if (in.is_null()) return 0;   // a part without expressions
+    if (in.is_null()) return 0; // a part without expressions
     if (!in.is_array()) return QX_EXP_ERR_SYNTAX;
     ExpressionStore& store = expression_store();
     std::vector<Tag> made;

@@ -61,7 +61,9 @@ int resolve(Tag part, const expr::Reference& ref, Tag& target) {
 // local_deps, deps_generation), which hold what the formulas of the moment give. That is no change
 // an undo mark keeps a copy for: written before a mark's copy is taken they are as true of the
 // mark's formulas, and a restored store tells its own apart (generations, evaluation numbers).
-ExpressionStore& evaluation_store() { return const_cast<ExpressionStore&>(peek_state<ExpressionStore>()); }
+ExpressionStore& evaluation_store() {
+    return const_cast<ExpressionStore&>(peek_state<ExpressionStore>());
+}
 
 // Evaluation of expressions in dependency order, without recursion over expressions (chains of
 // any length), with a memo per evaluation and the store's cache across evaluations.
@@ -302,8 +304,12 @@ const PartExpressions& part_expressions() {
 }
 } // namespace
 
-void note_expressions_added_or_removed() { ++members_version(); }
-void note_interpart_references_changed() { ++links_version(); }
+void note_expressions_added_or_removed() {
+    ++members_version();
+}
+void note_interpart_references_changed() {
+    ++links_version();
+}
 
 const InterpartIndex& interpart_index() {
     static InterpartIndex index;
@@ -391,7 +397,8 @@ Tag object_of_part_handle(Tag part, const std::string& handle, Tag except) {
     const ObjectTable& table = peek_state<ObjectTable>();
     auto add_from = [&](Tag first) {
         for (auto it = table.objects.lower_bound(first); it != table.objects.end(); ++it)
-            if (!it->second.handle.empty()) kept.by_part[it->second.part][it->second.handle].push_back(it->first);
+            if (!it->second.handle.empty())
+                kept.by_part[it->second.part][it->second.handle].push_back(it->first);
         kept.next_tag = table.next_tag;
         kept.objects = table.objects.size();
     };
@@ -412,7 +419,8 @@ Tag object_of_part_handle(Tag part, const std::string& handle, Tag except) {
         bool stale = false;
         for (Tag tag : it->second) {
             auto header = table.objects.find(tag);
-            if (header == table.objects.end() || header->second.handle != handle || header->second.part != part) {
+            if (header == table.objects.end() || header->second.handle != handle ||
+                header->second.part != part) {
                 stale = true;
                 continue;
             }
@@ -614,7 +622,9 @@ int expr_update_part(Tag part) {
     return it == index.end() ? 0 : expr_update_tags(part, it->second);
 }
 
-const std::unordered_map<Tag, std::vector<Tag>>& expr_update_index() { return part_expressions().of_part; }
+const std::unordered_map<Tag, std::vector<Tag>>& expr_update_index() {
+    return part_expressions().of_part;
+}
 
 int expr_update_tags(Tag part, const std::vector<Tag>& listed) {
     // Expressions deleted or moved since the list was made are passed over.

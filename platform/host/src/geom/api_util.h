@@ -34,7 +34,9 @@ bool makes_body(FeatureKind kind);
 constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180.0;
 
 // Whether a name handed in is a text at all (not NULL, not empty).
-inline bool valid_text(const char* text) { return text != nullptr && text[0] != '\0'; }
+inline bool valid_text(const char* text) {
+    return text != nullptr && text[0] != '\0';
+}
 
 // The first object a feature refers to under a name, or none.
 inline Tag first_ref(const Feature& f, const char* name) {
@@ -45,7 +47,8 @@ inline Tag first_ref(const Feature& f, const char* name) {
 // Copies three doubles when both pointers are given.
 inline void copy3(const double* in, double* out) {
     if (in != nullptr && out != nullptr)
-        for (int i = 0; i < 3; ++i) out[i] = in[i];
+        for (int i = 0; i < 3; ++i)
+            out[i] = in[i];
 }
 
 } // namespace qx::geom

@@ -13,39 +13,35 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
-#include <gp_Cylinder.hxx>
-#include <gp_Lin.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepAlgoAPI_Fuse.hxx>
 #include <BRepAlgoAPI_Section.hxx>
 #include <BRepBndLib.hxx>
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeFace.hxx>
 #include <BRepBuilderAPI_MakePolygon.hxx>
+#include <BRepBuilderAPI_MakeSolid.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
 #include <BRepBuilderAPI_MakeWire.hxx>
+#include <BRepCheck_Analyzer.hxx>
 #include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepGProp.hxx>
+#include <BRepLib.hxx>
 #include <BRepOffsetAPI_MakeOffsetShape.hxx>
 #include <BRepOffset_MakeOffset.hxx>
-#include <BRepBuilderAPI_MakeSolid.hxx>
-#include <BRepCheck_Analyzer.hxx>
-#include <BRepLib.hxx>
-#include <TopoDS_Solid.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepPrimAPI_MakeCone.hxx>
 #include <BRepPrimAPI_MakeCylinder.hxx>
 #include <BRepPrimAPI_MakePrism.hxx>
 #include <BRepPrimAPI_MakeRevol.hxx>
 #include <BRepPrimAPI_MakeSphere.hxx>
-#include <BRep_Builder.hxx>
 #include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
 #include <BRep_Tool.hxx>
-#include <TopoDS_Wire.hxx>
 #include <Bnd_Box.hxx>
 #include <GC_MakeArcOfCircle.hxx>
 #include <GC_MakeSegment.hxx>
+#include <GProp_GProps.hxx>
 #include <Geom_Plane.hxx>
 #include <Standard_Failure.hxx>
 #include <TopExp.hxx>
@@ -54,7 +50,11 @@
 #include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Solid.hxx>
+#include <TopoDS_Wire.hxx>
 #include <gp_Ax1.hxx>
+#include <gp_Cylinder.hxx>
+#include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
 
 #include <algorithm>
@@ -180,22 +180,34 @@ struct StoredVec {
 // What each kind of feature reads from its stored vectors when it is built.
 std::vector<StoredVec> stored_vecs(FeatureKind kind) {
     switch (kind) {
-    case FeatureKind::Block: return {{"corner", 3, 0, true}, {"orientation", 9, 0, false}};
+    case FeatureKind::Block:
+        return {{"corner", 3, 0, true}, {"orientation", 9, 0, false}};
     case FeatureKind::Cylinder:
-    case FeatureKind::Cone: return {{"origin", 3, 0, true}, {"direction", 3, 0, true}};
-    case FeatureKind::Sphere: return {{"centre", 3, 0, true}};
-    case FeatureKind::Hole: return {{"position", 3, 0, true}, {"direction", 3, 0, true}};
-    case FeatureKind::Extrude: return {{"direction", 3, 0, true}, {"profile", 0, 10, true}};
-    case FeatureKind::DatumPoint: return {{"point", 3, 0, true}};
-    case FeatureKind::SmartPoint: return {{"direction", 3, 0, false}, {"help", 3, 0, false}};
-    case FeatureKind::Instance: return {{"offset", 3, 0, false}};
-    case FeatureKind::Thread: return {{"axis", 3, 0, false}};
-    case FeatureKind::SolidPiece: return {{"piece", 1, 0, false}};
+    case FeatureKind::Cone:
+        return {{"origin", 3, 0, true}, {"direction", 3, 0, true}};
+    case FeatureKind::Sphere:
+        return {{"centre", 3, 0, true}};
+    case FeatureKind::Hole:
+        return {{"position", 3, 0, true}, {"direction", 3, 0, true}};
+    case FeatureKind::Extrude:
+        return {{"direction", 3, 0, true}, {"profile", 0, 10, true}};
+    case FeatureKind::DatumPoint:
+        return {{"point", 3, 0, true}};
+    case FeatureKind::SmartPoint:
+        return {{"direction", 3, 0, false}, {"help", 3, 0, false}};
+    case FeatureKind::Instance:
+        return {{"offset", 3, 0, false}};
+    case FeatureKind::Thread:
+        return {{"axis", 3, 0, false}};
+    case FeatureKind::SolidPiece:
+        return {{"piece", 1, 0, false}};
     case FeatureKind::LinkedBody:
     case FeatureKind::LinkedFace:
     case FeatureKind::LinkedCurve:
-    case FeatureKind::LinkedRegion: return {{"transform", 12, 0, false}};
-    default: return {};
+    case FeatureKind::LinkedRegion:
+        return {{"transform", 12, 0, false}};
+    default:
+        return {};
     }
 }
 
@@ -226,8 +238,10 @@ int build_primitive(Feature& f, TopoDS_Shape& out) {
         return 0;
     }
     case FeatureKind::Cone: {
-        double d1 = value_or(f, "base_diameter", 0), d2 = value_or(f, "top_diameter", 0), h = value_or(f, "height", 0);
-        if (h <= 0 || d1 < 0 || d2 < 0 || (d1 == 0 && d2 == 0) || std::abs(d1 - d2) < 1e-9) return QX_MODL_ERR_BAD_SIZE;
+        double d1 = value_or(f, "base_diameter", 0), d2 = value_or(f, "top_diameter", 0),
+               h = value_or(f, "height", 0);
+        if (h <= 0 || d1 < 0 || d2 < 0 || (d1 == 0 && d2 == 0) || std::abs(d1 - d2) < 1e-9)
+            return QX_MODL_ERR_BAD_SIZE;
         gp_Dir dir;
         gp_Pnt origin;
         if (!to_dir(vec_or_null(f, "direction", 3), dir) || !stored_point(f, "origin", origin))
@@ -269,11 +283,13 @@ int build_primitive(Feature& f, TopoDS_Shape& out) {
         if (!face.IsDone()) return QX_MODL_ERR_BAD_ARGUMENT;
         // Along a direction in the profile's own plane the prism would be a solid without volume.
         Handle(Geom_Plane) plane = Handle(Geom_Plane)::DownCast(BRep_Tool::Surface(face.Face()));
-        if (plane.IsNull() || std::abs(plane->Axis().Direction().Dot(dir)) < 1e-9) return QX_MODL_ERR_BAD_ARGUMENT;
+        if (plane.IsNull() || std::abs(plane->Axis().Direction().Dot(dir)) < 1e-9)
+            return QX_MODL_ERR_BAD_ARGUMENT;
         out = BRepPrimAPI_MakePrism(face.Face(), gp_Vec(dir) * dist).Shape();
         return 0;
     }
-    default: return QX_MODL_ERR_BUILD_FAILED;
+    default:
+        return QX_MODL_ERR_BUILD_FAILED;
     }
 }
 
@@ -282,7 +298,8 @@ int build_primitive(Feature& f, TopoDS_Shape& out) {
 // How far the hole's tool starts above its placement face, so that it cuts cleanly through it.
 constexpr double kHoleLeadIn = 1.0;
 
-int hole_tool(const Feature& hole, const gp_Pnt& pos, const gp_Dir& dir, const TopoDS_Shape& target, TopoDS_Shape& out) {
+int hole_tool(const Feature& hole, const gp_Pnt& pos, const gp_Dir& dir, const TopoDS_Shape& target,
+              TopoDS_Shape& out) {
     auto fl = hole.flags.find("kind");
     int kind = fl == hole.flags.end() ? QX_MODL_SIMPLE_HOLE : fl->second;
     auto th = hole.flags.find("through");
@@ -338,7 +355,8 @@ int hole_tool(const Feature& hole, const gp_Pnt& pos, const gp_Dir& dir, const T
     gp_Ax2 frame(pos, dir);
     gp_Vec xv(frame.XDirection()), zv(dir);
     BRepBuilderAPI_MakePolygon poly;
-    for (auto& [rr, z] : pts) poly.Add(pos.Translated(xv * rr + zv * z));
+    for (auto& [rr, z] : pts)
+        poly.Add(pos.Translated(xv * rr + zv * z));
     poly.Close();
     if (!poly.IsDone()) return QX_MODL_ERR_BUILD_FAILED;
     BRepBuilderAPI_MakeFace face(poly.Wire(), true);
@@ -406,12 +424,14 @@ void flush_batch(BuildContext& ctx) {
     if (batch.features.empty()) return;
     auto it = ctx.live.find(batch.target);
     if (it == ctx.live.end()) {
-        for (Tag t : batch.features) fail(store().features[t], QX_MODL_ERR_NOT_A_BODY, ctx);
+        for (Tag t : batch.features)
+            fail(store().features[t], QX_MODL_ERR_NOT_A_BODY, ctx);
         return;
     }
     TopTools_ListOfShape args, tools;
     args.Append(it->second.shape);
-    for (Keyed& k : batch.tools) tools.Append(k.shape);
+    for (Keyed& k : batch.tools)
+        tools.Append(k.shape);
     BRepAlgoAPI_Cut op;
     op.SetArguments(args);
     op.SetTools(tools);
@@ -421,7 +441,8 @@ void flush_batch(BuildContext& ctx) {
         op.Build();
         if (op.IsDone() && !op.HasErrors() && has_solid(op.Shape())) {
             std::vector<const Keyed*> inputs{&it->second};
-            for (Keyed& k : batch.tools) inputs.push_back(&k);
+            for (Keyed& k : batch.tools)
+                inputs.push_back(&k);
             result.shape = op.Shape();
             result.keys = keys_after(op, inputs, result.shape);
         }
@@ -429,7 +450,8 @@ void flush_batch(BuildContext& ctx) {
         result.shape.Nullify();
     }
     if (result.shape.IsNull()) {
-        for (Tag t : batch.features) fail(store().features[t], QX_MODL_ERR_BUILD_FAILED, ctx);
+        for (Tag t : batch.features)
+            fail(store().features[t], QX_MODL_ERR_BUILD_FAILED, ctx);
         return;
     }
     it->second = std::move(result);
@@ -542,9 +564,9 @@ void add_boolean(Feature& f, BuildContext& ctx) {
     // Nor does a subtract: a tool face lying in a face of the target (a screw's clearance ending on
     // a pocket's floor) leaves that face whole, not split along the tool's edge into pieces.
     if (cut) try {
-        op->SimplifyResult();
-    } catch (const Standard_Failure&) {
-    }
+            op->SimplifyResult();
+        } catch (const Standard_Failure&) {
+        }
     Keyed result;
     result.shape = op->Shape();
     result.keys = keys_after(*op, inputs, result.shape);
@@ -638,7 +660,8 @@ void add_subtract(Feature& f, BuildContext& ctx) {
     const std::vector<Tag>& tools = f.refs["tools"];
     bool joins = ctx.live.count(target) > 0 && !tools.empty();
     for (Tag t : tools)
-        joins = joins && t != target && ctx.live.count(t) > 0 && std::count(tools.begin(), tools.end(), t) == 1;
+        joins =
+            joins && t != target && ctx.live.count(t) > 0 && std::count(tools.begin(), tools.end(), t) == 1;
     if (!joins) {
         flush_subtracts(ctx);
         return add_boolean(f, ctx);
@@ -771,7 +794,8 @@ void add_trim_body(Feature& f, BuildContext& ctx) {
 Xform link_transform(Feature& f) {
     Tag context = ref0(f, "context");
     if (context != kNullTag && geom_find_occurrence(context)) {
-        Xform x = xform_compose(xform_inverse(part_to_absolute(f.part)), geom_occurrence_to_absolute(context));
+        Xform x =
+            xform_compose(xform_inverse(part_to_absolute(f.part)), geom_occurrence_to_absolute(context));
         f.vecs["transform"].assign(x.begin(), x.end());
         return x;
     }
@@ -781,7 +805,6 @@ Xform link_transform(Feature& f) {
     std::copy(t, t + 12, x.begin());
     return x;
 }
-
 
 // The source of a link as built now: its keyed shape (before the link's transform).
 bool link_source(Tag source, BuildContext& ctx, Keyed& out) {
@@ -810,7 +833,8 @@ std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> out;
     std::stringstream in(text);
     std::string line;
-    while (std::getline(in, line)) out.push_back(line);
+    while (std::getline(in, line))
+        out.push_back(line);
     return out;
 }
 
@@ -858,7 +882,8 @@ TopoDS_Face face_as_in(const TopoDS_Shape& shape, const TopoDS_Shape& face) {
 // the material is no surface, though the kernel answers a cylinder of radius 1 for it).
 bool offset_keeps_radius(const TopoDS_Face& face, double d) {
     BRepAdaptor_Surface s(face);
-    double u = (s.FirstUParameter() + s.LastUParameter()) / 2, v = (s.FirstVParameter() + s.LastVParameter()) / 2;
+    double u = (s.FirstUParameter() + s.LastUParameter()) / 2,
+           v = (s.FirstVParameter() + s.LastVParameter()) / 2;
     gp_Pnt p;
     gp_Vec du, dv;
     s.D1(u, v, p, du, dv);
@@ -887,7 +912,8 @@ bool offset_keeps_radius(const TopoDS_Face& face, double d) {
         radius = centre.Distance(p);
         break;
     }
-    default: return true;
+    default:
+        return true;
     }
     gp_Vec radial(centre, p);
     if (radial.Magnitude() < 1e-12) return true;
@@ -901,7 +927,8 @@ int offset_curved_face(Keyed& body, const TopoDS_Face& face, double d) {
     TopoDS_Shape result;
     BRepOffset_MakeOffset offset;
     try {
-        offset.Initialize(body.shape, 0.0, 1e-7, BRepOffset_Skin, Standard_False, Standard_False, GeomAbs_Intersection);
+        offset.Initialize(body.shape, 0.0, 1e-7, BRepOffset_Skin, Standard_False, Standard_False,
+                          GeomAbs_Intersection);
         offset.SetOffsetOnFace(face, d);
         offset.MakeOffsetShape();
         if (!offset.IsDone() || offset.Error() != BRepOffset_NoError) return QX_MODL_ERR_OFFSET_REFUSED;
@@ -909,7 +936,8 @@ int offset_curved_face(Keyed& body, const TopoDS_Face& face, double d) {
         // The kernel hands back the closed skin of the solid: the solid is made again from it.
         if (!has_solid(result)) {
             BRepBuilderAPI_MakeSolid solid;
-            for (TopExp_Explorer e(result, TopAbs_SHELL); e.More(); e.Next()) solid.Add(TopoDS::Shell(e.Current()));
+            for (TopExp_Explorer e(result, TopAbs_SHELL); e.More(); e.Next())
+                solid.Add(TopoDS::Shell(e.Current()));
             if (!solid.IsDone()) return QX_MODL_ERR_OFFSET_REFUSED;
             TopoDS_Solid made = solid.Solid();
             BRepLib::OrientClosedSolid(made);
@@ -931,7 +959,8 @@ int offset_curved_face(Keyed& body, const TopoDS_Face& face, double d) {
             continue;
         }
         for (TopTools_ListOfShape::Iterator m(modified); m.More(); m.Next())
-            if (result_faces.Contains(m.Value()) && !keys.IsBound(m.Value())) keys.Bind(m.Value(), it.Value());
+            if (result_faces.Contains(m.Value()) && !keys.IsBound(m.Value()))
+                keys.Bind(m.Value(), it.Value());
     }
     body.shape = result;
     body.keys = std::move(keys);
@@ -986,7 +1015,8 @@ int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
     // must not split the body.
     if (!BRepCheck_Analyzer(result.shape).IsValid()) return QX_MODL_ERR_OFFSET_REFUSED;
     bool kept = false;
-    for (KeyMap::Iterator it(result.keys); it.More() && !kept; it.Next()) kept = it.Value().key == name.key;
+    for (KeyMap::Iterator it(result.keys); it.More() && !kept; it.Next())
+        kept = it.Value().key == name.key;
     if (!kept) {
         // The moved face may have joined a neighbour already moved into the same plane (a wall
         // made of several faces): it bounds material as that face does.
@@ -999,7 +1029,8 @@ int offset_one_face(Keyed& body, const std::string& key, double d, int serial) {
     if (!kept) return QX_MODL_ERR_OFFSET_REFUSED;
     auto solids = [](const TopoDS_Shape& shape) {
         int count = 0;
-        for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next()) ++count;
+        for (TopExp_Explorer e(shape, TopAbs_SOLID); e.More(); e.Next())
+            ++count;
         return count;
     };
     if (d < 0 && solids(result.shape) > solids(body.shape)) return QX_MODL_ERR_OFFSET_REFUSED;
@@ -1026,7 +1057,8 @@ void add_offset(Feature& f, BuildContext& ctx) {
     if (d != 0) {
         Keyed work = tit->second;
         std::set<std::string> present;
-        for (KeyMap::Iterator it(work.keys); it.More(); it.Next()) present.insert(it.Value().key);
+        for (KeyMap::Iterator it(work.keys); it.More(); it.Next())
+            present.insert(it.Value().key);
         for (const std::string& key : keys) {
             if (present.count(key) == 0) {
                 fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
@@ -1153,7 +1185,8 @@ void add_offset_surface(Feature& f, BuildContext& ctx) {
         // The host's sense is the face normal out of the material; the kernel's sense of a lone
         // face is its own. Offset, and take the other side when the sheet went the wrong way.
         BRepAdaptor_Surface s(face);
-        double u = (s.FirstUParameter() + s.LastUParameter()) / 2, v = (s.FirstVParameter() + s.LastVParameter()) / 2;
+        double u = (s.FirstUParameter() + s.LastUParameter()) / 2,
+               v = (s.FirstVParameter() + s.LastVParameter()) / 2;
         gp_Pnt p;
         gp_Vec du, dv;
         s.D1(u, v, p, du, dv);
@@ -1246,7 +1279,9 @@ int compute_smart_point(Feature& f, gp_Pnt& p) {
         p = s.Value(u, v);
         return 0;
     }
-    case 2: p = gp_Pnt(value_or(f, "x", 0), value_or(f, "y", 0), value_or(f, "z", 0)); return 0;
+    case 2:
+        p = gp_Pnt(value_or(f, "x", 0), value_or(f, "y", 0), value_or(f, "z", 0));
+        return 0;
     case 3: { // arc centre
         BRepAdaptor_Curve c;
         if (!curve_adaptor(ref0(f, "curve"), c)) return QX_MODL_ERR_NOT_A_CURVE;
@@ -1289,7 +1324,8 @@ int compute_smart_point(Feature& f, gp_Pnt& p) {
         }
         return 0;
     }
-    default: return QX_MODL_ERR_BAD_ARGUMENT;
+    default:
+        return QX_MODL_ERR_BAD_ARGUMENT;
     }
 }
 
@@ -1298,7 +1334,8 @@ void build_late(Feature& f, BuildContext& ctx) {
     case FeatureKind::Thread: {
         FaceRec* face = find_face(ref0(f, "face"));
         if (face == nullptr) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
-        if (BRepAdaptor_Surface(face->face).GetType() != GeomAbs_Cylinder) return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
+        if (BRepAdaptor_Surface(face->face).GetType() != GeomAbs_Cylinder)
+            return fail(f, QX_MODL_ERR_NOT_A_FACE, ctx);
         f.active = true;
         return;
     }
@@ -1308,8 +1345,10 @@ void build_late(Feature& f, BuildContext& ctx) {
         if (f.kind == FeatureKind::SmartPoint && f.flags["method"] == 7) {
             // A line through two points of the part, kept with them.
             auto points = f.refs.find("points");
-            CurveRec* a = points != f.refs.end() && points->second.size() == 2 ? find_curve(points->second[0]) : nullptr;
-            CurveRec* b = points != f.refs.end() && points->second.size() == 2 ? find_curve(points->second[1]) : nullptr;
+            CurveRec* a = points != f.refs.end() && points->second.size() == 2 ? find_curve(points->second[0])
+                                                                               : nullptr;
+            CurveRec* b = points != f.refs.end() && points->second.size() == 2 ? find_curve(points->second[1])
+                                                                               : nullptr;
             CurveRec* out = find_curve(ref0(f, "result"));
             if (a == nullptr || b == nullptr || out == nullptr || a->data.size() < 3 || b->data.size() < 3)
                 return fail(f, QX_MODL_ERR_NOT_A_CURVE, ctx);
@@ -1365,18 +1404,21 @@ void build_late(Feature& f, BuildContext& ctx) {
         Body* body = find_body(f.body);
         if (cut == nullptr || !cut->active || body == nullptr || body->shape.IsNull()) return;
         int solids = 0;
-        for (TopExp_Explorer e(body->shape, TopAbs_SOLID); e.More(); e.Next()) ++solids;
+        for (TopExp_Explorer e(body->shape, TopAbs_SOLID); e.More(); e.Next())
+            ++solids;
         const double* piece = vec_or_null(f, "piece", 1);
         f.active = piece != nullptr && solids > static_cast<int>(*piece);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
 bool is_late(FeatureKind kind) {
-    return kind == FeatureKind::Thread || kind == FeatureKind::DatumPoint || kind == FeatureKind::SmartPoint ||
-           kind == FeatureKind::DatumPlane || kind == FeatureKind::LinkedCurve || kind == FeatureKind::SolidPiece;
+    return kind == FeatureKind::Thread || kind == FeatureKind::DatumPoint ||
+           kind == FeatureKind::SmartPoint || kind == FeatureKind::DatumPlane ||
+           kind == FeatureKind::LinkedCurve || kind == FeatureKind::SolidPiece;
 }
 
 // ---- naming ---------------------------------------------------------------------------------------
@@ -1406,11 +1448,13 @@ long long piece_size(const TopoDS_Shape& shape) {
 // others get "#n" in place order. Pieces of one size go by place.
 void dedupe(std::vector<std::string>& keys, const std::vector<TopoDS_Shape>& shapes) {
     std::unordered_map<std::string, std::vector<size_t>> groups;
-    for (size_t i = 0; i < keys.size(); ++i) groups[keys[i]].push_back(i);
+    for (size_t i = 0; i < keys.size(); ++i)
+        groups[keys[i]].push_back(i);
     for (auto& [key, members] : groups) {
         if (members.size() < 2) continue;
         std::vector<std::pair<std::array<long long, 3>, size_t>> order;
-        for (size_t i : members) order.emplace_back(place_of(shapes[i]), i);
+        for (size_t i : members)
+            order.emplace_back(place_of(shapes[i]), i);
         std::sort(order.begin(), order.end());
         std::size_t largest = 0;
         long long largest_size = piece_size(shapes[order[0].second]);
@@ -1421,7 +1465,8 @@ void dedupe(std::vector<std::string>& keys, const std::vector<TopoDS_Shape>& sha
             }
         std::rotate(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(largest),
                     order.begin() + static_cast<std::ptrdiff_t>(largest) + 1);
-        for (size_t n = 1; n < order.size(); ++n) keys[order[n].second] = key + "#" + std::to_string(n);
+        for (size_t n = 1; n < order.size(); ++n)
+            keys[order[n].second] = key + "#" + std::to_string(n);
     }
 }
 
@@ -1498,14 +1543,16 @@ void name_body(Body& body, const Keyed& k, const std::map<int, Tag>& feature_by_
         std::vector<TopoDS_Shape> faces;
         for (TopTools_ListOfShape::Iterator it(emap(i)); it.More(); it.Next()) {
             bool seen = false;
-            for (const TopoDS_Shape& f : faces) seen = seen || f.IsSame(it.Value());
+            for (const TopoDS_Shape& f : faces)
+                seen = seen || f.IsSame(it.Value());
             if (!seen) faces.push_back(it.Value());
             if (key_of_face.IsBound(it.Value())) adjacent.insert(key_of_face.Find(it.Value()));
         }
         // The seam of a closed face is no edge to the host.
         if (faces.size() == 1 && BRep_Tool::IsClosed(e, TopoDS::Face(faces.front()))) continue;
         std::string key = "e";
-        for (const std::string& a : adjacent) key += "|" + a;
+        for (const std::string& a : adjacent)
+            key += "|" + a;
         ekeys.push_back(key);
         edges.push_back(e);
         edge_faces.push_back(std::move(faces));
@@ -1513,7 +1560,8 @@ void name_body(Body& body, const Keyed& k, const std::map<int, Tag>& feature_by_
     dedupe(ekeys, edges);
     NCollection_DataMap<TopoDS_Shape, Tag, TopTools_ShapeMapHasher> tag_of_edge;
     NCollection_DataMap<TopoDS_Shape, Tag, TopTools_ShapeMapHasher> tag_of_face;
-    for (size_t i = 0; i < shapes.size(); ++i) tag_of_face.Bind(shapes[i], body.faces[i]);
+    for (size_t i = 0; i < shapes.size(); ++i)
+        tag_of_face.Bind(shapes[i], body.faces[i]);
     for (size_t i = 0; i < ekeys.size(); ++i) {
         Tag& tag = body.edge_tags[ekeys[i]];
         if (tag == kNullTag) tag = new_object(kBodyType, kEdgeSubtype, body.part).tag;
@@ -1617,7 +1665,8 @@ int check_feature(Feature& f) {
     }
     case FeatureKind::OffsetFace:
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -1687,12 +1736,24 @@ int rebuild_part(Tag part) {
                 break;
             }
             case FeatureKind::Hole:
-            case FeatureKind::Instance: add_hole(f, ctx); break;
-            case FeatureKind::Subtract: add_subtract(f, ctx); break;
-            case FeatureKind::Unite: add_boolean(f, ctx); break;
-            case FeatureKind::LinkedBody: add_linked_body(f, ctx); break;
-            case FeatureKind::OffsetFace: add_offset(f, ctx); break;
-            case FeatureKind::LinkedFace: add_linked_sheet(f, ctx, {ref0(f, "face")}); break;
+            case FeatureKind::Instance:
+                add_hole(f, ctx);
+                break;
+            case FeatureKind::Subtract:
+                add_subtract(f, ctx);
+                break;
+            case FeatureKind::Unite:
+                add_boolean(f, ctx);
+                break;
+            case FeatureKind::LinkedBody:
+                add_linked_body(f, ctx);
+                break;
+            case FeatureKind::OffsetFace:
+                add_offset(f, ctx);
+                break;
+            case FeatureKind::LinkedFace:
+                add_linked_sheet(f, ctx, {ref0(f, "face")});
+                break;
             case FeatureKind::LinkedRegion: {
                 Tag seed = ref0(f, "seed");
                 Tag source_part = owning_part(seed);
@@ -1700,10 +1761,17 @@ int rebuild_part(Tag part) {
                 add_linked_sheet(f, ctx, region_faces(seed, f.refs["boundary"]));
                 break;
             }
-            case FeatureKind::Intersect: add_intersect(f, ctx); break;
-            case FeatureKind::OffsetSurface: add_offset_surface(f, ctx); break;
-            case FeatureKind::TrimBody: add_trim_body(f, ctx); break;
-            default: break;
+            case FeatureKind::Intersect:
+                add_intersect(f, ctx);
+                break;
+            case FeatureKind::OffsetSurface:
+                add_offset_surface(f, ctx);
+                break;
+            case FeatureKind::TrimBody:
+                add_trim_body(f, ctx);
+                break;
+            default:
+                break;
             }
         } catch (const Standard_Failure&) {
             fail(f, QX_MODL_ERR_BUILD_FAILED, ctx);
@@ -1738,8 +1806,10 @@ int rebuild_part(Tag part) {
         // again now.
         std::vector<Tag> named;
         if (!watched.empty()) {
-            for (const auto& [key, tag] : body.face_tags) named.push_back(tag);
-            for (const auto& [key, tag] : body.edge_tags) named.push_back(tag);
+            for (const auto& [key, tag] : body.face_tags)
+                named.push_back(tag);
+            for (const auto& [key, tag] : body.edge_tags)
+                named.push_back(tag);
         }
         const ShapesBefore shapes_before = shapes_of_watched(named, watched);
         try {
@@ -1797,7 +1867,8 @@ int rebuild_part(Tag part) {
     for (Tag t : order) {
         Feature& f = st.features[t];
         gp_Vec offset;
-        Feature* thread = f.kind == FeatureKind::Instance && f.error == 0 ? master_thread(f, offset) : nullptr;
+        Feature* thread =
+            f.kind == FeatureKind::Instance && f.error == 0 ? master_thread(f, offset) : nullptr;
         if (thread == nullptr || f.suppressed) continue;
         const Tag wall = thread_copy_wall(*thread, offset);
         if (wall == kNullTag) {
@@ -1826,7 +1897,8 @@ bool linked_copy_of_other_part(Feature& f, TopoDS_Shape& shape, std::string& sou
     if (source == nullptr || source->shape.IsNull()) return false;
     shape = moved(source->shape, link_transform(f));
     source_keys.clear();
-    for (const std::string& key : face_keys_of(*source)) source_keys += key + "\n";
+    for (const std::string& key : face_keys_of(*source))
+        source_keys += key + "\n";
     return true;
 }
 

@@ -10,13 +10,13 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepTopAdaptor_FClass2d.hxx>
 #include <BRep_Tool.hxx>
-#include <gp_Pnt2d.hxx>
 #include <GeomAPI_IntCS.hxx>
 #include <Geom_Surface.hxx>
 #include <Geom_TrimmedCurve.hxx>
 #include <Standard_Failure.hxx>
-#include <TopoDS.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <gp_Pnt2d.hxx>
 
 #include <cmath>
 #include <vector>

@@ -16,7 +16,6 @@ using namespace qx::geom;
 
 namespace {
 
-
 CurveRec& add_curve(Tag part, int kind, Tag feature) {
     ObjectHeader& header = new_object(kind, 0, part);
     CurveRec& c = store().curves[header.tag];
@@ -26,7 +25,6 @@ CurveRec& add_curve(Tag part, int kind, Tag feature) {
     c.feature = feature;
     return c;
 }
-
 
 // Builds the part with the new feature and keeps it when it built; otherwise takes it back out.
 int keep_curve_if_built(Tag feature, Tag part) {
@@ -48,8 +46,9 @@ int keep_curve_if_built(Tag feature, Tag part) {
 
 // A smart point: a SMART_POINT feature with its result point.
 int create_smart_point(int method, const std::map<std::string, std::vector<Tag>>& refs,
-                       const std::map<std::string, std::string>& exprs, const std::map<std::string, std::vector<double>>& vecs,
-                       tag_t* point, const std::map<std::string, int>& flags = {}, int result_kind = kPointType) {
+                       const std::map<std::string, std::string>& exprs,
+                       const std::map<std::string, std::vector<double>>& vecs, tag_t* point,
+                       const std::map<std::string, int>& flags = {}, int result_kind = kPointType) {
     if (point == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
@@ -115,20 +114,22 @@ int QX_CURVE_create_line(const double start[3], const double end[3], tag_t* line
     return kernel_failure(__func__);
 }
 
-int QX_CURVE_create_arc(const double centre[3], const double orientation[9], double radius, double start_angle,
-                        double end_angle, tag_t* arc) try {
+int QX_CURVE_create_arc(const double centre[3], const double orientation[9], double radius,
+                        double start_angle, double end_angle, tag_t* arc) try {
     QX_CHECK_FAIL("QX_CURVE_create_arc");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
     if (centre == nullptr || orientation == nullptr || arc == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    if (!all_finite(centre, 3) || !all_finite(orientation, 9) || !std::isfinite(radius)) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (!all_finite(centre, 3) || !all_finite(orientation, 9) || !std::isfinite(radius))
+        return QX_MODL_ERR_BAD_ARGUMENT;
     gp_Dir x, z;
     if (!to_dir(orientation, x) || !to_dir(orientation + 6, z)) return QX_MODL_ERR_BAD_ARGUMENT;
     if (!(radius > 0) || !(end_angle > start_angle) || end_angle - start_angle > 360.0 + 1e-9)
         return QX_MODL_ERR_BAD_SIZE;
     gp_Circ circle(gp_Ax2(to_pnt(centre), z, x), radius);
     TopoDS_Edge edge =
-        BRepBuilderAPI_MakeEdge(circle, start_angle * kRadiansPerDegree, end_angle * kRadiansPerDegree).Edge();
+        BRepBuilderAPI_MakeEdge(circle, start_angle * kRadiansPerDegree, end_angle * kRadiansPerDegree)
+            .Edge();
     CurveRec& c = add_curve(part, kArcType, kNullTag);
     c.shape = edge;
     c.data.assign(centre, centre + 3);
@@ -152,7 +153,8 @@ int QX_CURVE_ask_point(tag_t point, double coordinates[3]) try {
         return 0;
     }
     CurveRec* c = find_curve(point);
-    if (c == nullptr || c->kind != kPointType) return alive_object(point) ? QX_MODL_ERR_NOT_A_CURVE : QX_MODL_ERR_NO_OBJECT;
+    if (c == nullptr || c->kind != kPointType)
+        return alive_object(point) ? QX_MODL_ERR_NOT_A_CURVE : QX_MODL_ERR_NO_OBJECT;
     if (c->feature != kNullTag) ensure_built(c->part);
     if (c->data.size() < 3) return QX_MODL_ERR_NO_GEOMETRY;
     copy3(c->data.data(), coordinates);
@@ -206,7 +208,8 @@ int QX_SO_create_point_on_curve(tag_t curve, const char* t, tag_t* point) try {
     return kernel_failure(__func__);
 }
 
-int QX_SO_create_point_offset(tag_t base_point, const double direction[3], const char* distance, tag_t* point) try {
+int QX_SO_create_point_offset(tag_t base_point, const double direction[3], const char* distance,
+                              tag_t* point) try {
     QX_CHECK_FAIL("QX_SO_create_point_offset");
     if (direction == nullptr || !all_finite(direction, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
     if (!valid_text(distance)) return QX_MODL_ERR_BAD_EXPRESSION;
@@ -216,7 +219,8 @@ int QX_SO_create_point_offset(tag_t base_point, const double direction[3], const
     return kernel_failure(__func__);
 }
 
-int QX_SO_create_point_curve_intersection(tag_t curve1, tag_t curve2, const double help_point[3], tag_t* point) try {
+int QX_SO_create_point_curve_intersection(tag_t curve1, tag_t curve2, const double help_point[3],
+                                          tag_t* point) try {
     QX_CHECK_FAIL("QX_SO_create_point_curve_intersection");
     std::map<std::string, std::vector<double>> vecs;
     if (!all_finite(help_point, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
@@ -230,7 +234,8 @@ int QX_SO_create_line(tag_t start, tag_t end, tag_t* line) try {
     QX_CHECK_FAIL("QX_SO_create_line");
     for (Tag t : {start, end}) {
         CurveRec* c = find_curve(t);
-        if (c == nullptr || c->kind != kPointType) return alive_object(t) ? QX_MODL_ERR_NOT_A_CURVE : QX_MODL_ERR_NO_OBJECT;
+        if (c == nullptr || c->kind != kPointType)
+            return alive_object(t) ? QX_MODL_ERR_NOT_A_CURVE : QX_MODL_ERR_NO_OBJECT;
     }
     if (start == end) return QX_MODL_ERR_BAD_ARGUMENT;
     return create_smart_point(7, {{"points", {start, end}}}, {}, {}, line, {}, kLineType);
@@ -262,10 +267,12 @@ int QX_SO_replace_parms(tag_t point, int n, const char* const* parameters) try {
     static const std::map<int, std::vector<std::string>> names = {
         {1, {"u", "v"}}, {2, {"x", "y", "z"}}, {3, {}}, {4, {"t"}}, {5, {"distance"}}, {6, {}}, {7, {}}};
     const std::vector<std::string>& wanted = names.at(f->flags["method"]);
-    if (n != static_cast<int>(wanted.size()) || (n > 0 && parameters == nullptr)) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (n != static_cast<int>(wanted.size()) || (n > 0 && parameters == nullptr))
+        return QX_MODL_ERR_BAD_ARGUMENT;
     for (int i = 0; i < n; ++i) {
         double v = 0;
-        if (!valid_text(parameters[i]) || !geom_eval_size(f->part, parameters[i], v)) return QX_MODL_ERR_BAD_EXPRESSION;
+        if (!valid_text(parameters[i]) || !geom_eval_size(f->part, parameters[i], v))
+            return QX_MODL_ERR_BAD_EXPRESSION;
     }
     for (int i = 0; i < n; ++i) {
         if (!set_size(*f, wanted[i], parameters[i])) {
@@ -308,7 +315,8 @@ int QX_MODL_create_datum_point(const double point[3], tag_t* feature) try {
     return kernel_failure(__func__);
 }
 
-int QX_MODL_create_relative_datum_plane(tag_t face, const char* offset, const char* angle, tag_t* feature) try {
+int QX_MODL_create_relative_datum_plane(tag_t face, const char* offset, const char* angle,
+                                        tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_relative_datum_plane");
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;

@@ -14,28 +14,28 @@
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Section.hxx>
-#include <BRepClass3d_SolidClassifier.hxx>
-#include <BRepBuilderAPI_MakeFace.hxx>
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
-#include <Geom_BSplineCurve.hxx>
-#include <GeomConvert.hxx>
-#include <Geom_TrimmedCurve.hxx>
+#include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
+#include <BRepBuilderAPI_MakeFace.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepExtrema_DistShapeShape.hxx>
+#include <BRepGProp.hxx>
+#include <BRep_Tool.hxx>
+#include <Bnd_Box.hxx>
+#include <GProp_GProps.hxx>
+#include <GeomConvert.hxx>
+#include <Geom_BSplineCurve.hxx>
+#include <Geom_TrimmedCurve.hxx>
+#include <Standard_Failure.hxx>
 #include <TColStd_Array1OfInteger.hxx>
 #include <TColStd_Array1OfReal.hxx>
 #include <TColgp_Array1OfPnt.hxx>
-#include <Standard_Failure.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopoDS.hxx>
+#include <TopoDS_Vertex.hxx>
 #include <gp_Ax3.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
-#include <BRepBndLib.hxx>
-#include <BRepExtrema_DistShapeShape.hxx>
-#include <BRep_Tool.hxx>
-#include <Bnd_Box.hxx>
-#include <TopoDS.hxx>
-#include <TopoDS_Vertex.hxx>
 
 namespace qx {
 
@@ -53,7 +53,8 @@ bool shape_box(const TopoDS_Shape& shape, double box[6]) {
 }
 
 bool is_solid(const Body& body, Tag tag) {
-    return !body.consumed && !body.sheet && !body.wire && !body.shape.IsNull() && alive_object(tag) != nullptr;
+    return !body.consumed && !body.sheet && !body.wire && !body.shape.IsNull() &&
+           alive_object(tag) != nullptr;
 }
 
 // The solid bodies a part makes itself, in tag order.
@@ -78,14 +79,16 @@ struct ShownSet {
 ShownSet shown_set(Tag occurrence, Tag prototype) {
     ShownSet set;
     char name[QX_NAME_BUFSIZE] = "";
-    if (QX_ASSEM_ask_ref_set_name(occurrence, name) != 0 || name[0] == '\0' || std::string(name) == "Entire Part")
+    if (QX_ASSEM_ask_ref_set_name(occurrence, name) != 0 || name[0] == '\0' ||
+        std::string(name) == "Entire Part")
         return set;
     set.all = false;
     if (std::string(name) == "Empty") return set;
     tag_t refset = kNullTag;
     bool found = false;
     // Names may repeat in a part: every set of the name counts.
-    while (QX_OBJ_cycle_by_name_and_type(prototype, name, QX_reference_set_type, &refset) == 0 && refset != kNullTag) {
+    while (QX_OBJ_cycle_by_name_and_type(prototype, name, QX_reference_set_type, &refset) == 0 &&
+           refset != kNullTag) {
         found = true;
         int n = 0;
         tag_t* members = nullptr;
@@ -98,7 +101,8 @@ ShownSet shown_set(Tag occurrence, Tag prototype) {
     return set;
 }
 
-void add_occurrence_bodies(Tag occurrence, int depth, bool boxed, bool shown_only, std::vector<GeomSeenBody>& out) {
+void add_occurrence_bodies(Tag occurrence, int depth, bool boxed, bool shown_only,
+                           std::vector<GeomSeenBody>& out) {
     if (depth > 32) return;
     tag_t* children = nullptr;
     int n = QX_ASSEM_ask_part_occ_children(occurrence, &children);
@@ -126,7 +130,8 @@ void add_occurrence_bodies(Tag occurrence, int depth, bool boxed, bool shown_onl
             add_occurrence_bodies(child, depth + 1, boxed, shown_only, below);
             for (const GeomSeenBody& b : below) {
                 Tag top = b.occurrence;
-                while (top != kNullTag && QX_ASSEM_ask_parent_component(top) != child) top = QX_ASSEM_ask_parent_component(top);
+                while (top != kNullTag && QX_ASSEM_ask_parent_component(top) != child)
+                    top = QX_ASSEM_ask_parent_component(top);
                 if (top != kNullTag && shown.shows(QX_ASSEM_ask_inst_of_part_occ(top))) out.push_back(b);
             }
             continue;
@@ -171,9 +176,15 @@ bool geom_object_point(Tag object, Tag other, int association, int modifier, dou
         gp_Pnt mid = props.CentreOfMass();
         gp_Ax1 axis;
         switch (s.GetType()) {
-        case GeomAbs_Cylinder: axis = s.Cylinder().Axis(); break;
-        case GeomAbs_Cone: axis = s.Cone().Axis(); break;
-        case GeomAbs_Sphere: from_pnt(s.Sphere().Location(), point); return true;
+        case GeomAbs_Cylinder:
+            axis = s.Cylinder().Axis();
+            break;
+        case GeomAbs_Cone:
+            axis = s.Cone().Axis();
+            break;
+        case GeomAbs_Sphere:
+            from_pnt(s.Sphere().Location(), point);
+            return true;
         case GeomAbs_Plane: {
             for (TopExp_Explorer e(shape, TopAbs_EDGE); e.More(); e.Next()) {
                 BRepAdaptor_Curve c(TopoDS::Edge(e.Current()));
@@ -184,7 +195,8 @@ bool geom_object_point(Tag object, Tag other, int association, int modifier, dou
             }
             return false;
         }
-        default: return false;
+        default:
+            return false;
         }
         gp_Vec along(axis.Direction());
         from_pnt(axis.Location().Translated(along * gp_Vec(axis.Location(), mid).Dot(along)), point);
@@ -217,7 +229,8 @@ bool geom_object_point(Tag object, Tag other, int association, int modifier, dou
         from_pnt(dist.PointOnShape1(1), point);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 } catch (...) {
     return kernel_failure(__func__, false);
@@ -228,14 +241,22 @@ bool geom_object_centre(Tag object, double point[3]) try {
     if (shape.IsNull()) return false;
     GProp_GProps props;
     switch (shape.ShapeType()) {
-    case TopAbs_VERTEX: from_pnt(BRep_Tool::Pnt(TopoDS::Vertex(shape)), point); return true;
+    case TopAbs_VERTEX:
+        from_pnt(BRep_Tool::Pnt(TopoDS::Vertex(shape)), point);
+        return true;
     case TopAbs_EDGE:
-    case TopAbs_WIRE: BRepGProp::LinearProperties(shape, props); break;
+    case TopAbs_WIRE:
+        BRepGProp::LinearProperties(shape, props);
+        break;
     case TopAbs_FACE:
-    case TopAbs_SHELL: BRepGProp::SurfaceProperties(shape, props); break;
+    case TopAbs_SHELL:
+        BRepGProp::SurfaceProperties(shape, props);
+        break;
     default:
-        if (TopExp_Explorer(shape, TopAbs_SOLID).More()) BRepGProp::VolumeProperties(shape, props);
-        else BRepGProp::SurfaceProperties(shape, props);
+        if (TopExp_Explorer(shape, TopAbs_SOLID).More())
+            BRepGProp::VolumeProperties(shape, props);
+        else
+            BRepGProp::SurfaceProperties(shape, props);
     }
     if (props.Mass() <= 0) return false;
     from_pnt(props.CentreOfMass(), point);
@@ -246,34 +267,43 @@ bool geom_object_centre(Tag object, double point[3]) try {
 
 namespace geom {
 
-std::vector<double> spline_data(const Handle(Geom_BSplineCurve)& spline) {
+std::vector<double> spline_data(const Handle(Geom_BSplineCurve) & spline) {
     std::vector<double> d{static_cast<double>(spline->Degree()), spline->IsRational() ? 1.0 : 0.0,
                           static_cast<double>(spline->NbPoles()), static_cast<double>(spline->NbKnots())};
     for (int i = 1; i <= spline->NbPoles(); ++i) {
         gp_Pnt p = spline->Pole(i);
         d.insert(d.end(), {p.X(), p.Y(), p.Z()});
     }
-    for (int i = 1; i <= spline->NbPoles(); ++i) d.push_back(spline->Weight(i));
-    for (int i = 1; i <= spline->NbKnots(); ++i) d.push_back(spline->Knot(i));
-    for (int i = 1; i <= spline->NbKnots(); ++i) d.push_back(spline->Multiplicity(i));
+    for (int i = 1; i <= spline->NbPoles(); ++i)
+        d.push_back(spline->Weight(i));
+    for (int i = 1; i <= spline->NbKnots(); ++i)
+        d.push_back(spline->Knot(i));
+    for (int i = 1; i <= spline->NbKnots(); ++i)
+        d.push_back(spline->Multiplicity(i));
     return d;
 }
 
 TopoDS_Shape spline_edge(const std::vector<double>& d) {
     if (d.size() < 4) return {};
     int degree = static_cast<int>(d[0]), poles = static_cast<int>(d[2]), knots = static_cast<int>(d[3]);
-    if (degree < 1 || poles < 2 || knots < 2 || d.size() != 4 + 4 * static_cast<size_t>(poles) + 2 * static_cast<size_t>(knots))
+    if (degree < 1 || poles < 2 || knots < 2 ||
+        d.size() != 4 + 4 * static_cast<size_t>(poles) + 2 * static_cast<size_t>(knots))
         return {};
     TColgp_Array1OfPnt p(1, poles);
     TColStd_Array1OfReal w(1, poles), k(1, knots);
     TColStd_Array1OfInteger m(1, knots);
     size_t at = 4;
-    for (int i = 1; i <= poles; ++i, at += 3) p.SetValue(i, gp_Pnt(d[at], d[at + 1], d[at + 2]));
-    for (int i = 1; i <= poles; ++i) w.SetValue(i, d[at++]);
-    for (int i = 1; i <= knots; ++i) k.SetValue(i, d[at++]);
-    for (int i = 1; i <= knots; ++i) m.SetValue(i, static_cast<int>(d[at++]));
+    for (int i = 1; i <= poles; ++i, at += 3)
+        p.SetValue(i, gp_Pnt(d[at], d[at + 1], d[at + 2]));
+    for (int i = 1; i <= poles; ++i)
+        w.SetValue(i, d[at++]);
+    for (int i = 1; i <= knots; ++i)
+        k.SetValue(i, d[at++]);
+    for (int i = 1; i <= knots; ++i)
+        m.SetValue(i, static_cast<int>(d[at++]));
     try {
-        Handle(Geom_BSplineCurve) spline = d[1] != 0 ? new Geom_BSplineCurve(p, w, k, m, degree) : new Geom_BSplineCurve(p, k, m, degree);
+        Handle(Geom_BSplineCurve) spline =
+            d[1] != 0 ? new Geom_BSplineCurve(p, w, k, m, degree) : new Geom_BSplineCurve(p, k, m, degree);
         return BRepBuilderAPI_MakeEdge(spline).Edge();
     } catch (const Standard_Failure&) {
         return {};
@@ -314,7 +344,8 @@ Tag curve_of_section_edge(Tag part, const TopoDS_Edge& edge) {
     } else {
         Handle(Geom_BSplineCurve) spline;
         try {
-            spline = GeomConvert::CurveToBSplineCurve(new Geom_TrimmedCurve(BRep_Tool::Curve(edge, t0, t1), t0, t1));
+            spline = GeomConvert::CurveToBSplineCurve(
+                new Geom_TrimmedCurve(BRep_Tool::Curve(edge, t0, t1), t0, t1));
         } catch (const Standard_Failure&) {
             return kNullTag;
         }
@@ -349,12 +380,14 @@ std::vector<Tag> geom_section_curves(Tag part, Tag body, const GeomCut& cut) try
     if (loose.IsVoid()) return out;
     loose.Get(box[0], box[1], box[2], box[3], box[4], box[5]);
     gp_Pnt origin = to_pnt(cut.origin);
-    double reach = gp_Pnt(box[0], box[1], box[2]).Distance(gp_Pnt(box[3], box[4], box[5])) +
-                   origin.Distance(gp_Pnt((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2)) + 1;
+    double reach =
+        gp_Pnt(box[0], box[1], box[2]).Distance(gp_Pnt(box[3], box[4], box[5])) +
+        origin.Distance(gp_Pnt((box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2)) + 1;
     double lo = std::max(cut.from, -reach), hi = std::min(cut.to, reach);
     if (!(hi > lo)) return out;
     gp_Dir x = normal.Crossed(hinge).Crossed(normal);
-    TopoDS_Face plane = BRepBuilderAPI_MakeFace(gp_Pln(gp_Ax3(origin, normal, x)), lo, hi, -reach, reach).Face();
+    TopoDS_Face plane =
+        BRepBuilderAPI_MakeFace(gp_Pln(gp_Ax3(origin, normal, x)), lo, hi, -reach, reach).Face();
     TopoDS_Shape section;
     try {
         BRepAlgoAPI_Section op(shape, plane, Standard_False);
@@ -389,15 +422,24 @@ bool geom_cut_along_turned_solid(Tag body, const GeomCut& cut) try {
         BRepAdaptor_Surface s(TopoDS::Face(e.Current()));
         gp_Ax1 a;
         switch (s.GetType()) {
-        case GeomAbs_Plane: planes.push_back(s.Plane().Axis().Direction()); continue;
-        case GeomAbs_Cylinder: a = s.Cylinder().Axis(); break;
-        case GeomAbs_Cone: a = s.Cone().Axis(); break;
-        case GeomAbs_Torus: a = s.Torus().Axis(); break;
+        case GeomAbs_Plane:
+            planes.push_back(s.Plane().Axis().Direction());
+            continue;
+        case GeomAbs_Cylinder:
+            a = s.Cylinder().Axis();
+            break;
+        case GeomAbs_Cone:
+            a = s.Cone().Axis();
+            break;
+        case GeomAbs_Torus:
+            a = s.Torus().Axis();
+            break;
         case GeomAbs_Sphere:
             // A sphere is turned about any axis through its centre.
             if (have && gp_Lin(axis).Distance(s.Sphere().Location()) > kDistance) return false;
             continue;
-        default: return false;
+        default:
+            return false;
         }
         if (!have) {
             axis = a;

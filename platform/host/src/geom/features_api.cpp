@@ -26,7 +26,8 @@ int out_tags(const std::vector<Tag>& tags, int* n, tag_t** out) {
     if (n == nullptr || out == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (tags.empty()) return 0;
     int error = 0;
-    auto* block = static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(tags.size() * sizeof(tag_t)), &error));
+    auto* block =
+        static_cast<tag_t*>(QX_allocate_memory(static_cast<unsigned>(tags.size() * sizeof(tag_t)), &error));
     if (block == nullptr) return QX_MODL_ERR_NO_MEMORY;
     std::copy(tags.begin(), tags.end(), block);
     *n = static_cast<int>(tags.size());
@@ -40,7 +41,8 @@ int out_doubles(const std::vector<double>& values, int* n_triples, double** out)
     if (n_triples == nullptr || out == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (values.empty()) return 0;
     int error = 0;
-    auto* block = static_cast<double*>(QX_allocate_memory(static_cast<unsigned>(values.size() * sizeof(double)), &error));
+    auto* block = static_cast<double*>(
+        QX_allocate_memory(static_cast<unsigned>(values.size() * sizeof(double)), &error));
     if (block == nullptr) return QX_MODL_ERR_NO_MEMORY;
     std::copy(values.begin(), values.end(), block);
     *n_triples = static_cast<int>(values.size() / 3);
@@ -59,8 +61,10 @@ bool makes_body(FeatureKind kind) {
     case FeatureKind::LinkedFace:
     case FeatureKind::LinkedRegion:
     case FeatureKind::OffsetSurface:
-    case FeatureKind::Intersect: return true;
-    default: return false;
+    case FeatureKind::Intersect:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -75,12 +79,14 @@ std::vector<Tag> feature_parents(const Feature& f) {
             } else if (auto b = st.bodies.find(t); b != st.bodies.end()) {
                 if (b->second.part == f.part) parents.insert(b->second.feature);
             } else if (auto fc = st.faces.find(t); fc != st.faces.end()) {
-                if (owning_part(t) == f.part && fc->second.feature != kNullTag) parents.insert(fc->second.feature);
+                if (owning_part(t) == f.part && fc->second.feature != kNullTag)
+                    parents.insert(fc->second.feature);
             } else if (auto e = st.edges.find(t); e != st.edges.end()) {
                 auto b2 = st.bodies.find(e->second.body);
                 if (b2 != st.bodies.end() && b2->second.part == f.part) parents.insert(b2->second.feature);
             } else if (auto c = st.curves.find(t); c != st.curves.end()) {
-                if (c->second.feature != kNullTag && c->second.part == f.part) parents.insert(c->second.feature);
+                if (c->second.feature != kNullTag && c->second.part == f.part)
+                    parents.insert(c->second.feature);
             }
         }
     }
@@ -168,12 +174,14 @@ int finish(Feature& f, tag_t* feature) {
     return 0;
 }
 
-
-void set_vec(Feature& f, const char* name, const double* v, size_t n) { f.vecs[name].assign(v, v + n); }
+void set_vec(Feature& f, const char* name, const double* v, size_t n) {
+    f.vecs[name].assign(v, v + n);
+}
 
 int body_of_work_part(tag_t body, Body*& out) {
     out = find_body(body);
-    if (out == nullptr) return find_any_body(body) == nullptr ? QX_MODL_ERR_NOT_A_BODY : QX_MODL_ERR_NOT_A_BODY;
+    if (out == nullptr)
+        return find_any_body(body) == nullptr ? QX_MODL_ERR_NOT_A_BODY : QX_MODL_ERR_NOT_A_BODY;
     if (out->part != work_part()) return QX_MODL_ERR_WRONG_PART;
     return 0;
 }
@@ -267,9 +275,12 @@ int QX_MODL_create_hole(const QX_MODL_hole_t* hole, tag_t* feature) try {
     if (!all_finite(hole->position, 3) || !all_finite(hole->direction, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
     Body* target = nullptr;
     if (int rc = body_of_work_part(hole->target, target)) return rc;
-    if (hole->kind < QX_MODL_SIMPLE_HOLE || hole->kind > QX_MODL_COUNTERSINK_HOLE) return QX_MODL_ERR_BAD_ARGUMENT;
-    if (!valid_text(hole->diameter) || (!hole->through && !valid_text(hole->depth))) return QX_MODL_ERR_BAD_EXPRESSION;
-    if (hole->kind == QX_MODL_COUNTERBORE_HOLE && (!valid_text(hole->counter_diameter) || !valid_text(hole->counter_depth)))
+    if (hole->kind < QX_MODL_SIMPLE_HOLE || hole->kind > QX_MODL_COUNTERSINK_HOLE)
+        return QX_MODL_ERR_BAD_ARGUMENT;
+    if (!valid_text(hole->diameter) || (!hole->through && !valid_text(hole->depth)))
+        return QX_MODL_ERR_BAD_EXPRESSION;
+    if (hole->kind == QX_MODL_COUNTERBORE_HOLE &&
+        (!valid_text(hole->counter_diameter) || !valid_text(hole->counter_depth)))
         return QX_MODL_ERR_BAD_EXPRESSION;
     if (hole->kind == QX_MODL_COUNTERSINK_HOLE &&
         (!valid_text(hole->counter_diameter) || !valid_text(hole->countersink_angle)))
@@ -315,7 +326,8 @@ int QX_MODL_create_instances(tag_t master, int n_offsets, const double* offsets,
     }
     int n = 0;
     if (int rc = out_tags(made, &n, instances)) {
-        for (Tag t : made) discard_feature(t);
+        for (Tag t : made)
+            discard_feature(t);
         return rc;
     }
     return 0;
@@ -333,7 +345,8 @@ int QX_MODL_create_extrude(int n_segments, const QX_MODL_segment_t* segments, co
     if (!valid_text(distance)) return QX_MODL_ERR_BAD_EXPRESSION;
     if (!all_finite(direction, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
     for (int i = 0; i < n_segments; ++i)
-        if (!all_finite(segments[i].start, 3) || !all_finite(segments[i].through, 3) || !all_finite(segments[i].end, 3))
+        if (!all_finite(segments[i].start, 3) || !all_finite(segments[i].through, 3) ||
+            !all_finite(segments[i].end, 3))
             return QX_MODL_ERR_BAD_ARGUMENT;
     Feature& f = add_feature(part, FeatureKind::Extrude);
     std::vector<double>& prof = f.vecs["profile"];
@@ -649,10 +662,12 @@ int QX_MODL_ask_feat_exps(tag_t feature, int* n, char*** expressions) try {
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
     ensure_built(f->part);
     std::vector<std::string> texts;
-    for (auto& [name, text] : f->exprs) texts.push_back(name + "=" + text);
+    for (auto& [name, text] : f->exprs)
+        texts.push_back(name + "=" + text);
     if (texts.empty()) return 0;
     std::vector<const char*> ptrs;
-    for (auto& t : texts) ptrs.push_back(t.c_str());
+    for (auto& t : texts)
+        ptrs.push_back(t.c_str());
     *expressions = host_string_array(ptrs.data(), static_cast<int>(ptrs.size()));
     if (*expressions == nullptr) return QX_MODL_ERR_NO_MEMORY;
     *n = static_cast<int>(texts.size());
@@ -745,11 +760,14 @@ int QX_MODL_delete_features(int n, const tag_t* features) try {
         Tag t = todo.back();
         todo.pop_back();
         if (!doomed.insert(t).second) continue;
-        for (Tag c : feature_children(t)) todo.push_back(c);
+        for (Tag c : feature_children(t))
+            todo.push_back(c);
     }
     std::set<Tag> parts;
-    for (Tag t : doomed) parts.insert(owning_part(t));
-    for (Tag t : doomed) discard_feature(t);
+    for (Tag t : doomed)
+        parts.insert(owning_part(t));
+    for (Tag t : doomed)
+        discard_feature(t);
     for (Tag p : parts) {
         mark_dirty(p);
         note_changed(p);

@@ -21,8 +21,8 @@ bool geom_eval_size(Tag part, const std::string& expression_text, double& value)
 // named `name_prefix`<n> (the first free n from `next`) owned by `owner`; false when it cannot be
 // made. Value: 0 with the expression's text and value, 1 when `owner` owns no such expression, 2
 // when it does not evaluate.
-bool geom_size_expr_create(Tag part, Tag owner, const std::string& name_prefix, int& next, const std::string& rhs,
-                           std::string& name);
+bool geom_size_expr_create(Tag part, Tag owner, const std::string& name_prefix, int& next,
+                           const std::string& rhs, std::string& name);
 int geom_size_expr_value(Tag part, Tag owner, const std::string& name, std::string& rhs, double& value);
 bool geom_size_expr_edit(Tag part, Tag owner, const std::string& name, const std::string& rhs);
 void geom_size_expr_delete(Tag part, Tag owner, const std::string& name);
@@ -43,8 +43,8 @@ void xform_to_4x4(const Xform& a, double m[16]);
 // coordinates -> parent part coordinates). Absolute coordinates are those of the displayed part.
 struct GeomOccurrence {
     Tag tag = kNullTag;
-    Tag part = kNullTag;     // prototype part
-    Tag parent = kNullTag;   // the part that holds the component
+    Tag part = kNullTag;   // prototype part
+    Tag parent = kNullTag; // the part that holds the component
     Tag instance = kNullTag;
     Xform placement{};       // part coordinates -> parent coordinates
     Xform parent_absolute{}; // parent coordinates -> the root part's coordinates
@@ -156,7 +156,8 @@ struct GeomViewCurve {
 // The visible and hidden edges of the bodies seen along the view (sharp edges and outlines), in the
 // view's frame. `exact`: the kernel's exact pass; otherwise its polygonal pass over a mesh of the
 // bodies, which is faster on large models and gives polylines only.
-std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9], double deflection,
-                                            bool exact = true, const std::vector<GeomCut>& cuts = {});
+std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9],
+                                            double deflection, bool exact = true,
+                                            const std::vector<GeomCut>& cuts = {});
 
 } // namespace qx

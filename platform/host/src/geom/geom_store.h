@@ -59,8 +59,8 @@ struct Feature {
     Tag tag = kNullTag;
     Tag part = kNullTag;
     FeatureKind kind = FeatureKind::Block;
-    int serial = 0;                                  // per part, in creation order (time stamp)
-    std::map<std::string, std::string> exprs;        // size name -> expression text
+    int serial = 0;                           // per part, in creation order (time stamp)
+    std::map<std::string, std::string> exprs; // size name -> expression text
     // Size name -> name of the part expression the feature owns for it. The expression is what a
     // build evaluates (edits through the expression calls count); `exprs` follows its text.
     std::map<std::string, std::string> owned;
@@ -68,7 +68,7 @@ struct Feature {
     std::map<std::string, int> flags;
     std::map<std::string, std::string> texts;
     std::map<std::string, std::vector<Tag>> refs;
-    Tag body = kNullTag;      // the body the feature made or modifies
+    Tag body = kNullTag; // the body the feature made or modifies
     bool suppressed = false;
     std::string suppress_expr; // when set, the feature is suppressed while it evaluates to non-zero
     bool broken = false;       // linked body whose link was broken: keeps `frozen`
@@ -95,8 +95,8 @@ struct Body {
     Tag part = kNullTag;
     Tag feature = kNullTag; // the feature that made it
     bool sheet = false;
-    bool wire = false;      // a set of curves (intersection results)
-    bool consumed = false;  // a tool of a boolean: no longer a body of the part
+    bool wire = false;     // a set of curves (intersection results)
+    bool consumed = false; // a tool of a boolean: no longer a body of the part
     int colour = 87;
     int layer = 1;
     bool blank = false;
@@ -156,8 +156,8 @@ struct EdgeRec {
 struct CurveRec {
     Tag tag = kNullTag;
     Tag part = kNullTag;
-    int kind = 0;           // object type: 2 point, 3 line, 5 arc, 9 spline, 197 datum plane
-    Tag feature = kNullTag; // the feature that computes it (smart points, datums), or none
+    int kind = 0;             // object type: 2 point, 3 line, 5 arc, 9 spline, 197 datum plane
+    Tag feature = kNullTag;   // the feature that computes it (smart points, datums), or none
     std::vector<double> data; // point: xyz; line: start, end; arc: centre, x axis, y axis, r, a0, a1;
                               // spline: see spline_data (geom/kernel.h)
     TopoDS_Shape shape;       // the kernel's edge or vertex (empty for datum planes)

@@ -26,10 +26,11 @@ bool geom_eval_size(Tag part, const std::string& expression_text, double& value)
     return true;
 }
 
-bool geom_size_expr_create(Tag part, Tag owner, const std::string& name_prefix, int& next, const std::string& rhs,
-                           std::string& name) {
+bool geom_size_expr_create(Tag part, Tag owner, const std::string& name_prefix, int& next,
+                           const std::string& rhs, std::string& name) {
     std::string candidate = name_prefix + std::to_string(next);
-    while (expr_find(part, candidate) != kNullTag) candidate = name_prefix + std::to_string(++next);
+    while (expr_find(part, candidate) != kNullTag)
+        candidate = name_prefix + std::to_string(++next);
     Tag exp = kNullTag;
     if (expr_create(part, candidate, rhs, exp) != 0 || exp == kNullTag) return false;
     ++next;
@@ -64,14 +65,17 @@ void geom_size_expr_delete(Tag part, Tag owner, const std::string& name) {
 
 // ---- transforms -------------------------------------------------------------------------------
 
-Xform xform_identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}; }
+Xform xform_identity() {
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+}
 
 Xform xform_compose(const Xform& a, const Xform& b) {
     Xform r{};
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 4; ++j) {
             double s = 0;
-            for (int k = 0; k < 3; ++k) s += a[i * 4 + k] * b[k * 4 + j];
+            for (int k = 0; k < 3; ++k)
+                s += a[i * 4 + k] * b[k * 4 + j];
             if (j == 3) s += a[i * 4 + 3];
             r[i * 4 + j] = s;
         }
@@ -86,10 +90,12 @@ Xform xform_inverse(const Xform& a) {
     if (scale2 <= 0) scale2 = 1;
     Xform r{};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) r[i * 4 + j] = a[j * 4 + i] / scale2;
+        for (int j = 0; j < 3; ++j)
+            r[i * 4 + j] = a[j * 4 + i] / scale2;
     for (int i = 0; i < 3; ++i) {
         double s = 0;
-        for (int k = 0; k < 3; ++k) s += r[i * 4 + k] * a[k * 4 + 3];
+        for (int k = 0; k < 3; ++k)
+            s += r[i * 4 + k] * a[k * 4 + 3];
         r[i * 4 + 3] = -s;
     }
     return r;
@@ -97,24 +103,30 @@ Xform xform_inverse(const Xform& a) {
 
 void xform_point(const Xform& a, const double in[3], double out[3]) {
     double r[3];
-    for (int i = 0; i < 3; ++i) r[i] = a[i * 4] * in[0] + a[i * 4 + 1] * in[1] + a[i * 4 + 2] * in[2] + a[i * 4 + 3];
-    for (int i = 0; i < 3; ++i) out[i] = r[i];
+    for (int i = 0; i < 3; ++i)
+        r[i] = a[i * 4] * in[0] + a[i * 4 + 1] * in[1] + a[i * 4 + 2] * in[2] + a[i * 4 + 3];
+    for (int i = 0; i < 3; ++i)
+        out[i] = r[i];
 }
 
 void xform_vector(const Xform& a, const double in[3], double out[3]) {
     double r[3];
-    for (int i = 0; i < 3; ++i) r[i] = a[i * 4] * in[0] + a[i * 4 + 1] * in[1] + a[i * 4 + 2] * in[2];
-    for (int i = 0; i < 3; ++i) out[i] = r[i];
+    for (int i = 0; i < 3; ++i)
+        r[i] = a[i * 4] * in[0] + a[i * 4 + 1] * in[1] + a[i * 4 + 2] * in[2];
+    for (int i = 0; i < 3; ++i)
+        out[i] = r[i];
 }
 
 Xform xform_from_4x4(const double m[16]) {
     Xform r{};
-    for (int i = 0; i < 12; ++i) r[i] = m[i];
+    for (int i = 0; i < 12; ++i)
+        r[i] = m[i];
     return r;
 }
 
 void xform_to_4x4(const Xform& a, double m[16]) {
-    for (int i = 0; i < 12; ++i) m[i] = a[i];
+    for (int i = 0; i < 12; ++i)
+        m[i] = a[i];
     m[12] = m[13] = m[14] = 0.0;
     m[15] = 1.0;
 }
@@ -125,7 +137,8 @@ namespace {
 
 Xform xform_of(const Matrix4& m) {
     Xform x{};
-    for (int i = 0; i < 12; ++i) x[size_t(i)] = m[size_t(i)];
+    for (int i = 0; i < 12; ++i)
+        x[size_t(i)] = m[size_t(i)];
     return x;
 }
 
@@ -167,7 +180,8 @@ bool geom_set_occurrence_placement(Tag occurrence, const Xform& placement) {
     // The placement holds the scale between the component's units and its parent's; the instance
     // keeps the rigid part.
     double unscale = 1.0 / instance_unit_scale(*inst);
-    for (int i = 0; i < 12; ++i) inst->transform[size_t(i)] = placement[size_t(i)] * (i % 4 == 3 ? 1.0 : unscale);
+    for (int i = 0; i < 12; ++i)
+        inst->transform[size_t(i)] = placement[size_t(i)] * (i % 4 == 3 ? 1.0 : unscale);
     inst->transform[12] = inst->transform[13] = inst->transform[14] = 0.0;
     inst->transform[15] = 1.0;
     if (PartRecord* p = find_part(inst->parent_part)) p->modified = true;
@@ -187,7 +201,9 @@ std::vector<GeomComponent> geom_components_of(Tag part) {
     return out;
 }
 
-Xform geom_occurrence_to_absolute(Tag occurrence) { return xform_of(occurrence_transform(occurrence, true)); }
+Xform geom_occurrence_to_absolute(Tag occurrence) {
+    return xform_of(occurrence_transform(occurrence, true));
+}
 
 bool geom_object_occurrence(Tag object, Tag* prototype, Tag* part_occurrence) {
     auto& all = assembly_store().object_occurrences;
@@ -247,7 +263,8 @@ void geom_attr_copy_all(Tag from, Tag to) {
     std::vector<Attribute>& target = all[to];
     for (const Attribute& a : copy) {
         bool there = false;
-        for (const Attribute& b : target) there = there || b.title == a.title;
+        for (const Attribute& b : target)
+            there = there || b.title == a.title;
         if (!there) target.push_back(a);
     }
 }
@@ -268,7 +285,9 @@ void geom_set_display(Tag object, const GeomDisplay& display) {
 
 // ---- temporary display (the transcript) --------------------------------------------------------
 
-void geom_record_display(const std::string& line) { transcript_add(TranscriptKind::TemporaryDisplay, "", line); }
+void geom_record_display(const std::string& line) {
+    transcript_add(TranscriptKind::TemporaryDisplay, "", line);
+}
 
 std::vector<std::string> geom_recorded_display() {
     std::vector<std::string> lines;

@@ -19,8 +19,12 @@
 
 namespace qx::geom {
 
-inline gp_Pnt to_pnt(const double* p) { return gp_Pnt(p[0], p[1], p[2]); }
-inline gp_Vec to_vec(const double* v) { return gp_Vec(v[0], v[1], v[2]); }
+inline gp_Pnt to_pnt(const double* p) {
+    return gp_Pnt(p[0], p[1], p[2]);
+}
+inline gp_Vec to_vec(const double* v) {
+    return gp_Vec(v[0], v[1], v[2]);
+}
 inline void from_pnt(const gp_Pnt& p, double* out) {
     out[0] = p.X();
     out[1] = p.Y();
@@ -40,7 +44,7 @@ TopoDS_Shape moved(const TopoDS_Shape& shape, const Xform& x);
 // A B-spline curve as the numbers a spline curve record keeps: degree, rational (0/1), number of
 // poles, number of knots, then the poles (x, y, z each), their weights, the knots and their
 // multiplicities. spline_edge makes the edge again; empty when the numbers do not make one.
-std::vector<double> spline_data(const Handle(Geom_BSplineCurve)& spline);
+std::vector<double> spline_data(const Handle(Geom_BSplineCurve) & spline);
 TopoDS_Shape spline_edge(const std::vector<double>& data);
 
 // Names of the faces of a shape under construction.
@@ -54,7 +58,8 @@ struct Keyed {
 Keyed keyed_by_index(const TopoDS_Shape& shape, int serial);
 // The faces of `shape` named after the faces of a source shape in the same order (a moved copy):
 // "<serial>@<source key>", with the source face as the origin.
-Keyed keyed_as_copy(const TopoDS_Shape& shape, int serial, Tag source_body, const std::vector<std::string>& source_keys);
+Keyed keyed_as_copy(const TopoDS_Shape& shape, int serial, Tag source_body,
+                    const std::vector<std::string>& source_keys);
 // Carries names through a boolean: faces the operation kept or modified keep their names.
 KeyMap keys_after(BRepAlgoAPI_BooleanOperation& op, const std::vector<const Keyed*>& inputs,
                   const TopoDS_Shape& result);

@@ -24,8 +24,7 @@ namespace qx::geom {
 int kernel_failure(const char* call) noexcept;
 
 // For a function that answers other than with a host code: the failure logged, `fallback` returned.
-template <class T>
-T kernel_failure(const char* call, T fallback) noexcept {
+template <class T> T kernel_failure(const char* call, T fallback) noexcept {
     kernel_failure(call);
     return fallback;
 }

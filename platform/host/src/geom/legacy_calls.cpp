@@ -85,10 +85,13 @@ int QX_KQ_is_valid_solid_tag(tag_t object, int* valid) try {
     Tag part = owning_part(object);
     if (part != kNullTag) ensure_built(part);
     Tag body_tag = object;
-    if (FaceRec* face = find_face(object)) body_tag = face->body;
-    else if (EdgeRec* edge = find_edge(object)) body_tag = edge->present ? edge->body : kNullTag;
+    if (FaceRec* face = find_face(object))
+        body_tag = face->body;
+    else if (EdgeRec* edge = find_edge(object))
+        body_tag = edge->present ? edge->body : kNullTag;
     const Body* body = find_body(body_tag);
-    *valid = body != nullptr && !body->sheet && !body->wire && !body->consumed && !body->shape.IsNull() ? 1 : 0;
+    *valid =
+        body != nullptr && !body->sheet && !body->wire && !body->consumed && !body->shape.IsNull() ? 1 : 0;
     return 0;
 } catch (...) {
     return kernel_failure(__func__);
@@ -123,15 +126,18 @@ int solid_count(tag_t body) {
     auto it = store().bodies.find(body);
     if (it == store().bodies.end() || it->second.shape.IsNull()) return 0;
     int n = 0;
-    for (TopExp_Explorer solid(it->second.shape, TopAbs_SOLID); solid.More(); solid.Next()) ++n;
+    for (TopExp_Explorer solid(it->second.shape, TopAbs_SOLID); solid.More(); solid.Next())
+        ++n;
     return n;
 }
 } // namespace
 
-int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, const tag_t* tools, int keep_target,
-                                         int keep_tools, int* unparameterized, int* n_results, tag_t** results) try {
+int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, const tag_t* tools,
+                                         int keep_target, int keep_tools, int* unparameterized,
+                                         int* n_results, tag_t** results) try {
     QX_CHECK_FAIL("JAXI_FEATURE_create_subtract_feature");
-    if (unparameterized == nullptr || n_results == nullptr || results == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (unparameterized == nullptr || n_results == nullptr || results == nullptr)
+        return QX_MODL_ERR_BAD_ARGUMENT;
     *unparameterized = 0;
     *n_results = 0;
     *results = nullptr;
@@ -172,7 +178,8 @@ int JAXI_FEATURE_create_subtract_feature(tag_t part, tag_t target, int n_tools, 
 
 int JAXI_FEATURE_reorder_feature(tag_t reference, int n_features, const tag_t* features, int kind) try {
     QX_CHECK_FAIL("JAXI_FEATURE_reorder_feature");
-    if (n_features < 1 || features == nullptr || (kind != QX_FEATURE_REORDER_BEFORE && kind != QX_FEATURE_REORDER_AFTER))
+    if (n_features < 1 || features == nullptr ||
+        (kind != QX_FEATURE_REORDER_BEFORE && kind != QX_FEATURE_REORDER_AFTER))
         return QX_MODL_ERR_BAD_ARGUMENT;
     Feature* ref = find_feature(reference);
     if (ref == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
@@ -187,7 +194,8 @@ int JAXI_FEATURE_reorder_feature(tag_t reference, int n_features, const tag_t* f
     }
     // The moved features keep their order among themselves and go next to the reference.
     std::vector<Tag> rest, moved;
-    for (Tag t : order) (moving.count(t) != 0 ? moved : rest).push_back(t);
+    for (Tag t : order)
+        (moving.count(t) != 0 ? moved : rest).push_back(t);
     auto at = std::find(rest.begin(), rest.end(), reference);
     if (kind == QX_FEATURE_REORDER_AFTER) ++at;
     rest.insert(at, moved.begin(), moved.end());
@@ -195,7 +203,8 @@ int JAXI_FEATURE_reorder_feature(tag_t reference, int n_features, const tag_t* f
     std::set<Tag> seen;
     for (Tag t : rest) {
         for (Tag parent : feature_parents(store().features[t]))
-            if (store().features[parent].part == part && seen.count(parent) == 0) return QX_MODL_ERR_BAD_ARGUMENT;
+            if (store().features[parent].part == part && seen.count(parent) == 0)
+                return QX_MODL_ERR_BAD_ARGUMENT;
         seen.insert(t);
     }
     if (rest == order) return 0;
@@ -219,7 +228,8 @@ int qx5450(tag_t face, double distance, double tolerance, tag_t* sheet) try {
     return kernel_failure(__func__);
 }
 
-int TOOLING_modl_edit_symblic_thread(tag_t feature, const QX_MODL_symb_thread_data_t* data, int update_now) try {
+int TOOLING_modl_edit_symblic_thread(tag_t feature, const QX_MODL_symb_thread_data_t* data,
+                                     int update_now) try {
     QX_CHECK_FAIL("TOOLING_modl_edit_symblic_thread");
     Feature* f = find_feature(feature);
     if (f == nullptr) return QX_MODL_ERR_NOT_A_FEATURE;
@@ -264,10 +274,12 @@ int KQDES_BOM_create_temporary_cylinder(const double base[3], double diameter, d
 }
 
 int KQDES_BOM_stock_init_block(int precision, double allowance, int n, const tag_t* bodies,
-                               const double orientation[9], int reserved, double point[3], char** size_text) try {
+                               const double orientation[9], int reserved, double point[3],
+                               char** size_text) try {
     QX_CHECK_FAIL("KQDES_BOM_stock_init_block");
     (void)reserved;
-    if (point == nullptr || size_text == nullptr || precision < 0 || !(allowance >= 0)) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (point == nullptr || size_text == nullptr || precision < 0 || !(allowance >= 0))
+        return QX_MODL_ERR_BAD_ARGUMENT;
     double box[6];
     if (int rc = oriented_box(n, bodies, orientation, box)) return rc;
     for (int i = 0; i < 3; ++i) {
@@ -275,7 +287,8 @@ int KQDES_BOM_stock_init_block(int precision, double allowance, int n, const tag
         box[3 + i] += allowance;
     }
     std::string text;
-    for (int i = 0; i < 3; ++i) text += (i == 0 ? "" : " X ") + stock_size(box[3 + i] - box[i], precision);
+    for (int i = 0; i < 3; ++i)
+        text += (i == 0 ? "" : " X ") + stock_size(box[3 + i] - box[i], precision);
     if (int rc = replace_text(size_text, text)) return rc;
     double lo[3], hi[3];
     to_absolute(orientation, box, lo);
@@ -286,17 +299,21 @@ int KQDES_BOM_stock_init_block(int precision, double allowance, int n, const tag
     return kernel_failure(__func__);
 }
 
-int KQDES_BOM_stock_init_cylinder(int cylinder_type, int precision, double allowance, int n, const tag_t* bodies,
-                                  const double orientation[9], int reserved, double point[3], char** size_text) try {
+int KQDES_BOM_stock_init_cylinder(int cylinder_type, int precision, double allowance, int n,
+                                  const tag_t* bodies, const double orientation[9], int reserved,
+                                  double point[3], char** size_text) try {
     QX_CHECK_FAIL("KQDES_BOM_stock_init_cylinder");
     (void)reserved;
-    if (point == nullptr || size_text == nullptr || precision < 0 || !(allowance >= 0)) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (point == nullptr || size_text == nullptr || precision < 0 || !(allowance >= 0))
+        return QX_MODL_ERR_BAD_ARGUMENT;
     double box[6];
     if (int rc = oriented_box(n, bodies, orientation, box)) return rc;
     const double dx = box[3] - box[0], dy = box[4] - box[1], dz = box[5] - box[2];
-    const double across = cylinder_type == QX_STOCK_CYLINDER_BY_SIDE ? std::max(dx, dy) : std::sqrt(dx * dx + dy * dy);
+    const double across =
+        cylinder_type == QX_STOCK_CYLINDER_BY_SIDE ? std::max(dx, dy) : std::sqrt(dx * dx + dy * dy);
     const double diameter = across + 2 * allowance, length = dz + 2 * allowance;
-    if (int rc = replace_text(size_text, stock_size(diameter, precision) + " X " + stock_size(length, precision)))
+    if (int rc =
+            replace_text(size_text, stock_size(diameter, precision) + " X " + stock_size(length, precision)))
         return rc;
     const double base_local[3] = {(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, box[2] - allowance};
     to_absolute(orientation, base_local, point);

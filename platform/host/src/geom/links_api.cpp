@@ -17,19 +17,22 @@ using namespace qx::geom;
 namespace {
 
 bool is_link(FeatureKind kind) {
-    return kind == FeatureKind::LinkedBody || kind == FeatureKind::LinkedFace || kind == FeatureKind::LinkedCurve ||
-           kind == FeatureKind::LinkedRegion;
+    return kind == FeatureKind::LinkedBody || kind == FeatureKind::LinkedFace ||
+           kind == FeatureKind::LinkedCurve || kind == FeatureKind::LinkedRegion;
 }
 
 const char* source_ref(FeatureKind kind) {
     switch (kind) {
-    case FeatureKind::LinkedFace: return "face";
-    case FeatureKind::LinkedCurve: return "edge";
-    case FeatureKind::LinkedRegion: return "seed";
-    default: return "source";
+    case FeatureKind::LinkedFace:
+        return "face";
+    case FeatureKind::LinkedCurve:
+        return "edge";
+    case FeatureKind::LinkedRegion:
+        return "seed";
+    default:
+        return "source";
     }
 }
-
 
 // The transform of a new link: given, or from the context occurrence into the work part, or none.
 int link_xform(Tag part, tag_t context, const double transform[16], Xform& out) {
@@ -136,17 +139,20 @@ int QX_MODL_create_linked_body(tag_t source, tag_t context, const double transfo
     return kernel_failure(__func__);
 }
 
-int QX_MODL_ask_link_source(tag_t feature, tag_t* source, tag_t* context, double transform[16], int* broken) try {
+int QX_MODL_ask_link_source(tag_t feature, tag_t* source, tag_t* context, double transform[16],
+                            int* broken) try {
     QX_CHECK_FAIL("QX_MODL_ask_link_source");
     Feature* f = find_feature(feature);
-    if (f == nullptr || !is_link(f->kind)) return f == nullptr ? QX_MODL_ERR_NOT_A_FEATURE : QX_MODL_ERR_NOT_LINKED;
+    if (f == nullptr || !is_link(f->kind))
+        return f == nullptr ? QX_MODL_ERR_NOT_A_FEATURE : QX_MODL_ERR_NOT_LINKED;
     ensure_built(f->part);
     if (source != nullptr) *source = first_ref(*f, source_ref(f->kind));
     if (context != nullptr) *context = first_ref(*f, "context");
     if (transform != nullptr) {
         Xform x = xform_identity();
         auto it = f->vecs.find("transform");
-        if (it != f->vecs.end() && it->second.size() == 12) std::copy(it->second.begin(), it->second.end(), x.begin());
+        if (it != f->vecs.end() && it->second.size() == 12)
+            std::copy(it->second.begin(), it->second.end(), x.begin());
         xform_to_4x4(x, transform);
     }
     if (broken != nullptr) *broken = f->broken ? 1 : 0;
@@ -158,7 +164,8 @@ int QX_MODL_ask_link_source(tag_t feature, tag_t* source, tag_t* context, double
 int QX_MODL_break_link(tag_t feature) try {
     QX_CHECK_FAIL("QX_MODL_break_link");
     Feature* f = find_feature(feature);
-    if (f == nullptr || !is_link(f->kind)) return f == nullptr ? QX_MODL_ERR_NOT_A_FEATURE : QX_MODL_ERR_NOT_LINKED;
+    if (f == nullptr || !is_link(f->kind))
+        return f == nullptr ? QX_MODL_ERR_NOT_A_FEATURE : QX_MODL_ERR_NOT_LINKED;
     if (f->broken) return 0;
     if (f->kind != FeatureKind::LinkedCurve) freeze(*f);
     f->broken = true;
@@ -168,10 +175,12 @@ int QX_MODL_break_link(tag_t feature) try {
     return kernel_failure(__func__);
 }
 
-int QX_MODL_repoint_link(tag_t feature, tag_t source, tag_t context, const double transform[16], int update) try {
+int QX_MODL_repoint_link(tag_t feature, tag_t source, tag_t context, const double transform[16],
+                         int update) try {
     QX_CHECK_FAIL("QX_MODL_repoint_link");
     Feature* f = find_feature(feature);
-    if (f == nullptr || f->kind != FeatureKind::LinkedBody) return f == nullptr ? QX_MODL_ERR_NOT_A_FEATURE : QX_MODL_ERR_NOT_LINKED;
+    if (f == nullptr || f->kind != FeatureKind::LinkedBody)
+        return f == nullptr ? QX_MODL_ERR_NOT_A_FEATURE : QX_MODL_ERR_NOT_LINKED;
     if (source != kNullTag) {
         if (alive_object(source) == nullptr) return QX_MODL_ERR_NO_OBJECT;
         ensure_built(owning_part(source));
@@ -231,7 +240,8 @@ int QX_MODL_ask_body_users(tag_t body, int* n, tag_t** features) try {
         bool uses = false;
         for (const char* name : {"target", "tools"}) {
             auto it = f.refs.find(name);
-            if (it != f.refs.end() && std::find(it->second.begin(), it->second.end(), body) != it->second.end())
+            if (it != f.refs.end() &&
+                std::find(it->second.begin(), it->second.end(), body) != it->second.end())
                 uses = true;
         }
         if (f.kind == FeatureKind::LinkedBody && !f.broken && first_ref(f, "source") == body) uses = true;
@@ -242,8 +252,8 @@ int QX_MODL_ask_body_users(tag_t body, int* n, tag_t** features) try {
     return kernel_failure(__func__);
 }
 
-static int create_linked_sheet(FeatureKind kind, const std::map<std::string, std::vector<Tag>>& refs, tag_t context,
-                               int reverse, tag_t* feature) {
+static int create_linked_sheet(FeatureKind kind, const std::map<std::string, std::vector<Tag>>& refs,
+                               tag_t context, int reverse, tag_t* feature) {
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
     if (feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
@@ -275,7 +285,8 @@ int QX_MODL_create_linked_face(tag_t face, tag_t context, int reverse_normal, ta
     return kernel_failure(__func__);
 }
 
-int QX_MODL_create_linked_region(tag_t seed, int n_boundary, const tag_t* boundary, tag_t context, tag_t* feature) try {
+int QX_MODL_create_linked_region(tag_t seed, int n_boundary, const tag_t* boundary, tag_t context,
+                                 tag_t* feature) try {
     QX_CHECK_FAIL("QX_MODL_create_linked_region");
     if (n_boundary < 0 || (n_boundary > 0 && boundary == nullptr)) return QX_MODL_ERR_BAD_ARGUMENT;
     std::map<std::string, std::vector<Tag>> refs{{"seed", {seed}}};
@@ -363,8 +374,8 @@ int QX_MODL_create_pocket(int n_targets, const tag_t* targets, int n_tools, cons
         std::vector<tag_t> copies;
         for (int j = 0; j < n_tools && rc == 0; ++j) {
             tag_t link = 0;
-            rc = QX_MODL_create_linked_body(tools[j], tool_contexts == nullptr ? kNullTag : tool_contexts[j], nullptr, 0,
-                                            &link);
+            rc = QX_MODL_create_linked_body(tools[j], tool_contexts == nullptr ? kNullTag : tool_contexts[j],
+                                            nullptr, 0, &link);
             if (rc == 0) {
                 made.push_back(link);
                 copies.push_back(store().features[link].body);
@@ -379,7 +390,8 @@ int QX_MODL_create_pocket(int n_targets, const tag_t* targets, int n_tools, cons
         }
     }
     if (rc != 0) {
-        for (auto it = made.rbegin(); it != made.rend(); ++it) discard_feature(*it);
+        for (auto it = made.rbegin(); it != made.rend(); ++it)
+            discard_feature(*it);
         rebuild_part(part);
         return rc;
     }

@@ -50,7 +50,9 @@ struct MatingStore {
     std::vector<PendingMc> pending;
 };
 
-MatingStore& mating() { return state<MatingStore>(); }
+MatingStore& mating() {
+    return state<MatingStore>();
+}
 
 Tag instance_of(Tag component) {
     if (QX_ASSEM_is_part_occurrence(component)) return QX_ASSEM_ask_inst_of_part_occ(component);
@@ -78,7 +80,8 @@ std::set<Tag> condition_constraints() {
 }
 
 void drop_made(McRec& mc) {
-    for (Tag c : mc.made) QX_POSN_delete_constraint(c);
+    for (Tag c : mc.made)
+        QX_POSN_delete_constraint(c);
     mc.made.clear();
 }
 
@@ -133,7 +136,8 @@ int store_and_solve(QX_ASSEM_mating_condition_t* mc, int* solve_status) {
         std::string offset = offset_text(c.offset);
         int rc = make_posn(c, mc->mated_object, &posn);
         if (rc != 0) {
-            for (Tag t : made) QX_POSN_delete_constraint(t);
+            for (Tag t : made)
+                QX_POSN_delete_constraint(t);
             return rc;
         }
         made.push_back(posn);
@@ -153,7 +157,6 @@ int store_and_solve(QX_ASSEM_mating_condition_t* mc, int* solve_status) {
         *solve_status = mc->num_constraints == 0 ? 2 : status == QX_POSN_NOT_SOLVED ? 1 : 0;
     return 0;
 }
-
 
 // While a part is read, a file id names one of its objects: kept as that object's handle, which
 // stays valid after the read.
@@ -185,16 +188,19 @@ void save_conditions(Tag part, nlohmann::json& out) {
             continue;
         nlohmann::json constraints = nlohmann::json::array();
         for (const QX_ASSEM_mc_constraint_t& c : rec.constraints)
-            constraints.push_back({{"mate", c.mate_type},
-                                   {"from_type", c.from_type},
-                                   {"to_type", c.to_type},
-                                   {"from", object_ref(c.from)},
-                                   {"from_occ", c.from_part_occ != kNullTag ? object_ref(c.from_part_occ) : nlohmann::json(0)},
-                                   {"to", object_ref(c.to)},
-                                   {"to_occ", c.to_part_occ != kNullTag ? object_ref(c.to_part_occ) : nlohmann::json(0)},
-                                   {"offset", c.offset != kNullTag ? object_ref(c.offset) : nlohmann::json(0)},
-                                   {"name", std::string(c.name)}});
-        items.push_back({{"condition", file_id_of(rec.tag)}, {"instance", object_ref(instance)}, {"constraints", constraints}});
+            constraints.push_back(
+                {{"mate", c.mate_type},
+                 {"from_type", c.from_type},
+                 {"to_type", c.to_type},
+                 {"from", object_ref(c.from)},
+                 {"from_occ", c.from_part_occ != kNullTag ? object_ref(c.from_part_occ) : nlohmann::json(0)},
+                 {"to", object_ref(c.to)},
+                 {"to_occ", c.to_part_occ != kNullTag ? object_ref(c.to_part_occ) : nlohmann::json(0)},
+                 {"offset", c.offset != kNullTag ? object_ref(c.offset) : nlohmann::json(0)},
+                 {"name", std::string(c.name)}});
+        items.push_back({{"condition", file_id_of(rec.tag)},
+                         {"instance", object_ref(instance)},
+                         {"constraints", constraints}});
     }
     // Conditions read but not made again (their components not loaded) are written back as read.
     for (const PendingMc& p : mating().pending) {
@@ -223,7 +229,8 @@ int load_conditions(Tag, const nlohmann::json& in) {
     if (in.is_null()) return 0;
     if (!in.is_array()) return QX_ERR_bad_part_file;
     for (const nlohmann::json& item : in) {
-        if (!item.is_object() || !item.contains("instance") || !item.contains("constraints")) return QX_ERR_bad_part_file;
+        if (!item.is_object() || !item.contains("instance") || !item.contains("constraints"))
+            return QX_ERR_bad_part_file;
         Tag mc = item.contains("condition") && item["condition"].is_number_unsigned()
                      ? tag_of_file_id(file_u32(item["condition"]))
                      : kNullTag;
@@ -294,7 +301,9 @@ void resolve_pending_mating_conditions() {
     store.pending.insert(store.pending.end(), waiting.begin(), waiting.end());
 }
 
-std::set<Tag> mating_condition_constraints() { return condition_constraints(); }
+std::set<Tag> mating_condition_constraints() {
+    return condition_constraints();
+}
 
 } // namespace qx::geom
 
@@ -321,7 +330,8 @@ int QX_ASSEM_ask_mc_data_of_instance(tag_t instance, QX_ASSEM_mating_condition_t
     if (rec == nullptr) return 0;
     *found = 1;
     mc->tag = rec->tag;
-    mc->num_constraints = static_cast<int>(std::min<std::size_t>(rec->constraints.size(), QX_ASSEM_MAX_CONSTRAINTS));
+    mc->num_constraints =
+        static_cast<int>(std::min<std::size_t>(rec->constraints.size(), QX_ASSEM_MAX_CONSTRAINTS));
     std::copy(rec->constraints.begin(), rec->constraints.begin() + mc->num_constraints, mc->constraints);
     return 0;
 } catch (...) {
@@ -331,7 +341,8 @@ int QX_ASSEM_ask_mc_data_of_instance(tag_t instance, QX_ASSEM_mating_condition_t
 int QX_ASSEM_check_mc_structure(const QX_ASSEM_mating_condition_t* mc, int* structure_state) try {
     QX_CHECK_FAIL("QX_ASSEM_check_mc_structure");
     if (mc == nullptr || structure_state == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    if (mc->num_constraints < 0 || mc->num_constraints > QX_ASSEM_MAX_CONSTRAINTS) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (mc->num_constraints < 0 || mc->num_constraints > QX_ASSEM_MAX_CONSTRAINTS)
+        return QX_MODL_ERR_BAD_ARGUMENT;
     *structure_state = structure_of(*mc);
     return 0;
 } catch (...) {
@@ -341,7 +352,8 @@ int QX_ASSEM_check_mc_structure(const QX_ASSEM_mating_condition_t* mc, int* stru
 int QX_ASSEM_solve_mc(QX_ASSEM_mating_condition_t* mc, int* solve_status) try {
     QX_CHECK_FAIL("QX_ASSEM_solve_mc");
     if (mc == nullptr || solve_status == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    if (mc->num_constraints < 0 || mc->num_constraints > QX_ASSEM_MAX_CONSTRAINTS) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (mc->num_constraints < 0 || mc->num_constraints > QX_ASSEM_MAX_CONSTRAINTS)
+        return QX_MODL_ERR_BAD_ARGUMENT;
     *solve_status = 1;
     return store_and_solve(mc, solve_status);
 } catch (...) {
@@ -351,7 +363,8 @@ int QX_ASSEM_solve_mc(QX_ASSEM_mating_condition_t* mc, int* solve_status) try {
 int QX_ASSEM_apply_mc_data(QX_ASSEM_mating_condition_t* mc) try {
     QX_CHECK_FAIL("QX_ASSEM_apply_mc_data");
     if (mc == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    if (mc->num_constraints < 0 || mc->num_constraints > QX_ASSEM_MAX_CONSTRAINTS) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (mc->num_constraints < 0 || mc->num_constraints > QX_ASSEM_MAX_CONSTRAINTS)
+        return QX_MODL_ERR_BAD_ARGUMENT;
     return store_and_solve(mc, nullptr);
 } catch (...) {
     return kernel_failure(__func__);
@@ -414,7 +427,8 @@ int QX_POSN_delete_direct_constraints(tag_t occurrence, int* n_deleted) try {
 }
 
 int TOOLING_REUSE_create_mating_constraint(tag_t context, tag_t from, tag_t to, const double point1[3],
-                                           const double point2[3], int type, int alignment, tag_t* constraint) try {
+                                           const double point2[3], int type, int alignment,
+                                           tag_t* constraint) try {
     QX_CHECK_FAIL("TOOLING_REUSE_create_mating_constraint");
     (void)point1;
     (void)point2;
@@ -431,7 +445,8 @@ int TOOLING_REUSE_create_mating_constraint(tag_t context, tag_t from, tag_t to, 
         return QX_POSN_ERR_BAD_TYPE;
     if (!QX_ASSEM_is_occurrence(from)) return QX_POSN_ERR_INVALID_ENTITY;
     // The moving component is the one of the context's part that holds the from object.
-    tag_t assembly = context != kNullTag ? QX_ASSEM_ask_prototype_of_occ(context) : QX_PART_ask_display_part();
+    tag_t assembly =
+        context != kNullTag ? QX_ASSEM_ask_prototype_of_occ(context) : QX_PART_ask_display_part();
     tag_t moving = QX_ASSEM_ask_part_occurrence(from);
     while (moving != kNullTag &&
            QX_ASSEM_ask_parent_of_instance(QX_ASSEM_ask_inst_of_part_occ(moving)) != assembly)

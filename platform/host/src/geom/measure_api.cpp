@@ -89,12 +89,13 @@ bool box_of(const TopoDS_Shape& shape, double box[6]) {
 }
 
 // The bodies of a part and of all its components, each placed by `placement`.
-void collect_assembly(Tag part, const Xform& placement, BRep_Builder& builder, TopoDS_Compound& out, int& count,
-                      int depth) {
+void collect_assembly(Tag part, const Xform& placement, BRep_Builder& builder, TopoDS_Compound& out,
+                      int& count, int depth) {
     if (depth > 32) return;
     ensure_built(part);
     for (auto& [tag, body] : store().bodies) {
-        if (body.part != part || body.consumed || body.shape.IsNull() || alive_object(tag) == nullptr) continue;
+        if (body.part != part || body.consumed || body.shape.IsNull() || alive_object(tag) == nullptr)
+            continue;
         builder.Add(out, moved(body.shape, placement));
         ++count;
     }
@@ -102,7 +103,9 @@ void collect_assembly(Tag part, const Xform& placement, BRep_Builder& builder, T
         collect_assembly(c.part, xform_compose(placement, c.placement), builder, out, count, depth + 1);
 }
 
-TopoDS_Shape point_shape(const double* p) { return BRepBuilderAPI_MakeVertex(to_pnt(p)).Vertex(); }
+TopoDS_Shape point_shape(const double* p) {
+    return BRepBuilderAPI_MakeVertex(to_pnt(p)).Vertex();
+}
 
 } // namespace
 
@@ -243,9 +246,15 @@ int QX_MODL_ask_point_containment(const double point[3], tag_t body, int* result
     if (shape.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
     BRepClass3d_SolidClassifier classifier(shape, to_pnt(point), 1e-6);
     switch (classifier.State()) {
-    case TopAbs_IN: *result = 1; break;
-    case TopAbs_ON: *result = 3; break;
-    default: *result = 2; break;
+    case TopAbs_IN:
+        *result = 1;
+        break;
+    case TopAbs_ON:
+        *result = 3;
+        break;
+    default:
+        *result = 2;
+        break;
     }
     return 0;
 } catch (...) {
@@ -255,7 +264,8 @@ int QX_MODL_ask_point_containment(const double point[3], tag_t body, int* result
 int QX_MODL_intersect_line_face(const double origin[3], const double direction[3], tag_t face, int* n,
                                 double** points) try {
     QX_CHECK_FAIL("QX_MODL_intersect_line_face");
-    if (n == nullptr || points == nullptr || origin == nullptr || direction == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (n == nullptr || points == nullptr || origin == nullptr || direction == nullptr)
+        return QX_MODL_ERR_BAD_ARGUMENT;
     *n = 0;
     *points = nullptr;
     if (alive_object(face) == nullptr) return QX_MODL_ERR_NO_OBJECT;
@@ -270,7 +280,8 @@ int QX_MODL_intersect_line_face(const double origin[3], const double direction[3
     inter.Perform(gp_Lin(to_pnt(origin), d), -Precision::Infinite(), Precision::Infinite());
     if (!inter.IsDone()) return QX_MODL_ERR_BUILD_FAILED;
     std::vector<std::pair<double, gp_Pnt>> hits;
-    for (int i = 1; i <= inter.NbPnt(); ++i) hits.emplace_back(inter.WParameter(i), inter.Pnt(i));
+    for (int i = 1; i <= inter.NbPnt(); ++i)
+        hits.emplace_back(inter.WParameter(i), inter.Pnt(i));
     // Forward hits nearest first, then backward hits nearest first.
     std::sort(hits.begin(), hits.end(), [](const auto& a, const auto& b) {
         bool fa = a.first >= 0, fb = b.first >= 0;
@@ -311,7 +322,8 @@ int QX_MODL_intersect_objects(tag_t object1, tag_t object2, int* n, double** poi
         for (int i = 1; i <= dist.NbSolution(); ++i) {
             gp_Pnt p = dist.PointOnShape1(i);
             bool again = false;
-            for (const gp_Pnt& q : seen) again = again || q.Distance(p) < 1e-6;
+            for (const gp_Pnt& q : seen)
+                again = again || q.Distance(p) < 1e-6;
             if (again) continue;
             seen.push_back(p);
             out.push_back(p.X());

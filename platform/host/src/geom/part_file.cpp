@@ -18,21 +18,21 @@
 #include "qx/path.h"
 #include "qx/session.h"
 
-#include <BRepTools.hxx>
-#include <Standard_Failure.hxx>
-#include <BRep_Builder.hxx>
 #include <BRepBuilderAPI_MakeEdge.hxx>
 #include <BRepBuilderAPI_MakeVertex.hxx>
+#include <BRepTools.hxx>
+#include <BRep_Builder.hxx>
+#include <Standard_Failure.hxx>
 #include <gp_Circ.hxx>
 
 #include <nlohmann/json.hpp>
 
 #include <array>
 #include <optional>
-#include <unordered_map>
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <unordered_map>
 
 namespace qx::geom {
 namespace {
@@ -57,7 +57,7 @@ struct LoadedParts {
     std::unordered_map<std::string, Tag> by_file;
     std::unordered_map<std::string, std::vector<Tag>> by_uid;
     LoadedParts* outer = nullptr;
-    std::size_t parts = 0;  // the loaded parts it was made of: their count and the last of them
+    std::size_t parts = 0; // the loaded parts it was made of: their count and the last of them
     Tag last = kNullTag;
     LoadedParts() : outer(current()) {
         const std::vector<Tag>& order = part_store().load_order;
@@ -88,7 +88,8 @@ Tag part_of_file(const std::string& file) {
         return it != index->by_file.end() && find_part(it->second) != nullptr ? it->second : kNullTag;
     }
     for (Tag tag : part_store().load_order)
-        if (PartRecord* record = find_part(tag); record != nullptr && part_file_identity(record->file_spec) == identity)
+        if (PartRecord* record = find_part(tag);
+            record != nullptr && part_file_identity(record->file_spec) == identity)
             return tag;
     return kNullTag;
 }
@@ -115,9 +116,11 @@ Tag referenced_part(Tag referrer, const json& j) {
     const std::string own = file_of(referrer);
     if (Tag found = part_of_file(resolved_component_reference(own, written))) return found;
     const std::string leaf = file_leaf(written);
-    if (std::size_t cut = own.find_last_of("/\\"); cut != std::string::npos && !leaf.empty() && leaf != written)
+    if (std::size_t cut = own.find_last_of("/\\");
+        cut != std::string::npos && !leaf.empty() && leaf != written)
         if (Tag found = part_of_file(own.substr(0, cut + 1) + leaf)) return found;
-    const std::string uid = j.contains("part_uid") && j["part_uid"].is_string() ? j["part_uid"].get<std::string>() : "";
+    const std::string uid =
+        j.contains("part_uid") && j["part_uid"].is_string() ? j["part_uid"].get<std::string>() : "";
     if (uid.empty()) return kNullTag;
     Tag found = kNullTag;
     for (Tag tag : parts_of_uid(uid)) {
@@ -169,7 +172,7 @@ struct PendingRef {
     Tag feature = kNullTag;
     std::string name;
     std::size_t index = 0;
-    json ref; // the reference as written (kept read: a pass over many waits parses nothing)
+    json ref;              // the reference as written (kept read: a pass over many waits parses nothing)
     std::string read_from; // the referring part's file when it was read ("part" is relative to it)
     bool tried = false;    // a pass has looked for it
     // What it waits for, worked out for the referrer's file and the path layout it was keyed at:
@@ -200,7 +203,8 @@ json waiting_ref(Tag part, const PendingRef& p) {
     const std::string own = file_of(part);
     if (j.contains("part") && j["part"].is_string() && !p.read_from.empty() &&
         part_file_identity(own) != part_file_identity(p.read_from))
-        j["part"] = relative_part_reference(own, resolved_component_reference(p.read_from, j["part"].get<std::string>()));
+        j["part"] = relative_part_reference(
+            own, resolved_component_reference(p.read_from, j["part"].get<std::string>()));
     return j;
 }
 
@@ -230,7 +234,8 @@ void save_section(Tag part, json& out) {
             jf["serial"] = f.serial;
             jf["object"] = object_ref(t);
             auto result = f.refs.find("result");
-            if (result != f.refs.end() && !result->second.empty()) jf["result_object"] = object_ref(result->second.front());
+            if (result != f.refs.end() && !result->second.empty())
+                jf["result_object"] = object_ref(result->second.front());
             jf["type"] = feature_type_text(f.kind);
             jf["exprs"] = f.exprs;
             if (!f.owned.empty()) jf["owned"] = f.owned;
@@ -243,7 +248,8 @@ void save_section(Tag part, json& out) {
                 json list = json::array();
                 for (std::size_t i = 0; i < tags.size(); ++i) {
                     auto w = tags[i] == kNullTag ? waiting.find({t, name, i}) : waiting.end();
-                    list.push_back(w != waiting.end() ? waiting_ref(part, *w->second) : name_ref(part, tags[i], free_curves));
+                    list.push_back(w != waiting.end() ? waiting_ref(part, *w->second)
+                                                      : name_ref(part, tags[i], free_curves));
                 }
                 refs[name] = list;
             }
@@ -266,10 +272,14 @@ void save_section(Tag part, json& out) {
                         if (alive_object(tag) != nullptr) faces[key] = object_ref(tag);
                     for (auto& [key, tag] : b->second.edge_tags)
                         if (alive_object(tag) != nullptr) edges[key] = object_ref(tag);
-                    jf["body"] = {{"colour", b->second.colour}, {"layer", b->second.layer},
-                                  {"blank", b->second.blank},   {"sheet", b->second.sheet},
-                                  {"wire", b->second.wire},     {"object", object_ref(f.body)},
-                                  {"faces", faces},             {"edges", edges}};
+                    jf["body"] = {{"colour", b->second.colour},
+                                  {"layer", b->second.layer},
+                                  {"blank", b->second.blank},
+                                  {"sheet", b->second.sheet},
+                                  {"wire", b->second.wire},
+                                  {"object", object_ref(f.body)},
+                                  {"faces", faces},
+                                  {"edges", edges}};
                 }
             }
             features.push_back(jf);
@@ -304,7 +314,8 @@ Tag named_topology(Body& body, const std::string& key, bool face, Tag existing =
     return tag;
 }
 
-Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, const std::vector<Tag>& free_curves) {
+Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features,
+                const std::vector<Tag>& free_curves) {
     if (!j.is_object()) return kNullTag;
     Tag owner = part;
     const std::map<int, Tag>* by_serial = &features;
@@ -312,12 +323,14 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, con
     if (j.contains("part")) {
         owner = referenced_part(part, j);
         if (owner == kNullTag) return kNullTag;
-        for (Tag t : store().parts[owner].features) other[store().features[t].serial] = t;
+        for (Tag t : store().parts[owner].features)
+            other[store().features[t].serial] = t;
         by_serial = &other;
     }
     if (j.contains("occurrence")) {
         // There once the occurrence trees are made after the parts are read.
-        return j["occurrence"].is_string() ? occurrence_of_handle(j["occurrence"].get<std::string>()) : kNullTag;
+        return j["occurrence"].is_string() ? occurrence_of_handle(j["occurrence"].get<std::string>())
+                                           : kNullTag;
     }
     auto feature = [&](int serial) {
         auto it = by_serial->find(serial);
@@ -349,7 +362,6 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features, con
     return kNullTag;
 }
 
-
 // The identities a reference to a part is found by (as referenced_part looks them up), kept until
 // the referrer's file or the path layout changes.
 void key_waiting(Tag referrer, PendingRef& p) {
@@ -365,7 +377,8 @@ void key_waiting(Tag referrer, PendingRef& p) {
     const std::string& written = j["part"].get_ref<const std::string&>();
     p.waits[0] = part_file_identity(resolved_component_reference(own, written));
     const std::string leaf = file_leaf(written);
-    if (std::size_t cut = own.find_last_of("/\\"); cut != std::string::npos && !leaf.empty() && leaf != written)
+    if (std::size_t cut = own.find_last_of("/\\");
+        cut != std::string::npos && !leaf.empty() && leaf != written)
         p.waits[1] = part_file_identity(own.substr(0, cut + 1) + leaf);
     if (j.contains("part_uid") && j["part_uid"].is_string()) p.waits[2] = j["part_uid"].get<std::string>();
 }
@@ -385,13 +398,16 @@ void resolve_pending_refs(Tag just_read = kNullTag) {
     std::vector<std::pair<std::string, std::string>> fresh; // file identity and part identity
     if (grown) {
         auto add = [&](Tag tag) {
-            if (PartRecord* record = find_part(tag)) fresh.emplace_back(part_file_identity(record->file_spec), record->uid);
+            if (PartRecord* record = find_part(tag))
+                fresh.emplace_back(part_file_identity(record->file_spec), record->uid);
         };
-        for (std::size_t i = before.parts_seen; i < order.size(); ++i) add(order[i]);
+        for (std::size_t i = before.parts_seen; i < order.size(); ++i)
+            add(order[i]);
         if (just_read != kNullTag) add(just_read);
     }
     bool untried = false;
-    for (const PendingRef& p : before.list) untried = untried || !p.tried;
+    for (const PendingRef& p : before.list)
+        untried = untried || !p.tried;
     if ((grown && fresh.empty() && !occurrences_changed && !untried)) return;
     {
         PendingRefs& now = state<PendingRefs>();
@@ -416,7 +432,8 @@ void resolve_pending_refs(Tag just_read = kNullTag) {
             key_waiting(part, p);
             for (const auto& [file, uid] : fresh)
                 look = look || (!p.waits[0].empty() && file == p.waits[0]) ||
-                       (!p.waits[1].empty() && file == p.waits[1]) || (!p.waits[2].empty() && uid == p.waits[2]);
+                       (!p.waits[1].empty() && file == p.waits[1]) ||
+                       (!p.waits[2].empty() && uid == p.waits[2]);
         }
         p.tried = true;
         if (!look) {
@@ -444,7 +461,8 @@ void resolve_pending_refs(Tag just_read = kNullTag) {
 
 TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
     if (kind == kPointType && d.size() >= 3) return BRepBuilderAPI_MakeVertex(to_pnt(d.data())).Vertex();
-    if (kind == kLineType && d.size() >= 6) return BRepBuilderAPI_MakeEdge(to_pnt(d.data()), to_pnt(d.data() + 3)).Edge();
+    if (kind == kLineType && d.size() >= 6)
+        return BRepBuilderAPI_MakeEdge(to_pnt(d.data()), to_pnt(d.data() + 3)).Edge();
     if (kind == kArcType && d.size() >= 15) {
         gp_Dir x, z;
         if (!to_dir(d.data() + 3, x) || !to_dir(d.data() + 9, z)) return {};
@@ -457,7 +475,7 @@ TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
 
 int load_section(Tag part, const json& in) {
     constexpr int kBadSection = 630020; // the section is not what this host writes
-    if (in.is_null()) return 0; // a part without features
+    if (in.is_null()) return 0;         // a part without features
     try {
         std::optional<LoadedParts> loaded;
         loaded.emplace();
@@ -469,7 +487,9 @@ int load_section(Tag part, const json& in) {
             std::vector<double> data = jc.at("data").get<std::vector<double>>();
             Tag existing = jc.contains("object") ? object_from_ref(jc["object"]) : kNullTag;
             ObjectHeader* found = existing == kNullTag ? nullptr : find_object(existing);
-            ObjectHeader& h = found != nullptr && found->part == part && found->type == kind ? *found : new_object(kind, 0, part);
+            ObjectHeader& h = found != nullptr && found->part == part && found->type == kind
+                                  ? *found
+                                  : new_object(kind, 0, part);
             CurveRec& c = st.curves[h.tag];
             c.tag = h.tag;
             c.part = part;
@@ -508,7 +528,9 @@ int load_section(Tag part, const json& in) {
             if (std::string fault; !feature_data_complete(f, fault)) {
                 const ObjectHeader* named = find_object(f.tag);
                 log_error(QX_ERR_bad_part_file, "part file",
-                          "feature " + (named != nullptr ? named->name : std::string(feature_type_text(kind))) + ": " + fault);
+                          "feature " +
+                              (named != nullptr ? named->name : std::string(feature_type_text(kind))) + ": " +
+                              fault);
                 return QX_ERR_bad_part_file;
             }
             if (jf.contains("frozen")) {
@@ -526,18 +548,21 @@ int load_section(Tag part, const json& in) {
                 b.blank = jb.value("blank", false);
                 st.features[f.tag].body = b.tag;
                 const json faces = jb.value("faces", json::object());
-                for (auto& [key, ref] : faces.items()) named_topology(b, key, true, object_from_ref(ref));
+                for (auto& [key, ref] : faces.items())
+                    named_topology(b, key, true, object_from_ref(ref));
                 const json edges = jb.value("edges", json::object());
-                for (auto& [key, ref] : edges.items()) named_topology(b, key, false, object_from_ref(ref));
+                for (auto& [key, ref] : edges.items())
+                    named_topology(b, key, false, object_from_ref(ref));
             }
             int result_kind = kind == FeatureKind::SmartPoint || kind == FeatureKind::DatumPoint ? kPointType
-                              : kind == FeatureKind::DatumPlane                                  ? kDatumPlaneType
-                              : kind == FeatureKind::LinkedCurve                                 ? kLineType
-                                                                                                 : 0;
+                              : kind == FeatureKind::DatumPlane  ? kDatumPlaneType
+                              : kind == FeatureKind::LinkedCurve ? kLineType
+                                                                 : 0;
             if (result_kind != 0) {
                 Tag existing = jf.contains("result_object") ? object_from_ref(jf["result_object"]) : kNullTag;
                 ObjectHeader* found = existing == kNullTag ? nullptr : find_object(existing);
-                ObjectHeader& h = found != nullptr && found->part == part ? *found : new_object(result_kind, 0, part);
+                ObjectHeader& h =
+                    found != nullptr && found->part == part ? *found : new_object(result_kind, 0, part);
                 CurveRec& c = st.curves[h.tag];
                 c.tag = h.tag;
                 c.part = part;
@@ -557,7 +582,8 @@ int load_section(Tag part, const json& in) {
                 for (const json& r : list) {
                     Tag t = resolve_ref(part, r, by_serial, free_curves);
                     const Tag referenced = referenced_part(part, r);
-                    if (t != kNullTag && !r.contains("occurrence") && referenced != kNullTag) others.insert(referenced);
+                    if (t != kNullTag && !r.contains("occurrence") && referenced != kNullTag)
+                        others.insert(referenced);
                     bool waits_for_part = r.is_object() && r.contains("part") && r["part"].is_string() &&
                                           referenced == kNullTag;
                     if (t == kNullTag && r.is_object() && (waits_for_part || r.contains("occurrence"))) {
@@ -620,7 +646,8 @@ void resolve_pending_part_refs() {
 namespace {
 
 const Registrar section([] {
-    register_part_file_section({"features", kSectionOrder, [](Tag part, json& out) { save_section(part, out); },
+    register_part_file_section({"features", kSectionOrder,
+                                [](Tag part, json& out) { save_section(part, out); },
                                 [](Tag part, const json& in) { return load_section(part, in); }});
 });
 

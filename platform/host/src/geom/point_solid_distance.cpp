@@ -6,29 +6,29 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
-#include <BRepTopAdaptor_FClass2d.hxx>
-#include <BRepTools.hxx>
-#include <BRep_Tool.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepLProp_SLProps.hxx>
+#include <BRepTools.hxx>
+#include <BRepTopAdaptor_FClass2d.hxx>
+#include <BRep_Tool.hxx>
 #include <BndLib_Add3dCurve.hxx>
+#include <Bnd_Box.hxx>
 #include <Extrema_ExtPC.hxx>
 #include <Extrema_ExtPS.hxx>
 #include <Precision.hxx>
-#include <TopExp.hxx>
-#include <TopTools_IndexedMapOfShape.hxx>
-#include <BRepLProp_SLProps.hxx>
-#include <Bnd_Box.hxx>
 #include <Standard_Failure.hxx>
+#include <TopExp.hxx>
 #include <TopExp_Explorer.hxx>
+#include <TopTools_IndexedMapOfShape.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Face.hxx>
 
 #include <algorithm>
 #include <cmath>
 #include <deque>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <queue>
 #include <utility>
 #include <vector>
@@ -45,7 +45,8 @@ struct Box {
 
     void add(const Box& b) {
         open = open || b.open;
-        for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], b.lo[k]), hi[k] = std::max(hi[k], b.hi[k]);
+        for (int k = 0; k < 3; ++k)
+            lo[k] = std::min(lo[k], b.lo[k]), hi[k] = std::max(hi[k], b.hi[k]);
     }
     double distance2(const gp_Pnt& p) const {
         if (open) return 0;
@@ -93,7 +94,8 @@ int build_node(FaceTree& t, int first, int count) {
     Node node;
     node.box = t.boxes[static_cast<size_t>(t.order[static_cast<size_t>(first)])];
     double clo[3], chi[3];
-    for (int k = 0; k < 3; ++k) clo[k] = HUGE_VAL, chi[k] = -HUGE_VAL;
+    for (int k = 0; k < 3; ++k)
+        clo[k] = HUGE_VAL, chi[k] = -HUGE_VAL;
     for (int i = first; i < first + count; ++i) {
         const Box& b = t.boxes[static_cast<size_t>(t.order[static_cast<size_t>(i)])];
         node.box.add(b);
@@ -157,7 +159,8 @@ FaceParts& parts_of(FaceTree& tree, size_t i) {
             bnd.Get(box.lo[0], box.lo[1], box.lo[2], box.hi[0], box.hi[1], box.hi[2]);
         p.edge_boxes.push_back(box);
     }
-    for (int k = 1; k <= vertices.Extent(); ++k) p.vertices.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertices(k))));
+    for (int k = 1; k <= vertices.Extent(); ++k)
+        p.vertices.push_back(BRep_Tool::Pnt(TopoDS::Vertex(vertices(k))));
     return p;
 }
 
@@ -230,7 +233,8 @@ FaceTree& tree_of(const TopoDS_Shape& shape) {
     }
     made.parts.resize(made.faces.size());
     made.order.resize(made.faces.size());
-    for (size_t i = 0; i < made.order.size(); ++i) made.order[i] = static_cast<int>(i);
+    for (size_t i = 0; i < made.order.size(); ++i)
+        made.order[i] = static_cast<int>(i);
     if (!made.faces.empty()) build_node(made, 0, static_cast<int>(made.faces.size()));
     cache.push_back(std::move(made));
     return cache.back();

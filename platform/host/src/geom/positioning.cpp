@@ -77,7 +77,9 @@ struct PositioningStore {
     std::map<Tag, std::vector<PartConstraint>> remembered; // part -> remembered constraints
 };
 
-PositioningStore& posn() { return state<PositioningStore>(); }
+PositioningStore& posn() {
+    return state<PositioningStore>();
+}
 
 void positioning_resolve_pending();
 
@@ -101,7 +103,8 @@ struct Geometry {
 Xform placement_of(Tag occ, Tag object, Tag other_occ) {
     if (occ != kNullTag) return geom_occurrence_to_absolute(occ);
     if (other_occ != kNullTag)
-        if (std::optional<GeomOccurrence> o = geom_find_occurrence(other_occ); o && o->parent == owning_part(object))
+        if (std::optional<GeomOccurrence> o = geom_find_occurrence(other_occ);
+            o && o->parent == owning_part(object))
             return o->parent_absolute;
     return part_to_absolute(owning_part(object));
 }
@@ -141,7 +144,8 @@ int geometry_of(Tag occ, Tag object, Geometry& out, Tag other_occ = kNullTag) {
         } else {
             return QX_POSN_ERR_INVALID_ENTITY;
         }
-    } else if (CurveRec* c = find_curve(object); c != nullptr && c->kind == kPointType && c->data.size() >= 3) {
+    } else if (CurveRec* c = find_curve(object);
+               c != nullptr && c->kind == kPointType && c->data.size() >= 3) {
         out.kind = Geometry::Point;
         out.point = to_pnt(c->data.data());
     } else {
@@ -150,7 +154,8 @@ int geometry_of(Tag occ, Tag object, Geometry& out, Tag other_occ = kNullTag) {
         out.kind = Geometry::Point;
         out.point = BRep_Tool::Pnt(TopoDS::Vertex(shape));
     }
-    double p[3] = {out.point.X(), out.point.Y(), out.point.Z()}, d[3] = {out.dir.X(), out.dir.Y(), out.dir.Z()};
+    double p[3] = {out.point.X(), out.point.Y(), out.point.Z()},
+           d[3] = {out.dir.X(), out.dir.Y(), out.dir.Z()};
     xform_point(x, p, p);
     xform_vector(x, d, d);
     out.point = to_pnt(p);
@@ -176,7 +181,8 @@ Xform motion(const gp_Pnt& centre, const gp_Dir& from, const gp_Dir& to, const g
     t = s * t;
     Xform x{};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 4; ++j) x[i * 4 + j] = t.Value(i + 1, j + 1);
+        for (int j = 0; j < 4; ++j)
+            x[i * 4 + j] = t.Value(i + 1, j + 1);
     return x;
 }
 
@@ -185,7 +191,8 @@ void move_occurrence(Tag occ, const Xform& m) {
     std::optional<GeomOccurrence> o = geom_find_occurrence(occ);
     if (!o) return;
     const Xform& parent_abs = o->parent_absolute;
-    Xform placement = xform_compose(xform_inverse(parent_abs), xform_compose(m, xform_compose(parent_abs, o->placement)));
+    Xform placement =
+        xform_compose(xform_inverse(parent_abs), xform_compose(m, xform_compose(parent_abs, o->placement)));
     geom_set_occurrence_placement(occ, placement);
 }
 
@@ -197,7 +204,8 @@ int step(const Constraint& c, bool swap, double& error) {
     if (int rc = geometry_of(mocc, mobj, m, focc)) return rc;
     if (int rc = geometry_of(focc, fobj, f, mocc)) return rc;
     double offset = 0;
-    if (!c.offset.empty() && !geom_eval_size(owning_part(mocc), c.offset, offset)) return QX_POSN_ERR_INVALID_OFFSET;
+    if (!c.offset.empty() && !geom_eval_size(owning_part(mocc), c.offset, offset))
+        return QX_POSN_ERR_INVALID_OFFSET;
     error = 0;
     if (m.kind != f.kind) return QX_POSN_ERR_INVALID_ENTITY;
     gp_Dir target = m.dir;
@@ -259,7 +267,8 @@ int part_constraint_count(const std::map<Tag, std::vector<PartConstraint>>& all,
     auto it = all.find(part);
     if (it == all.end()) return 0;
     int n = 0;
-    for (const PartConstraint& c : it->second) n += alive_object(c.object) != nullptr ? 1 : 0;
+    for (const PartConstraint& c : it->second)
+        n += alive_object(c.object) != nullptr ? 1 : 0;
     return n;
 }
 
@@ -295,12 +304,14 @@ int load_part_constraints(Tag part, const nlohmann::json& in) {
             PartConstraint c;
             c.type = item["type"].get<int>();
             c.object = object_from_ref(item["object"]);
-            if (item.contains("offset") && item["offset"].is_string()) c.offset = item["offset"].get<std::string>();
+            if (item.contains("offset") && item["offset"].is_string())
+                c.offset = item["offset"].get<std::string>();
             if (c.object != kNullTag) all[part].push_back(c);
         }
         return true;
     };
-    if (!read("learned", posn().learned) || !read("remembered", posn().remembered)) return QX_ERR_bad_part_file;
+    if (!read("learned", posn().learned) || !read("remembered", posn().remembered))
+        return QX_ERR_bad_part_file;
     return 0;
 }
 
@@ -382,12 +393,14 @@ void positioning_resolve_pending() {
         Constraint c;
         c.tag = p.tag;
         c.type = item.value("type", QX_POSN_MATE);
-        c.offset = item.contains("offset") && item["offset"].is_string() ? item["offset"].get<std::string>() : "";
+        c.offset =
+            item.contains("offset") && item["offset"].is_string() ? item["offset"].get<std::string>() : "";
         c.suppressed =
             item.contains("suppressed") && item["suppressed"].is_boolean() && item["suppressed"].get<bool>();
         if (item.contains("half_space") && item["half_space"].is_array() && item["half_space"].size() == 2)
             for (int k = 0; k < 2; ++k)
-                if (item["half_space"][k].is_number_integer()) c.half_space[k] = item["half_space"][k].get<int>();
+                if (item["half_space"][k].is_number_integer())
+                    c.half_space[k] = item["half_space"][k].get<int>();
         Tag* sides[] = {&c.moving_occ, &c.moving_object, &c.fixed_occ, &c.fixed_object};
         bool complete = true;
         for (int i = 0; i < 4; ++i) {
@@ -406,7 +419,8 @@ void positioning_resolve_pending() {
 }
 
 const Registrar positioning_constraints_section([] {
-    register_part_file_section({"positioning_constraints", 910, &positioning_section_save, &positioning_section_load});
+    register_part_file_section(
+        {"positioning_constraints", 910, &positioning_section_save, &positioning_section_load});
 });
 
 // The model update of an assembly part solves the constraints that move its components, after its
@@ -421,7 +435,8 @@ int update_positioning(Tag part) try {
     if (!active) conditions = mating_condition_constraints();
     bool any = false;
     for (auto& [tag, c] : posn().constraints) {
-        if (c.type == QX_POSN_FIX || c.suppressed || c.fixed_object == kNullTag || alive_object(tag) == nullptr)
+        if (c.type == QX_POSN_FIX || c.suppressed || c.fixed_object == kNullTag ||
+            alive_object(tag) == nullptr)
             continue;
         if (!active && conditions.count(tag) == 0) continue;
         std::optional<GeomOccurrence> occ = geom_find_occurrence(c.moving_occ);
@@ -489,7 +504,8 @@ Tag saved_object_of_ref(const nlohmann::json& ref) {
     for (auto& [tag, header] : object_table().objects)
         if (header.handle == text && header.status != kStatusAlive && find_part(header.part) != nullptr)
             unbuilt.insert(header.part);
-    for (Tag part : unbuilt) ensure_built(part);
+    for (Tag part : unbuilt)
+        ensure_built(part);
     return unbuilt.empty() ? kNullTag : object_of_handle(text);
 }
 
@@ -514,11 +530,12 @@ int QX_POSN_ask_active(int* active) try {
     return kernel_failure(__func__);
 }
 
-int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, tag_t fixed_occ, tag_t fixed_object,
-                              const char* offset, tag_t* constraint) try {
+int QX_POSN_create_constraint(int type, tag_t moving_occ, tag_t moving_object, tag_t fixed_occ,
+                              tag_t fixed_object, const char* offset, tag_t* constraint) try {
     QX_CHECK_FAIL("QX_POSN_create_constraint");
     if (constraint == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    if (type != QX_POSN_MATE && type != QX_POSN_ALIGN && type != QX_POSN_DISTANCE) return QX_POSN_ERR_BAD_TYPE;
+    if (type != QX_POSN_MATE && type != QX_POSN_ALIGN && type != QX_POSN_DISTANCE)
+        return QX_POSN_ERR_BAD_TYPE;
     std::optional<GeomOccurrence> occ = geom_find_occurrence(moving_occ);
     if (!occ) return QX_POSN_ERR_NO_COMPONENT;
     if (fixed_occ == moving_occ) return QX_POSN_ERR_INVALID_OCC;
@@ -562,8 +579,8 @@ int QX_POSN_create_fix(tag_t occurrence, tag_t* constraint) try {
     return kernel_failure(__func__);
 }
 
-int QX_POSN_ask_constraint(tag_t constraint, int* type, tag_t* moving_occ, tag_t* moving_object, tag_t* fixed_occ,
-                           tag_t* fixed_object, char** offset) try {
+int QX_POSN_ask_constraint(tag_t constraint, int* type, tag_t* moving_occ, tag_t* moving_object,
+                           tag_t* fixed_occ, tag_t* fixed_object, char** offset) try {
     QX_CHECK_FAIL("QX_POSN_ask_constraint");
     Constraint* c = find_constraint(constraint);
     if (c == nullptr) return QX_POSN_ERR_NOT_A_CONSTRAINT;
@@ -586,7 +603,8 @@ int QX_POSN_ask_occ_constraints(tag_t occurrence, int* n, tag_t** constraints) t
     positioning_resolve_pending();
     std::vector<Tag> list;
     for (auto& [tag, c] : posn().constraints)
-        if (alive_object(tag) != nullptr && (c.moving_occ == occurrence || c.fixed_occ == occurrence)) list.push_back(tag);
+        if (alive_object(tag) != nullptr && (c.moving_occ == occurrence || c.fixed_occ == occurrence))
+            list.push_back(tag);
     return out_tags(list, n, constraints);
 } catch (...) {
     return kernel_failure(__func__);
@@ -766,7 +784,8 @@ int QX_POSN_solve(tag_t assembly_part, int* status) try {
 int QX_POSN_add_learned_mating(tag_t part, int type, tag_t object, const char* offset) try {
     QX_CHECK_FAIL("QX_POSN_add_learned_mating");
     if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
-    if (type != QX_POSN_MATE && type != QX_POSN_ALIGN && type != QX_POSN_DISTANCE) return QX_POSN_ERR_BAD_TYPE;
+    if (type != QX_POSN_MATE && type != QX_POSN_ALIGN && type != QX_POSN_DISTANCE)
+        return QX_POSN_ERR_BAD_TYPE;
     if (alive_object(object) == nullptr || owning_part(object) != part) return QX_POSN_ERR_INVALID_ENTITY;
     Geometry g;
     if (int rc = geometry_of(kNullTag, object, g)) return rc;
@@ -878,13 +897,15 @@ int QX_TEMP_display_point(const double point[3], int colour) try {
 int QX_TEMP_display_line(const double start[3], const double end[3], int colour) try {
     QX_CHECK_FAIL("QX_TEMP_display_line");
     if (start == nullptr || end == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    geom_record_display("temporary line " + fmt3(start) + " " + fmt3(end) + " colour " + std::to_string(colour));
+    geom_record_display("temporary line " + fmt3(start) + " " + fmt3(end) + " colour " +
+                        std::to_string(colour));
     return 0;
 } catch (...) {
     return kernel_failure(__func__);
 }
 
-int QX_TEMP_display_box(const double min_corner[3], const double max_corner[3], const double orientation[9]) try {
+int QX_TEMP_display_box(const double min_corner[3], const double max_corner[3],
+                        const double orientation[9]) try {
     QX_CHECK_FAIL("QX_TEMP_display_box");
     if (min_corner == nullptr || max_corner == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     std::string line = "temporary box " + fmt3(min_corner) + " " + fmt3(max_corner);
@@ -895,7 +916,8 @@ int QX_TEMP_display_box(const double min_corner[3], const double max_corner[3], 
     return kernel_failure(__func__);
 }
 
-int QX_TEMP_display_cylinder(const double base[3], const double direction[3], double diameter, double length) try {
+int QX_TEMP_display_cylinder(const double base[3], const double direction[3], double diameter,
+                             double length) try {
     QX_CHECK_FAIL("QX_TEMP_display_cylinder");
     if (base == nullptr || direction == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     char sizes[64];
@@ -906,12 +928,13 @@ int QX_TEMP_display_cylinder(const double base[3], const double direction[3], do
     return kernel_failure(__func__);
 }
 
-int QX_TEMP_display_cone(const double base[3], const double direction[3], double base_diameter, double top_diameter,
-                         double length) try {
+int QX_TEMP_display_cone(const double base[3], const double direction[3], double base_diameter,
+                         double top_diameter, double length) try {
     QX_CHECK_FAIL("QX_TEMP_display_cone");
     if (base == nullptr || direction == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     char sizes[96];
-    std::snprintf(sizes, sizeof sizes, " diameters %.4f %.4f length %.4f", base_diameter, top_diameter, length);
+    std::snprintf(sizes, sizeof sizes, " diameters %.4f %.4f length %.4f", base_diameter, top_diameter,
+                  length);
     geom_record_display("temporary cone " + fmt3(base) + " " + fmt3(direction) + sizes);
     return 0;
 } catch (...) {

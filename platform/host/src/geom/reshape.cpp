@@ -67,13 +67,14 @@ ShapesBefore shapes_of_watched(const std::vector<Tag>& tags, const std::unordere
 }
 
 void tell_reshaped(const ShapesBefore& before) {
-    for (const auto& [tag, old] : before) try {
-        const TopoDS_Shape now = shape_of_tag(tag, false);
-        if (now.IsNull()) continue;   // gone: told as such
-        if (!same_shape_and_place(old, now)) object_reshaped(tag);
-    } catch (const Standard_Failure&) {
-        kernel_failure("reshaped faces and edges");
-    }
+    for (const auto& [tag, old] : before)
+        try {
+            const TopoDS_Shape now = shape_of_tag(tag, false);
+            if (now.IsNull()) continue; // gone: told as such
+            if (!same_shape_and_place(old, now)) object_reshaped(tag);
+        } catch (const Standard_Failure&) {
+            kernel_failure("reshaped faces and edges");
+        }
 }
 
 namespace {
@@ -83,9 +84,12 @@ namespace {
 void build_part_of_object(Tag object, bool as_read) try {
     const GeomStore& st = peek_state<GeomStore>();
     Tag body = kNullTag;
-    if (auto face = st.faces.find(object); face != st.faces.end()) body = face->second.body;
-    else if (auto edge = st.edges.find(object); edge != st.edges.end()) body = edge->second.body;
-    else return;
+    if (auto face = st.faces.find(object); face != st.faces.end())
+        body = face->second.body;
+    else if (auto edge = st.edges.find(object); edge != st.edges.end())
+        body = edge->second.body;
+    else
+        return;
     auto b = st.bodies.find(body);
     if (b == st.bodies.end()) return;
     auto p = st.parts.find(b->second.part);

@@ -24,7 +24,9 @@ Feature* smart_feature(Tag point) {
     return f != nullptr && f->kind == FeatureKind::SmartPoint ? f : nullptr;
 }
 
-int not_smart(Tag point) { return alive_object(point) != nullptr ? QX_MODL_ERR_NOT_A_CURVE : QX_MODL_ERR_NO_OBJECT; }
+int not_smart(Tag point) {
+    return alive_object(point) != nullptr ? QX_MODL_ERR_NOT_A_CURVE : QX_MODL_ERR_NO_OBJECT;
+}
 
 // Moves a feature and, after it, every feature built on it to the end of the part's order, so
 // that each is built after what it uses.
@@ -49,7 +51,8 @@ bool axis_angle(const double from[9], const double to[9], double axis[3], double
     double r[3][3] = {};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k) r[i][j] += to[3 * k + i] * from[3 * k + j];
+            for (int k = 0; k < 3; ++k)
+                r[i][j] += to[3 * k + i] * from[3 * k + j];
     double c = std::clamp((r[0][0] + r[1][1] + r[2][2] - 1.0) / 2.0, -1.0, 1.0);
     double a = std::acos(c);
     degrees = a * 180.0 / 3.14159265358979323846;
@@ -61,7 +64,8 @@ bool axis_angle(const double from[9], const double to[9], double axis[3], double
         int best = 0;
         for (int i = 1; i < 3; ++i)
             if (r[i][i] > r[best][best]) best = i;
-        for (int i = 0; i < 3; ++i) axis[i] = r[i][best] + (i == best ? 1.0 : 0.0);
+        for (int i = 0; i < 3; ++i)
+            axis[i] = r[i][best] + (i == best ? 1.0 : 0.0);
     }
     return std::sqrt(axis[0] * axis[0] + axis[1] * axis[1] + axis[2] * axis[2]) > 1e-12;
 }
@@ -103,7 +107,8 @@ int QX_SO_replace_point_with(tag_t point, tag_t source) try {
     if (f == s) return 0;
     // A point cannot be built on itself.
     for (auto& [name, tags] : s->refs)
-        if (name != "result" && std::find(tags.begin(), tags.end(), point) != tags.end()) return QX_MODL_ERR_BAD_ARGUMENT;
+        if (name != "result" && std::find(tags.begin(), tags.end(), point) != tags.end())
+            return QX_MODL_ERR_BAD_ARGUMENT;
     Feature copy = *s;
     Tag result = f->refs["result"].empty() ? point : f->refs["result"][0];
     drop_sizes(*f);

@@ -23,32 +23,56 @@
 
 namespace qx::geom {
 
-GeomStore& store() { return state<GeomStore>(); }
+GeomStore& store() {
+    return state<GeomStore>();
+}
 
 const char* feature_type_text(FeatureKind kind) {
     switch (kind) {
-    case FeatureKind::Block: return "BLOCK";
-    case FeatureKind::Cylinder: return "CYLINDER";
-    case FeatureKind::Cone: return "CONE";
-    case FeatureKind::Sphere: return "SPHERE";
-    case FeatureKind::Hole: return "HOLE";
-    case FeatureKind::Extrude: return "EXTRUDED";
-    case FeatureKind::Subtract: return "SUBTRACT";
-    case FeatureKind::Unite: return "UNITE";
-    case FeatureKind::LinkedBody: return "LINKED_BODY";
-    case FeatureKind::OffsetFace: return "OFFSET";
-    case FeatureKind::Thread: return "SYMBOLIC_THREAD";
-    case FeatureKind::DatumPoint: return "DATUM_POINT";
-    case FeatureKind::DatumPlane: return "DATUM_PLANE";
-    case FeatureKind::SmartPoint: return "SMART_POINT";
-    case FeatureKind::LinkedFace: return "SM_LINKED_FACE";
-    case FeatureKind::LinkedCurve: return "SM_LINKED_CURVE";
-    case FeatureKind::LinkedRegion: return "LINKED_REGION";
-    case FeatureKind::Instance: return "INSTANCE";
-    case FeatureKind::OffsetSurface: return "OFFSET_SURFACE";
-    case FeatureKind::Intersect: return "INTERSECT";
-    case FeatureKind::TrimBody: return "TRIM_SHT";
-    case FeatureKind::SolidPiece: return "UNPARAMETERIZED_SOLID";
+    case FeatureKind::Block:
+        return "BLOCK";
+    case FeatureKind::Cylinder:
+        return "CYLINDER";
+    case FeatureKind::Cone:
+        return "CONE";
+    case FeatureKind::Sphere:
+        return "SPHERE";
+    case FeatureKind::Hole:
+        return "HOLE";
+    case FeatureKind::Extrude:
+        return "EXTRUDED";
+    case FeatureKind::Subtract:
+        return "SUBTRACT";
+    case FeatureKind::Unite:
+        return "UNITE";
+    case FeatureKind::LinkedBody:
+        return "LINKED_BODY";
+    case FeatureKind::OffsetFace:
+        return "OFFSET";
+    case FeatureKind::Thread:
+        return "SYMBOLIC_THREAD";
+    case FeatureKind::DatumPoint:
+        return "DATUM_POINT";
+    case FeatureKind::DatumPlane:
+        return "DATUM_PLANE";
+    case FeatureKind::SmartPoint:
+        return "SMART_POINT";
+    case FeatureKind::LinkedFace:
+        return "SM_LINKED_FACE";
+    case FeatureKind::LinkedCurve:
+        return "SM_LINKED_CURVE";
+    case FeatureKind::LinkedRegion:
+        return "LINKED_REGION";
+    case FeatureKind::Instance:
+        return "INSTANCE";
+    case FeatureKind::OffsetSurface:
+        return "OFFSET_SURFACE";
+    case FeatureKind::Intersect:
+        return "INTERSECT";
+    case FeatureKind::TrimBody:
+        return "TRIM_SHT";
+    case FeatureKind::SolidPiece:
+        return "UNPARAMETERIZED_SOLID";
     }
     return "META";
 }
@@ -131,7 +155,7 @@ Feature& add_feature(Tag part, FeatureKind kind, Tag existing) {
     f.serial = pg.next_serial++;
     header.name = std::string(feature_type_text(kind)) + "(" + std::to_string(f.serial) + ")";
     pg.features.push_back(f.tag);
-    note_changed(part);   // a part being read is made unmodified after its last feature
+    note_changed(part); // a part being read is made unmodified after its last feature
     // Appending to a part built as it stands lets its next build go on from the last one.
     pg.append_only = pg.built_state != nullptr && (!pg.dirty || pg.append_only);
     pg.dirty = true;
@@ -158,7 +182,9 @@ Body& add_body(Tag part, Tag feature, bool sheet, Tag existing) {
 
 namespace {
 // Only features kept in the store own expressions (not the trial copies a check builds).
-bool kept(const Feature& f) { return find_feature(f.tag) == &f; }
+bool kept(const Feature& f) {
+    return find_feature(f.tag) == &f;
+}
 } // namespace
 
 void own_sizes(Feature& f) {
@@ -169,7 +195,8 @@ void own_sizes(Feature& f) {
         std::string rhs;
         double value = 0;
         // An expression that is there (evaluating or not) stays the size's.
-        if (owned != f.owned.end() && geom_size_expr_value(f.part, f.tag, owned->second, rhs, value) != 1) continue;
+        if (owned != f.owned.end() && geom_size_expr_value(f.part, f.tag, owned->second, rhs, value) != 1)
+            continue;
         std::string made;
         if (geom_size_expr_create(f.part, f.tag, "p", store().parts[f.part].next_expression, text, made))
             f.owned[name] = made;
@@ -205,7 +232,8 @@ bool set_size(Feature& f, const std::string& name, const std::string& text) {
 }
 
 void drop_sizes(Feature& f) {
-    for (auto& [name, expression] : f.owned) geom_size_expr_delete(f.part, f.tag, expression);
+    for (auto& [name, expression] : f.owned)
+        geom_size_expr_delete(f.part, f.tag, expression);
     f.owned.clear();
 }
 
@@ -306,7 +334,8 @@ TopoDS_Shape moved(const TopoDS_Shape& shape, const Xform& x) {
     gp_Trsf trsf = to_trsf(x);
     // A component in other units is scaled into its assembly: a location cannot scale, so the
     // geometry is transformed.
-    if (std::abs(trsf.ScaleFactor() - 1.0) > 1e-12) return BRepBuilderAPI_Transform(shape, trsf, true).Shape();
+    if (std::abs(trsf.ScaleFactor() - 1.0) > 1e-12)
+        return BRepBuilderAPI_Transform(shape, trsf, true).Shape();
     return shape.Moved(TopLoc_Location(trsf));
 }
 
@@ -323,7 +352,8 @@ Keyed keyed_by_index(const TopoDS_Shape& shape, int serial) {
     return out;
 }
 
-Keyed keyed_as_copy(const TopoDS_Shape& shape, int serial, Tag source_body, const std::vector<std::string>& source_keys) {
+Keyed keyed_as_copy(const TopoDS_Shape& shape, int serial, Tag source_body,
+                    const std::vector<std::string>& source_keys) {
     Keyed out;
     out.shape = shape;
     TopTools_IndexedMapOfShape faces;
@@ -345,7 +375,8 @@ Keyed keyed_as_copy(const TopoDS_Shape& shape, int serial, Tag source_body, cons
     return out;
 }
 
-KeyMap keys_after(BRepAlgoAPI_BooleanOperation& op, const std::vector<const Keyed*>& inputs, const TopoDS_Shape& result) {
+KeyMap keys_after(BRepAlgoAPI_BooleanOperation& op, const std::vector<const Keyed*>& inputs,
+                  const TopoDS_Shape& result) {
     TopTools_IndexedMapOfShape result_faces;
     TopExp::MapShapes(result, TopAbs_FACE, result_faces);
     KeyMap out;
@@ -358,7 +389,8 @@ KeyMap keys_after(BRepAlgoAPI_BooleanOperation& op, const std::vector<const Keye
                 continue;
             }
             for (TopTools_ListOfShape::Iterator m(modified); m.More(); m.Next()) {
-                if (result_faces.Contains(m.Value()) && !out.IsBound(m.Value())) out.Bind(m.Value(), it.Value());
+                if (result_faces.Contains(m.Value()) && !out.IsBound(m.Value()))
+                    out.Bind(m.Value(), it.Value());
             }
         }
     }
@@ -378,9 +410,13 @@ std::vector<std::string> face_keys_of(const Body& body) {
     return keys;
 }
 
-Xform part_to_absolute(Tag part) { return geom_part_to_absolute(part); }
+Xform part_to_absolute(Tag part) {
+    return geom_part_to_absolute(part);
+}
 
-int serial_of_key(const std::string& key) { return std::atoi(key.c_str()); }
+int serial_of_key(const std::string& key) {
+    return std::atoi(key.c_str());
+}
 
 } // namespace qx::geom
 
@@ -393,9 +429,12 @@ namespace {
 void prepare_topology(Tag object) try {
     const GeomStore& st = peek_state<GeomStore>();
     Tag body = kNullTag;
-    if (auto face = st.faces.find(object); face != st.faces.end()) body = face->second.body;
-    else if (auto edge = st.edges.find(object); edge != st.edges.end()) body = edge->second.body;
-    else return;
+    if (auto face = st.faces.find(object); face != st.faces.end())
+        body = face->second.body;
+    else if (auto edge = st.edges.find(object); edge != st.edges.end())
+        body = edge->second.body;
+    else
+        return;
     auto b = st.bodies.find(body);
     if (b == st.bodies.end()) return;
     auto p = st.parts.find(b->second.part);
@@ -440,7 +479,8 @@ Tag topology_of_named_handle(const std::string& handle) try {
     auto b = st.bodies.find(body);
     if (b == st.bodies.end()) return kNullTag;
     auto p = st.parts.find(b->second.part);
-    if (p != st.parts.end() && p->second.dirty && p->second.built_state == nullptr) ensure_built(b->second.part);
+    if (p != st.parts.end() && p->second.dirty && p->second.built_state == nullptr)
+        ensure_built(b->second.part);
     const Body& built = peek_state<GeomStore>().bodies.at(body);
     for (const auto* tags : {&built.face_tags, &built.edge_tags})
         for (const auto& [key, tag] : *tags)
@@ -451,7 +491,9 @@ Tag topology_of_named_handle(const std::string& handle) try {
     return kNullTag;
 }
 
-const Registrar topology_handle_registrar([] { set_topology_handle_fns(handle_of_topology, topology_of_named_handle); });
+const Registrar topology_handle_registrar([] {
+    set_topology_handle_fns(handle_of_topology, topology_of_named_handle);
+});
 
 } // namespace
 } // namespace qx::geom

@@ -12,8 +12,8 @@ using namespace qx::geom;
 
 namespace {
 
-const char* const kTextFields[] = {"length", "form", "method", "callout", "major_dia", "minor_dia", "tapped_dia",
-                                   "pitch", "angle"};
+const char* const kTextFields[] = {"length",    "form",       "method", "callout", "major_dia",
+                                   "minor_dia", "tapped_dia", "pitch",  "angle"};
 // The texts that are sizes of the part (expressions); the others are plain texts.
 bool is_size(const std::string& name) {
     return name == "length" || name == "major_dia" || name == "minor_dia" || name == "tapped_dia" ||
@@ -21,13 +21,13 @@ bool is_size(const std::string& name) {
 }
 
 char** text_slot(QX_MODL_symb_thread_data_t* d, int i) {
-    char** slots[] = {&d->length,    &d->form,      &d->method,     &d->callout, &d->major_dia,
-                      &d->minor_dia, &d->tapped_dia, &d->pitch, &d->angle};
+    char** slots[] = {&d->length,    &d->form,       &d->method, &d->callout, &d->major_dia,
+                      &d->minor_dia, &d->tapped_dia, &d->pitch,  &d->angle};
     return slots[i];
 }
 
 const char* text_of(const QX_MODL_symb_thread_data_t* d, int i) {
-    const char* const texts[] = {d->length,    d->form,      d->method, d->callout, d->major_dia,
+    const char* const texts[] = {d->length,    d->form,       d->method, d->callout, d->major_dia,
                                  d->minor_dia, d->tapped_dia, d->pitch,  d->angle};
     return texts[i] == nullptr ? "" : texts[i];
 }
@@ -107,7 +107,8 @@ int QX_MODL_ask_symb_thread_parms(tag_t feature, QX_MODL_symb_thread_data_t* dat
     data->cyl_face = ref("face");
     data->start_face = ref("start_face");
     const std::vector<double>& axis = f->vecs["axis"];
-    for (size_t i = 0; i < 3 && i < axis.size(); ++i) data->axis_direction[i] = axis[i];
+    for (size_t i = 0; i < 3 && i < axis.size(); ++i)
+        data->axis_direction[i] = axis[i];
     data->include_instances = f->flags["include_instances"];
     data->rotation = f->flags["rotation"];
     data->length_flag = f->flags["length_flag"];

@@ -1,9 +1,9 @@
 // The host's body, face, edge and curve queries.
-#include <BRepGProp.hxx>
-#include <GProp_GProps.hxx>
 #include "geom/api_util.h"
 #include "geom/kernel.h"
 #include "geom/kernel_guard.h"
+#include <BRepGProp.hxx>
+#include <GProp_GProps.hxx>
 
 #include "model/faults.h"
 #include "model/parts.h"
@@ -38,7 +38,8 @@ namespace {
 std::vector<Tag> seen_through(Tag occurrence, const std::vector<Tag>& prototypes) {
     std::vector<Tag> out;
     out.reserve(prototypes.size());
-    for (Tag t : prototypes) out.push_back(geom_occurrence_of_object(occurrence, t));
+    for (Tag t : prototypes)
+        out.push_back(geom_occurrence_of_object(occurrence, t));
     return out;
 }
 
@@ -52,7 +53,8 @@ int face_occurrence(Tag tag, Tag prototype, Tag occurrence, FaceRec*& out) {
     seen.tag = tag;
     seen.body = geom_occurrence_of_object(occurrence, proto->body);
     seen.face = TopoDS::Face(moved(proto->face, geom_occurrence_to_absolute(occurrence)));
-    for (auto& loop : seen.loops) loop.second = seen_through(occurrence, loop.second);
+    for (auto& loop : seen.loops)
+        loop.second = seen_through(occurrence, loop.second);
     out = &seen;
     return 0;
 }
@@ -62,7 +64,8 @@ int face_occurrence(Tag tag, Tag prototype, Tag occurrence, FaceRec*& out) {
 int face_of(tag_t tag, FaceRec*& out) {
     out = nullptr;
     Tag prototype = kNullTag, occurrence = kNullTag;
-    if (geom_object_occurrence(tag, &prototype, &occurrence)) return face_occurrence(tag, prototype, occurrence, out);
+    if (geom_object_occurrence(tag, &prototype, &occurrence))
+        return face_occurrence(tag, prototype, occurrence, out);
     // One look-up of the header and of the record (a build adds records and changes statuses but
     // never removes either, so both stay valid across it).
     const ObjectHeader* header = alive_object(tag);
@@ -132,7 +135,7 @@ int body_of(tag_t tag, Body*& out) {
 
 // An edge, line or arc as a curve of the kernel.
 int curve_of(tag_t tag, BRepAdaptor_Curve& out) {
-    TopoDS_Shape shape = shape_of(tag);   // empty for a dead object
+    TopoDS_Shape shape = shape_of(tag); // empty for a dead object
     if (shape.IsNull() && alive_object(tag) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     if (shape.IsNull() || shape.ShapeType() != TopAbs_EDGE) return QX_MODL_ERR_NOT_A_CURVE;
     out.Initialize(TopoDS::Edge(shape));
@@ -151,14 +154,22 @@ bool own_colour(Tag object, int& colour) {
 
 int face_type_of(GeomAbs_SurfaceType type) {
     switch (type) {
-    case GeomAbs_Plane: return QX_MODL_PLANAR_FACE;
-    case GeomAbs_Cylinder: return QX_MODL_CYLINDRICAL_FACE;
-    case GeomAbs_Cone: return QX_MODL_CONICAL_FACE;
-    case GeomAbs_Sphere: return QX_MODL_SPHERICAL_FACE;
-    case GeomAbs_Torus: return QX_MODL_TOROIDAL_FACE;
-    case GeomAbs_SurfaceOfRevolution: return QX_MODL_REVOLVED_FACE;
-    case GeomAbs_SurfaceOfExtrusion: return QX_MODL_EXTRUDED_FACE;
-    default: return QX_MODL_PARAMETRIC_FACE;
+    case GeomAbs_Plane:
+        return QX_MODL_PLANAR_FACE;
+    case GeomAbs_Cylinder:
+        return QX_MODL_CYLINDRICAL_FACE;
+    case GeomAbs_Cone:
+        return QX_MODL_CONICAL_FACE;
+    case GeomAbs_Sphere:
+        return QX_MODL_SPHERICAL_FACE;
+    case GeomAbs_Torus:
+        return QX_MODL_TOROIDAL_FACE;
+    case GeomAbs_SurfaceOfRevolution:
+        return QX_MODL_REVOLVED_FACE;
+    case GeomAbs_SurfaceOfExtrusion:
+        return QX_MODL_EXTRUDED_FACE;
+    default:
+        return QX_MODL_PARAMETRIC_FACE;
     }
 }
 
@@ -173,12 +184,18 @@ int face_type_of(FaceRec& f) {
 
 int edge_type_of(const BRepAdaptor_Curve& c) {
     switch (c.GetType()) {
-    case GeomAbs_Line: return QX_MODL_LINEAR_EDGE;
-    case GeomAbs_Circle: return QX_MODL_CIRCULAR_EDGE;
-    case GeomAbs_Ellipse: return QX_MODL_ELLIPTICAL_EDGE;
-    case GeomAbs_Parabola: return QX_MODL_PARABOLIC_EDGE;
-    case GeomAbs_Hyperbola: return QX_MODL_HYPERBOLIC_EDGE;
-    default: return QX_MODL_SPLINE_EDGE;
+    case GeomAbs_Line:
+        return QX_MODL_LINEAR_EDGE;
+    case GeomAbs_Circle:
+        return QX_MODL_CIRCULAR_EDGE;
+    case GeomAbs_Ellipse:
+        return QX_MODL_ELLIPTICAL_EDGE;
+    case GeomAbs_Parabola:
+        return QX_MODL_PARABOLIC_EDGE;
+    case GeomAbs_Hyperbola:
+        return QX_MODL_HYPERBOLIC_EDGE;
+    default:
+        return QX_MODL_SPLINE_EDGE;
     }
 }
 
@@ -207,7 +224,8 @@ namespace qx::geom {
 
 const double* face_uv_bounds(FaceRec& face) {
     if (face.ranged.IsNull() || !face.ranged.IsEqual(face.face)) {
-        BRepTools::UVBounds(face.face, face.uv_bounds[0], face.uv_bounds[1], face.uv_bounds[2], face.uv_bounds[3]);
+        BRepTools::UVBounds(face.face, face.uv_bounds[0], face.uv_bounds[1], face.uv_bounds[2],
+                            face.uv_bounds[3]);
         face.ranged = face.face;
     }
     return face.uv_bounds;
@@ -312,7 +330,8 @@ int QX_MODL_ask_face_edges(tag_t face, int* n, tag_t** edges) try {
         return rc;
     }
     std::vector<Tag> list;
-    for (auto& [type, loop] : f->loops) list.insert(list.end(), loop.begin(), loop.end());
+    for (auto& [type, loop] : f->loops)
+        list.insert(list.end(), loop.begin(), loop.end());
     return out_tags(list, n, edges);
 } catch (...) {
     return kernel_failure(__func__);
@@ -393,7 +412,8 @@ int QX_MODL_ask_face_loops(tag_t face, int* n_loops, QX_MODL_loop_t** loops) try
 
 void QX_MODL_free_face_loops(int n_loops, QX_MODL_loop_t* loops) {
     if (loops == nullptr) return;
-    for (int i = 0; i < n_loops; ++i) QX_free(loops[i].edges);
+    for (int i = 0; i < n_loops; ++i)
+        QX_free(loops[i].edges);
     QX_free(loops);
 }
 
@@ -466,7 +486,8 @@ int QX_MODL_ask_face_data(tag_t face, int* type, double point[3], double directi
         r2 = t.MinorRadius();
         break;
     }
-    default: break;
+    default:
+        break;
     }
     if (type != nullptr) *type = face_type_of(s.GetType());
     if (point != nullptr) from_pnt(p, point);

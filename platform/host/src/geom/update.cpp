@@ -7,10 +7,10 @@
 #include "geom/kernel.h"
 #include "geom/kernel_guard.h"
 
+#include "core_model/core.h"
 #include "model/hooks.h"
 #include "model/parts.h"
 #include "model/state.h"
-#include "core_model/core.h"
 #include "qx/session.h"
 #include "qx/transcript.h"
 
@@ -50,7 +50,8 @@ std::string missing_reference(Tag t) {
     }
     if (kind == nullptr) return "";
     auto b = st.bodies.find(body);
-    return std::string("the ") + kind + " " + *key + " of " + part_name_of(b != st.bodies.end() ? b->second.part : kNullTag);
+    return std::string("the ") + kind + " " + *key + " of " +
+           part_name_of(b != st.bodies.end() ? b->second.part : kNullTag);
 }
 
 // What the update has told of references it could not find: each once while it stays missing.
@@ -78,8 +79,8 @@ void tell_missing_references(Tag part) {
                 missing.insert({t, r});
                 if (peek_state<MissingReferencesTold>().told.count({t, r}) != 0) continue;
                 const ObjectHeader* h = find_object(t);
-                std::string line = "Failed to update " + (h != nullptr ? h->name : std::string("a feature")) + " in " +
-                                   part_name_of(part) + ": " + what + " is not found";
+                std::string line = "Failed to update " + (h != nullptr ? h->name : std::string("a feature")) +
+                                   " in " + part_name_of(part) + ": " + what + " is not found";
                 log_error(f->second.error, "update", line);
                 lines.push_back(std::move(line));
             }
@@ -93,11 +94,13 @@ void tell_missing_references(Tag part) {
     const auto& before = peek_state<MissingReferencesTold>().told;
     if (lines.empty() && std::none_of(before.begin(), before.end(), found_again)) return;
     std::set<std::pair<Tag, Tag>>& told = state<MissingReferencesTold>().told;
-    for (auto it = told.begin(); it != told.end();) it = found_again(*it) ? told.erase(it) : std::next(it);
+    for (auto it = told.begin(); it != told.end();)
+        it = found_again(*it) ? told.erase(it) : std::next(it);
     told.insert(missing.begin(), missing.end());
     if (lines.empty()) return;
     std::string text;
-    for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
     transcript_add(TranscriptKind::Information, "Update", text);
 }
 
@@ -118,7 +121,8 @@ constexpr int kGeometryUpdateOrder = 200;
 const Registrar update_step([] {
     // A feature that fails (its reference gone) leaves the rest of the part built: the components
     // placed on what was built still follow it.
-    register_update_step({"geometry", kGeometryUpdateOrder, [](Tag part) { return geom_update_part(part); }, true});
+    register_update_step(
+        {"geometry", kGeometryUpdateOrder, [](Tag part) { return geom_update_part(part); }, true});
 });
 
 bool is_live_link(const geom::Feature& f) {
@@ -126,8 +130,10 @@ bool is_live_link(const geom::Feature& f) {
     case geom::FeatureKind::LinkedBody:
     case geom::FeatureKind::LinkedFace:
     case geom::FeatureKind::LinkedCurve:
-    case geom::FeatureKind::LinkedRegion: break;
-    default: return false;
+    case geom::FeatureKind::LinkedRegion:
+        break;
+    default:
+        return false;
     }
     if (f.broken) return false;
     auto fix = f.flags.find("fix");
@@ -159,7 +165,8 @@ bool context_moved(const geom::Feature& f) {
     if (context == kNullTag || !geom_find_occurrence(context)) return false;
     auto kept = f.vecs.find("transform");
     if (kept == f.vecs.end() || kept->second.size() != 12) return true;
-    Xform now = xform_compose(xform_inverse(geom::part_to_absolute(f.part)), geom_occurrence_to_absolute(context));
+    Xform now =
+        xform_compose(xform_inverse(geom::part_to_absolute(f.part)), geom_occurrence_to_absolute(context));
     for (std::size_t i = 0; i < 12; ++i)
         if (std::abs(now[i] - kept->second[i]) > 1e-9) return true;
     return false;
@@ -185,26 +192,27 @@ const Registrar stale_links([] {
     register_stale_parts_fn([](std::vector<Tag>& parts) {
         // Building a source part may build others: the links are looked at again afterwards. A
         // source the kernel cannot build leaves the links as they are.
-        for (const Link& l : live_links()) try {
-            if (std::find(parts.begin(), parts.end(), l.part) != parts.end()) continue;
-            geom::Feature* f = geom::find_feature(l.feature);
-            if (f == nullptr) continue;
-            geom::Body* b = source_body(*f, l.source);
-            if (b == nullptr) {
-                // The source is gone (its feature deleted, say): the link's last build still
-                // copies it. Built again, the link fails, and the update says so (once).
-                if (f->active && f->error == 0) parts.push_back(l.part);
-                continue;
+        for (const Link& l : live_links())
+            try {
+                if (std::find(parts.begin(), parts.end(), l.part) != parts.end()) continue;
+                geom::Feature* f = geom::find_feature(l.feature);
+                if (f == nullptr) continue;
+                geom::Body* b = source_body(*f, l.source);
+                if (b == nullptr) {
+                    // The source is gone (its feature deleted, say): the link's last build still
+                    // copies it. Built again, the link fails, and the update says so (once).
+                    if (f->active && f->error == 0) parts.push_back(l.part);
+                    continue;
+                }
+                if (b->part == l.part) continue;
+                geom::ensure_built(b->part);
+                f = geom::find_feature(l.feature);
+                b = f != nullptr ? source_body(*f, l.source) : nullptr;
+                if (b == nullptr || f == nullptr) continue;
+                if (!b->shape.IsSame(f->linked_from) || context_moved(*f)) parts.push_back(l.part);
+            } catch (...) {
+                geom::kernel_failure("stale linked geometry");
             }
-            if (b->part == l.part) continue;
-            geom::ensure_built(b->part);
-            f = geom::find_feature(l.feature);
-            b = f != nullptr ? source_body(*f, l.source) : nullptr;
-            if (b == nullptr || f == nullptr) continue;
-            if (!b->shape.IsSame(f->linked_from) || context_moved(*f)) parts.push_back(l.part);
-        } catch (...) {
-            geom::kernel_failure("stale linked geometry");
-        }
     });
     register_part_links_fn([](std::vector<std::pair<Tag, Tag>>& pairs) {
         for (const Link& l : live_links()) {

@@ -5,10 +5,10 @@
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
-#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
@@ -61,17 +61,20 @@ bool cut_away(TopoDS_Compound& all, const std::vector<GeomCut>& cuts) {
     try {
         for (const GeomCut& cut : cuts) {
             gp_Dir normal, hinge;
-            if (!to_dir(cut.normal, normal) || !to_dir(cut.hinge, hinge) || normal.IsParallel(hinge, 1e-9)) continue;
+            if (!to_dir(cut.normal, normal) || !to_dir(cut.hinge, hinge) || normal.IsParallel(hinge, 1e-9))
+                continue;
             gp_Pnt origin = to_pnt(cut.origin);
-            const double reach = gp_Pnt(b[0], b[1], b[2]).Distance(gp_Pnt(b[3], b[4], b[5])) +
-                                 origin.Distance(gp_Pnt((b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2)) + 1;
+            const double reach =
+                gp_Pnt(b[0], b[1], b[2]).Distance(gp_Pnt(b[3], b[4], b[5])) +
+                origin.Distance(gp_Pnt((b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2)) + 1;
             const double lo = std::max(cut.from, -reach), hi = std::min(cut.to, reach);
             if (!(hi > lo)) continue;
             gp_Dir x = normal.Crossed(hinge).Crossed(normal);
             gp_Ax2 at(origin, normal, x);
             gp_Vec y(at.YDirection());
             gp_Pnt corner = origin.Translated(gp_Vec(x) * lo - y * reach - gp_Vec(normal) * reach);
-            TopoDS_Shape tool = BRepPrimAPI_MakeBox(gp_Ax2(corner, normal, x), hi - lo, 2 * reach, reach).Shape();
+            TopoDS_Shape tool =
+                BRepPrimAPI_MakeBox(gp_Ax2(corner, normal, x), hi - lo, 2 * reach, reach).Shape();
             BRepAlgoAPI_Cut op(kept, tool);
             if (!op.IsDone() || op.HasErrors()) return false;
             kept = op.Shape();
@@ -121,20 +124,21 @@ void add_edge(const TopoDS_Edge& edge, bool visible, double deflection, std::vec
     } else {
         GCPnts_QuasiUniformDeflection points(c, deflection);
         if (!points.IsDone() || points.NbPoints() < 2) return;
-        for (int i = 1; i <= points.NbPoints(); ++i) curve.points.push_back({points.Value(i).X(), points.Value(i).Y()});
+        for (int i = 1; i <= points.NbPoints(); ++i)
+            curve.points.push_back({points.Value(i).X(), points.Value(i).Y()});
     }
     out.push_back(curve);
 }
 
-void add_edges(const TopoDS_Shape& compound, bool visible, double deflection, std::vector<GeomViewCurve>& out) {
+void add_edges(const TopoDS_Shape& compound, bool visible, double deflection,
+               std::vector<GeomViewCurve>& out) {
     if (compound.IsNull()) return;
     for (TopExp_Explorer e(compound, TopAbs_EDGE); e.More(); e.Next())
         add_edge(TopoDS::Edge(e.Current()), visible, deflection, out);
 }
 
 // The pass hands back edges in the projector's frame; the projector's frame is the view's.
-template <typename ToShape>
-void collect(ToShape& to, double deflection, std::vector<GeomViewCurve>& out) {
+template <typename ToShape> void collect(ToShape& to, double deflection, std::vector<GeomViewCurve>& out) {
     add_edges(to.VCompound(), true, deflection, out);
     add_edges(to.OutLineVCompound(), true, deflection, out);
     add_edges(to.HCompound(), false, deflection, out);
@@ -163,8 +167,9 @@ bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], 
     return kernel_failure(__func__, false);
 }
 
-std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9], double deflection,
-                                            bool exact, const std::vector<GeomCut>& cuts) try {
+std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9],
+                                            double deflection, bool exact,
+                                            const std::vector<GeomCut>& cuts) try {
     std::vector<GeomViewCurve> out;
     TopoDS_Compound all;
     gp_Ax2 frame;

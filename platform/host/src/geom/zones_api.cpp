@@ -28,7 +28,9 @@ struct ZoneStore {
     std::map<Tag, Zone> zones;
 };
 
-ZoneStore& zone_store() { return state<ZoneStore>(); }
+ZoneStore& zone_store() {
+    return state<ZoneStore>();
+}
 
 // The box around the solid bodies a part shows; false when there are none.
 bool seen_box(Tag part, double min[3], double max[3]) {
@@ -62,10 +64,12 @@ void centred(const double min[3], const double max[3], double centre[3], double 
 
 extern "C" {
 
-int QX_MODL_ask_assembly_box_of_occ(tag_t root_occurrence, double centre[3], double extent[3], double axes[9]) try {
+int QX_MODL_ask_assembly_box_of_occ(tag_t root_occurrence, double centre[3], double extent[3],
+                                    double axes[9]) try {
     QX_CHECK_FAIL("QX_MODL_ask_assembly_box_of_occ");
     if (centre == nullptr || extent == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    if (QX_ASSEM_is_part_occurrence(root_occurrence) != 1 || QX_ASSEM_ask_parent_component(root_occurrence) != NULL_TAG)
+    if (QX_ASSEM_is_part_occurrence(root_occurrence) != 1 ||
+        QX_ASSEM_ask_parent_component(root_occurrence) != NULL_TAG)
         return QX_MODL_ERR_NO_OBJECT;
     Tag part = QX_ASSEM_ask_prototype_of_occ(root_occurrence);
     double min[3], max[3];
@@ -83,7 +87,8 @@ int QX_MODL_create_box_zones(tag_t part, const char* prefix, int nx, int ny, int
     *n_zones = 0;
     *zones = nullptr;
     constexpr int kMostPerAxis = 100;
-    if (prefix == nullptr || nx < 1 || ny < 1 || nz < 1 || nx > kMostPerAxis || ny > kMostPerAxis || nz > kMostPerAxis)
+    if (prefix == nullptr || nx < 1 || ny < 1 || nz < 1 || nx > kMostPerAxis || ny > kMostPerAxis ||
+        nz > kMostPerAxis)
         return QX_MODL_ERR_BAD_ARGUMENT;
     if (find_part(part) == nullptr) return QX_MODL_ERR_NO_OBJECT;
     double min[3], max[3];

@@ -14,7 +14,7 @@ namespace qx {
 namespace {
 struct ArmedFailure {
     int code = 0;
-    int count = 0;   // -1: every call
+    int count = 0; // -1: every call
     int skip = 0;
 };
 // Kept out of the model stores on purpose: an undo must not re-arm or disarm failures.
@@ -64,9 +64,13 @@ extern "C" void QX_TEST_fail_nth_call(int n, int code) {
     f.nth_code = code;
 }
 
-extern "C" void QX_TEST_clear_failures(void) { qx::faults() = {}; }
+extern "C" void QX_TEST_clear_failures(void) {
+    qx::faults() = {};
+}
 
-extern "C" int QX_TEST_ask_call_count(void) { return qx::faults().calls; }
+extern "C" int QX_TEST_ask_call_count(void) {
+    return qx::faults().calls;
+}
 
 extern "C" void QX_TEST_reset_host(void) {
     QX_TEST_clear_failures();

@@ -11,7 +11,7 @@ int injected_failure(const char* call);
 
 } // namespace qx
 
-#define QX_CHECK_FAIL(call_name)                                                                        \
-    do {                                                                                                \
-        if (int qx_injected_ = ::qx::injected_failure(call_name)) return qx_injected_;                 \
+#define QX_CHECK_FAIL(call_name)                                                                             \
+    do {                                                                                                     \
+        if (int qx_injected_ = ::qx::injected_failure(call_name)) return qx_injected_;                       \
     } while (0)

@@ -24,7 +24,9 @@ void register_part_file_section(PartFileSection section) {
                      [](const PartFileSection& a, const PartFileSection& b) { return a.order < b.order; });
 }
 
-const std::vector<PartFileSection>& part_file_sections() { return sections(); }
+const std::vector<PartFileSection>& part_file_sections() {
+    return sections();
+}
 
 void register_update_step(UpdateStep step) {
     auto& list = steps();
@@ -33,7 +35,9 @@ void register_update_step(UpdateStep step) {
                      [](const UpdateStep& a, const UpdateStep& b) { return a.order < b.order; });
 }
 
-const std::vector<UpdateStep>& update_steps() { return steps(); }
+const std::vector<UpdateStep>& update_steps() {
+    return steps();
+}
 
 namespace {
 std::vector<std::function<void(std::vector<Tag>&)>>& stale_fns() {
@@ -42,10 +46,13 @@ std::vector<std::function<void(std::vector<Tag>&)>>& stale_fns() {
 }
 } // namespace
 
-void register_stale_parts_fn(std::function<void(std::vector<Tag>& parts)> fn) { stale_fns().push_back(std::move(fn)); }
+void register_stale_parts_fn(std::function<void(std::vector<Tag>& parts)> fn) {
+    stale_fns().push_back(std::move(fn));
+}
 
 void append_stale_parts(std::vector<Tag>& parts) {
-    for (auto& fn : stale_fns()) fn(parts);
+    for (auto& fn : stale_fns())
+        fn(parts);
 }
 
 namespace {
@@ -60,7 +67,8 @@ void register_part_links_fn(std::function<void(std::vector<std::pair<Tag, Tag>>&
 }
 
 void append_part_links(std::vector<std::pair<Tag, Tag>>& links) {
-    for (auto& fn : link_fns()) fn(links);
+    for (auto& fn : link_fns())
+        fn(links);
 }
 
 namespace {
@@ -70,14 +78,17 @@ ExpressionValueFn& expression_fn() {
 }
 } // namespace
 
-void set_expression_value_fn(ExpressionValueFn fn) { expression_fn() = std::move(fn); }
+void set_expression_value_fn(ExpressionValueFn fn) {
+    expression_fn() = std::move(fn);
+}
 
 int expression_value(Tag part, const std::string& text, double* value) {
     if (expression_fn()) return expression_fn()(part, text, value);
     char* end = nullptr;
     double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str()) return 1050014;   // not a number: nothing can read it
-    while (*end == ' ') ++end;
+    if (text.empty() || end == text.c_str()) return 1050014; // not a number: nothing can read it
+    while (*end == ' ')
+        ++end;
     if (*end != '\0') return 1050014;
     *value = v;
     return 0;
@@ -90,7 +101,9 @@ PrepareObjectFn& prepare_fn() {
 }
 } // namespace
 
-void set_prepare_object_fn(PrepareObjectFn fn) { prepare_fn() = fn; }
+void set_prepare_object_fn(PrepareObjectFn fn) {
+    prepare_fn() = fn;
+}
 
 void prepare_object(Tag object) {
     if (prepare_fn() != nullptr) prepare_fn()(object);
@@ -112,7 +125,8 @@ void set_topology_handle_fns(TopologyHandleFn handle_of, TopologyOfHandleFn obje
 }
 
 std::string topology_handle(Tag object) {
-    return topology_handle_fns().handle_of != nullptr ? topology_handle_fns().handle_of(object) : std::string();
+    return topology_handle_fns().handle_of != nullptr ? topology_handle_fns().handle_of(object)
+                                                      : std::string();
 }
 
 Tag topology_of_handle(const std::string& handle) {
@@ -126,7 +140,9 @@ std::vector<void (*)(Tag, Tag)>& retag_hooks() {
 }
 } // namespace
 
-void register_retag_hook(void (*hook)(Tag from, Tag to)) { retag_hooks().push_back(hook); }
+void register_retag_hook(void (*hook)(Tag from, Tag to)) {
+    retag_hooks().push_back(hook);
+}
 
 namespace {
 std::vector<void (*)(Tag)>& gone_hooks() {
@@ -135,14 +151,18 @@ std::vector<void (*)(Tag)>& gone_hooks() {
 }
 } // namespace
 
-void register_gone_hook(void (*hook)(Tag tag)) { gone_hooks().push_back(hook); }
+void register_gone_hook(void (*hook)(Tag tag)) {
+    gone_hooks().push_back(hook);
+}
 
 void object_gone(Tag tag) {
-    for (auto hook : gone_hooks()) hook(tag);
+    for (auto hook : gone_hooks())
+        hook(tag);
 }
 
 void retag_object(Tag from, Tag to) {
-    for (auto hook : retag_hooks()) hook(from, to);
+    for (auto hook : retag_hooks())
+        hook(from, to);
 }
 
 namespace {
@@ -152,16 +172,19 @@ std::vector<void (*)()>& occurrences_made_hooks() {
 }
 } // namespace
 
-void register_occurrences_made_hook(void (*hook)()) { occurrences_made_hooks().push_back(hook); }
+void register_occurrences_made_hook(void (*hook)()) {
+    occurrences_made_hooks().push_back(hook);
+}
 
 void run_occurrences_made_hooks() {
-    static bool running = false;   // what a hook does may make occurrences again
+    static bool running = false; // what a hook does may make occurrences again
     if (running) return;
     running = true;
     struct Done {
         ~Done() { running = false; }
     } done;
-    for (auto hook : occurrences_made_hooks()) hook();
+    for (auto hook : occurrences_made_hooks())
+        hook();
 }
 
 namespace {
@@ -184,14 +207,18 @@ void register_reshaped_hook(void (*watched)(std::unordered_set<Tag>& out), void 
 }
 
 void watched_objects(std::unordered_set<Tag>& out) {
-    for (const ReshapedHook& h : reshaped_hooks()) h.watched(out);
+    for (const ReshapedHook& h : reshaped_hooks())
+        h.watched(out);
 }
 
 void object_reshaped(Tag tag) {
-    for (const ReshapedHook& h : reshaped_hooks()) h.hook(tag);
+    for (const ReshapedHook& h : reshaped_hooks())
+        h.hook(tag);
 }
 
-void set_build_part_of_fn(BuildPartOfFn fn) { build_part_of_fn() = fn; }
+void set_build_part_of_fn(BuildPartOfFn fn) {
+    build_part_of_fn() = fn;
+}
 
 void build_part_of(Tag object, bool as_read) {
     if (build_part_of_fn() != nullptr) build_part_of_fn()(object, as_read);

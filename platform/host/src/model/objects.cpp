@@ -53,18 +53,24 @@ std::vector<void (*)(Tag)>& create_hooks() {
     return hooks;
 }
 
-void register_delete_hook(void (*hook)(Tag tag)) { delete_hooks().push_back(hook); }
-void register_create_hook(void (*hook)(Tag tag)) { create_hooks().push_back(hook); }
+void register_delete_hook(void (*hook)(Tag tag)) {
+    delete_hooks().push_back(hook);
+}
+void register_create_hook(void (*hook)(Tag tag)) {
+    create_hooks().push_back(hook);
+}
 
 void notify_created(Tag tag) {
-    for (auto hook : create_hooks()) hook(tag);
+    for (auto hook : create_hooks())
+        hook(tag);
 }
 
 void delete_object(Tag tag) {
     ObjectHeader* header = alive_object_to_change(tag);
     if (header == nullptr) return;
     header->status = kStatusDeleted;
-    for (auto hook : delete_hooks()) hook(tag);
+    for (auto hook : delete_hooks())
+        hook(tag);
 }
 
 } // namespace qx

@@ -22,8 +22,8 @@ struct ObjectHeader {
     int subtype = 0;
     std::string name;
     int status = kStatusAlive;
-    Tag part = kNullTag;   // owning part; the part itself for a part
-    std::string handle;    // persistent handle text
+    Tag part = kNullTag;    // owning part; the part itself for a part
+    std::string handle;     // persistent handle text
     bool transient = false; // not written with its part (occurrences, temporary objects)
 };
 
@@ -32,7 +32,9 @@ struct ObjectTable {
     std::map<Tag, ObjectHeader> objects;
 };
 
-inline ObjectTable& object_table() { return state<ObjectTable>(); }
+inline ObjectTable& object_table() {
+    return state<ObjectTable>();
+}
 
 // Makes a new object with a fresh tag and returns its header.
 ObjectHeader& new_object(int type, int subtype, Tag part, const std::string& name = {});

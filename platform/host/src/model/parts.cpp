@@ -68,7 +68,8 @@ std::string computed_identity(const std::string& file_spec) {
         // A folder of this machine, or one relative to the base folder: under its drive when a
         // mapped drive holds it, so that both spellings of one file meet.
         std::filesystem::path native = path.IsAbsolute() ? std::filesystem::path("/") : base_folder();
-        for (const std::string& name : path.Names()) native /= name;
+        for (const std::string& name : path.Names())
+            native /= name;
         path = Path::FromNative(native);
     }
     return folded(path.ToPortable());

@@ -26,9 +26,9 @@ struct PartRecord {
     int units = kUnitsMm;
     bool fully_loaded = true;
     bool modified = false;
-    int part_status = 0;          // the value of QX_PART_set_status
-    std::string description;      // the value of QX_PART_set_description
-    std::string uid;              // identity of the part file; prefix of its objects' handles
+    int part_status = 0;           // the value of QX_PART_set_status
+    std::string description;       // the value of QX_PART_set_description
+    std::string uid;               // identity of the part file; prefix of its objects' handles
     std::uint32_t next_handle = 1; // next handle number of an object of the part
 };
 
@@ -36,12 +36,14 @@ struct PartStore {
     std::map<Tag, PartRecord> parts;
     Tag work_part = kNullTag;
     Tag display_part = kNullTag;
-    Tag root_part = kNullTag;        // kNullTag: the displayed part is the root part
-    Tag work_occurrence = kNullTag;  // occurrence of the work part under the displayed part
-    std::vector<Tag> load_order;     // loaded parts in the order they were loaded
+    Tag root_part = kNullTag;       // kNullTag: the displayed part is the root part
+    Tag work_occurrence = kNullTag; // occurrence of the work part under the displayed part
+    std::vector<Tag> load_order;    // loaded parts in the order they were loaded
 };
 
-inline PartStore& part_store() { return state<PartStore>(); }
+inline PartStore& part_store() {
+    return state<PartStore>();
+}
 
 // The record of a loaded part; nullptr when the tag is not a loaded part.
 PartRecord* find_part(Tag part);

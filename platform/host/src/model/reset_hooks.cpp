@@ -12,10 +12,13 @@ std::vector<std::function<void()>>& hooks() {
 }
 } // namespace
 
-void register_reset_hook(std::function<void()> hook) { hooks().push_back(std::move(hook)); }
+void register_reset_hook(std::function<void()> hook) {
+    hooks().push_back(std::move(hook));
+}
 
 void run_reset_hooks() {
-    for (auto& hook : hooks()) hook();
+    for (auto& hook : hooks())
+        hook();
 }
 
 } // namespace qx

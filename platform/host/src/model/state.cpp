@@ -90,7 +90,9 @@ Snapshot take_snapshot() {
     return snapshot;
 }
 
-std::uint64_t stores_epoch() { return epoch(); }
+std::uint64_t stores_epoch() {
+    return epoch();
+}
 
 void restore_snapshot(const Snapshot& snapshot) {
     ++epoch();

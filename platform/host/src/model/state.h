@@ -76,8 +76,8 @@ template <class T> T& state() {
 // A store for reading only: not a use that makes the marks keep a copy. Whatever changes the store
 // reaches it through state<T>().
 template <class T> const T& peek_state() {
-    static const Store<T>* store = static_cast<const Store<T>*>(
-        &register_store(std::type_index(typeid(T)), [] { return std::unique_ptr<StoreBase>(new Store<T>()); }));
+    static const Store<T>* store = static_cast<const Store<T>*>(&register_store(
+        std::type_index(typeid(T)), [] { return std::unique_ptr<StoreBase>(new Store<T>()); }));
     return store->value;
 }
 

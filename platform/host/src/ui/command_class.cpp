@@ -23,9 +23,13 @@ void install_command_behaviour(const std::string& class_name, CommandBehaviour b
     }
 }
 
-bool has_command_behaviour(const std::string& class_name) { return ui::session().behaviours.count(class_name) != 0; }
+bool has_command_behaviour(const std::string& class_name) {
+    return ui::session().behaviours.count(class_name) != 0;
+}
 
-void clear_command_behaviours() { ui::session().behaviours.clear(); }
+void clear_command_behaviours() {
+    ui::session().behaviours.clear();
+}
 
 } // namespace qx
 
@@ -38,7 +42,7 @@ int run_class(const std::string& name, void* methodic_object, void* client_data)
         transcript_add(TranscriptKind::CommandClass, name, "no behaviour installed: ended at once");
         return 0;
     }
-    CommandBehaviour behaviour = it->second;   // the behaviour may install others
+    CommandBehaviour behaviour = it->second; // the behaviour may install others
     transcript_add(TranscriptKind::CommandClass, name, "started");
     s.running_classes.push_back(name);
     CommandContext context{name, methodic_object, client_data};
@@ -68,7 +72,9 @@ extern "C" int RTENV_ask_env(int* environment) {
     return 0;
 }
 
-extern "C" int UI_APP_event_loop(TQUI_launch_f launch) { return launch != nullptr ? launch() : 0; }
+extern "C" int UI_APP_event_loop(TQUI_launch_f launch) {
+    return launch != nullptr ? launch() : 0;
+}
 
 extern "C" int UIFW_set_command_class(const char* class_name) {
     QX_CHECK_FAIL("UIFW_set_command_class");
@@ -93,9 +99,11 @@ extern "C" int TQUI_enter_global_da2(TQUI_event_loop_f loop, TQUI_launch_f launc
     int rc = 0;
     const int go_on = precheck != nullptr ? precheck() : 1;
     if (go_on == 1) {
-        rc = (loop != nullptr ? loop : UI_APP_event_loop)(launch != nullptr ? launch : UIFW_launch_named_command);
+        rc = (loop != nullptr ? loop : UI_APP_event_loop)(launch != nullptr ? launch
+                                                                            : UIFW_launch_named_command);
     } else {
-        transcript_add(TranscriptKind::CommandClass, "event loop", "pre-check answered " + std::to_string(go_on) + ": stopped");
+        transcript_add(TranscriptKind::CommandClass, "event loop",
+                       "pre-check answered " + std::to_string(go_on) + ": stopped");
     }
     if (exit_cb != nullptr) exit_cb();
     ui::session().named_class.clear();

@@ -31,16 +31,23 @@ DialogState* find_dialog(int dialog_id) {
 
 std::string item_text(const DialogItem& item) {
     switch (item.kind) {
-    case QX_STYLER_TEXT_ITEM: return item.text;
-    case QX_STYLER_LABEL_ITEM: return item.label;
-    case QX_STYLER_BITMAP_ITEM: return item.bitmap;
+    case QX_STYLER_TEXT_ITEM:
+        return item.text;
+    case QX_STYLER_LABEL_ITEM:
+        return item.label;
+    case QX_STYLER_BITMAP_ITEM:
+        return item.bitmap;
     case QX_STYLER_INTEGER_ITEM:
     case QX_STYLER_TOGGLE_ITEM:
-    case QX_STYLER_SCALE_INTEGER_ITEM: return std::to_string(item.integer);
+    case QX_STYLER_SCALE_INTEGER_ITEM:
+        return std::to_string(item.integer);
     case QX_STYLER_REAL_ITEM:
-    case QX_STYLER_SCALE_REAL_ITEM: return format_number(item.real);
-    case QX_STYLER_MULTILINE_TEXT_ITEM: return join(item.lines, "|");
-    default: break;
+    case QX_STYLER_SCALE_REAL_ITEM:
+        return format_number(item.real);
+    case QX_STYLER_MULTILINE_TEXT_ITEM:
+        return join(item.lines, "|");
+    default:
+        break;
     }
     if (kind_has_entries(item.kind)) {
         std::vector<std::string> texts;
@@ -56,14 +63,26 @@ std::string item_text(const DialogItem& item) {
 // ---- DialogView ----
 
 namespace {
-const ui::DialogItem* view_item(const DialogState* d, const std::string& id) { return d ? d->item(id) : nullptr; }
+const ui::DialogItem* view_item(const DialogState* d, const std::string& id) {
+    return d ? d->item(id) : nullptr;
+}
 } // namespace
 
-int DialogView::id() const { return dialog_ ? dialog_->id : 0; }
-std::string DialogView::file() const { return dialog_ ? dialog_->file : ""; }
-std::string DialogView::title() const { return dialog_ ? dialog_->title : ""; }
-int DialogView::page() const { return dialog_ ? dialog_->page : 0; }
-bool DialogView::has_item(const std::string& item) const { return view_item(dialog_, item) != nullptr; }
+int DialogView::id() const {
+    return dialog_ ? dialog_->id : 0;
+}
+std::string DialogView::file() const {
+    return dialog_ ? dialog_->file : "";
+}
+std::string DialogView::title() const {
+    return dialog_ ? dialog_->title : "";
+}
+int DialogView::page() const {
+    return dialog_ ? dialog_->page : 0;
+}
+bool DialogView::has_item(const std::string& item) const {
+    return view_item(dialog_, item) != nullptr;
+}
 std::string DialogView::text(const std::string& item) const {
     auto* i = view_item(dialog_, item);
     return i ? ui::item_text(*i) : "";
@@ -95,14 +114,16 @@ std::vector<int> DialogView::selected(const std::string& item) const {
     return i ? i->selected : std::vector<int>{};
 }
 bool DialogView::sensitive(const std::string& item, int subitem) const {
-    if (dialog_ && item == QX_STYLER_NAV_INDEX) return subitem >= 0 && subitem < 4 ? dialog_->nav_sensitive[subitem] : true;
+    if (dialog_ && item == QX_STYLER_NAV_INDEX)
+        return subitem >= 0 && subitem < 4 ? dialog_->nav_sensitive[subitem] : true;
     auto* i = view_item(dialog_, item);
     if (i == nullptr) return false;
     if (subitem >= 0 && subitem < int(i->entry_sensitive.size())) return i->entry_sensitive[subitem];
     return i->sensitive;
 }
 bool DialogView::visible(const std::string& item, int subitem) const {
-    if (dialog_ && item == QX_STYLER_NAV_INDEX) return subitem >= 0 && subitem < 4 ? dialog_->nav_visible[subitem] : true;
+    if (dialog_ && item == QX_STYLER_NAV_INDEX)
+        return subitem >= 0 && subitem < 4 ? dialog_->nav_visible[subitem] : true;
     auto* i = view_item(dialog_, item);
     if (i == nullptr) return false;
     if (subitem >= 0 && subitem < int(i->entry_visible.size())) return i->entry_visible[subitem];
@@ -140,7 +161,8 @@ bool is_end_marker(const QX_STYLER_callback_info_t& e) {
 // ---- finding dialog files ----
 
 std::string lower(std::string s) {
-    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     return s;
 }
 
@@ -151,9 +173,10 @@ std::string find_in_folder(const std::filesystem::path& folder, const std::strin
     std::filesystem::path exact = folder / name;
     if (std::filesystem::is_regular_file(exact, ec)) return exact.string();
     const std::string wanted = lower(name);
-    for (auto it = std::filesystem::directory_iterator(folder, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
-        if (lower(it->path().filename().string()) == wanted && it->is_regular_file(ec)) return it->path().string();
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (lower(it->path().filename().string()) == wanted && it->is_regular_file(ec))
+            return it->path().string();
     }
     return "";
 }
@@ -163,10 +186,12 @@ std::string resolve_dialog_file(const std::string& name) {
         std::string p = name;
         std::replace(p.begin(), p.end(), '\\', '/');
         std::filesystem::path path(p);
-        return find_in_folder(path.parent_path().empty() ? "." : path.parent_path(), path.filename().string());
+        return find_in_folder(path.parent_path().empty() ? "." : path.parent_path(),
+                              path.filename().string());
     }
     std::vector<std::filesystem::path> folders;
-    for (const std::string& f : ui::session().dialog_folders) folders.emplace_back(f);
+    for (const std::string& f : ui::session().dialog_folders)
+        folders.emplace_back(f);
     for (const char* var : {"CAVORA_DIR", "STAMVEX_DIR"}) {
         std::string root = ui_get_env(var);
         if (!root.empty()) folders.push_back(std::filesystem::path(root) / "application");
@@ -220,16 +245,19 @@ void fill_event_value(const DialogState& d, const char* item_id, int subitem, Ev
         return;
     case QX_STYLER_MULTILINE_TEXT_ITEM:
         ev.lines = item->lines;
-        for (auto& l : ev.lines) ev.line_ptrs.push_back(l.data());
+        for (auto& l : ev.lines)
+            ev.line_ptrs.push_back(l.data());
         ev.rec.value_type = QX_STYLER_STRINGS_VALUE;
         ev.rec.count = int(ev.lines.size());
         ev.rec.value.strings = ev.line_ptrs.empty() ? nullptr : ev.line_ptrs.data();
         return;
-    default: break;
+    default:
+        break;
     }
     if (kind_has_entries(item->kind)) {
         ev.rec.value_type = QX_STYLER_INTEGER_VALUE;
-        ev.rec.value.integer = subitem >= 0 ? subitem : (item->selected.empty() ? -1 : item->selected.front());
+        ev.rec.value.integer =
+            subitem >= 0 ? subitem : (item->selected.empty() ? -1 : item->selected.front());
         ev.rec.count = int(item->selected.size());
     }
 }
@@ -242,7 +270,7 @@ bool has_callback(const DialogState& d, const std::string& item, int reason) {
 
 // Runs the callbacks of (item, reason) in table order; answers 1 as soon as one answers 1.
 int fire(DialogState& d, const std::string& item, int reason, int subitem) {
-    const std::vector<QX_STYLER_callback_info_t> table = d.table;   // a callback cannot change it
+    const std::vector<QX_STYLER_callback_info_t> table = d.table; // a callback cannot change it
     for (const auto& e : table) {
         if (e.cb == nullptr || e.reason != reason || item != e.item_id) continue;
         EventRecord ev;
@@ -265,11 +293,12 @@ int preferred_reason(int kind) {
     case QX_STYLER_TOGGLE_ITEM:
     case QX_STYLER_SCALE_REAL_ITEM:
     case QX_STYLER_SCALE_INTEGER_ITEM:
-    case QX_STYLER_RADIO_BOX_ITEM: return QX_STYLER_VALUE_CHANGED_REASON;
-    default: return QX_STYLER_ACTIVATE_REASON;
+    case QX_STYLER_RADIO_BOX_ITEM:
+        return QX_STYLER_VALUE_CHANGED_REASON;
+    default:
+        return QX_STYLER_ACTIVATE_REASON;
     }
 }
-
 
 std::vector<std::string> split_bar(const std::string& s) {
     std::vector<std::string> out;
@@ -287,7 +316,8 @@ std::vector<std::string> split_bar(const std::string& s) {
 // Index of an entry given as "#N" or by its text; -1 when there is none.
 int entry_index(const DialogItem& item, const std::string& text) {
     int n = 0;
-    if (text.size() > 1 && text[0] == '#' && parse_int(text.substr(1), n)) return n >= 0 && n < int(item.entries.size()) ? n : -1;
+    if (text.size() > 1 && text[0] == '#' && parse_int(text.substr(1), n))
+        return n >= 0 && n < int(item.entries.size()) ? n : -1;
     for (std::size_t i = 0; i < item.entries.size(); ++i)
         if (item.entries[i] == text) return int(i);
     return -1;
@@ -303,9 +333,11 @@ std::string apply_scripted_value(DialogItem& item, const ScriptedValue& v, int& 
     subitem = -1;
     using F = ScriptedValue::Form;
     auto number = [&](double x) -> std::string {
-        if (!within_limits(item, x)) return "value " + ui::format_number(x) + " lies outside the item's limits";
+        if (!within_limits(item, x))
+            return "value " + ui::format_number(x) + " lies outside the item's limits";
         if (k == QX_STYLER_INTEGER_ITEM || k == QX_STYLER_SCALE_INTEGER_ITEM || k == QX_STYLER_TOGGLE_ITEM) {
-            if (x != std::floor(x) || std::fabs(x) > 2147483647.0) return "value " + ui::format_number(x) + " is not an integer";
+            if (x != std::floor(x) || std::fabs(x) > 2147483647.0)
+                return "value " + ui::format_number(x) + " is not an integer";
             if (k == QX_STYLER_TOGGLE_ITEM && x != 0 && x != 1) return "a toggle takes 0 or 1";
             item.integer = int(x);
         } else {
@@ -369,10 +401,12 @@ std::string apply_scripted_value(DialogItem& item, const ScriptedValue& v, int& 
             return "";
         }
         break;
-    default: break;
+    default:
+        break;
     }
     if (kind_has_entries(k)) {
-        if (v.form == F::EntryIndex || v.form == F::Integer) return choose(v.form == F::Integer ? v.integer : v.integer);
+        if (v.form == F::EntryIndex || v.form == F::Integer)
+            return choose(v.form == F::Integer ? v.integer : v.integer);
         if (v.form == F::EntryText || v.form == F::Text) {
             int i = entry_index(item, v.text);
             return i < 0 ? "no entry \"" + v.text + "\"" : choose(i);
@@ -405,15 +439,20 @@ std::string apply_scripted_value(DialogItem& item, const ScriptedValue& v, int& 
 std::string value_description(const ScriptedValue& v) {
     switch (v.form) {
     case ScriptedValue::Integer:
-    case ScriptedValue::EntryIndex: return std::to_string(v.integer);
-    case ScriptedValue::Real: return ui::format_number(v.real);
-    case ScriptedValue::Lines: return ui::join(v.lines, "|");
+    case ScriptedValue::EntryIndex:
+        return std::to_string(v.integer);
+    case ScriptedValue::Real:
+        return ui::format_number(v.real);
+    case ScriptedValue::Lines:
+        return ui::join(v.lines, "|");
     case ScriptedValue::Indices: {
         std::vector<std::string> parts;
-        for (int i : v.indices) parts.push_back(std::to_string(i));
+        for (int i : v.indices)
+            parts.push_back(std::to_string(i));
         return ui::join(parts, "|");
     }
-    default: return "\"" + v.text + "\"";
+    default:
+        return "\"" + v.text + "\"";
     }
 }
 
@@ -447,7 +486,8 @@ void run_event(DialogState& d, const Answer& ev) {
         int reason = ev.reason;
         if (reason == kAutoReason) {
             reason = preferred_reason(item->kind);
-            int other = reason == QX_STYLER_ACTIVATE_REASON ? QX_STYLER_VALUE_CHANGED_REASON : QX_STYLER_ACTIVATE_REASON;
+            int other = reason == QX_STYLER_ACTIVATE_REASON ? QX_STYLER_VALUE_CHANGED_REASON
+                                                            : QX_STYLER_ACTIVATE_REASON;
             if (!has_callback(d, ev.item, reason) && has_callback(d, ev.item, other)) reason = other;
         }
         if (fire(d, ev.item, reason, subitem) == 1) close_dialog(d, QX_STYLER_RESPONSE_CLOSED);
@@ -461,10 +501,12 @@ void run_event(DialogState& d, const Answer& ev) {
             if (!kind_has_entries(item->kind) || ev.subitem >= int(item->entries.size()))
                 return fault("item \"" + ev.item + "\" has no entry " + std::to_string(ev.subitem));
             if (!item->entry_sensitive[ev.subitem])
-                return fault("entry " + std::to_string(ev.subitem) + " of \"" + ev.item + "\" is insensitive");
+                return fault("entry " + std::to_string(ev.subitem) + " of \"" + ev.item +
+                             "\" is insensitive");
             if (kind_is_choice(item->kind)) {
                 item->selected = {ev.subitem};
-            } else if (std::find(item->selected.begin(), item->selected.end(), ev.subitem) == item->selected.end()) {
+            } else if (std::find(item->selected.begin(), item->selected.end(), ev.subitem) ==
+                       item->selected.end()) {
                 item->selected.push_back(ev.subitem);
             }
         } else if (ev.kind == Answer::DoubleClick) {
@@ -473,7 +515,8 @@ void run_event(DialogState& d, const Answer& ev) {
         bool dbl = ev.kind == Answer::DoubleClick;
         event(std::string(dbl ? "double click " : "activate ") + ev.item +
               (ev.subitem >= 0 ? " entry " + std::to_string(ev.subitem) : std::string()));
-        if (fire(d, ev.item, dbl ? QX_STYLER_DOUBLE_CLICK_REASON : QX_STYLER_ACTIVATE_REASON, ev.subitem) == 1)
+        if (fire(d, ev.item, dbl ? QX_STYLER_DOUBLE_CLICK_REASON : QX_STYLER_ACTIVATE_REASON, ev.subitem) ==
+            1)
             close_dialog(d, QX_STYLER_RESPONSE_CLOSED);
         return;
     }
@@ -482,11 +525,15 @@ void run_event(DialogState& d, const Answer& ev) {
     case Answer::Back:
     case Answer::Cancel: {
         int b = ev.kind - Answer::Ok;
-        if (!d.nav_present[b] || !d.nav_visible[b]) return fault("dialog " + d.file + " shows no " + kButtonNames[b] + " button");
-        if (!d.nav_sensitive[b]) return fault("the " + std::string(kButtonNames[b]) + " button of dialog " + d.file + " is insensitive");
+        if (!d.nav_present[b] || !d.nav_visible[b])
+            return fault("dialog " + d.file + " shows no " + kButtonNames[b] + " button");
+        if (!d.nav_sensitive[b])
+            return fault("the " + std::string(kButtonNames[b]) + " button of dialog " + d.file +
+                         " is insensitive");
         event(std::string("press ") + kButtonNames[b]);
         if (has_callback(d, QX_STYLER_DIALOG_INDEX, kButtonReasons[b])) {
-            if (fire(d, QX_STYLER_DIALOG_INDEX, kButtonReasons[b], -1) == 1) close_dialog(d, kButtonResponses[b]);
+            if (fire(d, QX_STYLER_DIALOG_INDEX, kButtonReasons[b], -1) == 1)
+                close_dialog(d, kButtonResponses[b]);
         } else if (ev.kind != Answer::Apply) {
             close_dialog(d, kButtonResponses[b]);
         }
@@ -494,12 +541,14 @@ void run_event(DialogState& d, const Answer& ev) {
     }
     case Answer::SwitchPage: {
         int pages = 0;
-        for (const auto& i : d.items) pages += i.kind == QX_STYLER_PAGE_GROUP_ITEM;
+        for (const auto& i : d.items)
+            pages += i.kind == QX_STYLER_PAGE_GROUP_ITEM;
         if (ev.number < 0 || ev.number >= std::max(pages, 1))
             return fault("dialog " + d.file + " has no page " + std::to_string(ev.number));
         d.page = ev.number;
         event("switch to page " + std::to_string(ev.number));
-        if (fire(d, QX_STYLER_DIALOG_INDEX, QX_STYLER_SWITCH_REASON, -1) == 1) close_dialog(d, QX_STYLER_RESPONSE_CLOSED);
+        if (fire(d, QX_STYLER_DIALOG_INDEX, QX_STYLER_SWITCH_REASON, -1) == 1)
+            close_dialog(d, QX_STYLER_RESPONSE_CLOSED);
         return;
     }
     case Answer::Check:
@@ -511,7 +560,8 @@ void run_event(DialogState& d, const Answer& ev) {
         if (ui::apply_pick(*sel, ev) == 1) close_dialog(d, QX_STYLER_RESPONSE_CLOSED);
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -519,7 +569,8 @@ void run_event(DialogState& d, const Answer& ev) {
 
 int to_host_strings(const std::vector<std::string>& texts, QX_STYLER_item_value_type_t& v) {
     std::vector<const char*> ptrs;
-    for (const auto& t : texts) ptrs.push_back(t.c_str());
+    for (const auto& t : texts)
+        ptrs.push_back(t.c_str());
     v.count = int(texts.size());
     v.value.strings = host_string_array(ptrs.data(), int(ptrs.size()));
     v.value_type = QX_STYLER_STRINGS_VALUE;
@@ -556,21 +607,27 @@ int to_host_real(double x, QX_STYLER_item_value_type_t& v) {
 
 int page_count(const DialogState& d) {
     int pages = 0;
-    for (const auto& i : d.items) pages += i.kind == QX_STYLER_PAGE_GROUP_ITEM;
+    for (const auto& i : d.items)
+        pages += i.kind == QX_STYLER_PAGE_GROUP_ITEM;
     return pages;
 }
 
 int ask_dialog_item(const DialogState& d, QX_STYLER_item_value_type_t& v) {
     switch (v.item_attr) {
-    case QX_STYLER_LABEL: return to_host_string(d.title, v);
+    case QX_STYLER_LABEL:
+        return to_host_string(d.title, v);
     case QX_STYLER_SELECTION:
         if (d.selection == 0) return QX_STYLER_ERR_BAD_ATTRIBUTE;
         return to_host_integer(d.selection, v);
-    case QX_STYLER_ITEM_TYPE: return to_host_integer(d.page, v);
-    case QX_STYLER_PROMPT: return to_host_string(d.prompt, v);
+    case QX_STYLER_ITEM_TYPE:
+        return to_host_integer(d.page, v);
+    case QX_STYLER_PROMPT:
+        return to_host_string(d.prompt, v);
     case QX_STYLER_SENSITIVITY:
-    case QX_STYLER_VISIBILITY: return to_host_integer(1, v);
-    default: return QX_STYLER_ERR_BAD_ATTRIBUTE;
+    case QX_STYLER_VISIBILITY:
+        return to_host_integer(1, v);
+    default:
+        return QX_STYLER_ERR_BAD_ATTRIBUTE;
     }
 }
 
@@ -581,19 +638,22 @@ int set_dialog_item(DialogState& d, const QX_STYLER_item_value_type_t& v) {
         transcript_add(TranscriptKind::DialogEvent, d.file, "title \"" + d.title + "\"");
         return 0;
     case QX_STYLER_ITEM_TYPE:
-        if (v.value.integer < 0 || v.value.integer >= std::max(page_count(d), 1)) return QX_STYLER_ERR_BAD_VALUE;
+        if (v.value.integer < 0 || v.value.integer >= std::max(page_count(d), 1))
+            return QX_STYLER_ERR_BAD_VALUE;
         d.page = v.value.integer;
         return 0;
     case QX_STYLER_PROMPT:
         d.prompt = v.value.string ? v.value.string : "";
         transcript_add(TranscriptKind::Cue, d.file, d.prompt);
         return 0;
-    default: return QX_STYLER_ERR_BAD_ATTRIBUTE;
+    default:
+        return QX_STYLER_ERR_BAD_ATTRIBUTE;
     }
 }
 
 int nav_flags(DialogState& d, QX_STYLER_item_value_type_t& v, bool set) {
-    if (v.item_attr != QX_STYLER_SENSITIVITY && v.item_attr != QX_STYLER_VISIBILITY) return QX_STYLER_ERR_BAD_ATTRIBUTE;
+    if (v.item_attr != QX_STYLER_SENSITIVITY && v.item_attr != QX_STYLER_VISIBILITY)
+        return QX_STYLER_ERR_BAD_ATTRIBUTE;
     if (v.subitem_index < -1 || v.subitem_index > 3) return QX_STYLER_ERR_BAD_SUBITEM;
     bool* flags = v.item_attr == QX_STYLER_SENSITIVITY ? d.nav_sensitive : d.nav_visible;
     if (!set) return to_host_integer(flags[v.subitem_index < 0 ? 0 : v.subitem_index] ? 1 : 0, v);
@@ -603,10 +663,12 @@ int nav_flags(DialogState& d, QX_STYLER_item_value_type_t& v, bool set) {
 }
 
 bool has_limits_attr(int kind) {
-    return kind == QX_STYLER_INTEGER_ITEM || kind == QX_STYLER_REAL_ITEM || kind == QX_STYLER_SCALE_REAL_ITEM ||
-           kind == QX_STYLER_SCALE_INTEGER_ITEM;
+    return kind == QX_STYLER_INTEGER_ITEM || kind == QX_STYLER_REAL_ITEM ||
+           kind == QX_STYLER_SCALE_REAL_ITEM || kind == QX_STYLER_SCALE_INTEGER_ITEM;
 }
-bool integer_valued(int kind) { return kind == QX_STYLER_INTEGER_ITEM || kind == QX_STYLER_SCALE_INTEGER_ITEM; }
+bool integer_valued(int kind) {
+    return kind == QX_STYLER_INTEGER_ITEM || kind == QX_STYLER_SCALE_INTEGER_ITEM;
+}
 
 int ask_item(const DialogState& d, const DialogItem& item, QX_STYLER_item_value_type_t& v) {
     const int k = item.kind;
@@ -622,9 +684,12 @@ int ask_item(const DialogState& d, const DialogItem& item, QX_STYLER_item_value_
         }
         return to_host_integer((sens ? item.sensitive : item.visible) ? 1 : 0, v);
     }
-    case QX_STYLER_LABEL: return to_host_string(item.label, v);
-    case QX_STYLER_BITMAP: return to_host_string(item.bitmap, v);
-    case QX_STYLER_FOCUS: return to_host_integer(d.focus == item.id ? 1 : 0, v);
+    case QX_STYLER_LABEL:
+        return to_host_string(item.label, v);
+    case QX_STYLER_BITMAP:
+        return to_host_string(item.bitmap, v);
+    case QX_STYLER_FOCUS:
+        return to_host_integer(d.focus == item.id ? 1 : 0, v);
     case QX_STYLER_SUBITEM_VALUES:
         if (!entries) return QX_STYLER_ERR_BAD_ATTRIBUTE;
         return to_host_strings(item.entries, v);
@@ -632,7 +697,9 @@ int ask_item(const DialogState& d, const DialogItem& item, QX_STYLER_item_value_
     case QX_STYLER_MAXIMUM:
     case QX_STYLER_INCREMENT: {
         if (!has_limits_attr(k)) return QX_STYLER_ERR_BAD_ATTRIBUTE;
-        double x = v.item_attr == QX_STYLER_MINIMUM ? item.minimum : v.item_attr == QX_STYLER_MAXIMUM ? item.maximum : item.step;
+        double x = v.item_attr == QX_STYLER_MINIMUM   ? item.minimum
+                   : v.item_attr == QX_STYLER_MAXIMUM ? item.maximum
+                                                      : item.step;
         return integer_valued(k) ? to_host_integer(int(x), v) : to_host_real(x, v);
     }
     case QX_STYLER_PRECISION:
@@ -641,27 +708,36 @@ int ask_item(const DialogState& d, const DialogItem& item, QX_STYLER_item_value_
     case QX_STYLER_TOP_ROW:
         if (!entries) return QX_STYLER_ERR_BAD_ATTRIBUTE;
         return to_host_integer(item.top_row, v);
-    case QX_STYLER_ITEM_TYPE: return to_host_integer(k, v);
-    case QX_STYLER_VALUE: break;
-    default: return QX_STYLER_ERR_BAD_ATTRIBUTE;
+    case QX_STYLER_ITEM_TYPE:
+        return to_host_integer(k, v);
+    case QX_STYLER_VALUE:
+        break;
+    default:
+        return QX_STYLER_ERR_BAD_ATTRIBUTE;
     }
     switch (k) {
     case QX_STYLER_TEXT_ITEM:
     case QX_STYLER_LABEL_ITEM:
-    case QX_STYLER_BITMAP_ITEM: return to_host_string(ui::item_text(item), v);
+    case QX_STYLER_BITMAP_ITEM:
+        return to_host_string(ui::item_text(item), v);
     case QX_STYLER_INTEGER_ITEM:
     case QX_STYLER_TOGGLE_ITEM:
-    case QX_STYLER_SCALE_INTEGER_ITEM: return to_host_integer(item.integer, v);
+    case QX_STYLER_SCALE_INTEGER_ITEM:
+        return to_host_integer(item.integer, v);
     case QX_STYLER_REAL_ITEM:
-    case QX_STYLER_SCALE_REAL_ITEM: return to_host_real(item.real, v);
-    case QX_STYLER_MULTILINE_TEXT_ITEM: return to_host_strings(item.lines, v);
+    case QX_STYLER_SCALE_REAL_ITEM:
+        return to_host_real(item.real, v);
+    case QX_STYLER_MULTILINE_TEXT_ITEM:
+        return to_host_strings(item.lines, v);
     case QX_STYLER_OPTION_MENU_ITEM:
     case QX_STYLER_RADIO_BOX_ITEM:
-    case QX_STYLER_BUTTON_ROW_ITEM: return to_host_integer(item.selected.empty() ? -1 : item.selected.front(), v);
+    case QX_STYLER_BUTTON_ROW_ITEM:
+        return to_host_integer(item.selected.empty() ? -1 : item.selected.front(), v);
     case QX_STYLER_SINGLE_LIST_ITEM:
     case QX_STYLER_MULTI_LIST_ITEM: {
         std::vector<std::string> texts;
-        for (int i : item.selected) texts.push_back(item.entries[i]);
+        for (int i : item.selected)
+            texts.push_back(item.entries[i]);
         switch (v.indicator) {
         case QX_STYLER_SELECTED_TEXT:
             if (texts.empty()) {
@@ -670,13 +746,18 @@ int ask_item(const DialogState& d, const DialogItem& item, QX_STYLER_item_value_
                 return 0;
             }
             return to_host_string(texts.front(), v);
-        case QX_STYLER_SELECTED_TEXTS: return to_host_strings(texts, v);
-        case QX_STYLER_SELECTED_INDEX: return to_host_integer(item.selected.empty() ? -1 : item.selected.front(), v);
-        case QX_STYLER_SELECTED_INDICES: return to_host_integers(item.selected, v);
-        default: return QX_STYLER_ERR_BAD_VALUE;
+        case QX_STYLER_SELECTED_TEXTS:
+            return to_host_strings(texts, v);
+        case QX_STYLER_SELECTED_INDEX:
+            return to_host_integer(item.selected.empty() ? -1 : item.selected.front(), v);
+        case QX_STYLER_SELECTED_INDICES:
+            return to_host_integers(item.selected, v);
+        default:
+            return QX_STYLER_ERR_BAD_VALUE;
         }
     }
-    default: return QX_STYLER_ERR_BAD_ATTRIBUTE;
+    default:
+        return QX_STYLER_ERR_BAD_ATTRIBUTE;
     }
 }
 
@@ -687,7 +768,8 @@ std::vector<std::string> strings_of(const QX_STYLER_item_value_type_t& v, int& e
         error = QX_STYLER_ERR_BAD_VALUE;
         return out;
     }
-    for (int i = 0; i < v.count; ++i) out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
+    for (int i = 0; i < v.count; ++i)
+        out.emplace_back(v.value.strings[i] ? v.value.strings[i] : "");
     return out;
 }
 
@@ -750,7 +832,8 @@ int set_item(DialogState& d, DialogItem& item, const QX_STYLER_item_value_type_t
         item.entry_bitmaps.clear();
         item.top_row = 0;
         item.selected.clear();
-        if ((k == QX_STYLER_OPTION_MENU_ITEM || k == QX_STYLER_RADIO_BOX_ITEM) && !texts.empty()) item.selected = {0};
+        if ((k == QX_STYLER_OPTION_MENU_ITEM || k == QX_STYLER_RADIO_BOX_ITEM) && !texts.empty())
+            item.selected = {0};
         return 0;
     }
     case QX_STYLER_MINIMUM:
@@ -788,7 +871,8 @@ int set_item(DialogState& d, DialogItem& item, const QX_STYLER_item_value_type_t
             return 0;
         }
         if (sub < 0 || sub >= n) return QX_STYLER_ERR_BAD_SUBITEM;
-        item.selected.erase(std::remove(item.selected.begin(), item.selected.end(), sub), item.selected.end());
+        item.selected.erase(std::remove(item.selected.begin(), item.selected.end(), sub),
+                            item.selected.end());
         return 0;
     case QX_STYLER_INSERT: {
         if (!entries) return QX_STYLER_ERR_BAD_ATTRIBUTE;
@@ -797,7 +881,9 @@ int set_item(DialogState& d, DialogItem& item, const QX_STYLER_item_value_type_t
         item.entries.insert(item.entries.begin() + at, v.value.string ? v.value.string : "");
         item.entry_sensitive.insert(item.entry_sensitive.begin() + at, true);
         item.entry_visible.insert(item.entry_visible.begin() + at, true);
-        if (!item.entry_bitmaps.empty()) item.entry_bitmaps.insert(item.entry_bitmaps.begin() + std::min(at, int(item.entry_bitmaps.size())), "");
+        if (!item.entry_bitmaps.empty())
+            item.entry_bitmaps.insert(
+                item.entry_bitmaps.begin() + std::min(at, int(item.entry_bitmaps.size())), "");
         for (int& s : item.selected)
             if (s >= at) ++s;
         return 0;
@@ -805,22 +891,35 @@ int set_item(DialogState& d, DialogItem& item, const QX_STYLER_item_value_type_t
     case QX_STYLER_DELETE:
         if (!entries) return QX_STYLER_ERR_BAD_ATTRIBUTE;
         if (sub == -1) {
-            while (!item.entries.empty()) remove_entry(item, int(item.entries.size()) - 1);
+            while (!item.entries.empty())
+                remove_entry(item, int(item.entries.size()) - 1);
             return 0;
         }
         if (sub < 0 || sub >= n) return QX_STYLER_ERR_BAD_SUBITEM;
         remove_entry(item, sub);
         return 0;
-    case QX_STYLER_VALUE: break;
-    default: return QX_STYLER_ERR_BAD_ATTRIBUTE;
+    case QX_STYLER_VALUE:
+        break;
+    default:
+        return QX_STYLER_ERR_BAD_ATTRIBUTE;
     }
     switch (k) {
-    case QX_STYLER_TEXT_ITEM: item.text = v.value.string ? v.value.string : ""; return 0;
-    case QX_STYLER_LABEL_ITEM: item.label = v.value.string ? v.value.string : ""; return 0;
-    case QX_STYLER_BITMAP_ITEM: item.bitmap = v.value.string ? v.value.string : ""; return 0;
+    case QX_STYLER_TEXT_ITEM:
+        item.text = v.value.string ? v.value.string : "";
+        return 0;
+    case QX_STYLER_LABEL_ITEM:
+        item.label = v.value.string ? v.value.string : "";
+        return 0;
+    case QX_STYLER_BITMAP_ITEM:
+        item.bitmap = v.value.string ? v.value.string : "";
+        return 0;
     case QX_STYLER_INTEGER_ITEM:
-    case QX_STYLER_SCALE_INTEGER_ITEM: item.integer = v.value.integer; return 0;
-    case QX_STYLER_TOGGLE_ITEM: item.integer = v.value.integer != 0 ? 1 : 0; return 0;
+    case QX_STYLER_SCALE_INTEGER_ITEM:
+        item.integer = v.value.integer;
+        return 0;
+    case QX_STYLER_TOGGLE_ITEM:
+        item.integer = v.value.integer != 0 ? 1 : 0;
+        return 0;
     case QX_STYLER_REAL_ITEM:
     case QX_STYLER_SCALE_REAL_ITEM:
         if (!std::isfinite(v.value.real)) return QX_STYLER_ERR_BAD_VALUE;
@@ -832,7 +931,8 @@ int set_item(DialogState& d, DialogItem& item, const QX_STYLER_item_value_type_t
         item.lines = lines;
         return 0;
     }
-    default: break;
+    default:
+        break;
     }
     if (!entries) return QX_STYLER_ERR_BAD_ATTRIBUTE;
     if (k == QX_STYLER_MULTI_LIST_ITEM && v.indicator == QX_STYLER_SELECTED_INDICES) {
@@ -850,7 +950,8 @@ int set_item(DialogState& d, DialogItem& item, const QX_STYLER_item_value_type_t
         // Index -1: every entry of a multiple-selection list; no entry of a single-selection one.
         item.selected.clear();
         if (k == QX_STYLER_MULTI_LIST_ITEM)
-            for (int i = 0; i < n; ++i) item.selected.push_back(i);
+            for (int i = 0; i < n; ++i)
+                item.selected.push_back(i);
         return 0;
     }
     if (sub < 0 || sub >= n) return QX_STYLER_ERR_BAD_SUBITEM;
@@ -900,8 +1001,8 @@ extern "C" int QX_STYLER_add_dialog_folder(const char* folder) {
     return 0;
 }
 
-extern "C" int QX_STYLER_create_dialog(const char* dialog_file, QX_STYLER_callback_info_p_t callbacks, int count,
-                                       void* client_data, int* response) {
+extern "C" int QX_STYLER_create_dialog(const char* dialog_file, QX_STYLER_callback_info_p_t callbacks,
+                                       int count, void* client_data, int* response) {
     QX_CHECK_FAIL("QX_STYLER_create_dialog");
     const std::string name = dialog_file ? dialog_file : "";
     if (count < 0 || (count > 0 && callbacks == nullptr)) return QX_STYLER_ERR_BAD_TABLE;
@@ -933,7 +1034,8 @@ extern "C" int QX_STYLER_create_dialog(const char* dialog_file, QX_STYLER_callba
     d->title = spec.title;
     d->page = spec.page;
     d->items = std::move(spec.items);
-    for (std::size_t i = 0; i < d->items.size(); ++i) d->index[d->items[i].id] = i;
+    for (std::size_t i = 0; i < d->items.size(); ++i)
+        d->index[d->items[i].id] = i;
     for (int i = 0; i < 4; ++i) {
         d->nav_present[i] = spec.nav[i];
         d->nav_sensitive[i] = spec.nav_sensitive[i];
@@ -953,8 +1055,9 @@ extern "C" int QX_STYLER_create_dialog(const char* dialog_file, QX_STYLER_callba
         transcript_add(TranscriptKind::DialogShown, d->file, d->title);
     }
     while (!d->closing) {
-        Answer* front = ui::front_of({Answer::SetValue, Answer::Activate, Answer::DoubleClick, Answer::Ok, Answer::Apply,
-                                      Answer::Back, Answer::Cancel, Answer::SwitchPage, Answer::Check, Answer::Pick});
+        Answer* front =
+            ui::front_of({Answer::SetValue, Answer::Activate, Answer::DoubleClick, Answer::Ok, Answer::Apply,
+                          Answer::Back, Answer::Cancel, Answer::SwitchPage, Answer::Check, Answer::Pick});
         if (front == nullptr) {
             ui::note_default(d->file, "no scripted event: closed with the close box");
             fire(*d, QX_STYLER_DIALOG_INDEX, QX_STYLER_CANCEL_REASON, -1);
@@ -1008,13 +1111,20 @@ extern "C" int QX_STYLER_set_values(int dialog_id, int count, QX_STYLER_item_val
 extern "C" int QX_STYLER_free_value(QX_STYLER_item_value_type_p_t value) {
     if (value == nullptr) return 0;
     switch (value->value_type) {
-    case QX_STYLER_STRING_VALUE: QX_free(value->value.string); value->value.string = nullptr; break;
+    case QX_STYLER_STRING_VALUE:
+        QX_free(value->value.string);
+        value->value.string = nullptr;
+        break;
     case QX_STYLER_STRINGS_VALUE:
         QX_free_string_array(value->count, value->value.strings);
         value->value.strings = nullptr;
         break;
-    case QX_STYLER_INTEGERS_VALUE: QX_free(value->value.integers); value->value.integers = nullptr; break;
-    default: break;
+    case QX_STYLER_INTEGERS_VALUE:
+        QX_free(value->value.integers);
+        value->value.integers = nullptr;
+        break;
+    default:
+        break;
     }
     value->value_type = QX_STYLER_NO_VALUE;
     return 0;

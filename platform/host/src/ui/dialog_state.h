@@ -12,11 +12,11 @@ namespace qx {
 
 struct DialogState {
     int id = 0;
-    std::string file;        // the name the library gave
-    std::string path;        // the file read
+    std::string file; // the name the library gave
+    std::string path; // the file read
     std::string title;
     int page = 0;
-    int selection = 0;       // selection handle (0: none)
+    int selection = 0; // selection handle (0: none)
     std::vector<ui::DialogItem> items;
     std::map<std::string, std::size_t> index;
     std::vector<QX_STYLER_callback_info_t> table;

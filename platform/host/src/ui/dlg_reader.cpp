@@ -40,10 +40,12 @@ constexpr KindName kKinds[] = {
 };
 
 bool is_number_kind(int kind) {
-    return kind == QX_STYLER_INTEGER_ITEM || kind == QX_STYLER_REAL_ITEM || kind == QX_STYLER_SCALE_REAL_ITEM ||
-           kind == QX_STYLER_SCALE_INTEGER_ITEM;
+    return kind == QX_STYLER_INTEGER_ITEM || kind == QX_STYLER_REAL_ITEM ||
+           kind == QX_STYLER_SCALE_REAL_ITEM || kind == QX_STYLER_SCALE_INTEGER_ITEM;
 }
-bool is_integer_valued(int kind) { return kind == QX_STYLER_INTEGER_ITEM || kind == QX_STYLER_SCALE_INTEGER_ITEM; }
+bool is_integer_valued(int kind) {
+    return kind == QX_STYLER_INTEGER_ITEM || kind == QX_STYLER_SCALE_INTEGER_ITEM;
+}
 
 // An int that fits a 32-bit int (JSON integers only).
 bool as_int(const json& v, int& out) {
@@ -88,10 +90,12 @@ Fault read_item(const json& j, std::size_t number, DialogItem& item) {
         return Fault{QX_STYLER_ERR_BAD_FILE, "item " + std::to_string(number) + id + ": " + what};
     };
     if (!j.is_object()) return where("is not an object");
-    static const std::set<std::string> known = {"id",  "kind", "label",     "entries",   "value",   "min",    "max",
-                                                "step", "precision", "sensitive", "visible", "bitmap", "bitmaps"};
+    static const std::set<std::string> known = {"id",      "kind",   "label",  "entries",   "value",
+                                                "min",     "max",    "step",   "precision", "sensitive",
+                                                "visible", "bitmap", "bitmaps"};
     auto id = j.find("id");
-    if (id == j.end() || !id->is_string() || id->get<std::string>().empty()) return where("has no \"id\" text");
+    if (id == j.end() || !id->is_string() || id->get<std::string>().empty())
+        return where("has no \"id\" text");
     item.id = id->get<std::string>();
     for (auto it = j.begin(); it != j.end(); ++it)
         if (!known.count(it.key())) return where("unknown member \"" + it.key() + "\"");
@@ -127,7 +131,8 @@ Fault read_item(const json& j, std::size_t number, DialogItem& item) {
     if (auto v = j.find("bitmaps"); v != j.end()) {
         if (!kind_has_entries(k)) return where("a " + std::string(name_of_kind(k)) + " has no entry bitmaps");
         if (!as_strings(*v, item.entry_bitmaps)) return where("\"bitmaps\" is not a list of texts");
-        if (item.entry_bitmaps.size() != item.entries.size()) return where("\"bitmaps\" and \"entries\" differ in count");
+        if (item.entry_bitmaps.size() != item.entries.size())
+            return where("\"bitmaps\" and \"entries\" differ in count");
     }
     item.entry_sensitive.assign(item.entries.size(), true);
     item.entry_visible.assign(item.entries.size(), true);
@@ -144,7 +149,8 @@ Fault read_item(const json& j, std::size_t number, DialogItem& item) {
             if (v == j.end()) continue;
             int n = 0;
             if (is_integer_valued(k) ? !as_int(*v, n) : !as_real(*v, *slots[i]))
-                return where("\"" + std::string(names[i]) + "\" is not " + (is_integer_valued(k) ? "an integer" : "a number"));
+                return where("\"" + std::string(names[i]) + "\" is not " +
+                             (is_integer_valued(k) ? "an integer" : "a number"));
             if (is_integer_valued(k)) *slots[i] = n;
             if (i == 0) has_min = true;
             if (i == 1) has_max = true;
@@ -218,13 +224,15 @@ Fault read_item(const json& j, std::size_t number, DialogItem& item) {
             if (!as_int(e, n) || n < 0 || n >= int(item.entries.size()))
                 return where("\"value\" holds something that is no index of an entry");
             bool dup = false;
-            for (int s : item.selected) dup = dup || s == n;
+            for (int s : item.selected)
+                dup = dup || s == n;
             if (!dup) item.selected.push_back(n);
         }
         break;
     }
     case QX_STYLER_MULTILINE_TEXT_ITEM:
-        if (!as_strings(value, item.lines)) return where("\"value\" of a multi-line text is not a list of texts");
+        if (!as_strings(value, item.lines))
+            return where("\"value\" of a multi-line text is not a list of texts");
         break;
     default:
         return where("a " + std::string(name_of_kind(k)) + " has no \"value\"");
@@ -247,11 +255,14 @@ const char* name_of_kind(int kind) {
 }
 
 bool kind_has_entries(int kind) {
-    return kind == QX_STYLER_OPTION_MENU_ITEM || kind == QX_STYLER_RADIO_BOX_ITEM || kind == QX_STYLER_BUTTON_ROW_ITEM ||
-           kind == QX_STYLER_SINGLE_LIST_ITEM || kind == QX_STYLER_MULTI_LIST_ITEM;
+    return kind == QX_STYLER_OPTION_MENU_ITEM || kind == QX_STYLER_RADIO_BOX_ITEM ||
+           kind == QX_STYLER_BUTTON_ROW_ITEM || kind == QX_STYLER_SINGLE_LIST_ITEM ||
+           kind == QX_STYLER_MULTI_LIST_ITEM;
 }
 
-bool kind_is_choice(int kind) { return kind_has_entries(kind) && kind != QX_STYLER_MULTI_LIST_ITEM; }
+bool kind_is_choice(int kind) {
+    return kind_has_entries(kind) && kind != QX_STYLER_MULTI_LIST_ITEM;
+}
 
 ReadResult read_dialog_text(const std::string& text, DialogSpec& spec) {
     spec = DialogSpec{};
@@ -277,7 +288,8 @@ ReadResult read_dialog_text(const std::string& text, DialogSpec& spec) {
     if (auto v = root.find("buttons"); v != root.end()) {
         if (!v->is_array()) return bad("\"buttons\" is not a list");
         static const char* const kButtons[] = {"OK", "Apply", "Back", "Cancel"};
-        for (bool& b : spec.nav) b = false;
+        for (bool& b : spec.nav)
+            b = false;
         for (const json& b : *v) {
             // A button is its name, or {"name": ..., "sensitive": bool, "visible": bool}.
             std::string name;
@@ -292,7 +304,8 @@ ReadResult read_dialog_text(const std::string& text, DialogSpec& spec) {
                     } else if ((key == "sensitive" || key == "visible") && it->is_boolean()) {
                         (key == "sensitive" ? sensitive : visible) = it->get<bool>();
                     } else {
-                        return bad("button member \"" + key + "\" is not a name, sensitive or visible of the right type");
+                        return bad("button member \"" + key +
+                                   "\" is not a name, sensitive or visible of the right type");
                     }
                 }
             } else {
@@ -317,9 +330,11 @@ ReadResult read_dialog_text(const std::string& text, DialogSpec& spec) {
         DialogItem item;
         Fault f = read_item((*items)[i], i + 1, item);
         if (f.code != 0) return {f.code, f.text};
-        if (item.id == QX_STYLER_DIALOG_INDEX || item.id == QX_STYLER_NAV_INDEX || item.id == "QX_STYLER_NULL_OBJECT")
+        if (item.id == QX_STYLER_DIALOG_INDEX || item.id == QX_STYLER_NAV_INDEX ||
+            item.id == "QX_STYLER_NULL_OBJECT")
             return bad("item " + std::to_string(i + 1) + ": \"" + item.id + "\" is reserved");
-        if (!ids.insert(item.id).second) return bad("item " + std::to_string(i + 1) + ": duplicate id \"" + item.id + "\"");
+        if (!ids.insert(item.id).second)
+            return bad("item " + std::to_string(i + 1) + ": duplicate id \"" + item.id + "\"");
         if (item.kind == QX_STYLER_PAGE_GROUP_ITEM) ++pages;
         spec.items.push_back(std::move(item));
     }

@@ -39,20 +39,20 @@ namespace qx::ui {
 
 struct DialogItem {
     std::string id;
-    int kind = 0;                            // QX_STYLER_kind_e
+    int kind = 0; // QX_STYLER_kind_e
     std::string label;
     std::vector<std::string> entries;
-    std::vector<int> selected;               // choices and lists: selected entries (choices: at most one)
-    int integer = 0;                         // integer, toggle, integer scale
-    double real = 0.0;                       // real, real scale
-    std::string text;                        // text
-    std::vector<std::string> lines;          // multi-line text
+    std::vector<int> selected;      // choices and lists: selected entries (choices: at most one)
+    int integer = 0;                // integer, toggle, integer scale
+    double real = 0.0;              // real, real scale
+    std::string text;               // text
+    std::vector<std::string> lines; // multi-line text
     double minimum = 0.0, maximum = 0.0, step = 0.0;
     bool has_limits = false;
     int precision = 0;
     bool sensitive = true;
     bool visible = true;
-    std::vector<bool> entry_sensitive;       // one per entry
+    std::vector<bool> entry_sensitive; // one per entry
     std::vector<bool> entry_visible;
     std::string bitmap;
     std::vector<std::string> entry_bitmaps;
@@ -63,15 +63,15 @@ struct DialogSpec {
     std::string title;
     int page = 0;
     bool has_selection = true;
-    bool nav[4] = {true, true, true, true};  // OK, Apply, Back, Cancel shown
+    bool nav[4] = {true, true, true, true}; // OK, Apply, Back, Cancel shown
     bool nav_sensitive[4] = {true, true, true, true};
     bool nav_visible[4] = {true, true, true, true};
     std::vector<DialogItem> items;
 };
 
 struct ReadResult {
-    int code = 0;            // 0, QX_STYLER_ERR_BAD_FILE or QX_STYLER_ERR_BAD_KIND
-    std::string fault;       // what is wrong, for the error log
+    int code = 0;      // 0, QX_STYLER_ERR_BAD_FILE or QX_STYLER_ERR_BAD_KIND
+    std::string fault; // what is wrong, for the error log
 };
 
 // Reads a dialog description from text. On a fault `spec` is unspecified.

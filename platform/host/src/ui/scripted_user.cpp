@@ -12,7 +12,9 @@ Answer make(Answer::Kind kind) {
     return a;
 }
 
-ScriptedUser& push(ScriptedUser& user, Answer a) { return user.queue(std::move(a)); }
+ScriptedUser& push(ScriptedUser& user, Answer a) {
+    return user.queue(std::move(a));
+}
 
 ScriptedUser& set_with(ScriptedUser& user, const std::string& item, ScriptedValue v, int reason) {
     Answer a = make(Answer::SetValue);
@@ -26,31 +28,50 @@ ScriptedUser& set_with(ScriptedUser& user, const std::string& item, ScriptedValu
 std::string Answer::describe() const {
     std::string where = line > 0 ? " (line " + std::to_string(line) + ")" : "";
     switch (kind) {
-    case SetValue: return "dialog set " + item + where;
-    case Activate: return "dialog activate " + item + where;
-    case DoubleClick: return "dialog double click " + item + " entry " + std::to_string(subitem) + where;
-    case Ok: return "dialog OK" + where;
-    case Apply: return "dialog Apply" + where;
-    case Back: return "dialog Back" + where;
-    case Cancel: return "dialog Cancel" + where;
-    case SwitchPage: return "dialog page " + std::to_string(number) + where;
-    case Check: return "dialog " + check_name + where;
+    case SetValue:
+        return "dialog set " + item + where;
+    case Activate:
+        return "dialog activate " + item + where;
+    case DoubleClick:
+        return "dialog double click " + item + " entry " + std::to_string(subitem) + where;
+    case Ok:
+        return "dialog OK" + where;
+    case Apply:
+        return "dialog Apply" + where;
+    case Back:
+        return "dialog Back" + where;
+    case Cancel:
+        return "dialog Cancel" + where;
+    case SwitchPage:
+        return "dialog page " + std::to_string(number) + where;
+    case Check:
+        return "dialog " + check_name + where;
     case Pick: {
         std::string what = ui::tags_text(objects);
         for (const std::string& name : occurrence_names)
             what += " occ:" + name;
         return std::string(deselect ? "deselect " : "pick ") + what + where;
     }
-    case Question: return "answer question " + std::to_string(number) + where;
-    case File: return "answer file " + text + where;
-    case Text: return "answer text \"" + text + "\"" + where;
-    case Choice: return "answer choice " + std::to_string(number) + where;
-    case Position: return "answer position " + ui::format_point(point) + where;
-    case Rectangle: return "answer rectangle " + ui::format_point(point) + " " + ui::format_point(point2) + where;
-    case Point: return "answer point " + ui::format_point(point) + where;
-    case Lines: return "answer lines " + ui::join(lines, "|") + where;
-    case Response: return "answer response " + std::to_string(number) + where;
-    case Mating: return "answer mating " + std::to_string(number) + (flag ? " flag" : "") + where;
+    case Question:
+        return "answer question " + std::to_string(number) + where;
+    case File:
+        return "answer file " + text + where;
+    case Text:
+        return "answer text \"" + text + "\"" + where;
+    case Choice:
+        return "answer choice " + std::to_string(number) + where;
+    case Position:
+        return "answer position " + ui::format_point(point) + where;
+    case Rectangle:
+        return "answer rectangle " + ui::format_point(point) + " " + ui::format_point(point2) + where;
+    case Point:
+        return "answer point " + ui::format_point(point) + where;
+    case Lines:
+        return "answer lines " + ui::join(lines, "|") + where;
+    case Response:
+        return "answer response " + std::to_string(number) + where;
+    case Mating:
+        return "answer mating " + std::to_string(number) + (flag ? " flag" : "") + where;
     }
     return "answer" + where;
 }
@@ -73,7 +94,8 @@ ScriptedUser& ScriptedUser::set_text(const std::string& item, const std::string&
     v.text = text;
     return set_with(*this, item, v, reason);
 }
-ScriptedUser& ScriptedUser::set_lines(const std::string& item, const std::vector<std::string>& lines, int reason) {
+ScriptedUser& ScriptedUser::set_lines(const std::string& item, const std::vector<std::string>& lines,
+                                      int reason) {
     ScriptedValue v;
     v.form = ScriptedValue::Lines;
     v.lines = lines;
@@ -91,7 +113,8 @@ ScriptedUser& ScriptedUser::choose_text(const std::string& item, const std::stri
     v.text = entry;
     return set_with(*this, item, v, reason);
 }
-ScriptedUser& ScriptedUser::select_entries(const std::string& item, const std::vector<int>& entries, int reason) {
+ScriptedUser& ScriptedUser::select_entries(const std::string& item, const std::vector<int>& entries,
+                                           int reason) {
     ScriptedValue v;
     v.form = ScriptedValue::Indices;
     v.indices = entries;
@@ -115,10 +138,18 @@ ScriptedUser& ScriptedUser::double_click(const std::string& item, int entry) {
     a.subitem = entry;
     return push(*this, std::move(a));
 }
-ScriptedUser& ScriptedUser::press_ok() { return push(*this, make(Answer::Ok)); }
-ScriptedUser& ScriptedUser::press_apply() { return push(*this, make(Answer::Apply)); }
-ScriptedUser& ScriptedUser::press_back() { return push(*this, make(Answer::Back)); }
-ScriptedUser& ScriptedUser::press_cancel() { return push(*this, make(Answer::Cancel)); }
+ScriptedUser& ScriptedUser::press_ok() {
+    return push(*this, make(Answer::Ok));
+}
+ScriptedUser& ScriptedUser::press_apply() {
+    return push(*this, make(Answer::Apply));
+}
+ScriptedUser& ScriptedUser::press_back() {
+    return push(*this, make(Answer::Back));
+}
+ScriptedUser& ScriptedUser::press_cancel() {
+    return push(*this, make(Answer::Cancel));
+}
 ScriptedUser& ScriptedUser::switch_page(int page) {
     Answer a = make(Answer::SwitchPage);
     a.number = page;
@@ -130,8 +161,8 @@ ScriptedUser& ScriptedUser::check(std::function<void(const DialogView&)> fn, con
     a.check_name = name;
     return push(*this, std::move(a));
 }
-ScriptedUser& ScriptedUser::pick(const std::vector<unsigned int>& objects, unsigned int view, std::array<double, 3> cursor,
-                                 bool deselect) {
+ScriptedUser& ScriptedUser::pick(const std::vector<unsigned int>& objects, unsigned int view,
+                                 std::array<double, 3> cursor, bool deselect) {
     Answer a = make(Answer::Pick);
     a.objects = objects;
     a.view = view;
@@ -222,20 +253,27 @@ ScriptedUser& ScriptedUser::queue(Answer answer) {
     return *this;
 }
 
-std::size_t ScriptedUser::pending() const { return ui::session().queue.size(); }
+std::size_t ScriptedUser::pending() const {
+    return ui::session().queue.size();
+}
 
 std::vector<std::string> ScriptedUser::unconsumed() const {
     std::vector<std::string> out;
-    for (const Answer& a : ui::session().queue) out.push_back(a.describe());
+    for (const Answer& a : ui::session().queue)
+        out.push_back(a.describe());
     return out;
 }
 
-std::vector<std::string> ScriptedUser::faults() const { return ui::session().faults; }
+std::vector<std::string> ScriptedUser::faults() const {
+    return ui::session().faults;
+}
 
 std::string ScriptedUser::report() const {
     std::string out;
-    for (const std::string& a : unconsumed()) out += "never used: " + a + "\n";
-    for (const std::string& f : faults()) out += "not done: " + f + "\n";
+    for (const std::string& a : unconsumed())
+        out += "never used: " + a + "\n";
+    for (const std::string& f : faults())
+        out += "not done: " + f + "\n";
     return out;
 }
 

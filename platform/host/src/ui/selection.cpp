@@ -14,9 +14,11 @@ extern "C" int QX_UI_set_sel_mask(int selection, int action, int n_triples, cons
     QX_CHECK_FAIL("QX_UI_set_sel_mask");
     ui::Selection* sel = ui::find_selection(selection);
     if (sel == nullptr) return QX_UI_ERR_NO_SELECTION;
-    const bool needs_triples = action == QX_UI_MASK_CLEAR_AND_ENABLE || action == QX_UI_MASK_ENABLE || action == QX_UI_MASK_REMOVE;
+    const bool needs_triples =
+        action == QX_UI_MASK_CLEAR_AND_ENABLE || action == QX_UI_MASK_ENABLE || action == QX_UI_MASK_REMOVE;
     if (action < QX_UI_MASK_CLEAR || action > QX_UI_MASK_REMOVE) return QX_UI_ERR_BAD_ARGUMENT;
-    if (needs_triples && (n_triples < 0 || (n_triples > 0 && triples == nullptr))) return QX_UI_ERR_BAD_ARGUMENT;
+    if (needs_triples && (n_triples < 0 || (n_triples > 0 && triples == nullptr)))
+        return QX_UI_ERR_BAD_ARGUMENT;
     auto same = [](const QX_UI_mask_t& a, const QX_UI_mask_t& b) {
         return a.object_type == b.object_type && a.object_subtype == b.object_subtype && a.detail == b.detail;
     };
@@ -35,7 +37,8 @@ extern "C" int QX_UI_set_sel_mask(int selection, int action, int n_triples, cons
         break;
     case QX_UI_MASK_ENABLE:
         if (sel->all_enabled) break;
-        for (int i = 0; i < n_triples; ++i) sel->mask.push_back(triples[i]);
+        for (int i = 0; i < n_triples; ++i)
+            sel->mask.push_back(triples[i]);
         break;
     case QX_UI_MASK_REMOVE:
         sel->all_enabled = false;
@@ -65,7 +68,8 @@ extern "C" int QX_UI_ask_sel_type(int selection, int* type) {
     return 0;
 }
 
-extern "C" int QX_UI_set_sel_procs(int selection, QX_UI_sel_filter_f filter, QX_UI_sel_cb_f callback, void* user_data) {
+extern "C" int QX_UI_set_sel_procs(int selection, QX_UI_sel_filter_f filter, QX_UI_sel_cb_f callback,
+                                   void* user_data) {
     QX_CHECK_FAIL("QX_UI_set_sel_procs");
     ui::Selection* sel = ui::find_selection(selection);
     if (sel == nullptr) return QX_UI_ERR_NO_SELECTION;
@@ -83,7 +87,8 @@ extern "C" int QX_UI_ask_sel_object_list(int selection, int* count, unsigned int
     *count = int(sel->objects.size());
     *objects = nullptr;
     if (sel->objects.empty()) return 0;
-    *objects = static_cast<unsigned int*>(host_alloc(sizeof(unsigned int) * sel->objects.size(), QX_MEM_BLOCK));
+    *objects =
+        static_cast<unsigned int*>(host_alloc(sizeof(unsigned int) * sel->objects.size(), QX_MEM_BLOCK));
     std::copy(sel->objects.begin(), sel->objects.end(), *objects);
     return 0;
 }
@@ -101,7 +106,8 @@ extern "C" int QX_UI_add_to_sel_list(int selection, int count, const unsigned in
     return 0;
 }
 
-extern "C" int QX_UI_remove_from_sel_list(int selection, int count, const unsigned int* objects, int unhighlight) {
+extern "C" int QX_UI_remove_from_sel_list(int selection, int count, const unsigned int* objects,
+                                          int unhighlight) {
     QX_CHECK_FAIL("QX_UI_remove_from_sel_list");
     ui::Selection* sel = ui::find_selection(selection);
     if (sel == nullptr) return QX_UI_ERR_NO_SELECTION;
@@ -120,7 +126,8 @@ extern "C" int QX_UI_clear_sel_list(int selection, int unhighlight) {
     ui::Selection* sel = ui::find_selection(selection);
     if (sel == nullptr) return QX_UI_ERR_NO_SELECTION;
     if (unhighlight)
-        for (unsigned int tag : sel->objects) ui_set_highlight(tag, false);
+        for (unsigned int tag : sel->objects)
+            ui_set_highlight(tag, false);
     sel->objects.clear();
     return 0;
 }
@@ -147,9 +154,9 @@ namespace {
 
 // Runs a selection call: its own selection, set up by init_proc, answered by the next pick or
 // response. On OK the objects stay selected and highlighted in `out`.
-int run_selection_call(const char* call, const char* cue, const char* title, int scope, QX_UI_sel_init_f init_proc,
-                       void* user_data, int ok_response, int& response, std::vector<unsigned int>& out,
-                       ui::Selection& result) {
+int run_selection_call(const char* call, const char* cue, const char* title, int scope,
+                       QX_UI_sel_init_f init_proc, void* user_data, int ok_response, int& response,
+                       std::vector<unsigned int>& out, ui::Selection& result) {
     const std::string t = title ? title : "";
     transcript_add(TranscriptKind::Cue, t, cue ? cue : "");
     int handle = ui::new_selection(0);
@@ -182,16 +189,17 @@ int run_selection_call(const char* call, const char* cue, const char* title, int
 
 } // namespace
 
-extern "C" int QX_UI_select_with_class_dialog(const char* cue, const char* title, int scope, QX_UI_sel_init_f init_proc,
-                                              void* user_data, int* response, int* count, unsigned int** objects) {
+extern "C" int QX_UI_select_with_class_dialog(const char* cue, const char* title, int scope,
+                                              QX_UI_sel_init_f init_proc, void* user_data, int* response,
+                                              int* count, unsigned int** objects) {
     QX_CHECK_FAIL("QX_UI_select_with_class_dialog");
     if (response == nullptr || count == nullptr || objects == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
     *count = 0;
     *objects = nullptr;
     std::vector<unsigned int> picked;
     ui::Selection sel;
-    int rc = run_selection_call("QX_UI_select_with_class_dialog", cue, title, scope, init_proc, user_data, QX_UI_OK,
-                                *response, picked, sel);
+    int rc = run_selection_call("QX_UI_select_with_class_dialog", cue, title, scope, init_proc, user_data,
+                                QX_UI_OK, *response, picked, sel);
     if (rc != 0 || *response != QX_UI_OK || picked.empty()) return rc;
     *count = int(picked.size());
     *objects = static_cast<unsigned int*>(host_alloc(sizeof(unsigned int) * picked.size(), QX_MEM_BLOCK));
@@ -199,9 +207,9 @@ extern "C" int QX_UI_select_with_class_dialog(const char* cue, const char* title
     return 0;
 }
 
-extern "C" int QX_UI_select_with_single_dialog(const char* cue, const char* title, int scope, QX_UI_sel_init_f init_proc,
-                                               void* user_data, int* response, unsigned int* object, double cursor[3],
-                                               unsigned int* view) {
+extern "C" int QX_UI_select_with_single_dialog(const char* cue, const char* title, int scope,
+                                               QX_UI_sel_init_f init_proc, void* user_data, int* response,
+                                               unsigned int* object, double cursor[3], unsigned int* view) {
     QX_CHECK_FAIL("QX_UI_select_with_single_dialog");
     if (response == nullptr || object == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
     *object = 0;

@@ -13,9 +13,13 @@
 
 namespace qx {
 
-void ui_log_error(const std::string& text) { QX_LOG_write_line(text.c_str()); }
+void ui_log_error(const std::string& text) {
+    QX_LOG_write_line(text.c_str());
+}
 
-void ui_set_env(const std::string& name, const std::string& value) { set_environment_variable(name, value); }
+void ui_set_env(const std::string& name, const std::string& value) {
+    set_environment_variable(name, value);
+}
 
 std::string ui_get_env(const std::string& name) {
     char* value = nullptr;
@@ -23,7 +27,9 @@ std::string ui_get_env(const std::string& name) {
     return value;
 }
 
-void ui_set_customer_default(const std::string& name, const std::string& value) { set_customer_default(name, value); }
+void ui_set_customer_default(const std::string& name, const std::string& value) {
+    set_customer_default(name, value);
+}
 
 bool ui_object_types(std::uint32_t tag, int& type, int& subtype, int& detail) {
     const ObjectHeader* h = alive_object(tag);
@@ -35,7 +41,8 @@ bool ui_object_types(std::uint32_t tag, int& type, int& subtype, int& detail) {
         detail = QX_UI_DETAIL_EDGE;
     } else if (type == QX_MODL_BODY_TYPE && subtype == 2) {
         int body_type = 0;
-        if (ui_face_body_type(tag, body_type) && body_type == QX_MODL_SOLID_BODY) detail = QX_UI_DETAIL_SOLID_FACE;
+        if (ui_face_body_type(tag, body_type) && body_type == QX_MODL_SOLID_BODY)
+            detail = QX_UI_DETAIL_SOLID_FACE;
     }
     return true;
 }

@@ -17,7 +17,8 @@ using ui::str;
 std::vector<std::string> lines_of(int n, const char* const* lines) {
     std::vector<std::string> out;
     if (lines == nullptr) return out;
-    for (int i = 0; i < n; ++i) out.push_back(str(lines[i]));
+    for (int i = 0; i < n; ++i)
+        out.push_back(str(lines[i]));
     return out;
 }
 
@@ -136,7 +137,8 @@ extern "C" int QX_UI_warning_dialog(const char* title, int n_lines, const char* 
 extern "C" int QX_UI_message_dialog(const char* title, int type, int n_lines, const char* const* lines,
                                     const QX_UI_message_buttons_t* buttons, int* response) {
     QX_CHECK_FAIL("QX_UI_message_dialog");
-    if (response == nullptr || n_lines < 0 || (n_lines > 0 && lines == nullptr)) return QX_UI_ERR_BAD_ARGUMENT;
+    if (response == nullptr || n_lines < 0 || (n_lines > 0 && lines == nullptr))
+        return QX_UI_ERR_BAD_ARGUMENT;
     std::vector<int> responses;
     std::vector<std::string> labels;
     if (buttons != nullptr) {
@@ -171,15 +173,15 @@ extern "C" int QX_UI_message_dialog(const char* title, int type, int n_lines, co
 
 extern "C" int QX_UI_keyed_message_box(const char* key, int type, const char* title, const char* text) {
     QX_CHECK_FAIL("QX_UI_keyed_message_box");
-    TranscriptKind kind = type == QX_UI_MESSAGE_ERROR ? TranscriptKind::Error
+    TranscriptKind kind = type == QX_UI_MESSAGE_ERROR     ? TranscriptKind::Error
                           : type == QX_UI_MESSAGE_WARNING ? TranscriptKind::Warning
                                                           : TranscriptKind::Information;
     transcript_add(kind, str(title), str(text) + " (" + str(key) + ")");
     return 0;
 }
 
-extern "C" int QX_UI_question_dialog(const char* title, int type, int n_lines, const char* const* lines, int n_buttons,
-                                     const char* const* labels, int* pressed) {
+extern "C" int QX_UI_question_dialog(const char* title, int type, int n_lines, const char* const* lines,
+                                     int n_buttons, const char* const* labels, int* pressed) {
     QX_CHECK_FAIL("QX_UI_question_dialog");
     if (pressed == nullptr || n_lines < 0 || (n_lines > 0 && lines == nullptr) || n_buttons < 0 ||
         (n_buttons > 0 && labels == nullptr))
@@ -199,14 +201,17 @@ extern "C" int QX_UI_question_dialog(const char* title, int type, int n_lines, c
     return 0;
 }
 
-extern "C" int QX_UI_choice_box(const char* cue, int n_options, const char* const* options, int preselected, int* choice) {
+extern "C" int QX_UI_choice_box(const char* cue, int n_options, const char* const* options, int preselected,
+                                int* choice) {
     QX_CHECK_FAIL("QX_UI_choice_box");
-    if (choice == nullptr || n_options < 0 || (n_options > 0 && options == nullptr)) return QX_UI_ERR_BAD_ARGUMENT;
+    if (choice == nullptr || n_options < 0 || (n_options > 0 && options == nullptr))
+        return QX_UI_ERR_BAD_ARGUMENT;
     std::vector<std::string> texts = lines_of(n_options, options);
     std::string text = str(cue) + " [" + ui::join(texts, "|") + "]";
     if (preselected >= 1 && preselected <= n_options) text += " preselected " + std::to_string(preselected);
     *choice = -1;
-    std::optional<Answer> a = take({Answer::Choice, Answer::Response}, "QX_UI_choice_box", str(cue) + ": left");
+    std::optional<Answer> a =
+        take({Answer::Choice, Answer::Response}, "QX_UI_choice_box", str(cue) + ": left");
     if (a && a->kind == Answer::Choice && a->number >= 1 && a->number <= n_options) {
         *choice = a->number;
         text += " -> " + texts[a->number - 1];
@@ -222,9 +227,11 @@ extern "C" int QX_UI_choice_box(const char* cue, int n_options, const char* cons
 extern "C" int QX_UI_ask_text(const char* cue, const char* label, char* text, int text_size, int* response) {
     QX_CHECK_FAIL("QX_UI_ask_text");
     if (text == nullptr || text_size < 1 || response == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
-    std::string shown = str(cue) + " " + str(label) + " = \"" + std::string(text, strnlen(text, size_t(text_size))) + "\"";
+    std::string shown =
+        str(cue) + " " + str(label) + " = \"" + std::string(text, strnlen(text, size_t(text_size))) + "\"";
     *response = QX_UI_CANCEL;
-    std::optional<Answer> a = take({Answer::Text, Answer::Response}, "QX_UI_ask_text", str(label) + ": cancelled");
+    std::optional<Answer> a =
+        take({Answer::Text, Answer::Response}, "QX_UI_ask_text", str(label) + ": cancelled");
     if (a) {
         *response = a->kind == Answer::Text ? a->response : a->number;
         if (*response == QX_UI_OK && a->kind == Answer::Text) {
@@ -239,8 +246,8 @@ extern "C" int QX_UI_ask_text(const char* cue, const char* label, char* text, in
 }
 
 namespace {
-int file_box(const char* call, const std::string& kind, const char* title, const char* subtitle, const char* filter,
-             const char* default_name, char* file, int* response) {
+int file_box(const char* call, const std::string& kind, const char* title, const char* subtitle,
+             const char* filter, const char* default_name, char* file, int* response) {
     if (file == nullptr || response == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
     std::string shown = kind + " filter \"" + str(filter) + "\" default \"" + str(default_name) + "\"";
     if (subtitle != nullptr && *subtitle) shown = str(subtitle) + ": " + shown;
@@ -260,29 +267,30 @@ int file_box(const char* call, const std::string& kind, const char* title, const
 }
 } // namespace
 
-extern "C" int QX_UI_file_box(const char* title, const char* subtitle, const char* filter, const char* default_name,
-                              char file[257], int* response) {
+extern "C" int QX_UI_file_box(const char* title, const char* subtitle, const char* filter,
+                              const char* default_name, char file[257], int* response) {
     QX_CHECK_FAIL("QX_UI_file_box");
     return file_box("QX_UI_file_box", "file", title, subtitle, filter, default_name, file, response);
 }
 
-extern "C" int QX_UI_open_part_box(const char* title, const char* filter, const char* default_name, char file[257],
-                                   int* response) {
+extern "C" int QX_UI_open_part_box(const char* title, const char* filter, const char* default_name,
+                                   char file[257], int* response) {
     QX_CHECK_FAIL("QX_UI_open_part_box");
     return file_box("QX_UI_open_part_box", "open part", title, nullptr, filter, default_name, file, response);
 }
 
-extern "C" int QX_UI_create_part_box(const char* title, const char* filter, const char* default_name, char file[257],
-                                     int* response) {
+extern "C" int QX_UI_create_part_box(const char* title, const char* filter, const char* default_name,
+                                     char file[257], int* response) {
     QX_CHECK_FAIL("QX_UI_create_part_box");
-    return file_box("QX_UI_create_part_box", "new part", title, nullptr, filter, default_name, file, response);
+    return file_box("QX_UI_create_part_box", "new part", title, nullptr, filter, default_name, file,
+                    response);
 }
 
 // ---- Points, positions, rectangles ----
 
 namespace {
-int screen_position(const char* call, const char* cue, const double* start, QX_UI_motion_f motion, void* motion_data,
-                    double* screen_pos, unsigned int* view, int* response) {
+int screen_position(const char* call, const char* cue, const double* start, QX_UI_motion_f motion,
+                    void* motion_data, double* screen_pos, unsigned int* view, int* response) {
     if (response == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
     transcript_add(TranscriptKind::Cue, "", str(cue));
     *response = QX_UI_POS_CANCEL;
@@ -296,7 +304,8 @@ int screen_position(const char* call, const char* cue, const double* start, QX_U
     if (motion != nullptr) {
         std::vector<std::array<double, 3>> moves = a->motion;
         if (moves.empty() && start != nullptr) moves.push_back({start[0], start[1], start[2]});
-        for (auto& p : moves) motion(p.data(), a->view, motion_data);
+        for (auto& p : moves)
+            motion(p.data(), a->view, motion_data);
     }
     *response = a->response;
     if (*response == QX_UI_POS_PICKED || *response == QX_UI_POS_ENTERED) {
@@ -313,43 +322,49 @@ int screen_position(const char* call, const char* cue, const double* start, QX_U
 extern "C" int QX_UI_specify_screen_position(const char* cue, QX_UI_motion_f motion, void* motion_data,
                                              double screen_pos[3], unsigned int* view, int* response) {
     QX_CHECK_FAIL("QX_UI_specify_screen_position");
-    return screen_position("QX_UI_specify_screen_position", cue, nullptr, motion, motion_data, screen_pos, view, response);
+    return screen_position("QX_UI_specify_screen_position", cue, nullptr, motion, motion_data, screen_pos,
+                           view, response);
 }
 
 extern "C" int QX_UI_drag_screen_position(const char* cue, const double start[3], QX_UI_motion_f motion,
-                                          void* motion_data, double screen_pos[3], unsigned int* view, int* response) {
+                                          void* motion_data, double screen_pos[3], unsigned int* view,
+                                          int* response) {
     QX_CHECK_FAIL("QX_UI_drag_screen_position");
-    return screen_position("QX_UI_drag_screen_position", cue, start, motion, motion_data, screen_pos, view, response);
+    return screen_position("QX_UI_drag_screen_position", cue, start, motion, motion_data, screen_pos, view,
+                           response);
 }
 
-extern "C" int QX_UI_specify_rectangle(const char* cue, double corner1[3], double corner2[3], unsigned int* view,
-                                       int* response) {
+extern "C" int QX_UI_specify_rectangle(const char* cue, double corner1[3], double corner2[3],
+                                       unsigned int* view, int* response) {
     QX_CHECK_FAIL("QX_UI_specify_rectangle");
     if (response == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
     transcript_add(TranscriptKind::Cue, "", str(cue));
     *response = QX_UI_POS_CANCEL;
-    std::optional<Answer> a = take({Answer::Rectangle, Answer::Response}, "QX_UI_specify_rectangle", str(cue) + ": cancelled");
+    std::optional<Answer> a =
+        take({Answer::Rectangle, Answer::Response}, "QX_UI_specify_rectangle", str(cue) + ": cancelled");
     if (!a) return 0;
     *response = a->kind == Answer::Rectangle ? a->response : a->number;
     if (a->kind == Answer::Rectangle && (*response == QX_UI_POS_PICKED || *response == QX_UI_POS_ENTERED)) {
         set_point(corner1, a->point);
         set_point(corner2, a->point2);
         if (view != nullptr) *view = a->view;
-        transcript_add(TranscriptKind::Position, "", "rectangle " + ui::format_point(a->point) + " " + ui::format_point(a->point2));
+        transcript_add(TranscriptKind::Position, "",
+                       "rectangle " + ui::format_point(a->point) + " " + ui::format_point(a->point2));
     } else {
         transcript_add(TranscriptKind::Position, "", "rectangle: response " + std::to_string(*response));
     }
     return 0;
 }
 
-extern "C" int QX_UI_point_construct(const char* cue, int* method, unsigned int* point_object, double point[3],
-                                     int* response) {
+extern "C" int QX_UI_point_construct(const char* cue, int* method, unsigned int* point_object,
+                                     double point[3], int* response) {
     QX_CHECK_FAIL("QX_UI_point_construct");
     if (response == nullptr || point == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
     transcript_add(TranscriptKind::Cue, "", str(cue));
     if (point_object != nullptr) *point_object = 0;
     *response = QX_UI_POINT_CANCEL;
-    std::optional<Answer> a = take({Answer::Point, Answer::Response}, "QX_UI_point_construct", str(cue) + ": cancelled");
+    std::optional<Answer> a =
+        take({Answer::Point, Answer::Response}, "QX_UI_point_construct", str(cue) + ": cancelled");
     if (!a) return 0;
     *response = a->kind == Answer::Point ? a->response : a->number;
     if (a->kind == Answer::Point && *response == QX_UI_POINT_OK) {
@@ -365,7 +380,8 @@ extern "C" int QX_UI_point_construct(const char* cue, int* method, unsigned int*
 
 extern "C" int QX_UI_point_subfunction(const char* cue, int* method, double point[3]) {
     transcript_add(TranscriptKind::Cue, "", str(cue));
-    std::optional<Answer> a = take({Answer::Point, Answer::Response}, "QX_UI_point_subfunction", str(cue) + ": cancelled");
+    std::optional<Answer> a =
+        take({Answer::Point, Answer::Response}, "QX_UI_point_subfunction", str(cue) + ": cancelled");
     if (!a) return QX_UI_LEGACY_CANCEL;
     int response = a->kind == Answer::Point ? a->response : a->number;
     if (a->kind == Answer::Point && response == QX_UI_POINT_OK) {
@@ -394,8 +410,9 @@ extern "C" int uc1616(const char* cue, double position[3]) {
 
 // ---- Dialogs of the host's own ----
 
-extern "C" int QX_KQ_ui_create_annotation_editor(const char* title, int mode, int n_lines, const char* const* lines,
-                                                 int* n_lines_out, char*** lines_out) {
+extern "C" int QX_KQ_ui_create_annotation_editor(const char* title, int mode, int n_lines,
+                                                 const char* const* lines, int* n_lines_out,
+                                                 char*** lines_out) {
     QX_CHECK_FAIL("QX_KQ_ui_create_annotation_editor");
     if (n_lines_out == nullptr || lines_out == nullptr || n_lines < 0 || (n_lines > 0 && lines == nullptr))
         return QX_UI_ERR_BAD_ARGUMENT;
@@ -406,7 +423,8 @@ extern "C" int QX_KQ_ui_create_annotation_editor(const char* title, int mode, in
                                    str(title) + ": cancelled");
     if (a && a->kind == Answer::Lines) {
         std::vector<const char*> ptrs;
-        for (const auto& l : a->lines) ptrs.push_back(l.c_str());
+        for (const auto& l : a->lines)
+            ptrs.push_back(l.c_str());
         *n_lines_out = int(ptrs.size());
         *lines_out = ptrs.empty() ? nullptr : host_string_array(ptrs.data(), int(ptrs.size()));
         shown += " -> [" + ui::join(a->lines, "|") + "]";
@@ -421,18 +439,22 @@ extern "C" int QX_KQ_ui_create_properties_dialog(int count, const unsigned int* 
     QX_CHECK_FAIL("QX_KQ_ui_create_properties_dialog");
     if (count < 0 || (count > 0 && objects == nullptr)) return QX_UI_ERR_BAD_ARGUMENT;
     std::vector<unsigned int> tags(objects, objects + count);
-    std::optional<Answer> a = take({Answer::Response}, "QX_KQ_ui_create_properties_dialog", "properties: cancelled");
+    std::optional<Answer> a =
+        take({Answer::Response}, "QX_KQ_ui_create_properties_dialog", "properties: cancelled");
     int r = a ? a->number : 3;
     if (response != nullptr) *response = r;
-    transcript_add(TranscriptKind::Editor, "Properties", ui::tags_text(tags) + " response " + std::to_string(r));
+    transcript_add(TranscriptKind::Editor, "Properties",
+                   ui::tags_text(tags) + " response " + std::to_string(r));
     return 0;
 }
 
 extern "C" int QX_KQ_create_reposition_dialog(int* response, int count, const unsigned int* occurrences) {
     QX_CHECK_FAIL("QX_KQ_create_reposition_dialog");
-    if (response == nullptr || count < 0 || (count > 0 && occurrences == nullptr)) return QX_UI_ERR_BAD_ARGUMENT;
+    if (response == nullptr || count < 0 || (count > 0 && occurrences == nullptr))
+        return QX_UI_ERR_BAD_ARGUMENT;
     std::vector<unsigned int> tags(occurrences, occurrences + count);
-    std::optional<Answer> a = take({Answer::Response}, "QX_KQ_create_reposition_dialog", "reposition: cancelled");
+    std::optional<Answer> a =
+        take({Answer::Response}, "QX_KQ_create_reposition_dialog", "reposition: cancelled");
     *response = a ? a->number : 3;
     transcript_add(TranscriptKind::Editor, "Reposition Component",
                    ui::tags_text(tags) + " response " + std::to_string(*response));

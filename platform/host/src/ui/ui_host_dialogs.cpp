@@ -66,7 +66,8 @@ extern "C" int QX_ASSEM_simple_mating_dialog(tag_t instance, int* answer, int* f
     if (answer == nullptr || flag == nullptr) return QX_UI_ERR_BAD_ARGUMENT;
     if (alive_object(instance) == nullptr) return QX_ERR_invalid_tag;
     transcript_add(TranscriptKind::DialogShown, "simple mating", "instance " + std::to_string(instance));
-    std::optional<Answer> a = take({Answer::Mating}, "QX_ASSEM_simple_mating_dialog", "simple mating: cancelled");
+    std::optional<Answer> a =
+        take({Answer::Mating}, "QX_ASSEM_simple_mating_dialog", "simple mating: cancelled");
     *answer = a ? a->number : -4;
     *flag = a && a->flag ? 1 : 0;
     transcript_add(TranscriptKind::DialogClosed, "simple mating",
@@ -85,7 +86,8 @@ extern "C" int QX_UI_run_redefine_constraints(const QX_UI_redefine_constraints_t
     std::vector<std::uint32_t> shown(setup->constraints, setup->constraints + setup->n_constraints);
     transcript_add(TranscriptKind::CommandClass, QX_UI_REDEFINE_CONSTRAINTS_CLASS,
                    "component " + std::to_string(setup->component) + " constraints " + ui::tags_text(shown) +
-                       " switches " + std::to_string(setup->switches[0]) + " " + std::to_string(setup->switches[1]));
+                       " switches " + std::to_string(setup->switches[0]) + " " +
+                       std::to_string(setup->switches[1]));
     *result = UIFW_run_command_on_object(QX_UI_REDEFINE_CONSTRAINTS_CLASS,
                                          const_cast<QX_UI_redefine_constraints_t*>(setup));
     if (*result != 0) {
@@ -141,7 +143,8 @@ extern "C" int QX_PDM_create_part_name_dialog(const char* title, const char* def
     if (QX_PDM_is_active(&active) != 0 || !active) return QX_UI_ERR_NOT_MANAGED;
     const std::string t = title && *title ? title : "Create Part Name";
     transcript_add(TranscriptKind::FileBox, t, "proposed " + str(default_number));
-    std::optional<Answer> a = take({Answer::File, Answer::Response}, "QX_PDM_create_part_name_dialog", t + ": cancelled");
+    std::optional<Answer> a =
+        take({Answer::File, Answer::Response}, "QX_PDM_create_part_name_dialog", t + ": cancelled");
     if (!a || a->kind == Answer::Response) {
         *response = a ? a->number : QX_UI_FILE_CANCEL;
         transcript_add(TranscriptKind::FileBox, t, "response " + std::to_string(*response));

@@ -23,7 +23,7 @@ Session*& session_slot() {
 Session& session() {
     Session*& s = session_slot();
     if (s == nullptr) {
-        s = new Session();   // kept for the life of the process
+        s = new Session(); // kept for the life of the process
         register_reset_hook([] { *session_slot() = Session{}; });
     }
     return *s;
@@ -73,7 +73,8 @@ bool mask_accepts(const Selection& sel, std::uint32_t object) {
     for (const QX_UI_mask_t& m : sel.mask) {
         if (m.object_type != type) continue;
         // Bodies, faces and edges share type 70: their subtype always counts (0 is the body).
-        const bool any_subtype = m.object_subtype == -1 || (m.object_subtype == 0 && type != QX_MODL_BODY_TYPE);
+        const bool any_subtype =
+            m.object_subtype == -1 || (m.object_subtype == 0 && type != QX_MODL_BODY_TYPE);
         if (!any_subtype && m.object_subtype != subtype) continue;
         if (type == QX_MODL_BODY_TYPE && subtype == 2 &&
             (m.detail == QX_UI_DETAIL_SOLID_FACE || m.detail == QX_UI_DETAIL_SOLID_FACE_2)) {
@@ -107,16 +108,18 @@ int apply_pick(Selection& sel, const Answer& pick) {
             deselected.push_back(tag);
             continue;
         }
-        if (at != sel.objects.end()) continue;   // already selected
+        if (at != sel.objects.end()) continue; // already selected
         if (!mask_accepts(sel, tag)) {
-            transcript_add(TranscriptKind::Selection, "", "object " + std::to_string(tag) + " not selectable (mask)");
+            transcript_add(TranscriptKind::Selection, "",
+                           "object " + std::to_string(tag) + " not selectable (mask)");
             continue;
         }
         if (sel.filter != nullptr) {
             int type[3] = {0, 0, 0};
             ui_object_types(tag, type[0], type[1], type[2]);
             if (sel.filter(tag, type, sel.user_data, sel.handle) != 1) {
-                transcript_add(TranscriptKind::Selection, "", "object " + std::to_string(tag) + " rejected by the filter");
+                transcript_add(TranscriptKind::Selection, "",
+                               "object " + std::to_string(tag) + " rejected by the filter");
                 continue;
             }
         }
@@ -124,12 +127,15 @@ int apply_pick(Selection& sel, const Answer& pick) {
         ui_set_highlight(tag, true);
         selected.push_back(tag);
     }
-    std::string what = pick.deselect ? "deselected " + tags_text(deselected) : "selected " + tags_text(selected);
+    std::string what =
+        pick.deselect ? "deselected " + tags_text(deselected) : "selected " + tags_text(selected);
     transcript_add(TranscriptKind::Selection, "",
-                   what + " (view " + std::to_string(pick.view) + ", cursor " + format_point(pick.point) + ")");
+                   what + " (view " + std::to_string(pick.view) + ", cursor " + format_point(pick.point) +
+                       ")");
     if (sel.callback == nullptr || (selected.empty() && deselected.empty())) return 0;
-    return sel.callback(int(selected.size()), selected.empty() ? nullptr : selected.data(), int(deselected.size()),
-                        deselected.empty() ? nullptr : deselected.data(), sel.user_data, sel.handle);
+    return sel.callback(int(selected.size()), selected.empty() ? nullptr : selected.data(),
+                        int(deselected.size()), deselected.empty() ? nullptr : deselected.data(),
+                        sel.user_data, sel.handle);
 }
 
 std::string join(const std::vector<std::string>& parts, const std::string& sep) {
@@ -160,7 +166,8 @@ std::string format_point(const std::array<double, 3>& p) {
 
 std::string tags_text(const std::vector<std::uint32_t>& tags) {
     std::vector<std::string> parts;
-    for (std::uint32_t t : tags) parts.push_back(std::to_string(t));
+    for (std::uint32_t t : tags)
+        parts.push_back(std::to_string(t));
     std::string out = "[";
     out += join(parts, ", ");
     out += "]";
@@ -174,7 +181,8 @@ void copy_bounded(char* out, std::size_t size, const std::string& text) {
     out[n] = '\0';
 }
 
-std::optional<Answer> take(std::initializer_list<Answer::Kind> kinds, const char* call, const std::string& what_default) {
+std::optional<Answer> take(std::initializer_list<Answer::Kind> kinds, const char* call,
+                           const std::string& what_default) {
     Answer* a = front_of(kinds);
     if (a == nullptr) {
         note_default(call, what_default);

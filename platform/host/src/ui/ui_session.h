@@ -23,14 +23,14 @@ namespace qx::ui {
 
 struct Selection {
     int handle = 0;
-    int dialog_id = 0;                 // 0: a selection call's own
-    bool all_enabled = true;           // no mask set: everything selectable
+    int dialog_id = 0;       // 0: a selection call's own
+    bool all_enabled = true; // no mask set: everything selectable
     std::vector<QX_UI_mask_t> mask;
     int type = 0;
     QX_UI_sel_filter_f filter = nullptr;
     QX_UI_sel_cb_f callback = nullptr;
     void* user_data = nullptr;
-    std::vector<std::uint32_t> objects;  // in the order picked
+    std::vector<std::uint32_t> objects; // in the order picked
     std::uint32_t cursor_view = 0;
     std::array<double, 3> cursor{};
 };
@@ -40,7 +40,7 @@ struct Session {
     std::deque<Answer> queue;
     std::vector<std::string> faults;
 
-    std::vector<std::unique_ptr<DialogState>> dialogs;  // open dialogs, innermost last
+    std::vector<std::unique_ptr<DialogState>> dialogs; // open dialogs, innermost last
     int next_dialog_id = 1;
     std::map<int, Selection> selections;
     int next_selection = 1;
@@ -56,7 +56,6 @@ struct Session {
     std::vector<std::string> running_classes;
     int special_bracket_depth = 0;
     std::map<std::string, CommandBehaviour> behaviours;
-
 };
 
 Session& session();
@@ -68,9 +67,12 @@ void pop_front();
 // Records that a call took its default.
 void note_default(const std::string& call, const std::string& what);
 // Takes the front answer when it is of one of the kinds; else nullopt and the default recorded.
-std::optional<Answer> take(std::initializer_list<Answer::Kind> kinds, const char* call, const std::string& what_default);
+std::optional<Answer> take(std::initializer_list<Answer::Kind> kinds, const char* call,
+                           const std::string& what_default);
 // A text handed in by the library, "" for NULL.
-inline std::string str(const char* s) { return s ? s : ""; }
+inline std::string str(const char* s) {
+    return s ? s : "";
+}
 // Records a fault of the script (an event that could not be done).
 void note_fault(const std::string& text);
 

@@ -25,8 +25,8 @@ int UI_KQ_HR_create_row_for_category(int row_index, int mode, tag_t table);
 /* 4. The text of a category header cell for category `category` with `hole_count` holes: a new host
    string, freed by the caller with QX_free. `category2` and `drawing` are not used for the text. */
 int UI_KQ_HR_get_cell_text(tag_t cell, int category, int category2, int hole_count,
-                           const KQ_HT_hole_category_info_t* info, tag_t drawing, const KQ_HT_hole_prefs_t* prefs,
-                           char** text);
+                           const KQ_HT_hole_category_info_t* info, tag_t drawing,
+                           const KQ_HT_hole_prefs_t* prefs, char** text);
 /* 5. Inserts a category header row (its cells merged, the header text in it) at `row_index`; the
    rows from there on move down. */
 int UI_KQ_HR_create_header_row_for_category(int row_index, int category, int category2, int hole_count,

@@ -21,8 +21,9 @@ int ORTZSHARE_ask_current_refset(tag_t component, char* name);
 int ORTZSHARE_assem_replace_refset(int application, tag_t component, const char* refset_name);
 
 /* Members of the first reference set of that name of a part; a component stands for its part.
-   *objects is host memory (QX_free; NULL when none). 0, or -1 when the part has no such set. */
-int ORTZSHARE_ask_objects_in_refset(tag_t part_or_component, const char* refset_name, int* n, tag_t** objects);
+ *objects is host memory (QX_free; NULL when none). 0, or -1 when the part has no such set. */
+int ORTZSHARE_ask_objects_in_refset(tag_t part_or_component, const char* refset_name, int* n,
+                                    tag_t** objects);
 
 /* Bodies of the part's reference sets "TRUE" and "FALSE" (a component stands for its part), in
    member order; a missing set gives no bodies. The arrays are host memory (QX_free; NULL when

@@ -8,12 +8,13 @@ extern "C" {
 
 /* Value types of ORTZSHARE_get_customer_default and what `out` points at. */
 enum {
-    ORTZSHARE_CD_TEXT = 0,    /* char[ORTZSHARE_CD_TEXT_SIZE]: the text */
-    ORTZSHARE_CD_INT = 1,     /* int */
-    ORTZSHARE_CD_COLOUR = 3,  /* int: a colour number */
-    ORTZSHARE_CD_LOGICAL = 5, /* int: 1 for "1", "TRUE", "YES", "ON" (any case), 0 for "0", "FALSE", "NO", "OFF" */
-    ORTZSHARE_CD_DOUBLE = 6,  /* double */
-    ORTZSHARE_CD_LIST = 7     /* char[ORTZSHARE_CD_TEXT_SIZE]: a comma list as one text */
+    ORTZSHARE_CD_TEXT = 0,   /* char[ORTZSHARE_CD_TEXT_SIZE]: the text */
+    ORTZSHARE_CD_INT = 1,    /* int */
+    ORTZSHARE_CD_COLOUR = 3, /* int: a colour number */
+    ORTZSHARE_CD_LOGICAL =
+        5, /* int: 1 for "1", "TRUE", "YES", "ON" (any case), 0 for "0", "FALSE", "NO", "OFF" */
+    ORTZSHARE_CD_DOUBLE = 6, /* double */
+    ORTZSHARE_CD_LIST = 7    /* char[ORTZSHARE_CD_TEXT_SIZE]: a comma list as one text */
 };
 
 #define ORTZSHARE_CD_TEXT_SIZE 257

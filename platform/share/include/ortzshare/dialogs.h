@@ -10,8 +10,8 @@ extern "C" {
    button pressed: 1 for the first, 2 for the second ..., 0 when the dialog is dismissed or cannot
    be shown. A label may start with "##" and two digits (the number of its translated text): the
    prefix is not shown. Trailing blanks of labels are kept. `type` is the host's message type. */
-int ORTZSHARE_question_dialog(const char* title, int type, int n_lines, const char* const* lines, int n_buttons,
-                              const char* const* labels);
+int ORTZSHARE_question_dialog(const char* title, int type, int n_lines, const char* const* lines,
+                              int n_buttons, const char* const* labels);
 
 /* The label a "##NN" prefixed button shows. */
 const char* ORTZSHARE_button_label(const char* label);

@@ -3,9 +3,8 @@
 
    One connection at a time. A read-only connection (KTDB_Connect) lets the tables be listed; a
    read-write connection (KTDB_Connect_RW_Mode with 1) also lets tables be created or removed and
-   records be added or deleted, and KTDB_Disconnect_RW_Mode writes them into the workbook, keeping every other sheet.
-   A workbook that another program holds open (the host's file layer says so) is refused for
-   writing.
+   records be added or deleted, and KTDB_Disconnect_RW_Mode writes them into the workbook, keeping every other
+   sheet. A workbook that another program holds open (the host's file layer says so) is refused for writing.
    Table and column names are stored as data: no name can reach another table. */
 #ifndef ORTZSHARE_KTDB_H
 #define ORTZSHARE_KTDB_H
@@ -32,14 +31,14 @@ typedef struct sKTDB_Field_Value {
 
 #define KTDB_TYPE_TEXT 2
 
-#define KTDB_ERR_CONNECT (-1)     /* the workbook cannot be opened (missing for read-only, damaged) */
-#define KTDB_ERR_LOCKED (-2)      /* another program holds the workbook open */
+#define KTDB_ERR_CONNECT (-1) /* the workbook cannot be opened (missing for read-only, damaged) */
+#define KTDB_ERR_LOCKED (-2)  /* another program holds the workbook open */
 #define KTDB_ERR_NOT_CONNECTED (-3)
-#define KTDB_ERR_READ_ONLY (-4)   /* a change through a read-only connection */
-#define KTDB_ERR_EXISTS (-5)      /* a table of that name is in the workbook */
-#define KTDB_ERR_NAME (-6)        /* a table name a sheet cannot carry, or an empty or repeated column name */
-#define KTDB_ERR_NO_TABLE (-7)    /* a record before any table was created */
-#define KTDB_ERR_WRITE (-8)       /* the workbook cannot be written */
+#define KTDB_ERR_READ_ONLY (-4) /* a change through a read-only connection */
+#define KTDB_ERR_EXISTS (-5)    /* a table of that name is in the workbook */
+#define KTDB_ERR_NAME (-6)      /* a table name a sheet cannot carry, or an empty or repeated column name */
+#define KTDB_ERR_NO_TABLE (-7)  /* a record before any table was created */
+#define KTDB_ERR_WRITE (-8)     /* the workbook cannot be written */
 #define KTDB_ERR_ARGUMENT (-9)
 
 /* Connects read-only to a workbook path (".xs4" opens the ".xls" file, a "::sheet" suffix is

@@ -38,7 +38,7 @@ extern "C" {
 /* A read table is one block of memory and is read-only: rows without a cell may share one array
    of empty slots. */
 typedef struct sheet_table {
-    char*** rows;       /* rows[r][c]: cell text, NULL when the cell is empty */
+    char*** rows; /* rows[r][c]: cell text, NULL when the cell is empty */
     int row_count;
     int col_count;      /* every row has col_count cell slots */
     int current_record; /* row index of the current record; -1 when there is none */
@@ -90,11 +90,11 @@ enum {
 };
 
 /* Status codes of the reader. */
-#define SHEET_ERR_ARGUMENT (-1)  /* a null table or spec */
-#define SHEET_ERR_NO_FILE (-2)   /* the workbook does not exist or cannot be read */
-#define SHEET_ERR_NO_SHEET (-3)  /* the workbook has no sheet of that name */
-#define SHEET_ERR_DAMAGED (-4)   /* not a workbook, or a damaged or truncated one */
-#define SHEET_ERR_EMPTY (-5)     /* the sheet holds no cell */
+#define SHEET_ERR_ARGUMENT (-1) /* a null table or spec */
+#define SHEET_ERR_NO_FILE (-2)  /* the workbook does not exist or cannot be read */
+#define SHEET_ERR_NO_SHEET (-3) /* the workbook has no sheet of that name */
+#define SHEET_ERR_DAMAGED (-4)  /* not a workbook, or a damaged or truncated one */
+#define SHEET_ERR_EMPTY (-5)    /* the sheet holds no cell */
 #define SHEET_ERR_MEMORY (-6)
 
 /* Reads a sheet into `table`. `spec` is a workbook path, optionally followed by "::" and a sheet

@@ -2,8 +2,8 @@
 #include "sheet/sheet_block.h"
 
 #include <cstdlib>
-#include <deque>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <unordered_map>
 
@@ -48,11 +48,11 @@ std::unordered_map<void*, Block>& blocks() {
 Block* block_of(const sheet_table* table) {
     if (table == nullptr || table->rows == nullptr) return nullptr;
     auto it = blocks().find(table->rows);
-    if (it == blocks().end() || it->second.row_count != table->row_count || it->second.col_count != table->col_count)
+    if (it == blocks().end() || it->second.row_count != table->row_count ||
+        it->second.col_count != table->col_count)
         return nullptr;
     return &it->second;
 }
-
 
 } // namespace
 
@@ -69,7 +69,8 @@ SheetCollector::SheetCollector() {
 SheetCollector::~SheetCollector() {
     std::free(pool_);
     entries_.clear();
-    if (entries_.capacity() * sizeof(Entry) <= kMaxSpareBytes && entries_.capacity() > spare_entries().capacity())
+    if (entries_.capacity() * sizeof(Entry) <= kMaxSpareBytes &&
+        entries_.capacity() > spare_entries().capacity())
         spare_entries().swap(entries_);
 }
 
@@ -92,7 +93,8 @@ bool SheetCollector::grow(size_t need) {
     }
     if (need <= capacity_) return true;
     size_t cap = capacity_ ? capacity_ : 4096;
-    while (cap < need) cap *= 2;
+    while (cap < need)
+        cap *= 2;
     char* p = static_cast<char*>(std::realloc(pool_, cap));
     if (!p) return false;
     pool_ = p;
@@ -147,8 +149,10 @@ bool SheetCollector::build(sheet_table& table) {
     char* texts = block + head;
     std::memset(cells, 0, cell_bytes);
     char** empty_row = cells + size_t(used_rows) * cols_;
-    for (uint32_t r = 0; r < rows_; ++r) rows[r] = slot[r] == UINT32_MAX ? empty_row : cells + size_t(slot[r]) * cols_;
-    for (const Entry& e : entries_) rows[e.row][e.col] = texts + e.offset;
+    for (uint32_t r = 0; r < rows_; ++r)
+        rows[r] = slot[r] == UINT32_MAX ? empty_row : cells + size_t(slot[r]) * cols_;
+    for (const Entry& e : entries_)
+        rows[e.row][e.col] = texts + e.offset;
     entries_.clear();
     {
         std::lock_guard<std::mutex> lock(block_mutex());
@@ -212,7 +216,8 @@ void remember_matches(const sheet_table* table, std::string_view condition, std:
     std::lock_guard<std::mutex> lock(block_mutex());
     Block* block = block_of(table);
     if (block == nullptr) return;
-    block->matches.emplace_front(std::string(condition), std::make_shared<const std::vector<int>>(std::move(rows)));
+    block->matches.emplace_front(std::string(condition),
+                                 std::make_shared<const std::vector<int>>(std::move(rows)));
     if (block->matches.size() > kRememberedConditions) block->matches.pop_back();
 }
 

@@ -27,8 +27,8 @@ struct Operator {
 
 // The comparison operators: the one table of their texts and codes. Two-character forms first.
 constexpr Operator kOperators[] = {
-    {">=", SHEET_OP_GE}, {"<=", SHEET_OP_LE}, {"==", SHEET_OP_EQ}, {"!=", SHEET_OP_NE}, {"<>", SHEET_OP_NE},
-    {">", SHEET_OP_GT},  {"<", SHEET_OP_LT},  {"=", SHEET_OP_EQ},
+    {">=", SHEET_OP_GE}, {"<=", SHEET_OP_LE}, {"==", SHEET_OP_EQ}, {"!=", SHEET_OP_NE},
+    {"<>", SHEET_OP_NE}, {">", SHEET_OP_GT},  {"<", SHEET_OP_LT},  {"=", SHEET_OP_EQ},
 };
 
 constexpr const char* kAllRecords = "FIND>=ZB_ALL_RECORD";
@@ -71,7 +71,8 @@ bool parse_condition(std::string_view condition, std::vector<Term>& terms) {
     size_t pos = 0;
     for (;;) {
         size_t amp = condition.find("&&", pos);
-        std::string_view piece = condition.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
+        std::string_view piece =
+            condition.substr(pos, amp == std::string_view::npos ? std::string_view::npos : amp - pos);
         Term term;
         if (!split_term(piece, term) || term.field.empty()) return false;
         terms.push_back(std::move(term));
@@ -82,13 +83,20 @@ bool parse_condition(std::string_view condition, std::vector<Term>& terms) {
 
 bool outcome(int code, int cmp) {
     switch (code) {
-    case SHEET_OP_GE: return cmp >= 0;
-    case SHEET_OP_GT: return cmp > 0;
-    case SHEET_OP_EQ: return cmp == 0;
-    case SHEET_OP_LE: return cmp <= 0;
-    case SHEET_OP_LT: return cmp < 0;
-    case SHEET_OP_NE: return cmp != 0;
-    default: return false;
+    case SHEET_OP_GE:
+        return cmp >= 0;
+    case SHEET_OP_GT:
+        return cmp > 0;
+    case SHEET_OP_EQ:
+        return cmp == 0;
+    case SHEET_OP_LE:
+        return cmp <= 0;
+    case SHEET_OP_LT:
+        return cmp < 0;
+    case SHEET_OP_NE:
+        return cmp != 0;
+    default:
+        return false;
     }
 }
 
@@ -130,8 +138,10 @@ std::vector<std::string_view> split_top_level(std::string_view text, char sep) {
         char ch = text[i];
         if (ch == '"') quoted = !quoted;
         if (quoted) continue;
-        if (ch == '(' || ch == '<' || ch == '{' || ch == '[') ++depth;
-        else if ((ch == ')' || ch == '>' || ch == '}' || ch == ']') && depth > 0) --depth;
+        if (ch == '(' || ch == '<' || ch == '{' || ch == '[')
+            ++depth;
+        else if ((ch == ')' || ch == '>' || ch == '}' || ch == ']') && depth > 0)
+            --depth;
         else if (ch == sep && depth == 0) {
             parts.push_back(text.substr(start, i - start));
             start = i + 1;
@@ -148,7 +158,8 @@ bool looks_like_formula(std::string_view text) {
 
 } // namespace
 
-extern "C" int sheet_cond_split(const char* condition, char* left, int left_size, char* right, int right_size) {
+extern "C" int sheet_cond_split(const char* condition, char* left, int left_size, char* right,
+                                int right_size) {
     if (left && left_size > 0) left[0] = '\0';
     if (right && right_size > 0) right[0] = '\0';
     if (!condition) return -1;
@@ -177,7 +188,8 @@ extern "C" int sheet_search_record(sheet_table* table, const char* condition, ch
     int out_col = 0;
     if (!all) {
         if (!parse_condition(cond, terms)) return -1;
-        for (Term& t : terms) t.numeric = parse_number(t.value, &t.number);
+        for (Term& t : terms)
+            t.numeric = parse_number(t.value, &t.number);
         if (first < 0) return 0;
         // The field names are on the row before the first record.
         for (const Term& t : terms) {
@@ -206,7 +218,8 @@ extern "C" int sheet_search_record(sheet_table* table, const char* condition, ch
     // A read table does not change: a condition searched before gives the rows it gave then.
     std::shared_ptr<const std::vector<int>> known = all ? nullptr : cached_matches(table, cond);
     if (known) {
-        for (int r : *known) take(r);
+        for (int r : *known)
+            take(r);
     } else {
         std::vector<int> rows;
         for (int r = first; r < end; ++r) {

@@ -21,26 +21,41 @@ struct Keyword {
 
 // The section keywords: the one table of their texts.
 constexpr Keyword kKeywords[] = {
-    {SHEET_KEY_HEADER, "PARAMETERS"},        {SHEET_KEY_BITMAP, "BITMAP"},
-    {SHEET_KEY_INTER_PARAM, "INTER_PARAMETERS"}, {SHEET_KEY_EXPRESSION, "EXPRESSIONS"},
-    {SHEET_KEY_POSITION, "POSITION"},        {SHEET_KEY_ATTRIBUTE, "ATTRIBUTES"},
-    {SHEET_KEY_PARENT, "PARENT"},            {SHEET_KEY_INTER_PART, "INTER_PART"},
-    {SHEET_KEY_INDEX_MODE, "INDEX_MODE"},    {SHEET_KEY_COMMENT, "COMMENT"},
-    {SHEET_KEY_EXTRA_SHEET, "EXTRA_SHEETS"}, {SHEET_KEY_END, "END"},
-    {SHEET_KEY_STANDARD_LIST, "STANDARD_LIST"}, {SHEET_KEY_MATING, "MATING"},
-    {SHEET_KEY_INTER_TABLE, "INTER_TABLE"},  {SHEET_KEY_RULE_ATTR, "RULE_ATTRIBUTES"},
-    {SHEET_KEY_CHILD_RULE, "CHILD_RULE"},    {SHEET_KEY_FALSE_ATTR, "FALSE_ATTRIBUTES"},
-    {SHEET_KEY_OBJECT_ATTR, "OBJECT_ATTRIBUTES"}, {SHEET_KEY_DESIGN_DOC, "DESIGN_DOCUMENT"},
+    {SHEET_KEY_HEADER, "PARAMETERS"},
+    {SHEET_KEY_BITMAP, "BITMAP"},
+    {SHEET_KEY_INTER_PARAM, "INTER_PARAMETERS"},
+    {SHEET_KEY_EXPRESSION, "EXPRESSIONS"},
+    {SHEET_KEY_POSITION, "POSITION"},
+    {SHEET_KEY_ATTRIBUTE, "ATTRIBUTES"},
+    {SHEET_KEY_PARENT, "PARENT"},
+    {SHEET_KEY_INTER_PART, "INTER_PART"},
+    {SHEET_KEY_INDEX_MODE, "INDEX_MODE"},
+    {SHEET_KEY_COMMENT, "COMMENT"},
+    {SHEET_KEY_EXTRA_SHEET, "EXTRA_SHEETS"},
+    {SHEET_KEY_END, "END"},
+    {SHEET_KEY_STANDARD_LIST, "STANDARD_LIST"},
+    {SHEET_KEY_MATING, "MATING"},
+    {SHEET_KEY_INTER_TABLE, "INTER_TABLE"},
+    {SHEET_KEY_RULE_ATTR, "RULE_ATTRIBUTES"},
+    {SHEET_KEY_CHILD_RULE, "CHILD_RULE"},
+    {SHEET_KEY_FALSE_ATTR, "FALSE_ATTRIBUTES"},
+    {SHEET_KEY_OBJECT_ATTR, "OBJECT_ATTRIBUTES"},
+    {SHEET_KEY_DESIGN_DOC, "DESIGN_DOCUMENT"},
 };
 
-bool usable(const sheet_table* t) { return t && t->rows && t->row_count > 0 && t->col_count > 0; }
+bool usable(const sheet_table* t) {
+    return t && t->rows && t->row_count > 0 && t->col_count > 0;
+}
 
 const char* cell_of(const sheet_table* t, int row, int col) {
-    if (!usable(t) || row < 0 || row >= t->row_count || col < 0 || col >= t->col_count || !t->rows[row]) return nullptr;
+    if (!usable(t) || row < 0 || row >= t->row_count || col < 0 || col >= t->col_count || !t->rows[row])
+        return nullptr;
     return t->rows[row][col];
 }
 
-bool blank(const char* text) { return !text || trim_blanks(text).empty(); }
+bool blank(const char* text) {
+    return !text || trim_blanks(text).empty();
+}
 
 void empty_table(sheet_table* table) {
     table->rows = nullptr;
@@ -75,11 +90,16 @@ extern "C" int ORTZSHARE_read_spreadsheet(int /*application*/, const char* spec,
     SheetCollector collector;
     ReadStatus st = read_sheet_file(workbook_file(file), sheet, collector);
     switch (st) {
-    case ReadStatus::ok: break;
-    case ReadStatus::no_file: return SHEET_ERR_NO_FILE;
-    case ReadStatus::no_sheet: return SHEET_ERR_NO_SHEET;
-    case ReadStatus::empty: return SHEET_ERR_EMPTY;
-    case ReadStatus::damaged: return SHEET_ERR_DAMAGED;
+    case ReadStatus::ok:
+        break;
+    case ReadStatus::no_file:
+        return SHEET_ERR_NO_FILE;
+    case ReadStatus::no_sheet:
+        return SHEET_ERR_NO_SHEET;
+    case ReadStatus::empty:
+        return SHEET_ERR_EMPTY;
+    case ReadStatus::damaged:
+        return SHEET_ERR_DAMAGED;
     }
     if (!collector.build(*table)) {
         empty_table(table);
@@ -103,10 +123,12 @@ extern "C" int sheet_str_is_keyword(const char* cell) {
     // turned away at their first character or the first one that no keyword holds, without
     // measuring them (searches test the first cell of every row).
     const char* p = cell;
-    while (*p == ' ' || *p == '\t') ++p;
+    while (*p == ' ' || *p == '\t')
+        ++p;
     if (*p < 'A' || *p > 'Z') return 0;
     const char* q = p;
-    while ((*q >= 'A' && *q <= 'Z') || *q == '_') ++q;
+    while ((*q >= 'A' && *q <= 'Z') || *q == '_')
+        ++q;
     for (const char* r = q; *r != '\0'; ++r)
         if (*r != ' ' && *r != '\t' && *r != '\r' && *r != '\n') return 0;
     std::string_view t(p, static_cast<size_t>(q - p));
@@ -217,7 +239,9 @@ void sheet_record_rows(const sheet_table* table, int& first, int& end) {
     }
 }
 
-const char* sheet_cell(const sheet_table* table, int row, int col) { return cell_of(table, row, col); }
+const char* sheet_cell(const sheet_table* table, int row, int col) {
+    return cell_of(table, row, col);
+}
 
 } // namespace ortzshare
 

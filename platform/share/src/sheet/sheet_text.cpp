@@ -13,8 +13,10 @@ namespace ortzshare {
 
 std::string_view trim_blanks(std::string_view text) {
     size_t b = 0, e = text.size();
-    while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n')) ++b;
-    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n')) --e;
+    while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n'))
+        ++b;
+    while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n'))
+        --e;
     return text.substr(b, e - b);
 }
 
@@ -23,7 +25,8 @@ bool parse_number(std::string_view text, double* value) {
     if (t.empty() || t.size() > 64) return false;
     // Only the plain decimal forms: no hexadecimal, "inf" or "nan".
     for (char ch : t)
-        if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E')) return false;
+        if (!((ch >= '0' && ch <= '9') || ch == '.' || ch == '-' || ch == '+' || ch == 'e' || ch == 'E'))
+            return false;
     char* end = nullptr;
     errno = 0;
     double v = std::strtod(t.c_str(), &end);

@@ -5,8 +5,12 @@
 
 namespace ortzshare {
 
-std::string real_path(const std::string& path) { return qx::Path::From(path).ToNative().string(); }
+std::string real_path(const std::string& path) {
+    return qx::Path::From(path).ToNative().string();
+}
 
-std::string library_path(const std::string& native) { return qx::Path::FromNative(native).ToPortable(); }
+std::string library_path(const std::string& native) {
+    return qx::Path::FromNative(native).ToPortable();
+}
 
 } // namespace ortzshare

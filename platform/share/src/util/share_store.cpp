@@ -6,7 +6,9 @@
 
 namespace ortzshare {
 
-ShareStore& share_store() { return qx::state<ShareStore>(); }
+ShareStore& share_store() {
+    return qx::state<ShareStore>();
+}
 
 void show_information(const std::string& text) {
     share_store().shown.push_back(text);

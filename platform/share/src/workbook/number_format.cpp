@@ -14,7 +14,8 @@ bool plain_general_number(std::string& text) {
     if (n == 0 || n > 17) return false;
     if (text[0] == '-') i = 1;
     size_t int_start = i;
-    while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+    while (i < n && text[i] >= '0' && text[i] <= '9')
+        ++i;
     size_t int_digits = i - int_start;
     if (int_digits == 0 || (int_digits > 1 && text[int_start] == '0')) return false;
     size_t frac_digits = 0;
@@ -22,18 +23,21 @@ bool plain_general_number(std::string& text) {
         if (text[i] != '.') return false;
         ++i;
         size_t frac_start = i;
-        while (i < n && text[i] >= '0' && text[i] <= '9') ++i;
+        while (i < n && text[i] >= '0' && text[i] <= '9')
+            ++i;
         if (i != n) return false;
         frac_digits = i - frac_start;
         size_t significant = int_digits + frac_digits;
         if (text[int_start] == '0') {
             // 0.000123: leading zeros of the fraction do not count.
             size_t z = frac_start;
-            while (z < n && text[z] == '0') ++z;
+            while (z < n && text[z] == '0')
+                ++z;
             significant = n - z;
         }
         if (significant > 15) return false;
-        while (text.back() == '0') text.pop_back();
+        while (text.back() == '0')
+            text.pop_back();
         if (text.back() == '.') text.pop_back();
     } else if (int_digits > 15) {
         return false;
@@ -56,13 +60,33 @@ std::string format_general_number(double value) {
 NumberFormat builtin_number_format(unsigned id) {
     NumberFormat f;
     switch (id) {
-    case 1: f.general = false; break;
-    case 2: f.general = false; f.decimals = 2; break;
-    case 3: f.general = false; f.grouping = true; break;
-    case 4: f.general = false; f.grouping = true; f.decimals = 2; break;
-    case 9: f.general = false; f.percent = true; break;
-    case 10: f.general = false; f.percent = true; f.decimals = 2; break;
-    default: break;
+    case 1:
+        f.general = false;
+        break;
+    case 2:
+        f.general = false;
+        f.decimals = 2;
+        break;
+    case 3:
+        f.general = false;
+        f.grouping = true;
+        break;
+    case 4:
+        f.general = false;
+        f.grouping = true;
+        f.decimals = 2;
+        break;
+    case 9:
+        f.general = false;
+        f.percent = true;
+        break;
+    case 10:
+        f.general = false;
+        f.percent = true;
+        f.decimals = 2;
+        break;
+    default:
+        break;
     }
     return f;
 }
@@ -85,9 +109,14 @@ NumberFormat parse_number_format(const std::string& code) {
             if (seen_point) return NumberFormat{};
             seen_point = true;
             break;
-        case ',': f.grouping = true; break;
-        case '%': f.percent = true; break;
-        default: return NumberFormat{};
+        case ',':
+            f.grouping = true;
+            break;
+        case '%':
+            f.percent = true;
+            break;
+        default:
+            return NumberFormat{};
         }
     }
     if (!digits) return NumberFormat{};
@@ -97,7 +126,8 @@ NumberFormat parse_number_format(const std::string& code) {
 }
 
 std::string format_number(double value, const NumberFormat& format) {
-    if (format.general || !std::isfinite(value) || std::fabs(value) >= 1e15) return format_general_number(value);
+    if (format.general || !std::isfinite(value) || std::fabs(value) >= 1e15)
+        return format_general_number(value);
     if (format.percent) value *= 100;
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", format.decimals, value);

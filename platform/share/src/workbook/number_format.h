@@ -6,8 +6,8 @@
 namespace ortzshare {
 
 struct NumberFormat {
-    bool general = true;  // shortest form
-    int decimals = 0;     // fixed places when not general
+    bool general = true;   // shortest form
+    int decimals = 0;      // fixed places when not general
     bool grouping = false; // thousands separated by ","
     bool percent = false;
 };

@@ -42,9 +42,13 @@ Sheet* Workbook::find(const std::string& name) {
     return nullptr;
 }
 
-const Sheet* Workbook::find(const std::string& name) const { return const_cast<Workbook*>(this)->find(name); }
+const Sheet* Workbook::find(const std::string& name) const {
+    return const_cast<Workbook*>(this)->find(name);
+}
 
-bool looks_like_zip(std::string_view bytes) { return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\3\4", 4); }
+bool looks_like_zip(std::string_view bytes) {
+    return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\3\4", 4);
+}
 
 bool looks_like_compound(std::string_view bytes) {
     static const char magic[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
@@ -71,7 +75,9 @@ bool read_bytes(const std::string& file, std::string& out) {
 class BookSink : public CellSink {
 public:
     explicit BookSink(Sheet& sheet) : sheet_(sheet) {}
-    void cell(uint32_t row, uint32_t col, std::string_view text) override { sheet_.set(row, col, std::string(text)); }
+    void cell(uint32_t row, uint32_t col, std::string_view text) override {
+        sheet_.set(row, col, std::string(text));
+    }
 
 private:
     Sheet& sheet_;
@@ -146,7 +152,8 @@ bool save_workbook(const std::string& file, const Workbook& book, std::string* e
     std::set<std::string> seen;
     for (const Sheet& s : book.sheets) {
         std::string lower;
-        for (char ch : s.name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char ch : s.name)
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (!seen.insert(lower).second) return fail("repeated sheet name: " + s.name);
     }
     // Text the file could not hold as it is refuses the write: a workbook is never left broken.
@@ -185,7 +192,8 @@ bool save_workbook(const std::string& file, const Workbook& book, std::string* e
         const lxw_error err = workbook_close(wb);
         const int error = errno;
         if (err == LXW_NO_ERROR) return 0;
-        failure = std::string("cannot write ") + file + ": " + (error == ENOSPC ? "the disk is full" : lxw_strerror(err));
+        failure = std::string("cannot write ") + file + ": " +
+                  (error == ENOSPC ? "the disk is full" : lxw_strerror(err));
         return error == ENOSPC ? QX_ERR_FILE_DISK_FULL : QX_ERR_FILE_ACCESS;
     });
     if (rc == 0) return true;

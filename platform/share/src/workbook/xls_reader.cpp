@@ -95,7 +95,8 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
     std::vector<std::string> names;
     if (!sheet_names(h.get(), names)) return ReadStatus::damaged;
     if (!sheet) {
-        for (const std::string& n : names) out.put_text('N', n);
+        for (const std::string& n : names)
+            out.put_text('N', n);
         return ReadStatus::ok;
     }
     if (names.empty()) return ReadStatus::damaged;
@@ -117,14 +118,22 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
             FreeXL_CellValue value;
             if (freexl_get_cell_value(h.get(), r, c, &value) != FREEXL_OK) return ReadStatus::damaged;
             switch (value.type) {
-            case FREEXL_CELL_INT: text = std::to_string(value.value.int_value); break;
-            case FREEXL_CELL_DOUBLE: text = format_general_number(value.value.double_value); break;
+            case FREEXL_CELL_INT:
+                text = std::to_string(value.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                text = format_general_number(value.value.double_value);
+                break;
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
             case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME: text = value.value.text_value ? value.value.text_value : ""; break;
-            default: text.clear(); break;
+            case FREEXL_CELL_TIME:
+                text = value.value.text_value ? value.value.text_value : "";
+                break;
+            default:
+                text.clear();
+                break;
             }
             if (text.empty()) continue;
             char kind = 'C';
@@ -227,7 +236,8 @@ ReadStatus deliver(const std::string& in, std::vector<std::string>* names, CellS
             if (!take(in, pos, &len, 4) || in.size() - pos < len) return ReadStatus::damaged;
             pos += len;
         } else if (kind == 'C') {
-            if (!take(in, pos, &skip, 4) || !take(in, pos, &skip, 4) || !take(in, pos, &len, 4) || in.size() - pos < len)
+            if (!take(in, pos, &skip, 4) || !take(in, pos, &skip, 4) || !take(in, pos, &len, 4) ||
+                in.size() - pos < len)
                 return ReadStatus::damaged;
             pos += len;
         } else {
@@ -262,6 +272,8 @@ ReadStatus read_xls_sheet(const std::string& file, const std::string& sheet, Cel
     return isolated_read(file, &sheet, nullptr, &sink);
 }
 
-void set_xls_isolation(bool isolated) { isolation() = isolated; }
+void set_xls_isolation(bool isolated) {
+    isolation() = isolated;
+}
 
 } // namespace ortzshare

@@ -1,9 +1,9 @@
 // Reading Office Open XML workbooks: the zip, the workbook's sheet list, shared strings, number
 // formats, and a streaming scan of a sheet's cells (a sheet can be large; no tree is built for it).
-#include "workbook/workbook.h"
-#include "workbook/number_format.h"
-#include "workbook/zip_archive.h"
 #include "util/scratch.h"
+#include "workbook/number_format.h"
+#include "workbook/workbook.h"
+#include "workbook/zip_archive.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -63,11 +63,16 @@ void append_unescaped(std::string& out, std::string_view text) {
             continue;
         }
         std::string_view ent = text.substr(amp + 1, semi - amp - 1);
-        if (ent == "amp") out += '&';
-        else if (ent == "lt") out += '<';
-        else if (ent == "gt") out += '>';
-        else if (ent == "quot") out += '"';
-        else if (ent == "apos") out += '\'';
+        if (ent == "amp")
+            out += '&';
+        else if (ent == "lt")
+            out += '<';
+        else if (ent == "gt")
+            out += '>';
+        else if (ent == "quot")
+            out += '"';
+        else if (ent == "apos")
+            out += '\'';
         else if (ent.size() > 1 && ent[0] == '#') {
             std::string digits(ent.substr(ent[1] == 'x' || ent[1] == 'X' ? 2 : 1));
             char* endp = nullptr;
@@ -84,8 +89,10 @@ void append_unescaped(std::string& out, std::string_view text) {
 void collect_si_text(const pugi::xml_node& node, std::string& out) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         std::string_view name = local_name(child.name());
-        if (name == "t") out += child.text().get();
-        else if (name == "r") collect_si_text(child, out);
+        if (name == "t")
+            out += child.text().get();
+        else if (name == "r")
+            collect_si_text(child, out);
     }
 }
 
@@ -108,7 +115,8 @@ std::string dir_of(const std::string& part) {
 }
 
 bool parse_xml(const std::string& text, pugi::xml_document& doc) {
-    return static_cast<bool>(doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8));
+    return static_cast<bool>(doc.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8));
 }
 
 struct SheetEntry {
@@ -247,8 +255,8 @@ long ref_column(std::string_view ref, long* row) {
 // and only the tags of the sheet data are looked at, so a large sheet is never held whole.
 class SheetScanner {
 public:
-    SheetScanner(ZipArchive& zip, const std::vector<std::string>& sst, const std::vector<NumberFormat>& formats,
-                 CellSink& sink)
+    SheetScanner(ZipArchive& zip, const std::vector<std::string>& sst,
+                 const std::vector<NumberFormat>& formats, CellSink& sink)
         : zip_(zip), buf_(scratch_buf_.text()), sst_(sst), formats_(formats), sink_(sink) {}
 
     // False for a damaged or truncated part; `cells` counts the cells handed on.
@@ -268,7 +276,8 @@ private:
     bool read_chars(std::string& out);
     bool read_cell(const Tag& c, size_t& cells);
     static std::string_view attribute(std::string_view attrs, std::string_view name);
-    static void cell_attributes(std::string_view attrs, std::string_view& r, std::string_view& t, std::string_view& s);
+    static void cell_attributes(std::string_view attrs, std::string_view& r, std::string_view& t,
+                                std::string_view& s);
 
     static constexpr size_t kChunk = 256 * 1024;
 
@@ -312,13 +321,17 @@ bool SheetScanner::refill(size_t keep_from) {
 std::string_view SheetScanner::attribute(std::string_view attrs, std::string_view name) {
     size_t i = 0;
     while (i < attrs.size()) {
-        while (i < attrs.size() && (attrs[i] == ' ' || attrs[i] == '\t' || attrs[i] == '\r' || attrs[i] == '\n')) ++i;
+        while (i < attrs.size() &&
+               (attrs[i] == ' ' || attrs[i] == '\t' || attrs[i] == '\r' || attrs[i] == '\n'))
+            ++i;
         size_t eq = attrs.find('=', i);
         if (eq == std::string_view::npos) return {};
         std::string_view key = attrs.substr(i, eq - i);
-        while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+        while (!key.empty() && (key.back() == ' ' || key.back() == '\t'))
+            key.remove_suffix(1);
         size_t q = eq + 1;
-        while (q < attrs.size() && attrs[q] == ' ') ++q;
+        while (q < attrs.size() && attrs[q] == ' ')
+            ++q;
         if (q >= attrs.size() || (attrs[q] != '"' && attrs[q] != '\'')) return {};
         size_t close = attrs.find(attrs[q], q + 1);
         if (close == std::string_view::npos) return {};
@@ -334,21 +347,28 @@ void SheetScanner::cell_attributes(std::string_view attrs, std::string_view& r, 
     size_t i = 0, n = attrs.size();
     const char* a = attrs.data();
     while (i < n) {
-        while (i < n && (a[i] == ' ' || a[i] == '\t' || a[i] == '\r' || a[i] == '\n')) ++i;
+        while (i < n && (a[i] == ' ' || a[i] == '\t' || a[i] == '\r' || a[i] == '\n'))
+            ++i;
         size_t key = i;
-        while (i < n && a[i] != '=' && a[i] != ' ') ++i;
+        while (i < n && a[i] != '=' && a[i] != ' ')
+            ++i;
         size_t key_end = i;
-        while (i < n && (a[i] == ' ' || a[i] == '=')) ++i;
+        while (i < n && (a[i] == ' ' || a[i] == '='))
+            ++i;
         if (i >= n || (a[i] != '"' && a[i] != '\'')) return;
         char q = a[i++];
         size_t value = i;
-        while (i < n && a[i] != q) ++i;
+        while (i < n && a[i] != q)
+            ++i;
         if (i >= n) return;
         if (key_end == key + 1) {
             std::string_view v(a + value, i - value);
-            if (a[key] == 'r') r = v;
-            else if (a[key] == 't') t = v;
-            else if (a[key] == 's') s = v;
+            if (a[key] == 'r')
+                r = v;
+            else if (a[key] == 't')
+                t = v;
+            else if (a[key] == 's')
+                s = v;
         }
         ++i;
     }
@@ -363,8 +383,10 @@ bool SheetScanner::skip_special() {
     }
     const char* close = ">";
     size_t from = pos_ + 1;
-    if (rest.rfind("<!--", 0) == 0) close = "-->", from = pos_ + 4;
-    else if (rest.rfind("<![CDATA[", 0) == 0) close = "]]>", from = pos_ + 9;
+    if (rest.rfind("<!--", 0) == 0)
+        close = "-->", from = pos_ + 4;
+    else if (rest.rfind("<![CDATA[", 0) == 0)
+        close = "]]>", from = pos_ + 9;
     size_t end = xml_.find(close, from);
     if (end == std::string_view::npos) {
         short_ = true;
@@ -526,7 +548,8 @@ bool SheetScanner::read_cell(const Tag& c, size_t& cells) {
         const NumberFormat* fmt = nullptr;
         if (!style.empty()) {
             unsigned long s = 0;
-            for (char ch : style) s = ch >= '0' && ch <= '9' && s < 1000000 ? s * 10 + unsigned(ch - '0') : 1000000;
+            for (char ch : style)
+                s = ch >= '0' && ch <= '9' && s < 1000000 ? s * 10 + unsigned(ch - '0') : 1000000;
             if (s < formats_.size() && !formats_[s].general) fmt = &formats_[s];
         }
         if (fmt || !plain_general_number(value_)) {
@@ -570,7 +593,8 @@ bool SheetScanner::run(size_t& cells) {
                     char* endp = nullptr;
                     std::string rs(r);
                     long parsed = std::strtol(rs.c_str(), &endp, 10);
-                    if (!endp || *endp != '\0' || parsed < 1 || parsed > static_cast<long>(kMaxRows)) return false;
+                    if (!endp || *endp != '\0' || parsed < 1 || parsed > static_cast<long>(kMaxRows))
+                        return false;
                     if (parsed - 1 < row_) return false;
                     next = parsed - 1;
                 }
@@ -614,7 +638,8 @@ ReadStatus read_xlsx_sheet(std::string_view bytes, const std::string& sheet, Cel
             }
         if (!entry)
             for (const SheetEntry& e : pkg.sheets)
-                if (e.name.size() == sheet.size() && strncasecmp(e.name.c_str(), sheet.c_str(), sheet.size()) == 0) {
+                if (e.name.size() == sheet.size() &&
+                    strncasecmp(e.name.c_str(), sheet.c_str(), sheet.size()) == 0) {
                     entry = &e;
                     break;
                 }
@@ -638,7 +663,8 @@ ReadStatus read_xlsx_sheet_names(std::string_view bytes, std::vector<std::string
     if (!zip.ok()) return ReadStatus::damaged;
     Package pkg;
     if (!read_package(zip, pkg)) return ReadStatus::damaged;
-    for (const SheetEntry& e : pkg.sheets) names.push_back(e.name);
+    for (const SheetEntry& e : pkg.sheets)
+        names.push_back(e.name);
     return ReadStatus::ok;
 }
 

@@ -29,18 +29,29 @@ uLong ZCALLBACK mem_read(voidpf, voidpf stream, void* buf, uLong size) {
     return static_cast<uLong>(n);
 }
 
-uLong ZCALLBACK mem_write(voidpf, voidpf, const void*, uLong) { return 0; }
+uLong ZCALLBACK mem_write(voidpf, voidpf, const void*, uLong) {
+    return 0;
+}
 
-long ZCALLBACK mem_tell(voidpf, voidpf stream) { return static_cast<long>(static_cast<Stream*>(stream)->pos); }
+long ZCALLBACK mem_tell(voidpf, voidpf stream) {
+    return static_cast<long>(static_cast<Stream*>(stream)->pos);
+}
 
 long ZCALLBACK mem_seek(voidpf, voidpf stream, uLong offset, int origin) {
     auto* s = static_cast<Stream*>(stream);
     size_t base = 0;
     switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET: base = 0; break;
-    case ZLIB_FILEFUNC_SEEK_CUR: base = s->pos; break;
-    case ZLIB_FILEFUNC_SEEK_END: base = s->bytes.size(); break;
-    default: return -1;
+    case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = s->pos;
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = s->bytes.size();
+        break;
+    default:
+        return -1;
     }
     // Offsets are unsigned here: a seek before the start or past the end is refused.
     if (offset > s->bytes.size() || base + offset > s->bytes.size()) return -1;
@@ -48,8 +59,12 @@ long ZCALLBACK mem_seek(voidpf, voidpf stream, uLong offset, int origin) {
     return 0;
 }
 
-int ZCALLBACK mem_close(voidpf, voidpf) { return 0; }
-int ZCALLBACK mem_error(voidpf, voidpf) { return 0; }
+int ZCALLBACK mem_close(voidpf, voidpf) {
+    return 0;
+}
+int ZCALLBACK mem_error(voidpf, voidpf) {
+    return 0;
+}
 
 } // namespace
 

@@ -20,9 +20,9 @@
 #include "ortzshare/files.h"
 #include "ortzshare/strlist.h"
 
-#include "sheet/sheet_text.h"
 #include "qx/environment.h"
 #include "qx/files.h"
+#include "sheet/sheet_text.h"
 #include "util/real_path.h"
 #include "util/share_store.h"
 #include "workbook/workbook.h"
@@ -49,7 +49,9 @@ std::string text_at(const Row& row, size_t col) {
     return col < row.size() && row[col] ? *row[col] : std::string();
 }
 
-std::string first_cell(const Row& row) { return std::string(trim_blanks(text_at(row, 0))); }
+std::string first_cell(const Row& row) {
+    return std::string(trim_blanks(text_at(row, 0)));
+}
 
 // The classification name of a register row, or "" when the row is a part row.
 std::string class_name(const Row& row) {
@@ -81,28 +83,38 @@ bool read_block(const Sheet& table, Block& block) {
         const Row& row = table.rows[r];
         std::string key = first_cell(row);
         if (begun) {
-            if (key == "Data_End") ended = true;
-            else block.data.push_back(row);
+            if (key == "Data_End")
+                ended = true;
+            else
+                block.data.push_back(row);
             continue;
         }
-        if (key == "Data_Type") block.data_type = std::atoi(text_at(row, 1).c_str());
-        else if (key == "Operation_Type") block.operation = std::atoi(text_at(row, 1).c_str());
-        else if (key == "Dest_Sheet") block.dest_sheet = std::string(trim_blanks(text_at(row, 2)));
-        else if (key == "Field_Number") block.fields = static_cast<size_t>(std::max(0, std::atoi(text_at(row, 1).c_str())));
+        if (key == "Data_Type")
+            block.data_type = std::atoi(text_at(row, 1).c_str());
+        else if (key == "Operation_Type")
+            block.operation = std::atoi(text_at(row, 1).c_str());
+        else if (key == "Dest_Sheet")
+            block.dest_sheet = std::string(trim_blanks(text_at(row, 2)));
+        else if (key == "Field_Number")
+            block.fields = static_cast<size_t>(std::max(0, std::atoi(text_at(row, 1).c_str())));
         else if (key == "Dest_Row")
-            for (size_t c = 1; c < row.size(); ++c) block.dest_row.emplace_back(trim_blanks(text_at(row, c)));
-        else if (key == "Data_Begin") begun = true;
+            for (size_t c = 1; c < row.size(); ++c)
+                block.dest_row.emplace_back(trim_blanks(text_at(row, c)));
+        else if (key == "Data_Begin")
+            begun = true;
     }
     if (!ended || block.data_type < 0 || block.operation < 0) return false;
     if (block.fields == 0 || block.fields > 16384) return false;
-    for (Row& row : block.data) row.resize(block.fields);
+    for (Row& row : block.data)
+        row.resize(block.fields);
     block.dest_row.resize(3);
     return true;
 }
 
 size_t last_used_row(const Sheet& sheet) {
     size_t n = sheet.rows.size();
-    while (n > 0 && row_empty(sheet.rows[n - 1])) --n;
+    while (n > 0 && row_empty(sheet.rows[n - 1]))
+        --n;
     return n;
 }
 
@@ -113,7 +125,8 @@ bool find_class(const Sheet& sheet, const std::string& name, size_t& header, siz
         if (class_name(sheet.rows[r]) != name) continue;
         header = r;
         end = r + 1;
-        while (end < used && class_name(sheet.rows[end]).empty()) ++end;
+        while (end < used && class_name(sheet.rows[end]).empty())
+            ++end;
         return true;
     }
     return false;
@@ -135,7 +148,8 @@ Sheet& destination(Workbook& book, const std::string& name) {
     if (sheet.rows.empty()) sheet.rows.emplace_back();
     book.sheets.erase(std::remove_if(book.sheets.begin(), book.sheets.end(),
                                      [](const Sheet& s) {
-                                         return strcasecmp(s.name.c_str(), "Register") == 0 && last_used_row(s) <= 1;
+                                         return strcasecmp(s.name.c_str(), "Register") == 0 &&
+                                                last_used_row(s) <= 1;
                                      }),
                       book.sheets.end());
     book.sheets.push_back(std::move(sheet));
@@ -166,7 +180,8 @@ int register_delete(Workbook& book, const Block& b) {
     bool has_class = find_class(*sheet, b.dest_row[1], header, end);
     const std::string& part = b.dest_row[2];
     auto erase = [&](size_t from, size_t to) {
-        sheet->rows.erase(sheet->rows.begin() + static_cast<long>(from), sheet->rows.begin() + static_cast<long>(to));
+        sheet->rows.erase(sheet->rows.begin() + static_cast<long>(from),
+                          sheet->rows.begin() + static_cast<long>(to));
     };
     if (!has_class) return kNoDestination;
     if (part.empty()) {
@@ -214,10 +229,14 @@ int run_instruction_blocks(const std::string& workbook_path) {
 
     if (block.dest_sheet.empty() && block.data_type == 0) return kNoDestination;
     int status;
-    if (block.data_type == 0 && block.operation == 0) status = register_add(book, block);
-    else if (block.data_type == 0 && block.operation == 1) status = register_delete(book, block);
-    else if (block.data_type == 1 && block.operation == 4) status = build_data_sheet(book, block);
-    else status = kBadBlock;
+    if (block.data_type == 0 && block.operation == 0)
+        status = register_add(book, block);
+    else if (block.data_type == 0 && block.operation == 1)
+        status = register_delete(book, block);
+    else if (block.data_type == 1 && block.operation == 4)
+        status = build_data_sheet(book, block);
+    else
+        status = kBadBlock;
     if (status != 0) return status;
     return save_workbook(file, book) ? 0 : kWriteFailed;
 }
@@ -230,8 +249,9 @@ namespace {
 // is 0 when the block was carried out or there was none, 1 when it failed.
 struct InstallRunner {
     InstallRunner() {
-        qx::set_spreadsheet_program_runner(
-            [](const std::string& workbook) { return ortzshare::run_instruction_blocks(workbook) < 0 ? 1 : 0; });
+        qx::set_spreadsheet_program_runner([](const std::string& workbook) {
+            return ortzshare::run_instruction_blocks(workbook) < 0 ? 1 : 0;
+        });
     }
 } install_runner;
 
@@ -245,14 +265,17 @@ extern "C" int ORTZSHARE_sheet_edit(int /*application*/, const char* path) {
     std::error_code ec;
     if (real.empty() || !std::filesystem::exists(real, ec)) return -1;
     char folder[QX_FILE_SPEC_BUFSIZE] = "";
-    if (QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", folder, sizeof folder) != 0)
+    if (QX_REG_ask_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Office", "BinDirPath", folder,
+                         sizeof folder) != 0)
         return -1;
     std::string command = std::string(folder) + "excel.exe \"" + ortzshare::library_path(real) + "\"";
     int status = 0;
     return QX_PROC_spawn(command.c_str(), 1, &status) == 0 ? 0 : -1;
 }
 
-extern "C" int ORTZSHARE_ask_spreadsheet_access_method(void) { return 1; }
+extern "C" int ORTZSHARE_ask_spreadsheet_access_method(void) {
+    return 1;
+}
 
 extern "C" int ORTZSHARE_write_strings_to_text_file(FILE* file, char** strings) {
     if (!file) return -1;

@@ -3,11 +3,11 @@
 #include "ortzshare/strlist.h"
 
 #include "model/state.h"
+#include "qx/files.h"
 #include "sheet/sheet_text.h"
 #include "util/real_path.h"
 #include "util/share_store.h"
 #include "workbook/workbook.h"
-#include "qx/files.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -33,7 +33,9 @@ struct KtdbStore {
     int table = -1; // sheet index records go to
 };
 
-KtdbStore& ktdb() { return qx::state<KtdbStore>(); }
+KtdbStore& ktdb() {
+    return qx::state<KtdbStore>();
+}
 
 std::string workbook_of(const char* spec) {
     std::string file, sheet;
@@ -55,7 +57,9 @@ bool valid_table_name(const std::string& name) {
 
 } // namespace
 
-extern "C" int KTDB_Connect(const char* workbook) { return workbook ? KTDB_Connect_RW_Mode(workbook, 0) : KTDB_ERR_ARGUMENT; }
+extern "C" int KTDB_Connect(const char* workbook) {
+    return workbook ? KTDB_Connect_RW_Mode(workbook, 0) : KTDB_ERR_ARGUMENT;
+}
 
 extern "C" int KTDB_Connect_RW_Mode(const char* workbook, int rw) {
     std::string path = workbook ? workbook_of(workbook) : ktdb().path;
@@ -90,7 +94,8 @@ extern "C" int KTDB_Disconnect_RW_Mode(int rw) {
     int status = 0;
     if (rw != 0 && s.read_write && s.changed) {
         // The lock is checked again: another program may have opened the workbook meanwhile.
-        if (QX_FILE_ask_exclusive(library_path(s.file).c_str()) == QX_ERR_FILE_IN_USE || !save_workbook(s.file, s.book))
+        if (QX_FILE_ask_exclusive(library_path(s.file).c_str()) == QX_ERR_FILE_IN_USE ||
+            !save_workbook(s.file, s.book))
             status = KTDB_ERR_WRITE;
     }
     drop_connection();
@@ -112,7 +117,8 @@ extern "C" int KTDB_Create_Table_N(const char* name, int count, const sKTDB_Fiel
     for (int i = 0; i < count; ++i) {
         std::string column(fields[i].name, strnlen(fields[i].name, sizeof fields[i].name));
         std::string lower;
-        for (char ch : column) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        for (char ch : column)
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
         if (trim_blanks(column).empty() || !seen.insert(lower).second) return KTDB_ERR_NAME;
         sheet.set(0, static_cast<size_t>(i), column);
     }
@@ -151,9 +157,13 @@ int add_row(const sKTDB_Field_Value* values) {
 
 } // namespace
 
-extern "C" int KTDB_Add_Record(const sKTDB_Field_Value* values) { return values ? add_row(values) : KTDB_ERR_ARGUMENT; }
+extern "C" int KTDB_Add_Record(const sKTDB_Field_Value* values) {
+    return values ? add_row(values) : KTDB_ERR_ARGUMENT;
+}
 
-extern "C" int KTDB_Add_Blank_Record(void) { return add_row(nullptr); }
+extern "C" int KTDB_Add_Blank_Record(void) {
+    return add_row(nullptr);
+}
 
 namespace {
 
@@ -173,7 +183,8 @@ std::string cell_text(const Row& row, size_t col) {
 
 } // namespace
 
-extern "C" int KTDB_Delete_Records(const char* name, int count, const char* const* columns, const char* const* values) {
+extern "C" int KTDB_Delete_Records(const char* name, int count, const char* const* columns,
+                                   const char* const* values) {
     if (count <= 0 || !columns || !values) return KTDB_ERR_ARGUMENT;
     Sheet* sheet = nullptr;
     if (int rc = changed_table(name, sheet)) return rc;
@@ -182,7 +193,8 @@ extern "C" int KTDB_Delete_Records(const char* name, int count, const char* cons
         if (!columns[i] || !values[i]) return KTDB_ERR_ARGUMENT;
         const Row header = sheet->rows.empty() ? Row() : sheet->rows[0];
         size_t c = 0;
-        while (c < header.size() && strcasecmp(cell_text(header, c).c_str(), columns[i]) != 0) ++c;
+        while (c < header.size() && strcasecmp(cell_text(header, c).c_str(), columns[i]) != 0)
+            ++c;
         if (c == header.size()) return KTDB_ERR_NAME;
         at.push_back(c);
     }
@@ -206,8 +218,10 @@ extern "C" int KTDB_Drop_Table(const char* name) {
     const size_t index = static_cast<size_t>(sheet - s.book.sheets.data());
     s.book.sheets.erase(s.book.sheets.begin() + static_cast<long>(index));
     // Records go on to the same table they went to before, wherever it now stands.
-    if (s.table == static_cast<int>(index)) s.table = -1;
-    else if (s.table > static_cast<int>(index)) --s.table;
+    if (s.table == static_cast<int>(index))
+        s.table = -1;
+    else if (s.table > static_cast<int>(index))
+        --s.table;
     s.changed = true;
     return 0;
 }
@@ -238,7 +252,9 @@ extern "C" sKTDB_Field_Value* KTDB_Alloc_Field_Value(int n) {
     return static_cast<sKTDB_Field_Value*>(std::calloc(static_cast<size_t>(n), sizeof(sKTDB_Field_Value)));
 }
 
-extern "C" void KTDB_Free_Field_Value(sKTDB_Field_Value* values) { std::free(values); }
+extern "C" void KTDB_Free_Field_Value(sKTDB_Field_Value* values) {
+    std::free(values);
+}
 
 static_assert(sizeof(sKTDB_Field) == 208, "column record layout");
 static_assert(sizeof(sKTDB_Field_Value) == 144, "cell record layout");
