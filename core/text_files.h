@@ -58,7 +58,7 @@ TextFileStatus write_text_file(const std::string& spec, std::string_view bytes,
                                std::string* reason = nullptr);
 
 /* A file specification as the file system spells it (its folders' case as found on disk, "/"
-   between them), for messages; the specification itself when it names no file here. */
+   between them), for messages; the given text itself when it names no file here. */
 std::string shown_path(const std::string& spec);
 
 /* True when the text is well-formed UTF-8 (no overlong forms, no surrogates). */
