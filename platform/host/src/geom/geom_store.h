@@ -211,6 +211,9 @@ CurveRec* find_curve(Tag tag);
 // Makes sure the part's geometry is built (features added since the last build are applied).
 // Returns 0 or the host code of the first feature that failed.
 int ensure_built(Tag part);
+// Builds the part of a face or edge when it was edited since its last build; with `only_as_read`, only
+// when it was read from its file and never built since. Nothing for any other object.
+void build_part_of_topology(Tag object, bool only_as_read);
 // Builds every feature of the part from its definition.
 int rebuild_part(Tag part);
 void mark_dirty(Tag part);

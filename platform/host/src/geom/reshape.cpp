@@ -79,27 +79,7 @@ void tell_reshaped(const ShapesBefore& before) {
 
 namespace {
 
-// The part of a linked face or edge built when it was edited since its last build (or, `as_read`,
-// when it was not built since it was read).
-void build_part_of_object(Tag object, bool as_read) try {
-    const GeomStore& st = peek_state<GeomStore>();
-    Tag body = kNullTag;
-    if (auto face = st.faces.find(object); face != st.faces.end())
-        body = face->second.body;
-    else if (auto edge = st.edges.find(object); edge != st.edges.end())
-        body = edge->second.body;
-    else
-        return;
-    auto b = st.bodies.find(body);
-    if (b == st.bodies.end()) return;
-    auto p = st.parts.find(b->second.part);
-    if (p == st.parts.end() || !p->second.dirty || (as_read && p->second.built_state != nullptr)) return;
-    ensure_built(b->second.part);
-} catch (...) {
-    kernel_failure(__func__);
-}
-
-const Registrar build_part_of_registrar([] { set_build_part_of_fn(build_part_of_object); });
+const Registrar build_part_of_registrar([] { set_build_part_of_fn(build_part_of_topology); });
 
 } // namespace
 

@@ -421,12 +421,8 @@ int serial_of_key(const std::string& key) {
 } // namespace qx::geom
 
 namespace qx::geom {
-namespace {
 
-// A part read from a file makes its faces and edges at its first build: a status query on one of
-// them builds the part first, so the loaded part's objects answer as they are. Parts built once
-// since (and so parts edited and not yet updated) are left as they stand.
-void prepare_topology(Tag object) try {
+void build_part_of_topology(Tag object, bool only_as_read) try {
     const GeomStore& st = peek_state<GeomStore>();
     Tag body = kNullTag;
     if (auto face = st.faces.find(object); face != st.faces.end())
@@ -438,10 +434,19 @@ void prepare_topology(Tag object) try {
     auto b = st.bodies.find(body);
     if (b == st.bodies.end()) return;
     auto p = st.parts.find(b->second.part);
-    if (p == st.parts.end() || !p->second.dirty || p->second.built_state != nullptr) return;
+    if (p == st.parts.end() || !p->second.dirty || (only_as_read && p->second.built_state != nullptr)) return;
     ensure_built(b->second.part);
 } catch (...) {
     kernel_failure(__func__);
+}
+
+namespace {
+
+// A part read from a file makes its faces and edges at its first build: a status query on one of
+// them builds the part first, so the loaded part's objects answer as they are. Parts built once
+// since (and so parts edited and not yet updated) are left as they stand.
+void prepare_topology(Tag object) {
+    build_part_of_topology(object, true);
 }
 
 const Registrar prepare_registrar([] { set_prepare_object_fn(prepare_topology); });
