@@ -5,6 +5,8 @@
 // volume asked), and the library's own reading of the opened project: every pocket with its tool,
 // target and place (counter "library_us"). It must grow linearly in the parts: the time per part of
 // 400 parts stays within 1.3x of that of 100 (counter "per_part_us"; the program fails past it).
+// Per part, the three sizes cost the same instructions (callgrind: 22.4M, 22.3M and 22.4M at 20,
+// 100 and 400 parts); the wall time of two opens varies by a third on a loaded machine.
 #include "ortzcomint/pockets.h"
 #include "placement/pocket_follow.h"
 #include "qx/assemblies.h"
@@ -127,6 +129,14 @@ void BM_OpenMovedProject(benchmark::State& state) {
     const int plates = (n + kPerPlate - 1) / kPerPlate;
     const double expected = plates * kPlateSide * kPlateSide * kPlateHeight -
                             n * M_PI * kClearance * kClearance / 4 * kPlateHeight;
+    // One open before the measured ones: what the program's first open pays once (memory the
+    // allocator gives back after the project was made, the first calls into the library) is no
+    // cost of the project's size.
+    QX_TEST_reset_host();
+    tag_t warm = 0;
+    QX_PART_open(top_file.c_str(), &warm, nullptr);
+    ortz::pocket_placements();
+    QX_PART_close_all();
     double total = 0, library = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -768,6 +768,60 @@ TEST_F(GeomAssembly, ALinkSavedWhileItsSourceIsNotLoadedKeepsItsSource) {
     ASSERT_EQ(QX_PART_close_all(), 0);
 }
 
+// What a waiting link waits for is looked up by the part it names; an undo that takes back a part
+// read with its waiting link leaves the links read after it found by their own sources: of two
+// cavities linked to a peg and to a wall, the one read after the undo finds the wall once that is
+// loaded (the peg, loaded first, is not its source).
+TEST_F(GeomAssembly, WaitingLinksFindTheirOwnSourcesAcrossAnUndo) {
+    QX_TEST_reset_host();
+    ortz::test::TempDir dir{"geom"};
+    auto file = [&](const char* name) { return (dir / name).string(); };
+    tag_t peg = 0, wall = 0, cavity_a = 0, cavity_b = 0, base = 0;
+    ASSERT_EQ(QX_PART_new(file("peg.prt").c_str(), 1, &peg), 0);
+    set_work(peg);
+    tag_t peg_body = body_of(block(-5, -5, 0, "10", "10", "30"));
+    ASSERT_EQ(QX_PART_new(file("wall.prt").c_str(), 1, &wall), 0);
+    set_work(wall);
+    tag_t wall_body = body_of(block(0, 0, 0, "60", "5", "20"));
+    ASSERT_EQ(QX_PART_new(file("cavity_a.prt").c_str(), 1, &cavity_a), 0);
+    ASSERT_EQ(QX_PART_new(file("cavity_b.prt").c_str(), 1, &cavity_b), 0);
+    ASSERT_EQ(QX_PART_new(file("base.prt").c_str(), 1, &base), 0);
+    set_work(base);
+    tag_t peg_occ = add_component(base, peg, shifted(40, 30, 20));
+    tag_t wall_occ = add_component(base, wall, shifted(-70, 0, 0));
+    add_component(base, cavity_a, qx::xform_identity());
+    add_component(base, cavity_b, qx::xform_identity());
+    tag_t link = 0;
+    set_work(cavity_a);
+    ASSERT_EQ(QX_MODL_create_linked_body(peg_body, peg_occ, nullptr, 0, &link), 0);
+    set_work(cavity_b);
+    ASSERT_EQ(QX_MODL_create_linked_body(wall_body, wall_occ, nullptr, 0, &link), 0);
+    for (tag_t p : {peg, wall, cavity_a, cavity_b, base})
+        ASSERT_EQ(QX_PART_save(p), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    auto source_part_of = [](tag_t cavity) {
+        tag_t feature = 0, source = 0, owner = 0;
+        assembly_last_feature_body(cavity, &feature);
+        if (QX_MODL_ask_link_source(feature, &source, nullptr, nullptr, nullptr) != 0 || source == 0)
+            return tag_t(0);
+        EXPECT_EQ(QX_OBJ_ask_owning_part(source, &owner), 0);
+        return owner;
+    };
+    int empty = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "empty", &empty), 0);
+    ASSERT_EQ(QX_PART_open(file("cavity_a.prt").c_str(), &cavity_a, nullptr), 0);
+    EXPECT_EQ(source_part_of(cavity_a), tag_t(0)); // waits for the peg
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(empty, nullptr), 0);
+    EXPECT_EQ(QX_PART_ask_num_parts(), 0);
+    ASSERT_EQ(QX_PART_open(file("cavity_b.prt").c_str(), &cavity_b, nullptr), 0);
+    ASSERT_EQ(QX_PART_open(file("peg.prt").c_str(), &peg, nullptr), 0);
+    EXPECT_EQ(source_part_of(cavity_b), tag_t(0));
+    ASSERT_EQ(QX_PART_open(file("wall.prt").c_str(), &wall, nullptr), 0);
+    EXPECT_EQ(source_part_of(cavity_b), wall);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+}
+
 // An update that cannot find a feature's reference (an edge a later cut took away) tells the part,
 // the feature and the reference, once, and does not keep the part's other components from
 // following: of two pins, one mated to a point on the lost edge, the other to a point of the

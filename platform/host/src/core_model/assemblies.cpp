@@ -626,8 +626,7 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
             if (!std::filesystem::exists(core_real_path(location), ec)) continue;
             child = load_part_file(location, &code);
             if (child != kNullTag) {
-                find_part(child)->file_spec = path == r->child_file ? r->child_file : path;
-                note_part_names_changed();
+                set_part_file_spec(child, path == r->child_file ? r->child_file : path);
                 break;
             }
         }
@@ -689,8 +688,7 @@ extern "C" int QX_ASSEM_add_part_to_assembly(tag_t parent_part, const char* part
         int code = 0;
         child = load_part_file(part_file_location(file), &code);
         if (child == kNullTag) return code;
-        find_part(child)->file_spec = file;
-        note_part_names_changed();
+        set_part_file_spec(child, file);
         resolve_instances();
         load_components(child, failures, 1);
     }
@@ -752,8 +750,7 @@ extern "C" int QX_ASSEM_substitute_component(tag_t instance, const char* part_na
         int code = 0;
         child = load_part_file(part_file_location(file), &code);
         if (child == kNullTag) return code;
-        find_part(child)->file_spec = file;
-        note_part_names_changed();
+        set_part_file_spec(child, file);
         std::vector<std::pair<std::string, int>> failures;
         resolve_instances();
         load_components(child, failures, 1);

@@ -292,6 +292,18 @@ bool& unloading_parts();
 void unload_part(Tag part);
 // Reads and loads one part file (no components); kNullTag and *code on failure.
 Tag load_part_file(const std::string& file_spec, int* code);
+// Names a loaded part's file as the library asked for it (a part just read from the file's
+// location); the index of the parts by name hears of it only when the name changed, so that reading
+// a project's parts one after the other does not make that index again after each of them.
+void set_part_file_spec(Tag part, const std::string& file_spec);
+// Grows whenever a loaded part's file specification changes (what is worked out from the parts'
+// names is worked out again when it grew).
+std::uint64_t part_names_changes();
+// The first loaded part, in load order, whose file has this identity (part_file_identity);
+// kNullTag when none. Looked up in the index of the parts by name.
+Tag loaded_part_of_identity(const std::string& identity);
+// The loaded parts of a part identity (the uid of their file), in load order.
+std::vector<Tag> loaded_parts_of_uid(const std::string& uid);
 int save_part_file(Tag part, const std::string& file_spec);
 // Loads a part from the text of a part file (the fuzzer's entry).
 Tag load_part_text(const std::string& text, const std::string& file_spec, int* code);

@@ -178,8 +178,7 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
     const std::size_t loaded_before = part_store().load_order.size();
     part = load_part_file(part_file_location(spec), code);
     if (part == kNullTag) return kNullTag;
-    find_part(part)->file_spec = spec;
-    note_part_names_changed();
+    set_part_file_spec(part, spec);
     std::vector<std::pair<std::string, int>> failures;
     resolve_instances();
     load_components(part, failures, 0);
@@ -216,6 +215,7 @@ struct PartNameIndex {
     std::size_t indexed = 0; // the first parts of the load order that are in it
     Tag last = kNullTag;     // the last of them
     std::unordered_map<std::string, Tag> identity, file_name, simple_name, leaf;
+    std::unordered_map<std::string, std::vector<Tag>> uid; // every loaded part of a part identity
 };
 
 std::uint64_t& part_names_version() {
@@ -245,6 +245,7 @@ const PartNameIndex& part_name_index() {
         // A file specification that names a loaded part's file from another folder form.
         if (!is_encoded(record->file_spec))
             index.leaf.try_emplace(normalized_name(file_leaf(record->file_spec)), record->tag);
+        index.uid[record->uid].push_back(record->tag);
     }
     index.indexed = order.size();
     index.last = order.empty() ? kNullTag : order.back();
@@ -254,6 +255,29 @@ const PartNameIndex& part_name_index() {
 
 void note_part_names_changed() {
     ++part_names_version();
+}
+
+std::uint64_t part_names_changes() {
+    return part_names_version();
+}
+
+Tag loaded_part_of_identity(const std::string& identity) {
+    const PartNameIndex& index = part_name_index();
+    auto it = index.identity.find(identity);
+    return it == index.identity.end() ? kNullTag : it->second;
+}
+
+std::vector<Tag> loaded_parts_of_uid(const std::string& uid) {
+    const PartNameIndex& index = part_name_index();
+    auto it = index.uid.find(uid);
+    return it == index.uid.end() ? std::vector<Tag>{} : it->second;
+}
+
+void set_part_file_spec(Tag part, const std::string& file_spec) {
+    PartRecord* record = find_part(part);
+    if (record == nullptr || record->file_spec == file_spec) return;
+    record->file_spec = file_spec;
+    note_part_names_changed();
 }
 
 Tag find_part_by_name(const std::string& name) {

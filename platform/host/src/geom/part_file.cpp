@@ -27,8 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -51,59 +51,11 @@ std::string file_of(Tag part) {
     return record == nullptr ? std::string() : record->file_spec;
 }
 
-// The loaded parts by file identity and by part identity, made once for a pass over many
-// references (a part file's section, the references waiting for parts) while it is in scope.
-struct LoadedParts {
-    std::unordered_map<std::string, Tag> by_file;
-    std::unordered_map<std::string, std::vector<Tag>> by_uid;
-    LoadedParts* outer = nullptr;
-    std::size_t parts = 0; // the loaded parts it was made of: their count and the last of them
-    Tag last = kNullTag;
-    LoadedParts() : outer(current()) {
-        const std::vector<Tag>& order = part_store().load_order;
-        parts = order.size();
-        last = order.empty() ? kNullTag : order.back();
-        for (Tag tag : order)
-            if (PartRecord* record = find_part(tag)) {
-                by_file.emplace(part_file_identity(record->file_spec), tag);
-                by_uid[record->uid].push_back(tag);
-            }
-        current() = this;
-    }
-    ~LoadedParts() { current() = outer; }
-    LoadedParts(const LoadedParts&) = delete;
-    LoadedParts& operator=(const LoadedParts&) = delete;
-    static LoadedParts*& current() {
-        static LoadedParts* index = nullptr;
-        return index;
-    }
-};
-
 // The loaded part of a file named in a reference, however its path was spelled when it was saved.
 Tag part_of_file(const std::string& file) {
     if (file.empty()) return kNullTag;
-    const std::string identity = part_file_identity(file);
-    if (LoadedParts* index = LoadedParts::current()) {
-        auto it = index->by_file.find(identity);
-        return it != index->by_file.end() && find_part(it->second) != nullptr ? it->second : kNullTag;
-    }
-    for (Tag tag : part_store().load_order)
-        if (PartRecord* record = find_part(tag);
-            record != nullptr && part_file_identity(record->file_spec) == identity)
-            return tag;
-    return kNullTag;
-}
-
-// The loaded parts of a part identity.
-std::vector<Tag> parts_of_uid(const std::string& uid) {
-    if (LoadedParts* index = LoadedParts::current()) {
-        auto it = index->by_uid.find(uid);
-        return it == index->by_uid.end() ? std::vector<Tag>{} : it->second;
-    }
-    std::vector<Tag> out;
-    for (Tag tag : part_store().load_order)
-        if (PartRecord* record = find_part(tag); record != nullptr && record->uid == uid) out.push_back(tag);
-    return out;
+    const Tag found = loaded_part_of_identity(part_file_identity(file));
+    return found != kNullTag && find_part(found) != nullptr ? found : kNullTag;
 }
 
 // The loaded part a reference of a feature of `referrer` names ("part", relative to the referrer's
@@ -123,7 +75,7 @@ Tag referenced_part(Tag referrer, const json& j) {
         j.contains("part_uid") && j["part_uid"].is_string() ? j["part_uid"].get<std::string>() : "";
     if (uid.empty()) return kNullTag;
     Tag found = kNullTag;
-    for (Tag tag : parts_of_uid(uid)) {
+    for (Tag tag : loaded_parts_of_uid(uid)) {
         if (tag == referrer || find_part(tag) == nullptr) continue;
         if (found != kNullTag) return kNullTag; // two copies of one part: neither is taken on a guess
         found = tag;
@@ -174,17 +126,11 @@ struct PendingRef {
     std::size_t index = 0;
     json ref;              // the reference as written (kept read: a pass over many waits parses nothing)
     std::string read_from; // the referring part's file when it was read ("part" is relative to it)
-    bool tried = false;    // a pass has looked for it
-    // What it waits for, worked out for the referrer's file and the path layout it was keyed at:
-    // the identities of the files it may name (the file as written, the file of that name beside
-    // the referrer) and the part identity.
-    std::string keyed_from;
-    std::uint64_t keyed_layout = 0;
-    bool keyed = false;
-    std::array<std::string, 3> waits;
 };
 struct PendingRefs {
-    std::vector<PendingRef> list;
+    // By the order they were made in (the key only grows).
+    std::map<std::uint64_t, PendingRef> refs;
+    std::uint64_t next = 1;
     // The loaded parts the last pass saw (their count and the last of them) and the occurrences:
     // a reference waits for a part to be loaded or for the occurrences to be made, so a pass looks
     // again only at references that wait for a part loaded since, or for occurrences when they
@@ -224,7 +170,7 @@ void save_section(Tag part, json& out) {
     // The references of this part's features that wait for parts not loaded, by feature, name and
     // place in the list.
     std::map<std::tuple<Tag, std::string, std::size_t>, const PendingRef*> waiting;
-    for (const PendingRef& p : peek_state<PendingRefs>().list)
+    for (const auto& [id, p] : peek_state<PendingRefs>().refs)
         waiting[{p.feature, p.name, p.index}] = &p;
     json features = json::array();
     if (pit != st.parts.end()) {
@@ -362,34 +308,72 @@ Tag resolve_ref(Tag part, const json& j, const std::map<int, Tag>& features,
     return kNullTag;
 }
 
-// The identities a reference to a part is found by (as referenced_part looks them up), kept until
-// the referrer's file or the path layout changes.
-void key_waiting(Tag referrer, PendingRef& p) {
+// The identities a reference to a part is found by, as referenced_part looks them up from the
+// referrer's file: the files it may name (the file as written, the file of that name beside the
+// referrer) and the part identity. Empty texts where there is none.
+std::array<std::string, 3> waited_for(Tag referrer, const json& j) {
+    std::array<std::string, 3> waits;
+    if (!j.is_object() || !j.contains("part") || !j["part"].is_string()) return waits;
     const std::string own = file_of(referrer);
-    const std::uint64_t layout = path_layout_version();
-    if (p.keyed && p.keyed_layout == layout && p.keyed_from == own) return;
-    p.keyed = true;
-    p.keyed_from = own;
-    p.keyed_layout = layout;
-    p.waits = {};
-    const json& j = p.ref;
-    if (!j.is_object() || !j.contains("part") || !j["part"].is_string()) return;
     const std::string& written = j["part"].get_ref<const std::string&>();
-    p.waits[0] = part_file_identity(resolved_component_reference(own, written));
+    waits[0] = part_file_identity(resolved_component_reference(own, written));
     const std::string leaf = file_leaf(written);
     if (std::size_t cut = own.find_last_of("/\\");
         cut != std::string::npos && !leaf.empty() && leaf != written)
-        p.waits[1] = part_file_identity(own.substr(0, cut + 1) + leaf);
-    if (j.contains("part_uid") && j["part_uid"].is_string()) p.waits[2] = j["part_uid"].get<std::string>();
+        waits[1] = part_file_identity(own.substr(0, cut + 1) + leaf);
+    if (j.contains("part_uid") && j["part_uid"].is_string()) waits[2] = j["part_uid"].get<std::string>();
+    return waits;
+}
+
+// The waiting references by what they wait for: a file identity, a part identity, or the
+// occurrences. Kept beside the store of waiting references and made again when the stores (an
+// undo, a reset), a part's file name or the path layout changed; references made since are added
+// to it, and those resolved since are passed over when looked up.
+struct WaitIndex {
+    std::uint64_t epoch = 0, names = 0, layout = 0;
+    std::uint64_t indexed = 0; // the references made before this one are in it
+    std::unordered_map<std::string, std::vector<std::uint64_t>> by_file, by_uid;
+    std::vector<std::uint64_t> occurrences;
+};
+
+const WaitIndex& wait_index() {
+    static WaitIndex index;
+    const PendingRefs& pending = peek_state<PendingRefs>();
+    if (index.epoch != stores_epoch() || index.names != part_names_changes() ||
+        index.layout != path_layout_version() || index.indexed > pending.next) {
+        index = WaitIndex{};
+        index.epoch = stores_epoch();
+        index.names = part_names_changes();
+        index.layout = path_layout_version();
+    }
+    for (auto it = pending.refs.lower_bound(index.indexed); it != pending.refs.end(); ++it) {
+        const auto& [id, p] = *it;
+        if (p.ref.is_object() && p.ref.contains("occurrence")) {
+            index.occurrences.push_back(id);
+            continue;
+        }
+        const GeomStore& geom = peek_state<GeomStore>();
+        auto f = geom.features.find(p.feature);
+        if (f == geom.features.end()) continue;
+        const std::array<std::string, 3> waits = waited_for(f->second.part, p.ref);
+        if (!waits[0].empty()) index.by_file[waits[0]].push_back(id);
+        if (!waits[1].empty() && waits[1] != waits[0]) index.by_file[waits[1]].push_back(id);
+        if (!waits[2].empty()) index.by_uid[waits[2]].push_back(id);
+    }
+    index.indexed = pending.next;
+    return index;
 }
 
 // `just_read`: a part whose features have just been read (it may have been loaded, featureless,
 // when the last pass ran).
 void resolve_pending_refs(Tag just_read = kNullTag) {
+    // Building a part below may come back here: the pass under way looks at what it needs.
+    static bool passing = false;
+    if (passing) return;
     const std::vector<Tag>& order = part_store().load_order;
     const std::size_t occurrences = assembly_occurrence_count();
     const PendingRefs& before = peek_state<PendingRefs>();
-    if (before.list.empty()) return;
+    if (before.refs.empty()) return;
     // The parts loaded since the last pass; when parts were closed since, every reference is
     // looked at again.
     const bool grown = before.parts_seen <= order.size() &&
@@ -405,58 +389,59 @@ void resolve_pending_refs(Tag just_read = kNullTag) {
             add(order[i]);
         if (just_read != kNullTag) add(just_read);
     }
-    bool untried = false;
-    for (const PendingRef& p : before.list)
-        untried = untried || !p.tried;
-    if ((grown && fresh.empty() && !occurrences_changed && !untried)) return;
+    if (grown && fresh.empty() && !occurrences_changed) return;
+    // The references to look at, in the order they were made.
+    std::vector<std::uint64_t> look;
+    if (!grown) {
+        for (const auto& entry : before.refs)
+            look.push_back(entry.first);
+    } else {
+        const WaitIndex& index = wait_index();
+        auto add = [&](const std::unordered_map<std::string, std::vector<std::uint64_t>>& by,
+                       const std::string& key) {
+            if (key.empty()) return;
+            auto it = by.find(key);
+            if (it != by.end()) look.insert(look.end(), it->second.begin(), it->second.end());
+        };
+        for (const auto& [file, uid] : fresh) {
+            add(index.by_file, file);
+            add(index.by_uid, uid);
+        }
+        if (occurrences_changed) look.insert(look.end(), index.occurrences.begin(), index.occurrences.end());
+        std::sort(look.begin(), look.end());
+        look.erase(std::unique(look.begin(), look.end()), look.end());
+    }
     {
         PendingRefs& now = state<PendingRefs>();
         now.parts_seen = order.size();
         now.last_seen = order.empty() ? kNullTag : order.back();
         now.occurrences_seen = occurrences;
     }
-    // Taken out first: building another part below may come back here.
-    std::vector<PendingRef> list;
-    list.swap(state<PendingRefs>().list);
-    std::optional<LoadedParts> loaded;
-    std::vector<PendingRef> waiting;
-    for (PendingRef& p : list) {
-        auto f = store().features.find(p.feature);
-        if (f == store().features.end() || alive_object(p.feature) == nullptr) continue;
-        const json& j = p.ref;
-        Tag part = f->second.part;
-        bool look = !grown || !p.tried;
-        if (!look && j.is_object() && j.contains("occurrence")) {
-            look = occurrences_changed;
-        } else if (!look) {
-            key_waiting(part, p);
-            for (const auto& [file, uid] : fresh)
-                look = look || (!p.waits[0].empty() && file == p.waits[0]) ||
-                       (!p.waits[1].empty() && file == p.waits[1]) ||
-                       (!p.waits[2].empty() && uid == p.waits[2]);
-        }
-        p.tried = true;
-        if (!look) {
-            waiting.push_back(std::move(p));
+    passing = true;
+    struct Done {
+        ~Done() { passing = false; }
+    } done;
+    for (std::uint64_t id : look) {
+        PendingRefs& now = state<PendingRefs>();
+        auto it = now.refs.find(id);
+        if (it == now.refs.end()) continue; // resolved since it was indexed
+        auto f = store().features.find(it->second.feature);
+        if (f == store().features.end() || alive_object(it->second.feature) == nullptr) {
+            now.refs.erase(it);
             continue;
         }
-        // The index the part file being read made serves while no part was loaded since.
-        if (!loaded && !(LoadedParts::current() != nullptr && LoadedParts::current()->parts == order.size() &&
-                         LoadedParts::current()->last == (order.empty() ? kNullTag : order.back())))
-            loaded.emplace();
-        Tag t = j.is_object() ? resolve_ref(part, j, {}, {}) : kNullTag;
-        if (t == kNullTag) {
-            waiting.push_back(std::move(p));
-            continue;
-        }
+        const Tag part = f->second.part;
+        const Tag t = it->second.ref.is_object() ? resolve_ref(part, it->second.ref, {}, {}) : kNullTag;
+        if (t == kNullTag) continue;
+        const PendingRef p = std::move(it->second);
+        now.refs.erase(it);
         std::vector<Tag>& tags = f->second.refs[p.name];
         if (p.index < tags.size()) tags[p.index] = t;
-        if (!j.contains("occurrence"))
-            if (Tag owner = referenced_part(part, j); owner != kNullTag && owner != part) ensure_built(owner);
+        if (!p.ref.contains("occurrence"))
+            if (Tag owner = referenced_part(part, p.ref); owner != kNullTag && owner != part)
+                ensure_built(owner);
         mark_dirty(part);
     }
-    std::vector<PendingRef>& now = state<PendingRefs>().list;
-    now.insert(now.end(), std::make_move_iterator(waiting.begin()), std::make_move_iterator(waiting.end()));
 }
 
 TopoDS_Shape curve_shape_of(int kind, const std::vector<double>& d) {
@@ -477,8 +462,6 @@ int load_section(Tag part, const json& in) {
     constexpr int kBadSection = 630020; // the section is not what this host writes
     if (in.is_null()) return 0;         // a part without features
     try {
-        std::optional<LoadedParts> loaded;
-        loaded.emplace();
         GeomStore& st = store();
         PartGeom& pg = st.parts[part];
         std::vector<Tag> free_curves;
@@ -593,8 +576,8 @@ int load_section(Tag part, const json& in) {
                         waits.index = tags.size();
                         waits.ref = r;
                         waits.read_from = file_of(part);
-                        waits.tried = true; // just looked for, with the parts loaded now
-                        state<PendingRefs>().list.push_back(std::move(waits));
+                        PendingRefs& pending = state<PendingRefs>();
+                        pending.refs.emplace(pending.next++, std::move(waits));
                     }
                     tags.push_back(t);
                 }
@@ -640,7 +623,7 @@ int load_section(Tag part, const json& in) {
 } // namespace
 
 void resolve_pending_part_refs() {
-    if (!state<PendingRefs>().list.empty()) resolve_pending_refs();
+    if (!peek_state<PendingRefs>().refs.empty()) resolve_pending_refs();
 }
 
 namespace {
