@@ -2,9 +2,13 @@
 // Clean-up scan: a project folder of 20,000 part files scanned for unused files (with an
 // exclusion attribute set, so every candidate's attributes are read), against the floor of
 // reading every part file's list of referenced parts once.
-// Export: a bill of materials of 10,000 rows written into a workbook from the template with its
-// text mirror, against libxlsxwriter writing the same cells alone; the export stays within 1.5x of
-// that floor measured in the same run (the program fails past it).
+// Export: a bill of materials of 1,000 and of 10,000 rows written into a workbook from the
+// template with its text mirror, against libxlsxwriter writing the same cells alone, measured in
+// the same run. At 10,000 rows the export stays within 1.5x of that floor, and its time per row
+// within 1.2x of that at 1,000 rows (it grows linearly). At 1,000 rows the export's fixed work
+// weighs more: the template's copy and the workbook and its mirror put in place together, whole
+// or not at all (five flushes to the disk, a few milliseconds on a busy disk, where the floor
+// leaves its file to the system's cache); there it stays within 2.5x. The program fails past a goal.
 #include "ortzcomint/bom_export.h"
 #include "ortzcomint/clear_part.h"
 #include "ortzshare/strlist.h"
@@ -37,7 +41,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPartFiles = 20000;
-constexpr int kRows = 10000;
 
 // A fresh folder below the system's temporary folder, removed at the end.
 class Folder {
@@ -144,8 +147,9 @@ void BM_CleanupEntry(benchmark::State& state) {
 struct Bom {
     Folder dir{"bench_export"};
     std::unique_ptr<OKV::Tooling::BomData> data;
+    int rows;
 
-    Bom() {
+    explicit Bom(int rows) : rows(rows) {
         QX_TEST_reset_host();
         QX_APP_set_application_code(1);
         qx::set_environment_variable("CAVORA_DIR", (dir / "cavora").string());
@@ -153,7 +157,7 @@ struct Bom {
         tag_t top = test_support::new_part("C:\\proj\\top.prt");
         QX_ATTR_assign_string(top, "ZB_TOP", "1");
         PART_set_displayed_part(top);
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             char name[64];
             std::snprintf(name, sizeof name, "C:\\proj\\part_%05d.prt", i);
             tag_t part = test_support::new_part(name);
@@ -168,13 +172,18 @@ struct Bom {
     }
 };
 
-Bom& bom() {
-    static Bom b;
-    return b;
+// The session of a size, made again when a case of another size comes (the cases run by size).
+Bom& bom(int rows) {
+    static std::unique_ptr<Bom> b;
+    if (!b || b->rows != rows) {
+        b.reset();
+        b = std::make_unique<Bom>(rows);
+    }
+    return *b;
 }
 
 void BM_BomExportFloor(benchmark::State& state) {
-    Bom& b = bom();
+    Bom& b = bom(static_cast<int>(state.range(0)));
     const std::string file = (b.dir / "floor.xlsx").string();
     for (auto _ : state) {
         lxw_workbook* wb = workbook_new(file.c_str());
@@ -196,7 +205,7 @@ void BM_BomExportFloor(benchmark::State& state) {
 // The export onto the workbook of the run before (the user answers Overwrite): the template's
 // copy, the rows, the workbook and its mirror written beside the old ones and renamed over them.
 void BM_BomExport(benchmark::State& state) {
-    Bom& b = bom();
+    Bom& b = bom(static_cast<int>(state.range(0)));
     const std::string file = (b.dir / "bom.xls").string();
     int status = 0;
     for (auto _ : state) {
@@ -212,9 +221,15 @@ void BM_BomExport(benchmark::State& state) {
 BENCHMARK(BM_CleanupScanFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CleanupScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CleanupEntry)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BomExportFloor)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_BomExport)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BomExportFloor)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_BomExport)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_BomExportFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BomExport)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
 
-ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_BomExport/iterations:10", "BM_BomExportFloor/iterations:10", 1, 1.5})
+ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_BomExport/1000/iterations:50", "BM_BomExportFloor/1000/iterations:50", 1,
+                             2.5},
+                            {"BM_BomExport/10000/iterations:10", "BM_BomExportFloor/10000/iterations:10", 1,
+                             1.5},
+                            {"BM_BomExport/10000/iterations:10", "BM_BomExport/1000/iterations:50", 10, 1.2})

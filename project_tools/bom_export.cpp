@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -301,8 +300,9 @@ std::vector<sKTDB_Field> make_columns(const BomTable& t, bool strict) {
 // One row of texts ("^" for an empty one): written to the mirror and turned into cell values
 // (null when they could not be made). `list` is the caller's room for the row, kept between rows;
 // `mirror_failed` is set when the mirror refused the row.
-sKTDB_Field_Value* make_row(int count, const std::function<const char*(int)>& text_of,
-                            std::vector<char*>& list, FILE* mirror, bool& mirror_failed) {
+template <class TextOf>
+sKTDB_Field_Value* make_row(int count, const TextOf& text_of, std::vector<char*>& list, FILE* mirror,
+                            bool& mirror_failed) {
     static char empty_mark[] = "^";
     list.assign(static_cast<size_t>(count) + 1, nullptr);
     for (int i = 0; i < count; ++i) {
@@ -408,33 +408,33 @@ int export_table(const BomTable& t) {
     FILE* mirror = open_memstream(&mirror_text, &mirror_size);
 
     std::vector<sKTDB_Field> columns = make_columns(t, strict);
-    std::vector<sKTDB_Field_Value*> rows;
     std::vector<char*> room;
     bool mirror_failed = mirror == nullptr;
-    rows.reserve(static_cast<size_t>(t.records) + 1);
-    rows.push_back(make_row(
-        t.fields(), [&](int f) { return t.attributes[static_cast<size_t>(f)].c_str(); }, room, mirror,
-        mirror_failed));
-    for (int r = 0; r < t.records; ++r)
-        rows.push_back(make_row(
-            t.fields(), [&](int f) { return t.cell(f, r); }, room, mirror, mirror_failed));
-    const bool mirror_closed = mirror != nullptr && std::fclose(mirror) == 0;
-    const bool mirror_made = !mirror_failed && mirror_closed && mirror_text != nullptr;
-    // Every row goes into the workbook or none: a row that could not be made fails the export.
-    const auto unmade = std::find(rows.begin(), rows.end(), nullptr);
 
     std::string failure;
-    int status = -1;
-    if (unmade != rows.end()) {
-        failure = "Cannot write " + path + ": " +
-                  (unmade == rows.begin() ? std::string("the row of attribute names")
-                                          : "row " + std::to_string(unmade - rows.begin())) +
-                  " could not be made; the old file was kept.";
-    } else if ((status = KTDB_Connect_RW_Mode(working.c_str(), 1)) == 0) {
+    int status = KTDB_Connect_RW_Mode(working.c_str(), 1);
+    if (status == 0) {
         status = create_table(valid_sheet_name(std::string("BOM_of_") + project), columns);
-        if (status == 0) {
-            for (sKTDB_Field_Value* row : rows)
-                if (status == 0) status = KTDB_Add_Record(row);
+        // The row of attribute names (row 0), then the records: each made, added and let go in
+        // turn. Every row goes into the workbook or none: a row that could not be made or added
+        // ends the connection without writing.
+        for (int r = 0; status == 0 && r <= t.records; ++r) {
+            sKTDB_Field_Value* row =
+                r == 0
+                    ? make_row(
+                          t.fields(), [&](int f) { return t.attributes[static_cast<size_t>(f)].c_str(); },
+                          room, mirror, mirror_failed)
+                    : make_row(
+                          t.fields(), [&](int f) { return t.cell(f, r - 1); }, room, mirror, mirror_failed);
+            if (row == nullptr) {
+                status = -1;
+                failure = "Cannot write " + path + ": " +
+                          (r == 0 ? std::string("the row of attribute names") : "row " + std::to_string(r)) +
+                          " could not be made; the old file was kept.";
+                break;
+            }
+            status = KTDB_Add_Record(row);
+            SM_free(row);
             if (status != 0)
                 failure = "Cannot write " + path + ": a row could not be added; the old file was kept.";
         }
@@ -446,8 +446,8 @@ int export_table(const BomTable& t) {
     } else {
         message("Warning", "Sheet table can not be created !", true);
     }
-    for (sKTDB_Field_Value* row : rows)
-        SM_free(row);
+    const bool mirror_closed = mirror != nullptr && std::fclose(mirror) == 0;
+    const bool mirror_made = !mirror_failed && mirror_closed && mirror_text != nullptr;
     std::string mirror_working;
     if (status == 0) {
         mirror_working = qx::working_file_for(mirror_file).string();

@@ -12,6 +12,7 @@
 #include "qx/rules.h"
 #include "qx/tooling.h"
 #include "qx/udobj.h"
+#include "qx/undo.h"
 #include "qx/vecmat.h"
 
 #include <cmath>
@@ -288,6 +289,41 @@ TEST_F(CoreMisc, ToolingLibrary) {
         EXPECT_EQ(std::string(path), (dir / "cavora").string() + c.want);
     }
     QX_ENV_set_variable("CAVORA_DIR", nullptr);
+}
+
+// The part found by a title follows every way the title is given and taken: assigned, deleted,
+// its part closed, put back by an undo, read again from the part's file.
+TEST_F(CoreMisc, AttributePartFollowsTheTitleHoweverItIsGivenOrTaken) {
+    tag_t a = make("a.prt");
+    tag_t b = make("b.prt");
+    auto carrier = [](const char* title) {
+        tag_t part = NULL_TAG;
+        EXPECT_EQ(TOOLING_ask_attribute_part(title, &part), 0);
+        return part;
+    };
+    ASSERT_EQ(QX_ATTR_assign_string(a, "ZB_TOP", "1"), 0);
+    EXPECT_EQ(carrier("ZB_TOP"), a);
+    int mark = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "top", &mark), 0);
+    ASSERT_EQ(QX_ATTR_delete(a, QX_ATTR_any, "ZB_TOP"), 0);
+    EXPECT_EQ(carrier("ZB_TOP"), NULL_TAG);
+    ASSERT_EQ(QX_ATTR_assign_string(b, "ZB_TOP", "1"), 0);
+    EXPECT_EQ(carrier("ZB_TOP"), b);
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, "top"), 0);
+    EXPECT_EQ(carrier("ZB_TOP"), a);
+    ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "close", &mark), 0);
+    ASSERT_EQ(QX_PART_close(a, 0), 0);
+    EXPECT_EQ(carrier("ZB_TOP"), NULL_TAG);
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, "close"), 0);
+    EXPECT_EQ(carrier("ZB_TOP"), a);
+
+    ASSERT_EQ(QX_ATTR_assign_string(b, "ZB_PROJECT", "p"), 0);
+    ASSERT_EQ(QX_PART_save(b), 0);
+    ASSERT_EQ(QX_PART_close(b, 0), 0);
+    EXPECT_EQ(carrier("ZB_PROJECT"), NULL_TAG);
+    tag_t reopened = NULL_TAG;
+    ASSERT_EQ(QX_PART_open(spec("b.prt").c_str(), &reopened, nullptr), 0);
+    EXPECT_EQ(carrier("ZB_PROJECT"), reopened);
 }
 
 TEST_F(CoreMisc, JournalledLayerThrowsHostErrors) {

@@ -45,7 +45,8 @@ int check_replaceable(const std::filesystem::path& target);
 int put_in_place(const std::filesystem::path& working, const std::filesystem::path& target);
 
 // Replaces (or creates) `target` with `bytes`. A working file of this process (a writer's own
-// working file filled in steps) is written in place instead.
+// working file filled in steps) is written in place instead; it is flushed once, when it is put in
+// place.
 int write_whole_file(const std::filesystem::path& target, std::string_view bytes);
 
 // The same for a writer that fills a file by its name: `fill` writes the file it is given and

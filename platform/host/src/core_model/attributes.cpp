@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 
 namespace qx {
 
@@ -21,6 +22,39 @@ namespace {
 struct PendingAttributes {
     std::map<std::string, std::vector<Attribute>> by_handle;
 };
+
+// The title index (core.h): per title the objects given it since it was made, made from the store
+// when the stores changed as a whole (an undo, a reset).
+struct TitleIndex {
+    bool made = false;
+    std::uint64_t epoch = 0;
+    std::unordered_map<std::string, std::set<Tag>> objects;
+};
+
+TitleIndex& title_index() {
+    static TitleIndex index;
+    if (!index.made || index.epoch != stores_epoch()) {
+        index = TitleIndex{};
+        index.made = true;
+        index.epoch = stores_epoch();
+        for (const auto& [object, list] : peek_state<AttributeStore>().by_object)
+            for (const Attribute& a : list)
+                index.objects[a.title].insert(object);
+    }
+    return index;
+}
+
+// An object that goes (or is given another tag) leaves the index.
+void forget_attribute_titles(Tag object) {
+    const auto& map = peek_state<AttributeStore>().by_object;
+    auto it = map.find(object);
+    if (it == map.end()) return;
+    TitleIndex& index = title_index();
+    for (const Attribute& a : it->second) {
+        auto found = index.objects.find(a.title);
+        if (found != index.objects.end()) found->second.erase(object);
+    }
+}
 
 std::vector<Attribute>* list_of(Tag object) {
     auto& map = attribute_store().by_object;
@@ -70,6 +104,7 @@ int assign(tag_t object, const char* title, Attribute value) {
         }
     }
     list.push_back(value);
+    title_index().objects[value.title].insert(object);
     note_part_modified(find_object(object)->part);
     return 0;
 }
@@ -151,7 +186,9 @@ int attributes_section_load(Tag part, const nlohmann::json& in) {
         std::vector<Attribute> attrs = from_json(e.at("attributes"));
         Tag tag = object_from_ref(ref);
         if (tag != kNullTag) {
+            forget_attribute_titles(tag);
             attribute_store().by_object[tag] = attrs;
+            note_attribute_titles(tag, attrs);
         } else if (ref.is_string()) {
             state<PendingAttributes>().by_handle[ref.get<std::string>()] = attrs;
         } else {
@@ -162,6 +199,7 @@ int attributes_section_load(Tag part, const nlohmann::json& in) {
 }
 
 void attributes_on_delete(Tag tag) {
+    forget_attribute_titles(tag);
     attribute_store().by_object.erase(tag);
 }
 
@@ -169,6 +207,7 @@ void attributes_on_retag(Tag from, Tag to) {
     auto& map = attribute_store().by_object;
     auto it = map.find(from);
     if (it == map.end()) return;
+    forget_attribute_titles(from);
     std::vector<Attribute> moved = std::move(it->second);
     map.erase(it);
     auto& target = map[to];
@@ -178,6 +217,7 @@ void attributes_on_retag(Tag from, Tag to) {
             there = there || b.title == a.title;
         if (!there) target.push_back(std::move(a));
     }
+    note_attribute_titles(to, target);
 }
 
 Registrar attributes_registrar([] {
@@ -214,6 +254,19 @@ int do_find(tag_t object, int type, const char* title, int* type_found, bool noc
 }
 } // namespace
 
+void note_attribute_titles(Tag object, const std::vector<Attribute>& list) {
+    TitleIndex& index = title_index();
+    for (const Attribute& a : list)
+        index.objects[a.title].insert(object);
+}
+
+std::vector<Tag> objects_given_title(const std::string& title) {
+    const TitleIndex& index = title_index();
+    auto it = index.objects.find(title);
+    return it == index.objects.end() ? std::vector<Tag>()
+                                     : std::vector<Tag>(it->second.begin(), it->second.end());
+}
+
 std::string attribute_value_text(const Attribute& a) {
     char buffer[64];
     switch (a.type) {
@@ -235,7 +288,9 @@ void attach_pending_attributes(Tag object) {
     if (pending.empty()) return;
     auto it = pending.find(object_handle(object));
     if (it == pending.end()) return;
+    forget_attribute_titles(object);
     attribute_store().by_object[object] = it->second;
+    note_attribute_titles(object, it->second);
     pending.erase(it);
 }
 

@@ -86,6 +86,13 @@ inline AttributeStore& attribute_store() {
     return state<AttributeStore>();
 }
 std::string attribute_value_text(const Attribute& a);
+// The objects given an attribute of each title, kept beside the attribute store so that finding
+// the few carriers of a title is a lookup, not a walk of every object that has attributes. It may
+// still name an object that lost the attribute since (a caller checks the store); every writer
+// that gives an object a title tells it, and it is made again after an undo or a reset.
+void note_attribute_titles(Tag object, const std::vector<Attribute>& list);
+// The objects given `title`, by tag.
+std::vector<Tag> objects_given_title(const std::string& title);
 
 // ---- assemblies ---------------------------------------------------------------------------------
 using Matrix4 = std::array<double, 16>; // row-major; x' = M[0]x + M[1]y + M[2]z + M[3]

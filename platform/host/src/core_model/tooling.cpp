@@ -24,14 +24,16 @@ bool has_title(Tag object, const char* title) {
     return found != 0;
 }
 
-// The loaded parts that carry an attribute of the title, read from the attributes themselves (the
-// few objects that have any), not part by part through the assembly.
+// The loaded parts that carry an attribute of the title, by tag: the objects given the title
+// (core.h), each checked in the store, not every object that has attributes.
 std::vector<Tag> parts_with_title(const char* title) {
     std::vector<Tag> out;
     const auto& parts = peek_state<PartStore>().parts;
-    for (const auto& [object, list] : peek_state<AttributeStore>().by_object) {
-        if (parts.count(object) == 0 || alive_object(object) == nullptr) continue;
-        for (const Attribute& a : list)
+    const auto& attributes = peek_state<AttributeStore>().by_object;
+    for (Tag object : objects_given_title(title)) {
+        auto it = attributes.find(object);
+        if (it == attributes.end() || parts.count(object) == 0 || alive_object(object) == nullptr) continue;
+        for (const Attribute& a : it->second)
             if (a.title == title) {
                 out.push_back(object);
                 break;

@@ -251,9 +251,9 @@ int put_in_place(const fs::path& working, const fs::path& target) {
 
 int write_whole_file_with(const fs::path& target, const std::function<int(const fs::path&)>& fill) {
     if (owned_by_this_process(target)) {
-        // One's own working file: it is not in place yet, so it is filled as it stands.
-        if (int rc = fill(target)) return rc;
-        return flush_file(target);
+        // One's own working file: it is not in place yet, so it is filled as it stands, and flushed
+        // once, when it is put in place (not at each step of a writer that fills it in several).
+        return fill(target);
     }
     if (int rc = check_replaceable(target)) return rc;
     remove_left_working_files(folder_of(target));
@@ -265,15 +265,22 @@ int write_whole_file_with(const fs::path& target, const std::function<int(const 
     return put_in_place(working, target);
 }
 
+namespace {
+// Writes `bytes` into `file` (made or cut to nothing first); flushed to the disk when `flush`.
+int write_bytes(const fs::path& file, std::string_view bytes, bool flush) {
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) return file_code_of_errno(errno);
+    int error = write_all(fd, bytes);
+    if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return file_code_of_errno(error);
+}
+} // namespace
+
 int write_whole_file(const fs::path& target, std::string_view bytes) {
-    return write_whole_file_with(target, [&](const fs::path& file) {
-        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd < 0) return file_code_of_errno(errno);
-        int error = write_all(fd, bytes);
-        if (error == 0 && ::fsync(fd) != 0) error = errno;
-        if (::close(fd) != 0 && error == 0) error = errno;
-        return file_code_of_errno(error);
-    });
+    // The working file is flushed when it is put in place (one's own, when its writer puts it).
+    return write_whole_file_with(target,
+                                 [&](const fs::path& file) { return write_bytes(file, bytes, false); });
 }
 
 int put_in_place_together(const std::vector<Replacement>& files) {
@@ -309,7 +316,8 @@ int put_in_place_together(const std::vector<Replacement>& files) {
                 (kept[i].empty() ? std::string() : kept[i].filename().string()) + "\n";
     }
     const fs::path note_file = folder / scheme_name(fs::path("replace"), set, 'j').filename();
-    if (rc == 0) rc = write_whole_file(note_file, note);
+    // The note is on the disk, and named in the folder, before the first rename.
+    if (rc == 0) rc = write_bytes(note_file, note, true);
     flush_folder(folder);
     size_t placed = 0;
     for (; rc == 0 && placed < files.size(); ++placed) {
@@ -333,13 +341,15 @@ int put_in_place_together(const std::vector<Replacement>& files) {
                 ::unlink(files[i].target.c_str());
         }
     }
+    // The renames (or their undoing) are on the disk before the note goes. What is removed after
+    // is not flushed: a note a power loss brings back finds no working file left, so the next
+    // writer into the folder lets the replacement stand and removes the note and the old files.
     flush_folder(folder);
     ::unlink(note_file.c_str());
     for (size_t i = 0; i < files.size(); ++i) {
         ::unlink(files[i].working.c_str());
         if (!kept[i].empty()) ::unlink(kept[i].c_str());
     }
-    flush_folder(folder);
     return rc;
 }
 

@@ -240,6 +240,7 @@ void geom_attr_set(Tag object, const std::string& title, const std::string& valu
         }
     }
     list.push_back(Attribute{title, kAttrString, 0, 0.0, value});
+    note_attribute_titles(object, list);
 }
 
 bool geom_attr_get(Tag object, const std::string& title, std::string& value) {
@@ -267,6 +268,7 @@ void geom_attr_copy_all(Tag from, Tag to) {
             there = there || b.title == a.title;
         if (!there) target.push_back(a);
     }
+    note_attribute_titles(to, target);
 }
 
 // ---- display state (the host's display store) ------------------------------------------------
