@@ -3,11 +3,13 @@
 // kept in their own stores, keyed by the part's tag.
 #pragma once
 
+#include "model/journal.h"
 #include "model/objects.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace qx {
@@ -33,12 +35,14 @@ struct PartRecord {
 };
 
 struct PartStore {
-    std::map<Tag, PartRecord> parts;
+    Journaled<std::map<Tag, PartRecord>> parts;
     Tag work_part = kNullTag;
     Tag display_part = kNullTag;
     Tag root_part = kNullTag;       // kNullTag: the displayed part is the root part
     Tag work_occurrence = kNullTag; // occurrence of the work part under the displayed part
     std::vector<Tag> load_order;    // loaded parts in the order they were loaded
+
+    auto journaled() { return std::tie(parts); }
 };
 
 inline PartStore& part_store() {
