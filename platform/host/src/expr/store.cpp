@@ -5,6 +5,7 @@
 #include "qx/expressions.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -326,6 +327,23 @@ const InterpartIndex& interpart_index() {
                 index.by_part_name[ref.part].push_back(index.all.size());
                 index.by_from_part[rec.part].push_back(index.all.size());
                 index.all.push_back({rec.part, ref.part, ref.name});
+            }
+        }
+        for (const auto& [part_name, places] : index.by_part_name) {
+            InterpartIndex::Readers& readers = index.readers_by_part_name[part_name];
+            std::map<std::string_view, std::vector<Tag>> names;
+            for (std::size_t place : places) {
+                readers.parts.push_back(index.all[place].from_part);
+                names[index.all[place].name].push_back(index.all[place].from_part);
+            }
+            auto sorted = [](std::vector<Tag>& tags) {
+                std::sort(tags.begin(), tags.end());
+                tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+            };
+            sorted(readers.parts);
+            for (auto& [name, parts] : names) {
+                sorted(parts);
+                readers.names.emplace_back(name, std::move(parts));
             }
         }
         version = links_version();

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -119,6 +120,13 @@ struct InterpartIndex {
     std::unordered_map<std::string_view, std::vector<std::size_t>> by_part_name;
     // By the part that refers: the places in `all`.
     std::unordered_map<Tag, std::vector<std::size_t>> by_from_part;
+    // By the part name as written: the parts that refer to it, each once (sorted), and each name
+    // read there with the parts that read it (sorted).
+    struct Readers {
+        std::vector<Tag> parts;
+        std::vector<std::pair<std::string_view, std::vector<Tag>>> names;
+    };
+    std::unordered_map<std::string_view, Readers> readers_by_part_name;
     std::vector<std::shared_ptr<const expr::Formula>> formulas; // the views' owners
 };
 const InterpartIndex& interpart_index();
