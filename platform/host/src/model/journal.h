@@ -158,17 +158,18 @@ public:
         keep(key);
         return table_[key];
     }
+    // An entry already there stays as it is: nothing to keep.
     auto insert(const value_type& entry) {
-        keep(key_of(entry));
+        if (table_.find(key_of(entry)) == table_.end()) keep(key_of(entry));
         return table_.insert(entry);
     }
     template <class... Args> auto emplace(Args&&... args) {
         value_type entry(std::forward<Args>(args)...);
-        keep(key_of(entry));
+        if (table_.find(key_of(entry)) == table_.end()) keep(key_of(entry));
         return table_.insert(std::move(entry));
     }
     template <class... Args> auto try_emplace(const key_type& key, Args&&... args) {
-        keep(key);
+        if (table_.find(key) == table_.end()) keep(key);
         return table_.try_emplace(key, std::forward<Args>(args)...);
     }
     size_type erase(const key_type& key) {
