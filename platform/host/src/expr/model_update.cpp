@@ -175,7 +175,7 @@ std::string values_read(Tag part, const std::unordered_set<std::string_view>& re
     for (std::string_view name : names) {
         out += name;
         Tag exp = expr_find(part, name);
-        const ExpressionRecord* rec = exp != kNullTag ? find_expression(exp) : nullptr;
+        const ExpressionRecord* rec = exp != kNullTag ? alive_expression(exp) : nullptr;
         if (rec == nullptr) {
             out += "\x1f?";
         } else if (rec->formula->is_text) {

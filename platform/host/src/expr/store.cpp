@@ -487,7 +487,7 @@ std::vector<Tag> expr_of_owner(Tag owner) {
 
 int expr_create(Tag part, const std::string& name, const std::string& rhs, Tag& out) {
     out = kNullTag;
-    if (find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (loaded_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
     if (!name.empty() && !expr::valid_name(name)) return QX_EXP_ERR_BAD_NAME;
     if (!name.empty() && expr_find(part, name) != kNullTag) return QX_EXP_ERR_DUPLICATE_NAME;
     std::shared_ptr<const expr::Formula> formula;
@@ -630,7 +630,7 @@ int expr_value(Tag exp, double& value) {
 }
 
 int expr_evaluate_text(Tag part, std::string_view rhs, double& value) {
-    if (find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (loaded_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
     expr::Formula formula;
     if (int rc = expr::parse_formula(rhs, formula)) return rc;
     Evaluation evaluation;
