@@ -60,6 +60,9 @@ const PartRecord* loaded_part(Tag part);
 // text. A name of the product-data manager stands for itself (case ignored).
 std::string part_file_identity(const std::string& file_spec);
 bool same_part_file(const std::string& a, const std::string& b);
+// The last name of the identity of a file specification relative to the base folder, worked out
+// without reading the base folder; empty for any other specification (rooted, or ending in "..").
+std::string relative_identity_leaf(const std::string& file_spec);
 
 // Finds a loaded part by full name, file name, simple name or PDM-encoded name (case-insensitive,
 // either separator); kNullTag when none.
