@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -101,17 +102,31 @@ void check_followed(const Project& p, double a, double b, benchmark::State& stat
     (void)p;
 }
 
+// Changes the size back and forth for a tenth of a second before the timing starts (an even number
+// of times: the size is where it was), so that the case the program times first does not pay alone
+// for the heap's first growth and a processor still slow.
+template <class Change> void warm_up(Change& change) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(100))
+        for (int i = 0; i < 2; ++i)
+            change();
+}
+
 void BM_MoldbaseSizeChange(benchmark::State& state) {
     Project p = make_project(int(state.range(0)));
     SizeSheet sheet;
     sheet.table.col_count = 2;
     const char* sizes[2][2] = {{"60", "70"}, {"40", "50"}};
     int flip = 0;
-    for (auto _ : state) {
+    auto change = [&] {
         flip ^= 1;
         char* names[3] = {const_cast<char*>("A_H"), const_cast<char*>("B_H"), nullptr};
         char* values[3] = {const_cast<char*>(sizes[flip][0]), const_cast<char*>(sizes[flip][1]), nullptr};
-        if (zb_mb_std_change_dimension(0, "mb_bench", &sheet.table, names, values) != 0) {
+        return zb_mb_std_change_dimension(0, "mb_bench", &sheet.table, names, values) == 0;
+    };
+    warm_up(change);
+    for (auto _ : state) {
+        if (!change()) {
             state.SkipWithError("the dimension update failed");
             break;
         }
@@ -128,12 +143,15 @@ void BM_HostBareUpdate(benchmark::State& state) {
     ASSY_set_work_part(p.moldbase); // the update of the mold base and of the parts that read it
     const char* sizes[2][2] = {{"60", "70"}, {"40", "50"}};
     int flip = 0;
-    for (auto _ : state) {
+    auto change = [&] {
         flip ^= 1;
         QX_EXP_edit_right_side(p.a_h, sizes[flip][0]);
         QX_EXP_edit_right_side(p.b_h, sizes[flip][1]);
-        QX_MODL_update();
-    }
+        return QX_MODL_update() == 0;
+    };
+    warm_up(change);
+    for (auto _ : state)
+        change();
     check_followed(p, std::atof(sizes[flip][0]), std::atof(sizes[flip][1]), state);
     state.SetComplexityN(state.range(0));
     state.SetItemsProcessed(state.iterations() * state.range(0));

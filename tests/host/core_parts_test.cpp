@@ -12,6 +12,7 @@
 #include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/path.h"
 #include "qx/refsets.h"
 #include "qx/session.h"
 #include "qx/testing.h"
@@ -64,6 +65,32 @@ TEST_F(CoreParts, NameFormsAndFindByEveryForm) {
     // A second part of the same name is refused.
     tag_t again = NULL_TAG;
     EXPECT_EQ(QX_PART_new(spec("mold_top.prt").c_str(), 1, &again), QX_ERR_part_already_loaded);
+}
+
+// A name relative to the base folder finds the part of its file, however the path is spelled, and
+// a plain name finds the part of that file name from any base folder.
+TEST_F(CoreParts, RelativeNamesFindThePartOfTheirFile) {
+    std::filesystem::create_directories(dir / "base");
+    std::filesystem::create_directories(dir / "other");
+    tag_t plate = make("base/plate.prt");
+    tag_t pin = make("pin.prt");
+    struct Case {
+        const char* base;
+        const char* name;
+        tag_t want;
+    } cases[] = {
+        {"base", "plate.prt", plate},          {"base", "./PLATE.PRT", plate},
+        {"base", "x/../plate.prt", plate},     {"base", "../pin.prt", pin},
+        {"base", "../base/plate.prt", plate},  {"base", "pin", pin},
+        {"other", "../base/plate.prt", plate}, {"other", "plate.prt", plate},
+        {"other", "../other/pin.prt", pin},    {"other", "../nothing.prt", NULL_TAG},
+    };
+    for (const Case& c : cases) {
+        qx::set_base_folder(dir / c.base);
+        tag_t found = 1;
+        ASSERT_EQ(PART_ask_part_of_filename(c.name, &found), 0);
+        EXPECT_EQ(found, c.want) << c.base << " " << c.name;
+    }
 }
 
 // Finding a part by name follows the parts loaded, renamed, closed and taken back by an undo.

@@ -286,6 +286,19 @@ TEST_F(ExprStore, ValuesFirstReadAfterAMarkAreRightAfterTheUndo) {
     EXPECT_EQ(value(c), 33);
 }
 
+// A value worked out after a mark and undone does not pass for the value of the same number of
+// changes made after the undo.
+TEST_F(ExprStore, AValueWorkedOutBeforeAnUndoIsNotTakenAfterIt) {
+    tag_t a = make(part, "A=1");
+    tag_t b = make(part, "B=A*10");
+    qx::Snapshot mark = qx::take_snapshot();
+    ASSERT_EQ(QX_EXP_edit_right_side(a, "5"), 0);
+    EXPECT_EQ(value(b), 50);
+    qx::restore_snapshot(mark);
+    ASSERT_EQ(QX_EXP_edit_right_side(a, "7"), 0);
+    EXPECT_EQ(value(b), 70);
+}
+
 TEST_F(ExprStore, ClosingAPartLeavesReferencesToItUnresolved) {
     qx::Tag other = make_part("C:\\proj\\other.prt");
     tag_t x = make(other, "X=4");

@@ -2,12 +2,16 @@
 // marks, one untouched across marks, stores made after a mark or kept across undo, a part closed
 // and opened again, and long runs of marks.
 #include "core_fixture.h"
+#include "model/journal.h"
 #include "model/state.h"
 #include "qx/expressions.h"
 #include "qx/objects.h"
 #include "qx/undo.h"
 
+#include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -24,6 +28,26 @@ struct UndoLateStore {
 };
 struct UndoKeptStore {
     int value = 0;
+};
+
+// A row that counts its copies.
+struct UndoRow {
+    std::string text;
+    static inline int copies = 0;
+    UndoRow() = default;
+    explicit UndoRow(std::string t) : text(std::move(t)) {}
+    UndoRow(const UndoRow& other) : text(other.text) { ++copies; }
+    UndoRow& operator=(const UndoRow& other) {
+        text = other.text;
+        ++copies;
+        return *this;
+    }
+};
+struct UndoJournaledStore {
+    qx::Journaled<std::map<int, UndoRow>> rows;
+    qx::Journaled<std::set<int>> seen;
+    int plain = 0;
+    auto journaled() { return std::tie(rows, seen); }
 };
 
 int& counter() {
@@ -173,6 +197,53 @@ TEST_F(UndoMarks, UndoBringsBackAPartClosedAndOpenedAgain) {
     // Tags given out after the mark are not given out again.
     tag_t later = make("later.prt");
     EXPECT_GT(later, reopened);
+}
+
+// A store whose tables are journaled keeps, for a mark, the rows changed after it, not the table;
+// each mark brings back its own rows, the plain fields and the sets, in any order and more than once.
+TEST_F(UndoMarks, JournaledTablesKeepWhatChangesAndComeBackAtEveryMark) {
+    auto store = []() -> UndoJournaledStore& { return qx::state<UndoJournaledStore>(); };
+    for (int i = 0; i < 1000; ++i)
+        store().rows[i] = UndoRow("r" + std::to_string(i));
+    auto expect = [&](const std::string& five, bool six, bool added, const std::string& seven,
+                      const std::set<int>& seen, int plain, const char* when) {
+        const UndoJournaledStore& s = qx::peek_state<UndoJournaledStore>();
+        EXPECT_EQ(s.rows.at(5).text, five) << when;
+        EXPECT_EQ(s.rows.count(6), six ? 1u : 0u) << when;
+        if (six) {
+            EXPECT_EQ(s.rows.at(6).text, "r6") << when;
+        }
+        EXPECT_EQ(s.rows.count(2000), added ? 1u : 0u) << when;
+        EXPECT_EQ(s.rows.at(7).text, seven) << when;
+        EXPECT_EQ(s.seen.table(), seen) << when;
+        EXPECT_EQ(s.plain, plain) << when;
+        EXPECT_EQ(s.rows.size(), 1000u - (six ? 0 : 1) + (added ? 1 : 0)) << when;
+    };
+    qx::Snapshot a = qx::take_snapshot();
+    UndoRow::copies = 0;
+    store().rows[5].text = "changed";
+    store().rows.erase(6);
+    store().rows.try_emplace(2000, "new");
+    store().seen.insert(1);
+    store().plain = 1;
+    EXPECT_LT(UndoRow::copies, 10); // not a copy of the thousand rows
+    qx::Snapshot b = qx::take_snapshot();
+    store().rows[5].text = "again";
+    store().rows.find(7)->second.text = "seven";
+    store().rows.erase(2000);
+    store().seen.insert(2);
+    store().plain = 2;
+
+    qx::restore_snapshot(a);
+    expect("r5", true, false, "r7", {}, 0, "back at the first mark");
+    // The second mark, set after the first, still has its rows after the first was brought back.
+    qx::restore_snapshot(b);
+    expect("changed", false, true, "r7", {1}, 1, "back at the second mark");
+    store().rows.clear();
+    qx::restore_snapshot(a);
+    expect("r5", true, false, "r7", {}, 0, "back at the first mark again");
+    qx::restore_snapshot(b);
+    expect("changed", false, true, "r7", {1}, 1, "back at the second mark again");
 }
 
 } // namespace

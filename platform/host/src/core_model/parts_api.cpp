@@ -20,6 +20,7 @@
 #include <set>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace qx {
 
@@ -216,6 +217,7 @@ struct PartNameIndex {
     Tag last = kNullTag;     // the last of them
     std::unordered_map<std::string, Tag> identity, file_name, simple_name, leaf;
     std::unordered_map<std::string, std::vector<Tag>> uid; // every loaded part of a part identity
+    std::unordered_set<std::string> identity_leaves;       // the last name of each identity
 };
 
 std::uint64_t& part_names_version() {
@@ -239,7 +241,9 @@ const PartNameIndex& part_name_index() {
     for (std::size_t i = index.indexed; i < order.size(); ++i) {
         const PartRecord* record = loaded_part(order[i]);
         if (record == nullptr) continue;
-        index.identity.try_emplace(part_file_identity(record->file_spec), record->tag);
+        const std::string identity = part_file_identity(record->file_spec);
+        index.identity_leaves.insert(identity.substr(identity.find_last_of("/\\") + 1));
+        index.identity.try_emplace(identity, record->tag);
         index.file_name.try_emplace(normalized_name(name_form(*record, 1)), record->tag);
         index.simple_name.try_emplace(normalized_name(name_form(*record, 2)), record->tag);
         // A file specification that names a loaded part's file from another folder form.
@@ -289,7 +293,11 @@ Tag find_part_by_name(const std::string& name) {
     };
     // The full name first: one file however its path is spelled; then the file name, the simple
     // name, and the file name of a specification from another folder form.
-    if (Tag part = first(index.identity, part_file_identity(name))) return part;
+    // A name relative to the base folder is the identity of no loaded part whose identity ends in
+    // another name: then the base folder is not read.
+    const std::string relative_leaf = relative_identity_leaf(name);
+    if (relative_leaf.empty() || index.identity_leaves.count(relative_leaf) != 0)
+        if (Tag part = first(index.identity, part_file_identity(name))) return part;
     const std::string wanted = normalized_name(name);
     if (Tag part = first(index.file_name, wanted)) return part;
     if (Tag part = first(index.simple_name, wanted)) return part;

@@ -41,7 +41,7 @@ int give_tags(const std::vector<Tag>& tags, int* count, tag_t** out) {
 }
 
 const ExpressionRecord* record(tag_t exp) {
-    return qx::find_expression(exp);
+    return qx::alive_expression(exp);
 }
 
 } // namespace
@@ -52,7 +52,7 @@ int QX_EXP_ask_tag_of_name(tag_t part, const char* name, tag_t* exp) {
     QX_CHECK_FAIL("QX_EXP_ask_tag_of_name");
     if (exp == nullptr || name == nullptr) return QX_EXP_ERR_BAD_ARGUMENT;
     *exp = qx::kNullTag;
-    if (qx::find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (qx::loaded_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
     *exp = qx::expr_find(part, name);
     return 0;
 }
@@ -191,7 +191,7 @@ int QX_EXP_ask_part_expressions(tag_t part, int* count, tag_t** exps) {
     if (count == nullptr || exps == nullptr) return QX_EXP_ERR_BAD_ARGUMENT;
     *count = 0;
     *exps = nullptr;
-    if (qx::find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (qx::loaded_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
     return give_tags(qx::expr_of_part(part), count, exps);
 }
 

@@ -22,7 +22,7 @@ void ok(int rc) {
 }
 
 const ExpressionRecord& alive(tag_t tag) {
-    const ExpressionRecord* rec = find_expression(tag);
+    const ExpressionRecord* rec = alive_expression(tag);
     if (rec == nullptr) raise(QX_EXP_ERR_NOT_EXPRESSION);
     return *rec;
 }
@@ -78,7 +78,7 @@ Expression ExpressionCollection::create_system_expression(const std::string& rhs
 
 Expression ExpressionCollection::find(const std::string& name) const {
     check("ExpressionCollection::find");
-    if (find_part(part_) == nullptr) raise(QX_EXP_ERR_NO_PART);
+    if (loaded_part(part_) == nullptr) raise(QX_EXP_ERR_NO_PART);
     Tag tag = expr_find(part_, name);
     if (tag == kNullTag) raise(QX_EXP_ERR_UNDEFINED_NAME);
     return Expression(tag);
@@ -86,13 +86,13 @@ Expression ExpressionCollection::find(const std::string& name) const {
 
 void ExpressionCollection::remove(const Expression& exp) {
     check("ExpressionCollection::remove");
-    if (const ExpressionRecord* rec = find_expression(exp.tag()); rec == nullptr || rec->part != part_)
+    if (const ExpressionRecord* rec = alive_expression(exp.tag()); rec == nullptr || rec->part != part_)
         raise(QX_EXP_ERR_NOT_EXPRESSION);
     ok(expr_delete(exp.tag(), false));
 }
 
 std::vector<Expression> ExpressionCollection::all() const {
-    if (find_part(part_) == nullptr) raise(QX_EXP_ERR_NO_PART);
+    if (loaded_part(part_) == nullptr) raise(QX_EXP_ERR_NO_PART);
     std::vector<Expression> out;
     for (Tag tag : expr_of_part(part_))
         out.emplace_back(tag);

@@ -96,22 +96,22 @@ struct OnePartLinks {
     bool reads_others = false;
     explicit OnePartLinks(Tag part) {
         // Only the references that name a part as this one's name, and those of its own
-        // expressions, are read: not every expression of the session.
+        // expressions, are read: not every expression of the session. Each part that reads it is
+        // asked once whether it is loaded, each name once whether a loaded part reads it.
         const InterpartIndex& index = interpart_index();
-        std::unordered_map<Tag, bool> loaded; // reader part -> loaded
-        for (const auto& [part_name, places] : index.by_part_name) {
+        for (const auto& [part_name, named] : index.readers_by_part_name) {
             if (expr_find_loaded_part(part_name) != part) continue;
-            for (std::size_t place : places) {
-                const InterpartReference& ref = index.all[place];
-                if (ref.from_part == part) continue;
-                auto [known, fresh] = loaded.try_emplace(ref.from_part, false);
-                if (fresh) {
-                    known->second = loaded_part(ref.from_part) != nullptr;
-                    if (known->second) readers.push_back(ref.from_part);
-                }
-                if (known->second) names_read.insert(ref.name);
-            }
+            const std::size_t first = readers.size();
+            for (Tag from : named.parts)
+                if (from != part && loaded_part(from) != nullptr) readers.push_back(from);
+            const auto begin = readers.begin() + std::ptrdiff_t(first), end = readers.end();
+            for (const auto& [name, from_parts] : named.names)
+                if (std::any_of(from_parts.begin(), from_parts.end(),
+                                [&](Tag p) { return std::binary_search(begin, end, p); }))
+                    names_read.insert(name);
         }
+        std::sort(readers.begin(), readers.end());
+        readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
         if (auto own = index.by_from_part.find(part); own != index.by_from_part.end())
             for (std::size_t place : own->second) {
                 const Tag p = expr_find_loaded_part(index.all[place].part_name);
@@ -175,7 +175,7 @@ std::string values_read(Tag part, const std::unordered_set<std::string_view>& re
     for (std::string_view name : names) {
         out += name;
         Tag exp = expr_find(part, name);
-        const ExpressionRecord* rec = exp != kNullTag ? find_expression(exp) : nullptr;
+        const ExpressionRecord* rec = exp != kNullTag ? alive_expression(exp) : nullptr;
         if (rec == nullptr) {
             out += "\x1f?";
         } else if (rec->formula->is_text) {

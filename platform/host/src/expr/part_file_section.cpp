@@ -30,7 +30,7 @@ const std::string* text_field(const nlohmann::json& entry, const char* key) {
 void save_expression_section(Tag part, nlohmann::json& out) {
     out = nlohmann::json::array();
     for (Tag tag : expr_of_part(part)) {
-        const ExpressionRecord* rec = find_expression(tag);
+        const ExpressionRecord* rec = alive_expression(tag);
         const ObjectHeader* header = find_object(tag);
         nlohmann::json entry = {{"name", rec->name}, {"rhs", rec->rhs}, {"handle", header->handle}};
         if (!rec->descriptor.empty()) entry["descriptor"] = rec->descriptor;

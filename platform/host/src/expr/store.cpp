@@ -5,9 +5,11 @@
 #include "qx/expressions.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace qx {
 
@@ -57,12 +59,13 @@ int resolve(Tag part, const expr::Reference& ref, Tag& target) {
     return target == kNullTag ? QX_EXP_ERR_UNDEFINED_NAME : 0;
 }
 
-// The store as an evaluation writes it: only its memo and cache fields (eval_*, cache_*,
-// local_deps, deps_generation), which hold what the formulas of the moment give. That is no change
-// an undo mark keeps a copy for: written before a mark's copy is taken they are as true of the
-// mark's formulas, and a restored store tells its own apart (generations, evaluation numbers).
-ExpressionStore& evaluation_store() {
-    return const_cast<ExpressionStore&>(peek_state<ExpressionStore>());
+// The store as an evaluation reads it: it writes only the memo and cache fields of the records
+// (eval_*, cache_*, local_deps, deps_generation, all mutable), which hold what the formulas of the
+// moment give. That is no change an undo mark keeps anything for: written before a mark they are as
+// true of the mark's formulas, and a restored store tells its own apart (generations that never go
+// back, evaluation numbers).
+const ExpressionStore& evaluation_store() {
+    return peek_state<ExpressionStore>();
 }
 
 // Evaluation of expressions in dependency order, without recursion over expressions (chains of
@@ -72,7 +75,7 @@ public:
     Evaluation() : epoch_(++last_epoch_) {}
 
     expr::RefValue value_of(Tag root) {
-        ExpressionStore& store = evaluation_store();
+        const ExpressionStore& store = evaluation_store();
         std::vector<Frame> stack;
         if (const ExpressionRecord* done = settled(root, store)) return done->eval_value;
         push(stack, root, store);
@@ -81,7 +84,7 @@ public:
             bool descended = false;
             while (frame.next < frame.count) {
                 size_t slot = frame.base + frame.next++;
-                ExpressionRecord* dep = deps_[slot];
+                const ExpressionRecord* dep = deps_[slot];
                 if (dep == nullptr) continue;
                 if (dep->eval_epoch == epoch_) {
                     if (!dep->eval_done) {
@@ -108,7 +111,7 @@ public:
 
 private:
     struct Frame {
-        ExpressionRecord* rec = nullptr;
+        const ExpressionRecord* rec = nullptr;
         size_t base = 0; // of its reference slots in deps_ and rcs_
         size_t count = 0;
         size_t next = 0;
@@ -121,30 +124,30 @@ private:
     std::uint64_t epoch_;
     // Reference slots of the frames on the stack, one run per frame: the record each slot names
     // (null when it does not resolve) and why it does not resolve.
-    std::vector<ExpressionRecord*> deps_;
+    std::vector<const ExpressionRecord*> deps_;
     std::vector<int> rcs_;
     std::vector<expr::RefValue> values_;
 
     // The record of an expression evaluated in this evaluation; nullptr otherwise.
-    ExpressionRecord* settled(Tag tag, ExpressionStore& store) {
+    const ExpressionRecord* settled(Tag tag, const ExpressionStore& store) {
         auto it = store.expressions.find(tag);
         if (it == store.expressions.end()) return nullptr;
-        ExpressionRecord& rec = it->second;
+        const ExpressionRecord& rec = it->second;
         return rec.eval_epoch == epoch_ && rec.eval_done ? &rec : nullptr;
     }
 
-    void settle(ExpressionRecord& rec, expr::RefValue value, bool cacheable) {
+    void settle(const ExpressionRecord& rec, expr::RefValue value, bool cacheable) {
         rec.eval_epoch = epoch_;
         rec.eval_done = true;
         rec.eval_value = value;
         rec.eval_cacheable = cacheable;
     }
 
-    void push(std::vector<Frame>& stack, Tag tag, ExpressionStore& store) {
+    void push(std::vector<Frame>& stack, Tag tag, const ExpressionStore& store) {
         // Deleted expressions leave the store, so the store alone tells what is alive here.
         auto it = store.expressions.find(tag);
         if (it == store.expressions.end()) return;
-        ExpressionRecord& rec = it->second;
+        const ExpressionRecord& rec = it->second;
         if (rec.cache_generation == store.generation) {
             settle(rec, {rec.cache_rc, rec.cache_value}, true);
             return;
@@ -185,8 +188,8 @@ private:
         stack.push_back(frame);
     }
 
-    void finish(const Frame& frame, ExpressionStore& store) {
-        ExpressionRecord& rec = *frame.rec;
+    void finish(const Frame& frame, const ExpressionStore& store) {
+        const ExpressionRecord& rec = *frame.rec;
         values_.assign(frame.count, {});
         bool cacheable = frame.cacheable && !frame.tainted;
         for (size_t i = 0; i < frame.count; ++i) {
@@ -227,7 +230,7 @@ int check_formula(Tag part, Tag self, const std::string& rhs, std::shared_ptr<co
         while (!todo.empty()) {
             Tag t = todo.back();
             todo.pop_back();
-            const ExpressionRecord* rec = find_expression(t);
+            const ExpressionRecord* rec = alive_expression(t);
             if (rec == nullptr) continue;
             for (const expr::Reference& ref : rec->formula->refs) {
                 Tag next = kNullTag;
@@ -326,6 +329,23 @@ const InterpartIndex& interpart_index() {
                 index.all.push_back({rec.part, ref.part, ref.name});
             }
         }
+        for (const auto& [part_name, places] : index.by_part_name) {
+            InterpartIndex::Readers& readers = index.readers_by_part_name[part_name];
+            std::map<std::string_view, std::vector<Tag>> names;
+            for (std::size_t place : places) {
+                readers.parts.push_back(index.all[place].from_part);
+                names[index.all[place].name].push_back(index.all[place].from_part);
+            }
+            auto sorted = [](std::vector<Tag>& tags) {
+                std::sort(tags.begin(), tags.end());
+                tags.erase(std::unique(tags.begin(), tags.end()), tags.end());
+            };
+            sorted(readers.parts);
+            for (auto& [name, parts] : names) {
+                sorted(parts);
+                readers.names.emplace_back(name, std::move(parts));
+            }
+        }
         version = links_version();
         epoch = stores_epoch();
     }
@@ -356,7 +376,12 @@ Tag expr_find_loaded_part(std::string_view name) {
 }
 
 ExpressionRecord* find_expression(Tag exp) {
-    auto& all = expression_store().expressions;
+    if (alive_expression(exp) == nullptr) return nullptr;
+    return &expression_store().expressions.find(exp)->second;
+}
+
+const ExpressionRecord* alive_expression(Tag exp) {
+    const auto& all = peek_state<ExpressionStore>().expressions;
     auto it = all.find(exp);
     if (it == all.end() || alive_object(exp) == nullptr) return nullptr;
     return &it->second;
@@ -434,13 +459,15 @@ Tag object_of_part_handle(Tag part, const std::string& handle, Tag except) {
 } // namespace
 
 Tag expr_owner(Tag exp) {
-    ExpressionRecord* rec = find_expression(exp);
+    const ExpressionRecord* rec = alive_expression(exp);
     if (rec == nullptr) return kNullTag;
     if (rec->owner == kNullTag && !rec->owner_handle.empty()) {
         // Owner as read from a part file: the object of that handle in the same part, once made.
         if (Tag owner = object_of_part_handle(rec->part, rec->owner_handle, exp)) {
-            rec->owner = owner;
-            rec->owner_handle.clear();
+            ExpressionRecord* found = find_expression(exp);
+            found->owner = owner;
+            found->owner_handle.clear();
+            rec = found;
         }
     }
     return rec->owner != kNullTag && alive_object(rec->owner) != nullptr ? rec->owner : kNullTag;
@@ -450,7 +477,7 @@ std::vector<Tag> expr_of_owner(Tag owner) {
     std::vector<Tag> out;
     if (owner == kNullTag) return out;
     std::vector<Tag> tags;
-    for (auto& [tag, rec] : expression_store().expressions)
+    for (const auto& [tag, rec] : peek_state<ExpressionStore>().expressions)
         tags.push_back(tag);
     std::sort(tags.begin(), tags.end());
     for (Tag tag : tags)
@@ -460,7 +487,7 @@ std::vector<Tag> expr_of_owner(Tag owner) {
 
 int expr_create(Tag part, const std::string& name, const std::string& rhs, Tag& out) {
     out = kNullTag;
-    if (find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (loaded_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
     if (!name.empty() && !expr::valid_name(name)) return QX_EXP_ERR_BAD_NAME;
     if (!name.empty() && expr_find(part, name) != kNullTag) return QX_EXP_ERR_DUPLICATE_NAME;
     std::shared_ptr<const expr::Formula> formula;
@@ -500,7 +527,9 @@ int expr_rename(Tag exp, const std::string& new_name) {
     ExpressionStore& store = expression_store();
     // Rewrite every formula that names the expression, last occurrence first.
     if (!rec->name.empty()) {
-        for (auto& [tag, other] : store.expressions) {
+        // Read through the table, then changed: only the formulas rewritten are kept for the marks.
+        std::vector<std::pair<Tag, std::string>> rewritten;
+        for (const auto& [tag, other] : std::as_const(store.expressions)) {
             if (alive_object(tag) == nullptr) continue;
             const expr::Formula& f = *other.formula;
             std::vector<const expr::Occurrence*> hits;
@@ -513,8 +542,12 @@ int expr_rename(Tag exp, const std::string& new_name) {
             std::string text = other.rhs;
             for (const expr::Occurrence* occ : hits)
                 text.replace(occ->offset, occ->length, new_name);
+            rewritten.emplace_back(tag, std::move(text));
+        }
+        for (auto& [tag, text] : rewritten) {
             auto formula = std::make_shared<expr::Formula>();
             if (expr::parse_formula(text, *formula) != 0) continue; // cannot happen: same shape
+            ExpressionRecord& other = store.expressions.find(tag)->second;
             other.rhs = std::move(text);
             set_formula(other, std::move(formula));
             if (other.part != rec->part) touch(other.part, false);
@@ -535,7 +568,7 @@ int expr_delete(Tag exp, bool force) {
     if (!force) {
         if (expr_owner(exp) != kNullTag) return QX_EXP_ERR_IN_USE;
         if (!rec->name.empty()) {
-            for (auto& [tag, other] : store.expressions) {
+            for (const auto& [tag, other] : std::as_const(store.expressions)) {
                 if (tag == exp || alive_object(tag) == nullptr) continue;
                 for (const expr::Reference& ref : other.formula->refs)
                     if (refers_to(other.part, ref, *rec)) return QX_EXP_ERR_IN_USE;
@@ -563,7 +596,7 @@ void expr_delete_owned_by(Tag owner) {
 
 void expr_forget_part(Tag part) {
     ExpressionStore& store = expression_store();
-    std::erase_if(store.expressions, [part](const auto& entry) {
+    store.expressions.erase_if([part](const auto& entry) {
         if (entry.second.part != part) return false;
         if (ObjectHeader* header = find_object(entry.first)) header->status = kStatusDeleted;
         return true;
@@ -597,7 +630,7 @@ int expr_value(Tag exp, double& value) {
 }
 
 int expr_evaluate_text(Tag part, std::string_view rhs, double& value) {
-    if (find_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
+    if (loaded_part(part) == nullptr) return QX_EXP_ERR_NO_PART;
     expr::Formula formula;
     if (int rc = expr::parse_formula(rhs, formula)) return rc;
     Evaluation evaluation;
@@ -645,7 +678,7 @@ int expr_update_tags(Tag part, const std::vector<Tag>& listed) {
 
 std::vector<Tag> expr_parts_referenced_by(Tag part) {
     std::vector<Tag> out;
-    for (auto& [tag, rec] : expression_store().expressions) {
+    for (const auto& [tag, rec] : peek_state<ExpressionStore>().expressions) {
         if (rec.part != part || !rec.interpart) continue;
         for (const expr::Reference& ref : rec.formula->refs) {
             if (!ref.interpart) continue;
@@ -660,11 +693,11 @@ std::vector<Tag> expr_parts_referenced_by(Tag part) {
 
 std::vector<Tag> expr_parts_referring_to(Tag part) {
     std::vector<Tag> out;
-    for (auto& [tag, rec] : expression_store().expressions) {
+    for (const auto& [tag, rec] : peek_state<ExpressionStore>().expressions) {
         if (!rec.interpart || rec.part == part || std::find(out.begin(), out.end(), rec.part) != out.end())
             continue;
         for (const expr::Reference& ref : rec.formula->refs) {
-            if (ref.interpart && part_of_reference(rec, ref) == part && find_part(rec.part) != nullptr) {
+            if (ref.interpart && part_of_reference(rec, ref) == part && loaded_part(rec.part) != nullptr) {
                 out.push_back(rec.part);
                 break;
             }

@@ -3,15 +3,19 @@
 #pragma once
 
 #include "expr/formula.h"
+#include "model/journal.h"
 #include "model/objects.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -29,26 +33,30 @@ struct ExpressionRecord {
     std::string descriptor;                       // what the expression is for, as its owner describes it
     std::shared_ptr<const expr::Formula> formula; // never null; set with set_formula
     bool interpart = false;                       // the formula refers to another part
+    // What an evaluation works out and keeps beside the record: no change of the expression, so an
+    // evaluation writes it through a record read only (an undo mark keeps nothing for it).
     // Value as last evaluated, valid while cache_generation equals the store's generation.
-    double cache_value = 0;
-    int cache_rc = 0;
-    std::uint64_t cache_generation = 0;
+    mutable double cache_value = 0;
+    mutable int cache_rc = 0;
+    mutable std::uint64_t cache_generation = 0;
     // The expressions the same-part references name (per reference slot, 0 for none or for a
     // reference to another part), valid while deps_generation equals the store's names_generation.
-    std::vector<Tag> local_deps;
-    std::uint64_t deps_generation = 0;
+    mutable std::vector<Tag> local_deps;
+    mutable std::uint64_t deps_generation = 0;
     // Scratch of the evaluation running now (see the evaluation in store.cpp).
-    std::uint64_t eval_epoch = 0;
-    bool eval_done = false;
-    bool eval_cacheable = false;
-    expr::RefValue eval_value;
+    mutable std::uint64_t eval_epoch = 0;
+    mutable bool eval_done = false;
+    mutable bool eval_cacheable = false;
+    mutable expr::RefValue eval_value;
 };
 
 struct ExpressionStore {
-    std::unordered_map<Tag, ExpressionRecord> expressions;     // listings sort by tag
-    std::map<Tag, std::unordered_map<std::string, Tag>> names; // per part: name -> expression
-    std::uint64_t generation = 1;       // grows with every change of any formula or name
-    std::uint64_t names_generation = 1; // grows with every change of the names of a part
+    Journaled<std::unordered_map<Tag, ExpressionRecord>> expressions;     // listings sort by tag
+    Journaled<std::map<Tag, std::unordered_map<std::string, Tag>>> names; // per part: name -> expression
+    // Grow with every change of any formula or name, and of the names of a part; never go back,
+    // not even with an undo (what was worked out at a later number must not pass for the present).
+    std::uint64_t generation = 1;
+    std::uint64_t names_generation = 1;
     // Model update state.
     bool update_locked = false;
     bool session_delayed = false;
@@ -56,8 +64,14 @@ struct ExpressionStore {
     std::vector<Tag> waiting; // parts waiting for the update, in the order they came
     // Per part, the values its expressions that other parts read had at its last update; a part
     // that refers to it is updated again only when they changed (or when it is updated itself).
-    std::map<Tag, std::string> read_values_at_update;
-    std::set<Tag> updated; // parts updated at least once
+    Journaled<std::map<Tag, std::string>> read_values_at_update;
+    Journaled<std::set<Tag>> updated; // parts updated at least once
+
+    auto journaled() { return std::tie(expressions, names, read_values_at_update, updated); }
+    void after_restore(const ExpressionStore& before) {
+        generation = std::max(generation, before.generation) + 1;
+        names_generation = std::max(names_generation, before.names_generation) + 1;
+    }
 };
 
 inline ExpressionStore& expression_store() {
@@ -84,8 +98,10 @@ inline void set_formula(ExpressionRecord& rec, std::shared_ptr<const expr::Formu
 // (the full file name or file specification also match); 0 when none.
 Tag expr_find_loaded_part(std::string_view name);
 
-// The record of an alive expression; nullptr otherwise.
+// The record of an alive expression, to change it; nullptr otherwise.
 ExpressionRecord* find_expression(Tag exp);
+// The same for reading only (no change an undo mark keeps anything for).
+const ExpressionRecord* alive_expression(Tag exp);
 // The expression of that name in a part; 0 when none.
 Tag expr_find(Tag part, std::string_view name);
 // The expressions of a part in creation order.
@@ -104,6 +120,13 @@ struct InterpartIndex {
     std::unordered_map<std::string_view, std::vector<std::size_t>> by_part_name;
     // By the part that refers: the places in `all`.
     std::unordered_map<Tag, std::vector<std::size_t>> by_from_part;
+    // By the part name as written: the parts that refer to it, each once (sorted), and each name
+    // read there with the parts that read it (sorted).
+    struct Readers {
+        std::vector<Tag> parts;
+        std::vector<std::pair<std::string_view, std::vector<Tag>>> names;
+    };
+    std::unordered_map<std::string_view, Readers> readers_by_part_name;
     std::vector<std::shared_ptr<const expr::Formula>> formulas; // the views' owners
 };
 const InterpartIndex& interpart_index();

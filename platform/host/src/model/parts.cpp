@@ -35,12 +35,17 @@ namespace {
 std::string computed_identity(const std::string& file_spec);
 } // namespace
 
+namespace {
+bool rooted_spec(const std::string& file_spec) {
+    return (!file_spec.empty() && (file_spec[0] == '/' || file_spec[0] == '\\')) ||
+           (file_spec.size() >= 2 && file_spec[1] == ':') || file_spec.rfind("@DB/", 0) == 0;
+}
+} // namespace
+
 // The identity of a path from the root (or a drive) depends only on the text and the drive map:
 // it is kept, so that finding the loaded part of a file costs a lookup, not a parse per part.
 std::string part_file_identity(const std::string& file_spec) {
-    const bool rooted = (!file_spec.empty() && (file_spec[0] == '/' || file_spec[0] == '\\')) ||
-                        (file_spec.size() >= 2 && file_spec[1] == ':') || file_spec.rfind("@DB/", 0) == 0;
-    if (!rooted) return computed_identity(file_spec);
+    if (!rooted_spec(file_spec)) return computed_identity(file_spec);
     static std::mutex lock;
     static std::unordered_map<std::string, std::string> kept;
     static std::uint64_t kept_version = 0;
@@ -75,6 +80,13 @@ std::string computed_identity(const std::string& file_spec) {
     return folded(path.ToPortable());
 }
 } // namespace
+
+std::string relative_identity_leaf(const std::string& file_spec) {
+    if (rooted_spec(file_spec)) return {};
+    const Path path = Path::From(file_spec);
+    if (path.Names().empty() || path.Names().back() == "..") return {};
+    return folded(path.Names().back());
+}
 
 bool same_part_file(const std::string& a, const std::string& b) {
     return !a.empty() && !b.empty() && part_file_identity(a) == part_file_identity(b);

@@ -3,11 +3,13 @@
 // kept in their own stores, keyed by the part's tag.
 #pragma once
 
+#include "model/journal.h"
 #include "model/objects.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace qx {
@@ -33,12 +35,14 @@ struct PartRecord {
 };
 
 struct PartStore {
-    std::map<Tag, PartRecord> parts;
+    Journaled<std::map<Tag, PartRecord>> parts;
     Tag work_part = kNullTag;
     Tag display_part = kNullTag;
     Tag root_part = kNullTag;       // kNullTag: the displayed part is the root part
     Tag work_occurrence = kNullTag; // occurrence of the work part under the displayed part
     std::vector<Tag> load_order;    // loaded parts in the order they were loaded
+
+    auto journaled() { return std::tie(parts); }
 };
 
 inline PartStore& part_store() {
@@ -56,6 +60,9 @@ const PartRecord* loaded_part(Tag part);
 // text. A name of the product-data manager stands for itself (case ignored).
 std::string part_file_identity(const std::string& file_spec);
 bool same_part_file(const std::string& a, const std::string& b);
+// The last name of the identity of a file specification relative to the base folder, worked out
+// without reading the base folder; empty for any other specification (rooted, or ending in "..").
+std::string relative_identity_leaf(const std::string& file_spec);
 
 // Finds a loaded part by full name, file name, simple name or PDM-encoded name (case-insensitive,
 // either separator); kNullTag when none.

@@ -71,7 +71,7 @@ StoreBase& register_store(std::type_index type, std::unique_ptr<StoreBase> (*mak
 
 void StoreBase::save_for_marks() {
     // Only the store itself holding the saved value: every mark that waited for it is gone.
-    if (open_.use_count() > 1) open_->value = clone();
+    if (open_.use_count() > 1) open_->value = save();
     open_.reset();
 }
 
@@ -110,7 +110,7 @@ void restore_snapshot(const Snapshot& snapshot) {
         // No value saved: the store was not used since the mark and still has the mark's value.
         if (!saved || !saved->value) continue;
         store->before_use(); // marks set since its last use keep today's value
-        store->assign(*saved->value);
+        store->restore(*saved->value);
     }
     if (next_tag_now() < high_water) object_table().next_tag = high_water;
 }

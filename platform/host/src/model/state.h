@@ -4,7 +4,11 @@
 // Every store is reached through qx::state<T>(), which makes it on first use and registers it, so
 // that an undo mark can take a snapshot of all stores at once and undo puts them all back exactly,
 // and a test can reset the whole host to a fresh session. A store type must be default
-// constructible and copyable; a mark keeps a copy of the stores used after it. Reach a store through
+// constructible and copyable; a mark keeps a copy of the stores used after it. A store whose big
+// tables are Journaled (model/journal.h) names them in a member journaled() returning a std::tuple
+// of references to them: a mark then keeps a copy of the rest of the store and, of each table, what
+// changes after the mark (an optional member after_restore(const T& before) is called after an undo
+// put the store back, with the rest of the store as it was before the undo). Reach a store through
 // state<T>() again after any call that can set an undo mark (a library callback, a hook): a
 // reference kept from before the mark would change the store behind the mark's back.
 #pragma once
@@ -12,7 +16,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <tuple>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 namespace qx {
@@ -20,10 +26,17 @@ namespace qx {
 class StoreBase;
 class Snapshot;
 
+// What a store keeps for undo marks: a copy of it, or the marks of its journaled tables and a copy
+// of the rest.
+class SavedValue {
+public:
+    virtual ~SavedValue() = default;
+};
+
 // The value a store had when one or more undo marks were set, kept from the store's first use after
 // them. Every mark set while the store went unused shares one saved value.
 struct SavedStore {
-    std::unique_ptr<StoreBase> value; // empty while the store has not been used since the marks
+    std::unique_ptr<SavedValue> value; // empty while the store has not been used since the marks
 };
 
 class StoreBase {
@@ -32,8 +45,9 @@ public:
     StoreBase(const StoreBase&) = delete;
     StoreBase& operator=(const StoreBase&) = delete;
     virtual ~StoreBase() = default;
-    virtual std::unique_ptr<StoreBase> clone() const = 0;
-    virtual void assign(const StoreBase& other) = 0;
+    // Keeps the value of now for the marks; puts a kept value back.
+    virtual std::unique_ptr<SavedValue> save() = 0;
+    virtual void restore(const SavedValue& saved) = 0;
     virtual void reset() = 0;
 
     // Called on every use of the store: the first use after an undo mark copies the value for the
@@ -53,14 +67,82 @@ private:
     std::size_t index_ = 0;            // place in the registry
 };
 
+template <class T>
+concept JournaledStore = requires(T& value) {
+    value.journaled();
+};
+
+namespace state_detail {
+template <class Tables> struct MarksOf;
+template <class... Table> struct MarksOf<std::tuple<Table&...>> {
+    using type = std::tuple<typename Table::Mark...>;
+};
+// Exchanges the journaled tables of two values of a store, nothing kept.
+template <class... Table> void swap_tables(std::tuple<Table&...> a, std::tuple<Table&...> b) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+        (swap_journaled(std::get<I>(a), std::get<I>(b)), ...);
+    }
+    (std::index_sequence_for<Table...>{});
+}
+template <class T> struct Copy final : SavedValue { T value; };
+template <class T> struct Marked final : SavedValue {
+    T rest; // its tables empty
+    typename MarksOf<decltype(std::declval<T&>().journaled())>::type marks;
+};
+} // namespace state_detail
+
 template <class T> class Store final : public StoreBase {
 public:
     T value{};
     Store() = default;
-    explicit Store(const T& copied) : value(copied) {}
-    std::unique_ptr<StoreBase> clone() const override { return std::make_unique<Store<T>>(value); }
-    void assign(const StoreBase& other) override { value = static_cast<const Store<T>&>(other).value; }
-    void reset() override { value = T{}; }
+    std::unique_ptr<SavedValue> save() override {
+        if constexpr (JournaledStore<T>) {
+            auto saved = std::make_unique<state_detail::Marked<T>>();
+            auto tables = value.journaled();
+            saved->marks =
+                std::apply([](auto&... table) { return std::make_tuple(table.mark()...); }, tables);
+            // The rest of the store is copied with its tables moved aside.
+            T aside;
+            state_detail::swap_tables(tables, aside.journaled());
+            saved->rest = value;
+            state_detail::swap_tables(tables, aside.journaled());
+            return saved;
+        } else {
+            auto saved = std::make_unique<state_detail::Copy<T>>();
+            saved->value = value;
+            return saved;
+        }
+    }
+    void restore(const SavedValue& kept) override {
+        if constexpr (JournaledStore<T>) {
+            const auto& saved = static_cast<const state_detail::Marked<T>&>(kept);
+            auto tables = value.journaled();
+            T aside;
+            state_detail::swap_tables(tables, aside.journaled());
+            if constexpr (requires(const T& before) { value.after_restore(before); }) {
+                T before = value;
+                value = saved.rest;
+                value.after_restore(before);
+            } else {
+                value = saved.rest;
+            }
+            state_detail::swap_tables(tables, aside.journaled());
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                (std::get<I>(tables).restore(std::get<I>(saved.marks)), ...);
+            }
+            (std::make_index_sequence<std::tuple_size_v<decltype(saved.marks)>>{});
+        } else {
+            value = static_cast<const state_detail::Copy<T>&>(kept).value;
+        }
+    }
+    void reset() override {
+        // A fresh session: the tables' logs go with their old contents.
+        if constexpr (JournaledStore<T>) {
+            T old;
+            state_detail::swap_tables(value.journaled(), old.journaled());
+        }
+        value = T{};
+    }
 };
 
 // Registers a store on first use; returns the registered one afterwards.
