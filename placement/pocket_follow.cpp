@@ -184,12 +184,14 @@ std::vector<PocketPlacement> pocket_placements() {
             p.broken = broken != 0;
             p.target_part = part;
             QX_MODL_ask_feat_body(subtract, &p.target_body);
-            p.tool_volume = follow_volume(p.source);
-            tag_t copy_body = NULL_TAG;
-            QX_MODL_ask_feat_body(f, &copy_body);
-            double copy_volume = follow_volume(copy_body);
-            p.stale =
-                p.broken && copy_volume > 0 && p.tool_volume > 0 && !same_volume(copy_volume, p.tool_volume);
+            // Only a copy cut loose can differ from its tool: a linked one is its tool's body.
+            if (p.broken) {
+                p.tool_volume = follow_volume(p.source);
+                tag_t copy_body = NULL_TAG;
+                QX_MODL_ask_feat_body(f, &copy_body);
+                double copy_volume = follow_volume(copy_body);
+                p.stale = copy_volume > 0 && p.tool_volume > 0 && !same_volume(copy_volume, p.tool_volume);
+            }
             p.plate = follow_component_name(part);
             p.target_name = ortz::part_simple_stem(part);
             out.push_back(p);
