@@ -12,7 +12,8 @@
 //     the stand-in's work of the re-cut alone (each copy moved and cut loose again, each plate
 //     rebuilt with its subtracts).
 // Each plate's volume is checked after the run: the plate less its pockets, each tool 20 deep into
-// it (tools from 20 below the parting face to 10 above, plate tops at the parting face). The Apply
+// it (tools from 20 below the parting face to 10 above, plate tops at the parting face); and in
+// every run the follow-up builds each plate once, for all its pockets. The Apply
 // must stay within 2x of the floor measured in the same run and grow linearly: 400 parts within
 // 4.5x of 100 (the program fails past either).
 #include "ortzcomint/moldbase.h"
@@ -249,6 +250,14 @@ void check_plates(benchmark::State& state, const PocketProject& p, double b) {
     }
 }
 
+// How often the plates were built so far, all together.
+int plate_builds(const PocketProject& p) {
+    int n = 0;
+    for (tag_t instance : p.plate_instances)
+        n += QX_TEST_ask_part_builds(QX_ASSEM_ask_child_of_instance(instance));
+    return n;
+}
+
 void finish(benchmark::State& state, PocketProject& p) {
     state.counters["pockets"] = double(p.pockets.size());
     QX_TEST_reset_host();
@@ -281,12 +290,18 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
             break;
         }
         restack(p, std::atof(sizes[flip]));
+        const int built = plate_builds(p);
         auto t2 = std::chrono::steady_clock::now();
         ortz::release_pockets(held);
         ortz::PocketFollowResult r = ortz::pocket_follow(before);
         follow += std::chrono::duration<double>(std::chrono::steady_clock::now() - t2).count();
         if (!r.failed.empty()) {
             state.SkipWithError("a pocket was not cut again");
+            ran = false;
+            break;
+        }
+        if (plate_builds(p) - built != kPlates) {
+            state.SkipWithError("the follow-up did not build each plate once");
             ran = false;
             break;
         }

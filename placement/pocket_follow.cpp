@@ -184,12 +184,14 @@ std::vector<PocketPlacement> pocket_placements() {
             p.broken = broken != 0;
             p.target_part = part;
             QX_MODL_ask_feat_body(subtract, &p.target_body);
-            p.tool_volume = follow_volume(p.source);
-            tag_t copy_body = NULL_TAG;
-            QX_MODL_ask_feat_body(f, &copy_body);
-            double copy_volume = follow_volume(copy_body);
-            p.stale =
-                p.broken && copy_volume > 0 && p.tool_volume > 0 && !same_volume(copy_volume, p.tool_volume);
+            // Only a copy cut loose can differ from its tool: a linked one is its tool's body.
+            if (p.broken) {
+                p.tool_volume = follow_volume(p.source);
+                tag_t copy_body = NULL_TAG;
+                QX_MODL_ask_feat_body(f, &copy_body);
+                double copy_volume = follow_volume(copy_body);
+                p.stale = copy_volume > 0 && p.tool_volume > 0 && !same_volume(copy_volume, p.tool_volume);
+            }
             p.plate = follow_component_name(part);
             p.target_name = ortz::part_simple_stem(part);
             out.push_back(p);
@@ -246,7 +248,7 @@ void release_pockets(const std::vector<tag_t>& held) {
 PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     PocketFollowResult result;
     tag_t work = CONTEXT_ask_work_part();
-    std::vector<const PocketPlacement*> again, failing;
+    std::vector<const PocketPlacement*> kept, again, failing;
     // Where each pocket's tool now stands relative to its target, and whether it must be cut again.
     auto now_relative = [](const PocketPlacement& p, double relative[16]) {
         double tool[16], at[16];
@@ -297,24 +299,29 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
         }
         double relative[16];
         now_relative(p, relative);
-        if (!must_cut(p) && !resized(p)) {
-            // Where it stands it was cut; a plate that changed under it may no longer take it.
-            if (!cut_holds(p)) failing.push_back(&p);
-            continue;
-        }
-        // Cut again: the copy taken where the tool now stands, as it now is; the subtract is made
-        // again from it when its part is next built (once for all its pockets).
-        if (QX_MODL_repoint_link(p.copy, p.source, p.tool_occurrence, relative, 0) != 0) {
-            if (!cut_holds(p)) failing.push_back(&p);
+        // Where it stands it was cut (or its copy cannot be moved): it is checked once every
+        // copy stands where it will, since a plate that changed under it may no longer take it.
+        // Otherwise it is cut again: the copy taken where the tool now stands, as it now is; the
+        // subtract is made again from it when its part is next built.
+        if ((!must_cut(p) && !resized(p)) ||
+            QX_MODL_repoint_link(p.copy, p.source, p.tool_occurrence, relative, 0) != 0) {
+            kept.push_back(&p);
             continue;
         }
         again.push_back(&p);
     }
-    // A copy that was cut loose is cut loose again, at its new shape (the first of a part builds
-    // that part); then each subtract is checked.
-    for (const PocketPlacement* p : again) {
-        int rc = p->broken ? QX_MODL_break_link(p->copy) : 0;
-        if (rc == 0 && cut_holds(*p)) {
+    // A copy that was cut loose is cut loose again, at its new shape: a part to be built again is
+    // not built for it.
+    std::vector<int> loosened;
+    for (const PocketPlacement* p : again)
+        loosened.push_back(p->broken ? QX_MODL_break_link(p->copy) : 0);
+    // Only now is each subtract checked: the first check of a part builds it, once for all its
+    // pockets; a check between two moves would build it again for each.
+    for (const PocketPlacement* p : kept)
+        if (!cut_holds(*p)) failing.push_back(p);
+    for (std::size_t i = 0; i < again.size(); ++i) {
+        const PocketPlacement* p = again[i];
+        if (loosened[i] == 0 && cut_holds(*p)) {
             (resized(*p) ? result.resized : result.recut)
                 .push_back(pocket_words(p->tool_occurrence, p->target_part));
         } else {

@@ -19,11 +19,11 @@ struct PocketPlacement {
     tag_t target_occurrence = NULL_TAG; // the occurrence the copy was placed for
     tag_t target_body = NULL_TAG;       // the body the pocket is cut into
     double relative[16] = {};           // tool relative to target, row-major 4x4
-    double tool_volume = 0;
-    bool broken = false;     // cut loose from its tool
-    bool stale = false;      // cut loose, and its tool has changed its shape since
-    std::string plate;       // KQ_COMPONENT_NAME of the target part ("" none)
-    std::string target_name; // the target part's file name without folder and extension
+    double tool_volume = 0;             // the tool body's, when the copy is cut loose
+    bool broken = false;                // cut loose from its tool
+    bool stale = false;                 // cut loose, and its tool has changed its shape since
+    std::string plate;                  // KQ_COMPONENT_NAME of the target part ("" none)
+    std::string target_name;            // the target part's file name without folder and extension
 };
 
 // The pockets of every loaded part that the displayed assembly places, whose copies still stand

@@ -15,6 +15,7 @@
 #include "qx/parts.h"
 #include "qx/refsets.h"
 #include "qx/scripted_user.h"
+#include "qx/testing.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
 #include <string>
@@ -414,6 +415,39 @@ TEST_F(Pockets, PocketsAreCutAgainWhereTheirToolsNowStand) {
     EXPECT_NEAR(plate_volume(), whole, 1e-3);
     EXPECT_EQ(solid_count(plate), 1);
     EXPECT_TRUE(ortz::pocket_placements().empty());
+}
+
+// A plate whose pockets partly follow it (a tool moved with the plate) and partly stay behind: the
+// copies are all put where their tools stand before any pocket is checked, so that the plate is
+// built once for the follow-up, not again after each check.
+TEST_F(Pockets, APlateIsBuiltOnceForAllItsPocketsThatFollow) {
+    make_tool("pin2.prt", "4", "5");
+    make_tool("pin3.prt", "4", "4.4");
+    tag_t pin2_occ = add(top, "pin2.prt", 70, 30, 0);
+    tag_t pin3_occ = add(top, "pin3.prt", 50, 60, 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    for (tag_t occ : {pin_occ, pin2_occ, pin3_occ})
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
+    const double pocketed = 100.0 * 80 * 20 - hole(6.4) - hole(5) - hole(4.4);
+    ASSERT_NEAR(plate_volume(), pocketed, 1e-3);
+    std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
+    ASSERT_EQ(before.size(), 3u);
+    auto move = [](tag_t occ, double x, double y) {
+        double origin[3] = {x, y, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
+    };
+    move(plate_occ, 10, 0);
+    move(pin2_occ, 80, 30); // its pocket stands where it was cut
+    const int builds = QX_TEST_ask_part_builds(plate);
+    ortz::PocketFollowResult r = ortz::pocket_follow(before);
+    EXPECT_EQ(QX_TEST_ask_part_builds(plate) - builds, 1);
+    EXPECT_EQ(r.recut, (std::vector<std::string>{"pin in plate", "pin3 in plate"}));
+    EXPECT_TRUE(r.failed.empty());
+    EXPECT_NEAR(plate_volume(), pocketed, 1e-3);
+    for (auto [x, y] : {std::pair{30.0, 30.0}, {80.0, 30.0}, {50.0, 60.0}})
+        EXPECT_EQ(in_plate(x, y), kOutside) << x << " " << y; // under each tool
+    EXPECT_EQ(in_plate(40, 30), kInside); // where the pin's pocket was before the plate moved
 }
 
 TEST_F(Pockets, ASplittingToolPartAsksBeforeItIsKept) {

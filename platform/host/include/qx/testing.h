@@ -3,6 +3,8 @@
 #ifndef QX_TESTING_H
 #define QX_TESTING_H
 
+#include "qx/core_types.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -21,6 +23,10 @@ void QX_TEST_clear_failures(void);
 
 /* Number of host calls that went through the failure check since the last clear. */
 int QX_TEST_ask_call_count(void);
+
+/* How often the part's model was built (its features evaluated again) since it was made or read:
+   tests of work that should build a part once per change count its builds. */
+int QX_TEST_ask_part_builds(tag_t part);
 
 /* Forgets the product-data manager's items of this session (its folder's store file stays): a
    manager that holds nothing, as a fresh database. */

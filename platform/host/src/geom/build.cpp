@@ -10,6 +10,7 @@
 #include "model/hooks.h"
 
 #include "qx/modeling.h"
+#include "qx/testing.h"
 
 #include <BRepAdaptor_Curve.hxx>
 #include <BRepAdaptor_Surface.hxx>
@@ -1682,6 +1683,7 @@ int rebuild_part(Tag part) {
     GeomStore& st = store();
     PartGeom& pg = st.parts[part];
     pg.dirty = false;
+    ++pg.builds;
     BuildContext ctx;
     ctx.part = part;
     std::map<int, Tag> feature_by_serial;
@@ -1927,3 +1929,8 @@ bool feature_data_complete(const Feature& f, std::string& fault) {
 }
 
 } // namespace qx::geom
+
+extern "C" int QX_TEST_ask_part_builds(tag_t part) {
+    auto it = qx::geom::store().parts.find(part);
+    return it == qx::geom::store().parts.end() ? 0 : it->second.builds;
+}

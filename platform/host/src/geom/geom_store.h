@@ -174,6 +174,7 @@ struct PartGeom {
     std::shared_ptr<const void> built_state;
     std::vector<Tag> built;
     bool append_only = false;
+    int builds = 0; // how often the part was built (QX_TEST_ask_part_builds)
 };
 
 struct GeomStore {
