@@ -6,7 +6,8 @@
 // target and place (counter "library_us"). It must grow linearly in the parts: the time per part of
 // 400 parts stays within 1.3x of that of 100 (counter "per_part_us"; the program fails past it).
 // Per part, the three sizes cost the same instructions (callgrind: 22.4M, 22.3M and 22.4M at 20,
-// 100 and 400 parts); the wall time of two opens varies by a third on a loaded machine.
+// 100 and 400 parts); the wall time of one open varies by a third from run to run, so each size is
+// opened five times.
 #include "ortzcomint/pockets.h"
 #include "placement/pocket_follow.h"
 #include "qx/assemblies.h"
@@ -185,7 +186,7 @@ void BM_OpenMovedProject(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_OpenMovedProject)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_OpenMovedProject)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_OpenMovedProject/400/iterations:2", "BM_OpenMovedProject/100/iterations:2",
+ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_OpenMovedProject/400/iterations:5", "BM_OpenMovedProject/100/iterations:5",
                              4, 1.3})
