@@ -13,8 +13,13 @@
 #include "util/share_store.h"
 #include "workbook/workbook.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -447,4 +452,44 @@ TEST(TableWriter, TextThatIsNoUtf8IsRefusedAndTheOldFileKept) {
     EXPECT_FALSE(std::filesystem::is_symlink(link));
     EXPECT_EQ(read_sheet(link, "METRIC"), (Table{{"W\xc3\xa9 \xe2\x82\xac \xf0\x9f\x94\xa9"}}));
     EXPECT_TRUE(ortz::test::read_file(book) == before);
+}
+
+// The writer's part files live in a scratch folder of the write: none is left in the temporary
+// folder afterwards, and the folder a killed run left (its process gone) is removed by the next
+// write, while a running process's folder and a folder of another name are kept.
+TEST(TableWriter, TheWritersScratchFilesLeaveNothingInTheTemporaryFolder) {
+    TempDir dir("share-scratch");
+    const auto temp = dir / "temp";
+    std::filesystem::create_directories(temp);
+    const char* was = std::getenv("TMPDIR");
+    const std::string saved = was != nullptr ? was : "";
+    ::setenv("TMPDIR", temp.c_str(), 1);
+    pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const auto stale = temp / ("ortzshare-xlsx-" + std::to_string(child) + "-abcdef");
+    const auto living = temp / "ortzshare-xlsx-1-abcdef"; // the init process runs
+    const auto other = temp / "ortzshare-xlsx-x-abcdef";
+    for (const auto& folder : {stale, living, other}) {
+        std::filesystem::create_directories(folder);
+        dir.write(folder.lexically_relative(dir.path()).string() + "/part", "x");
+    }
+    ortzshare::Workbook wb;
+    ortzshare::Sheet sheet;
+    sheet.name = "METRIC";
+    sheet.set(0, 0, std::string("NAME"));
+    wb.sheets.push_back(sheet);
+    const bool saved_book = ortzshare::save_workbook((dir / "book.xls").string(), wb);
+    if (was != nullptr)
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    ASSERT_TRUE(saved_book);
+    EXPECT_EQ(read_sheet(dir / "book.xls", "METRIC"), (Table{{"NAME"}}));
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(temp))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"ortzshare-xlsx-1-abcdef", "ortzshare-xlsx-x-abcdef"}));
 }

@@ -15,6 +15,7 @@
 #include "qx/tooling.h"
 #include "qx/ui.h"
 #include "util/bounded.h"
+#include "util/scratch_folder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -190,28 +191,6 @@ std::string free_item(const std::string& stem) {
     return "";
 }
 
-// A folder of its own for the copies an install edits before the manager takes them in; removed
-// with the object.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::error_code ec;
-        std::string pattern =
-            (std::filesystem::temp_directory_path(ec) / "ortzshare-install-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-    }
-    ~ScratchFolder() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
-
 // Under the product-data manager the installed parts are items of the manager: the assembly's
 // other part files come in first, then the top as the item the method names. Every installed part
 // is a new item, never an item the manager holds already (an item is a part of some project, and
@@ -280,7 +259,7 @@ int install_into_manager(int method, const char* file, int rename_dialog, char* 
             if (numbers[i] != stem_of(name)) renamed.emplace_back(name, numbers[i] + ".prt");
         }
         // The files whose components got other numbers come in from copies that name them so.
-        ScratchFolder scratch;
+        ortzshare::ScratchFolder scratch("install");
         std::vector<std::string> sources = files;
         if (!renamed.empty()) {
             if (scratch.path().empty()) return -1;

@@ -1,6 +1,7 @@
 // The workbook model, the reader by file, and the writer.
 #include "workbook/workbook.h"
 #include "util/scratch.h"
+#include "util/scratch_folder.h"
 
 #include "qx/files.h"
 #include "qx/session.h"
@@ -169,7 +170,16 @@ bool save_workbook(const std::string& file, const Workbook& book, std::string* e
     // over it once whole; a link in the target's place is replaced.
     std::string failure;
     const int rc = qx::write_whole_file_with(fs::path(file), [&](const fs::path& temp) -> int {
-        lxw_workbook* wb = workbook_new(temp.c_str());
+        // The writer keeps each part in a file of its own until it packs them: in a folder of
+        // this write, so that a run killed meanwhile leaves them where the next write removes them.
+        ScratchFolder parts("xlsx");
+        if (parts.path().empty()) {
+            failure = "cannot make a scratch folder for " + file;
+            return QX_ERR_FILE_ACCESS;
+        }
+        lxw_workbook_options options{};
+        options.tmpdir = const_cast<char*>(parts.path().c_str());
+        lxw_workbook* wb = workbook_new_opt(temp.c_str(), &options);
         if (!wb) {
             failure = "cannot create " + file;
             return QX_ERR_FILE_ACCESS;
