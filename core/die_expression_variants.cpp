@@ -460,7 +460,7 @@ extern "C" int SVX_update_exp(tag_t part_in, const char* name_in, const char* va
         std::string assignment = name + "=" + value;
         int rc = SVX_MODL_create_exp(assignment.c_str());
         if (rc != 0) {
-            ORTZSHARE_printf("Failed create expression: %s", assignment.c_str());
+            ORTZSHARE_printf("Failed create expression: %s\n", assignment.c_str());
             char stored[1024];
             if (zb_std_ask_exp_from_udo(part, name.c_str(), stored) < 0)
                 ZB_UDO_add_string(part, 2, -1, assignment.c_str());
@@ -530,7 +530,7 @@ extern "C" int SVX_update_exp_include_interpart(tag_t part_in, const char* targe
     }
     std::string assignment = name + "=" + incoming;
     int rc = SVX_MODL_create_exp(assignment.c_str());
-    if (rc != 0) ORTZSHARE_printf("Failed create expression: %s", assignment.c_str());
+    if (rc != 0) ORTZSHARE_printf("Failed create expression: %s\n", assignment.c_str());
     return rc;
 }
 

@@ -185,11 +185,6 @@ template <std::size_t N> void fill_table(Text (&table)[N], const std::string& re
     }
 }
 
-template <std::size_t N> void clear_table(Text (&table)[N]) {
-    for (Text& t : table)
-        t[0] = '\0';
-}
-
 void clear_saved() {
     g_saved = SavedChoices{};
 }

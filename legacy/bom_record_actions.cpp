@@ -393,14 +393,6 @@ struct KeyFieldData {
     char** collected = nullptr;
 };
 
-// Writes an integer attribute on the loaded part of a name (-1 when none is loaded). The older build
-// has always carried it; nothing in the library calls it.
-[[maybe_unused]] int assign_integer_to_part(const char* part_name, const char* title, int value) {
-    const tag_t part = part_named(part_name != nullptr ? part_name : "");
-    if (part == NULL_TAG) return -1;
-    return QX_ATTR_assign_integer(part, title, value);
-}
-
 int list_size(char** list) {
     int n = 0;
     while (list != nullptr && list[n] != nullptr)

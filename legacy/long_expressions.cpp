@@ -263,18 +263,3 @@ extern "C" int pf(void) {
 }
 
 extern "C" void ORTZCOM_int_entry_test(void) {}
-
-namespace {
-// Internals that the older build has always carried in its interface; nothing in the library
-// calls them, and they stay so that the build holds the same operations.
-[[maybe_unused]] int legacy_zero_value(long long* value) {
-    if (value != nullptr) *value = 0;
-    return 0;
-}
-[[maybe_unused]] int legacy_smaller(int a, int b) {
-    return a < b ? a : b;
-}
-[[maybe_unused]] int legacy_nothing() {
-    return 0;
-}
-} // namespace

@@ -3,6 +3,7 @@
 #include "wizard.h"
 
 #include "core/host_helpers.h"
+#include "core/std_catalog_internal.h"
 #include "core/text_copy.h"
 #include "core/text_files.h"
 #include "ortzcomint/library_paths.h"
@@ -298,6 +299,7 @@ bool parse_list_line(std::string line, ListLine& out) {
 
 bool catalog_file_lists(const std::string& folder, const std::string& name) {
     std::vector<std::string> lines;
+    if (catalog_file_name().empty()) return false;
     catalog_file_lines(folder + "\\" + catalog_file_name(), lines);
     ListLine entry;
     for (const std::string& line : lines)
@@ -442,7 +444,8 @@ public:
                     others_.push_back(RegisterRef{ref_.workbook, row.spec, false});
             }
         for (const std::string& folder : list_folders(folder_of(ref_.workbook)))
-            for (const char* file : {"cavora_catalog.txt", "svx_catalog.txt", "die_catalog.txt"}) {
+            for (int code : {ortz::kMoldApp, ortz::kDieApp, ortz::kDieOwnNamesApp}) {
+                const char* file = zb_catalog_index_file_name(code);
                 ListFile list;
                 list.path = folder + "\\" + file;
                 std::string refused;
@@ -595,16 +598,8 @@ private:
 } // namespace
 
 std::string catalog_file_name() {
-    switch (application()) {
-    case ortz::kMoldApp:
-        return "cavora_catalog.txt";
-    case ortz::kDieApp:
-        return "svx_catalog.txt";
-    case ortz::kDieOwnNamesApp:
-        return "die_catalog.txt";
-    default:
-        return "cavora_catalog.txt";
-    }
+    const char* name = zb_catalog_index_file_name(application());
+    return name != nullptr ? name : "";
 }
 
 int catalog_name_in_use(const std::string& register_spec, const std::string& name) {
@@ -644,6 +639,8 @@ std::string catalog_list_folder(const std::string& register_folder) {
 }
 
 int zb_reg_write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec) {
+    // An application without a catalog list (the engine reads none for it) gets none written.
+    if (catalog_file_name().empty()) return 0;
     const std::string list = folder + "\\" + catalog_file_name();
     const std::string line = name + "     " + replace_first(spec, ".xls", ".xs4") + "::" + name;
     // A list that is there already keeps its lines: the new catalog's line is added at its end.

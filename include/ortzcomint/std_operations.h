@@ -10,9 +10,9 @@
 extern "C" {
 #endif
 
-/* Registers a part into the library through the registration wizard. -1 with "Failed to open
-   register file." when the record has no catalogs; -1 as well while the wizard is not part of
-   this library (the user is told so). */
+/* Registers a part into the library through the registration wizard (ortzcomint/registration.h
+   holds the whole contract): -1 with "Failed to open register file." when the record has no
+   catalogs; otherwise 0 when the wizard ran. */
 int kq_standard_reg(kq_std_client_data* client);
 
 #ifdef __cplusplus

@@ -4,10 +4,14 @@
 #include "qx/session.h"
 #include "qx/taglist.h"
 #include "qx/testing.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 
 namespace {
@@ -179,4 +183,25 @@ TEST_F(HostSession, TagListCreationCanFailAndWrongFreesAreSeen) {
     QX_free(list); // a list freed as a plain block: the tracking sees it
     EXPECT_EQ(QX_MEM_ask_bad_frees(), bad + 1);
     QX_MEM_reset_tracking(); // the wrong frees made on purpose are not left to later tests
+}
+
+// Every code a host call can return, as the host's headers define it, has a text of its own: a
+// caller that reports the code never shows "Unknown error code".
+TEST_F(HostSession, EveryHeaderCodeHasItsText) {
+    namespace fs = std::filesystem;
+    const std::regex code_pattern(R"(\b(QX_(?:[A-Z]+_)?ERR_\w+)\s*=?\s*([0-9]{6,7})\b)");
+    int codes = 0;
+    for (const auto& entry : fs::directory_iterator(ortz::test::source_dir() / "platform/host/include/qx")) {
+        std::ifstream in(entry.path());
+        std::string line;
+        while (std::getline(in, line)) {
+            std::smatch m;
+            if (!std::regex_search(line, m, code_pattern)) continue;
+            ++codes;
+            char message[QX_FAIL_MESSAGE_BUFSIZE + 1];
+            EXPECT_EQ(QX_get_fail_message(std::stoi(m[2].str()), message), 0)
+                << m[1].str() << " (" << entry.path().filename().string() << "): " << message;
+        }
+    }
+    EXPECT_GT(codes, 50);
 }

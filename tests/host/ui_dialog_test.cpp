@@ -519,6 +519,18 @@ TEST_F(DialogTest, FailureInjectionAndEnvironmentFolders) {
     qx::ui_set_env("CAVORA_DIR", (dir / "cavora").string());
     EXPECT_EQ(run("kq_dr_ui_scale.dlg", &response), 0);
     EXPECT_EQ(response, QX_STYLER_RESPONSE_CANCEL);
+
+    // Each application reads its own tree first: a file of one name in both trees is the die
+    // tree's in the die application and the mold tree's in the mold application.
+    dir.write("cavora/application/both.dlg", R"({"title": "Mold tree", "items": []})");
+    dir.write("stamvex/application/both.dlg", R"({"title": "Die tree", "items": []})");
+    qx::ui_set_env("STAMVEX_DIR", (dir / "stamvex").string());
+    for (auto [code, title] : {std::pair{1, "Mold tree"}, std::pair{2, "Die tree"}}) {
+        ASSERT_EQ(QX_APP_set_application_code(code), 0);
+        qx::clear_transcript();
+        EXPECT_EQ(run("both.dlg", &response), 0);
+        EXPECT_TRUE(qx::transcript_has_text(title)) << code;
+    }
 }
 
 } // namespace

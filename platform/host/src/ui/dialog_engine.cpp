@@ -2,6 +2,7 @@
 // by the scripted user.
 #include "qx/memory.h"
 #include "qx/scripted_user.h"
+#include "qx/session.h"
 #include "qx/styler.h"
 
 #include "model/faults.h"
@@ -192,7 +193,10 @@ std::string resolve_dialog_file(const std::string& name) {
     std::vector<std::filesystem::path> folders;
     for (const std::string& f : ui::session().dialog_folders)
         folders.emplace_back(f);
-    for (const char* var : {"CAVORA_DIR", "STAMVEX_DIR"}) {
+    // The running application's own tree first (the die application's is STAMVEX_DIR, as the
+    // tooling data files are looked up), then the other one.
+    const bool die = qx::application_code() == 2;
+    for (const char* var : {die ? "STAMVEX_DIR" : "CAVORA_DIR", die ? "CAVORA_DIR" : "STAMVEX_DIR"}) {
         std::string root = ui_get_env(var);
         if (!root.empty()) folders.push_back(std::filesystem::path(root) / "application");
     }

@@ -21,6 +21,9 @@ qx::Registrar ui_fail_messages_registrar([] {
     qx::register_fail_message(QX_UI_ERR_NO_SELECTION, "Selection not found");
     qx::register_fail_message(QX_UI_ERR_SETUP, "Selection could not be set up");
     qx::register_fail_message(QX_UI_ERR_NO_HELP_CONTEXT, "No help context to pop");
+    qx::register_fail_message(QX_UI_ERR_NOT_ENTERED, "Leaving a bracket that was not entered");
+    qx::register_fail_message(QX_UI_ERR_NOT_MANAGED,
+                              "The call needs the product-data manager's managed mode");
 });
 
 } // namespace
