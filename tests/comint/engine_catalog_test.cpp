@@ -8,6 +8,7 @@
 #include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/transcript.h"
+#include "registration/wizard.h"
 
 #include <cstring>
 #include <fstream>
@@ -131,6 +132,23 @@ TEST_F(Catalog, ApplicationTypesAndMissingFiles) {
     EXPECT_EQ(zb_read_catalog_index_file(spec("idx").c_str(), &record), 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"DIE_CAT"}));
     EXPECT_STREQ(zb_catalog_index_file_name(3), "die_catalog.txt");
+
+    // The registration writes the list the engine reads, for every application; one without a list
+    // gets none (the mold application's list is not written for it).
+    for (int app : {1, 2, 3, 4}) {
+        set_app(app);
+        std::filesystem::remove_all(dir / "reg");
+        std::filesystem::create_directories(dir / "reg");
+        ASSERT_EQ(ortz::reg::zb_reg_write_catalog_file(spec("reg"), "NEW_CAT", "new.xls"), 0) << app;
+        int files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir / "reg"))
+            ++files;
+        EXPECT_EQ(files, app == 4 ? 0 : 1) << app;
+        if (app == 4) continue;
+        EXPECT_EQ(zb_read_catalog_index_file(spec("reg").c_str(), &record), 0) << app;
+        ASSERT_FALSE(names().empty()) << app;
+        EXPECT_EQ(names().back(), "NEW_CAT") << app;
+    }
 }
 
 TEST_F(Catalog, FolderThenSubFolders) {
