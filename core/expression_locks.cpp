@@ -1,6 +1,7 @@
 // Expression locks of standard parts and the values kept in the application's user objects.
 #include "ortzcomint/std_engine.h"
 
+#include "core/std_engine_internal.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
 #include "ortzshare/libneeds_engine.h"
@@ -162,16 +163,21 @@ extern "C" int zb_remove_exp_lock_symbol(char* name) {
     return 0;
 }
 
-extern "C" int zb_std_ask_exp_from_udo(tag_t part, const char* name, char* value) {
+namespace {
+
+// The index of the index-2 string that stores `name` and its value; -1 when there is none, and
+// false with the host's status when the object cannot be read.
+bool find_stored_value(tag_t part, const char* name, std::string& value, int& index, int& status) {
+    index = -1;
+    status = 0;
     std::string wanted = trim(name ? name : "");
-    if (wanted.empty() || value == nullptr || part == NULL_TAG) return -1;
+    if (wanted.empty() || part == NULL_TAG) return true;
     part = prototype_of(part);
-    if (zb_std_is_empty_refset_part(part)) return -1;
+    if (zb_std_is_empty_refset_part(part)) return true;
     tag_t udo = ZB_UDO_ask_udo_tag(part, 2);
-    if (udo == NULL_TAG) return -1;
+    if (udo == NULL_TAG) return true;
     std::vector<std::string> strings;
-    int status = 0;
-    if (!udo_strings(udo, strings, &status)) return status;
+    if (!udo_strings(udo, strings, &status)) return false;
     for (std::size_t i = 0; i < strings.size(); ++i) {
         std::string s = strings[i];
         if (!s.empty() && s[0] == '*') s.erase(0, 1);
@@ -179,12 +185,34 @@ extern "C" int zb_std_ask_exp_from_udo(tag_t part, const char* name, char* value
         char* right = nullptr;
         if (QX_EXP_dissect_string(s.c_str(), &left, &right) != 0) continue;
         bool match = trim(left ? left : "") == wanted;
-        if (match) ortz::copy_text(value, kStoredValueSize, right ? right : "");
+        if (match) value = right ? right : "";
         QX_free(left);
         QX_free(right);
-        if (match) return static_cast<int>(i);
+        if (match) {
+            index = static_cast<int>(i);
+            return true;
+        }
     }
-    return -1;
+    return true;
+}
+
+} // namespace
+
+bool ortz::stored_expression_value(tag_t part, const std::string& name, std::string& value) {
+    int index = -1, status = 0;
+    std::string found;
+    if (!find_stored_value(part, name.c_str(), found, index, status) || index < 0) return false;
+    value = found.substr(0, kStoredValueSize - 1);
+    return true;
+}
+
+extern "C" int zb_std_ask_exp_from_udo(tag_t part, const char* name, char* value) {
+    if (value == nullptr) return -1;
+    int index = -1, status = 0;
+    std::string found;
+    if (!find_stored_value(part, name, found, index, status)) return status;
+    if (index >= 0) ortz::copy_text(value, kStoredValueSize, found);
+    return index;
 }
 
 extern "C" int ZB_STD_ask_opt_label_dim_from_udo(tag_t part, char** labels, char** values) {

@@ -2,6 +2,7 @@
 // of a second spreadsheet.
 #include "ortzcomint/std_formulas.h"
 
+#include "core/engine_conditions.h"
 #include "core/host_helpers.h"
 #include "engine_update_common.h"
 #include "ortzcomint/die_variants.h"
@@ -23,12 +24,6 @@
 namespace {
 
 using namespace ortz::engine;
-
-constexpr std::size_t kCellMax = 249;
-constexpr std::size_t kConditionMax = 511;
-constexpr std::size_t kMaxCells = 10;
-constexpr std::size_t kMaxConditions = 10;
-constexpr const char* kFormulaTempVariable = "QZP_QZP";
 
 // The first node of a value that still refers to another part through an angle-bracket node
 // ("<NODE>::NAME") after its node tokens were replaced: no part answered that node. The project
@@ -145,117 +140,6 @@ int formula_rows(const std::string& part_name, const sheet_table* sheet,
     return 0;
 }
 
-// The present cells of a row, in column order, at most kMaxCells, each cut to kCellMax.
-std::vector<std::string> present_cells(const sheet_table* sheet, int row) {
-    std::vector<std::string> cells;
-    for (int c = 0; c < sheet->col_count && cells.size() < kMaxCells; ++c)
-        if (const char* cell = sheet->rows[row][c]) cells.emplace_back(cut(cell, kCellMax));
-    return cells;
-}
-
-// The variable of a condition cell: the text after the column name with its leading blanks and
-// comparison characters removed; a "<" followed somewhere by ">" opens a name token and stays.
-std::string condition_variable(const std::string& cell, std::size_t op) {
-    std::size_t i = op;
-    while (i < cell.size()) {
-        char c = cell[i];
-        if (c == ' ' || c == '\t' || c == '=' || c == '>') {
-            ++i;
-        } else if (c == '<' && cell.find('>', i + 1) == std::string::npos) {
-            ++i;
-        } else {
-            break;
-        }
-    }
-    return cell.substr(i);
-}
-
-// A name written plain or as a token: the name without its token brackets.
-std::string bare_name(const std::string& variable) {
-    std::string v = trim(variable);
-    if (v.size() >= 2 && (v.front() == '<' || v.front() == '{') && (v.back() == '>' || v.back() == '}'))
-        return v.substr(1, v.size() - 2);
-    return v;
-}
-
-// The value of a condition variable that is not in the lists: evaluated through a temporary
-// expression in the work part (removed again in every case), else as an expression of the work
-// part; the text itself when neither evaluates.
-std::string evaluate_variable(tag_t work, const std::string& variable) {
-    std::string text;
-    if (zb_replace_exp_name(variable, text) != 0) text = variable;
-    if (SVX_MODL_create_exp((std::string(kFormulaTempVariable) + "=" + text).c_str()) == 0) {
-        tag_t temp = expression_of(CONTEXT_ask_work_part(), kFormulaTempVariable);
-        double v = 0;
-        bool ok = temp != NULL_TAG && QX_EXP_ask_value(temp, &v) == 0;
-        if (temp != NULL_TAG) QX_EXP_delete(temp);
-        return ok ? format_g(v) : text;
-    }
-    double v = 0;
-    if (QX_EXP_evaluate_text(work, text.c_str(), &v) == 0) return format_g(v);
-    return text;
-}
-
-struct Conditions {
-    std::vector<std::string> remembered;
-    std::vector<std::string> cells; // the condition cells with their values filled in
-    bool locked = false;
-    bool refused = false;
-};
-
-// Builds the cumulative conditions of cells 3 and on from the current lists (list names compared
-// with their leading "#" removed).
-Conditions build_conditions(const std::vector<std::string>& cells, tag_t work,
-                            const std::vector<std::string>& names, const std::vector<std::string>& values) {
-    Conditions out;
-    std::string cumulative;
-    for (std::size_t k = 2; k < cells.size(); ++k) {
-        std::string cell = cells[k];
-        std::size_t op = cell.find_first_of("=><");
-        if (op == std::string::npos) continue;
-        std::string variable = condition_variable(cell, op);
-        if (variable.empty()) continue;
-        std::string name = bare_name(variable);
-        if (zb_is_exp_locked(work, name.c_str())) out.locked = true;
-        std::string value;
-        bool listed = false;
-        for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
-            std::string n = names[i];
-            n.erase(0, std::min(n.find_first_not_of('#'), n.size()));
-            if (n == name) {
-                value = values[i];
-                listed = true;
-                break;
-            }
-        }
-        if (listed) {
-            if (value.find(',') != std::string::npos) value = first_comma_element(value);
-            if (value.find('<') != std::string::npos) {
-                std::string replaced;
-                if (zb_replace_exp_name(value, replaced) == 0) value = replaced;
-            }
-        } else {
-            // A variable written as a single name token is evaluated by its name.
-            value = evaluate_variable(work, name != trim(variable) ? name : variable);
-        }
-        double v = 0;
-        if (kq_expression_calculate(value.c_str(), &v) == 0) value = format_g(v);
-        // A value that holds the condition joiner would change which record is chosen.
-        if (value.find("&&") != std::string::npos) out.refused = true;
-        for (const char* format : {">=", ">", "=", "<=", "<"})
-            replace_all(cell, cut(format + variable, kCellMax), cut(format + value, kCellMax));
-        out.cells.push_back(cell);
-        std::string joined = cumulative.empty() ? cell : cumulative + "&&" + cell;
-        if (joined.size() > kConditionMax) {
-            out.refused = true;
-            break;
-        }
-        cumulative = joined;
-        if (out.remembered.size() < kMaxConditions) out.remembered.push_back(cumulative);
-    }
-    return out;
-}
-
 // The conditions searched from the longest down; true when one found a record (now current).
 bool search_longest_first(sheet_table* table, const std::vector<std::string>& remembered) {
     for (std::size_t i = remembered.size(); i-- > 0;)
@@ -294,9 +178,11 @@ int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::st
         const char* first = sheet->rows[r][0];
         if (first == nullptr) continue;
         if (sheet_str_is_keyword(first)) break;
-        std::vector<std::string> cells = present_cells(sheet, r);
+        std::vector<std::string> cells = condition_row_cells(sheet, r);
         if (cells.size() < 3) continue;
-        Conditions conditions = build_conditions(cells, work, names, values);
+        ConditionRules rules;
+        rules.bare_names = rules.mark_locked = rules.refuse_overflow = true;
+        Conditions conditions = build_conditions(cells, work, names, values, rules);
         if (conditions.locked || conditions.refused || conditions.remembered.empty()) continue;
         sheet_table table{};
         if (!read_named_sheet(sheet, cells[1], &table)) continue;
@@ -305,7 +191,7 @@ int zb_std_inter_table_value(const sheet_table* sheet, const std::vector<std::st
             char* column = nullptr;
             if (QX_EXP_dissect_string(cells[0].c_str(), &exp_name, &column) == 0 && exp_name && column) {
                 std::string target = trim(exp_name), field = trim(column);
-                char cell[kCellMax + 1] = "";
+                char cell[kConditionCellMax + 1] = "";
                 if (sheet_get_field_value(&table, field.c_str(), cell, sizeof cell) == 0) {
                     std::string value = cell;
                     for (const std::string& condition : conditions.cells)

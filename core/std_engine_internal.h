@@ -21,4 +21,7 @@ std::string unit_factor(tag_t referenced, tag_t receiving);
 // A scale's value as the catalog writes its numbers (30, 12.5), for the rows and catalog texts
 // filled from it; -1 when the value cannot be read.
 int scale_catalog_text(int dialog, const char* item, char* text);
+// The value stored for an expression name in the part's index-2 user object, as
+// zb_std_ask_exp_from_udo finds it; false when none is stored or the object cannot be read.
+bool stored_expression_value(tag_t part, const std::string& name, std::string& value);
 } // namespace ortz

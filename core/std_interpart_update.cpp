@@ -2,7 +2,9 @@
 // record of its own sheet that the current part's values choose, then runs the whole sheet-driven
 // update itself.
 #include "ortzcomint/std_interpart_update.h"
+#include "core/engine_conditions.h"
 #include "core/host_helpers.h"
+#include "core/std_engine_internal.h"
 #include "core/std_names.h"
 #include "core/text_edit.h"
 #include "engine_update_common.h"
@@ -39,14 +41,9 @@
 
 namespace {
 
-constexpr std::size_t kInterpartCellMax = 249;
-constexpr std::size_t kInterpartConditionMax = 511;
-constexpr std::size_t kInterpartMaxCells = 10;
-constexpr std::size_t kInterpartMaxConditions = 10;
 constexpr std::size_t kAttrMax = 132;
 constexpr std::size_t kLabelMax = 79;
 constexpr int kMaxLabels = 16;
-constexpr const char* kInterpartTempVariable = "QZP_QZP";
 
 using ortz::to_vector;
 
@@ -64,23 +61,6 @@ void message(const char* format, const std::string& a, const std::string& b = {}
     std::vector<char> text(std::strlen(format) + a.size() + b.size() + 16);
     std::snprintf(text.data(), text.size(), QX_MSG_translate(format), a.c_str(), b.c_str());
     uc1601(text.data(), 1);
-}
-
-// The value stored for a name in the part's index-2 user object (its index, or -1 / a host code).
-bool stored_value(tag_t part, const std::string& name, std::string& value) {
-    char stored[1024] = "";
-    int rc = zb_std_ask_exp_from_udo(part, name.c_str(), stored);
-    if (rc < 0 || rc > 100000) return false;
-    value = stored;
-    return true;
-}
-
-// The present cells of a row, in column order, at most kInterpartMaxCells, each cut to kInterpartCellMax.
-std::vector<std::string> interpart_present_cells(const sheet_table* sheet, int row) {
-    std::vector<std::string> cells;
-    for (int c = 0; c < sheet->col_count && cells.size() < kInterpartMaxCells; ++c)
-        if (const char* cell = sheet->rows[row][c]) cells.emplace_back(cut(cell, kInterpartCellMax));
-    return cells;
 }
 
 // The related part of a node attribute: in the work occurrence's tree, else the project's part
@@ -115,92 +95,8 @@ tag_t find_related(const std::string& title, std::string& name) {
     return part;
 }
 
-// A variable not in the lists: evaluated through a temporary expression of the work part (deleted
-// again), else as an expression of the work part; the text itself when neither evaluates.
-std::string evaluate_variable(const std::string& variable) {
-    std::string text;
-    if (zb_replace_exp_name(variable, text) != 0) text = variable;
-    tag_t work = CONTEXT_ask_work_part();
-    if (expression_of(work, kInterpartTempVariable) == NULL_TAG &&
-        SVX_MODL_create_exp((std::string(kInterpartTempVariable) + "=" + text).c_str()) == 0) {
-        tag_t temp = expression_of(work, kInterpartTempVariable);
-        double v = 0;
-        bool ok = temp != NULL_TAG && QX_EXP_ask_value(temp, &v) == 0;
-        if (temp != NULL_TAG) QX_EXP_delete(temp);
-        if (ok) return format_g(v);
-    }
-    double v = 0;
-    if (QX_EXP_evaluate_text(work, text.c_str(), &v) == 0) return format_g(v);
-    return text;
-}
-
-struct InterpartConditions {
-    std::vector<std::string> remembered; // cumulative conditions, at most kInterpartMaxConditions
-    std::vector<std::string> cells;      // condition cells with their values filled in
-    bool refused = false;
-};
-
-// InterpartConditions of cells 3 and on. A value holding the condition joiner "&&" would change which
-// record is chosen: such a row is refused.
-InterpartConditions build_conditions(const std::vector<std::string>& cells,
-                                     const std::vector<std::string>& names,
-                                     const std::vector<std::string>& values) {
-    InterpartConditions out;
-    std::string cumulative;
-    tag_t work = CONTEXT_ask_work_part();
-    for (std::size_t k = 2; k < cells.size(); ++k) {
-        std::string cell = cells[k];
-        std::size_t op = cell.find_first_of("=><");
-        if (op == std::string::npos) continue;
-        std::size_t i = op;
-        while (i < cell.size()) {
-            char c = cell[i];
-            if (c == ' ' || c == '\t' || c == '=' || c == '>' ||
-                (c == '<' && cell.find('>', i + 1) == std::string::npos))
-                ++i;
-            else
-                break;
-        }
-        std::string variable = cell.substr(i);
-        if (variable.empty()) continue;
-        std::string value;
-        bool found = false;
-        for (std::size_t n = 0; n < names.size() && n < values.size(); ++n) {
-            if (names[n] != variable) continue;
-            value = values[n];
-            found = true;
-            break;
-        }
-        if (found) {
-            value = value.substr(0, value.find(','));
-            if (value.find('<') != std::string::npos) {
-                std::string replaced;
-                if (zb_replace_exp_name(value, replaced) == 0) value = replaced;
-            }
-        } else {
-            if (!stored_value(work, variable, value)) value = evaluate_variable(variable);
-        }
-        if (sheet_field_type(value.c_str()) != SHEET_TYPE_TEXT) {
-            double v = 0;
-            if (kq_expression_calculate(value.c_str(), &v) == 0) value = format_g(v);
-        }
-        if (value.find("&&") != std::string::npos) {
-            out.refused = true;
-            break;
-        }
-        for (const char* format : {">=", ">", "=", "<=", "<"})
-            replace_all(cell, std::string(format) + variable, std::string(format) + value);
-        std::string joined = cumulative.empty() ? cell : cumulative + "&&" + cell;
-        if (joined.size() > kInterpartConditionMax) break;
-        cumulative = joined;
-        out.cells.push_back(cell);
-        if (out.remembered.size() < kInterpartMaxConditions) out.remembered.push_back(cumulative);
-    }
-    return out;
-}
-
 std::string field_value(const sheet_table& table, const std::string& field) {
-    char value[kInterpartCellMax + 1] = "";
+    char value[ortz::engine::kConditionCellMax + 1] = "";
     sheet_get_field_value(&table, field.c_str(), value, sizeof value);
     return value;
 }
@@ -224,7 +120,7 @@ bool locked_value(tag_t related, const std::string& name, bool as_number, std::s
             QX_free(rhs);
         }
     }
-    return stored_value(related, name, value);
+    return ortz::stored_expression_value(related, name, value);
 }
 
 // The saved option choices of the related part rebuilt from its current record.
@@ -299,7 +195,7 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
                 const std::vector<std::string>& values) {
     tag_t work_occ = QX_ASSEM_ask_work_occurrence();
     tag_t work_before = CONTEXT_ask_work_part();
-    std::vector<std::string> cells = interpart_present_cells(sheet, row);
+    std::vector<std::string> cells = ortz::engine::condition_row_cells(sheet, row);
     if (cells.empty()) return;
     std::string related_name;
     tag_t related = find_related(cells[0], related_name);
@@ -309,7 +205,10 @@ void update_row(int dialog, sheet_table* sheet, int row, const std::vector<std::
                 ortz::part_simple_name(related));
         return;
     }
-    InterpartConditions conditions = build_conditions(cells, names, values);
+    ortz::engine::ConditionRules rules;
+    rules.stored_values = rules.keep_text_values = true;
+    ortz::engine::Conditions conditions =
+        ortz::engine::build_conditions(cells, CONTEXT_ask_work_part(), names, values, rules);
     if (conditions.refused) return;
     sheet_table table{};
     if (!read_named_sheet(sheet, cells[1], &table)) return;
