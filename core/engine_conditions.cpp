@@ -22,7 +22,8 @@ std::string condition_variable(const std::string& cell, std::size_t op) {
     std::size_t i = op;
     while (i < cell.size()) {
         const char c = cell[i];
-        if (c == ' ' || c == '\t' || c == '=' || c == '>' || (c == '<' && cell.find('>', i + 1) == std::string::npos))
+        if (c == ' ' || c == '\t' || c == '=' || c == '>' ||
+            (c == '<' && cell.find('>', i + 1) == std::string::npos))
             ++i;
         else
             break;
@@ -75,8 +76,9 @@ std::string evaluate_condition_variable(tag_t work, const std::string& variable)
     return text;
 }
 
-Conditions build_conditions(const std::vector<std::string>& cells, tag_t work, const std::vector<std::string>& names,
-                            const std::vector<std::string>& values, const ConditionRules& rules) {
+Conditions build_conditions(const std::vector<std::string>& cells, tag_t work,
+                            const std::vector<std::string>& names, const std::vector<std::string>& values,
+                            const ConditionRules& rules) {
     Conditions out;
     std::string cumulative;
     for (std::size_t k = 2; k < cells.size(); ++k) {
@@ -107,7 +109,8 @@ Conditions build_conditions(const std::vector<std::string>& cells, tag_t work, c
             break;
         }
         for (const char* format : {">=", ">", "=", "<=", "<"})
-            replace_all(cell, cut(format + variable, kConditionCellMax), cut(format + value, kConditionCellMax));
+            replace_all(cell, cut(format + variable, kConditionCellMax),
+                        cut(format + value, kConditionCellMax));
         const std::string joined = cumulative.empty() ? cell : cumulative + "&&" + cell;
         if (joined.size() > kConditionMax) {
             out.refused = rules.refuse_overflow;

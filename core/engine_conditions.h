@@ -48,8 +48,9 @@ struct Conditions {
 };
 
 // The conditions of cells 3 and on from the current lists (names and values paired by index).
-Conditions build_conditions(const std::vector<std::string>& cells, tag_t work, const std::vector<std::string>& names,
-                            const std::vector<std::string>& values, const ConditionRules& rules);
+Conditions build_conditions(const std::vector<std::string>& cells, tag_t work,
+                            const std::vector<std::string>& names, const std::vector<std::string>& values,
+                            const ConditionRules& rules);
 
 // The value of a variable that is not in the lists: its node tokens replaced, evaluated through the
 // temporary expression "QZP_QZP" of the work part (made only when the part has none of that name,

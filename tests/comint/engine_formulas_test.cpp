@@ -161,6 +161,14 @@ TEST_F(Formulas, InterTableVariablesOfThePart) {
     read(broken, (dir / "lib/g.xls").string() + "::G");
     EXPECT_EQ(zb_std_inter_table_value(&broken.table, names, values), 0);
     EXPECT_FALSE(has_exp(part, "QZP_QZP"));
+
+    // A part that has an expression of the temporary's name keeps it as it was: the variable is
+    // then evaluated as an expression of the part.
+    qx::ExpressionCollection(part).create("QZP_QZP=7");
+    qx::ExpressionCollection(part).find("D").set_right_side("10");
+    EXPECT_EQ(zb_std_inter_table_value(&formula.table, names, values), 0);
+    EXPECT_EQ(rhs(part, "D"), "6");
+    EXPECT_EQ(rhs(part, "QZP_QZP"), "7");
 }
 
 TEST_F(Formulas, LockedVariableLeavesTheRow) {
