@@ -134,6 +134,16 @@ std::vector<int> section_rows(const sheet_table* table, int id) {
 
 } // namespace ortz
 
+void ortz::set_catalog_lists(kq_std_client_data* record, const std::vector<std::string>& names,
+                             const std::vector<std::string>& specs) {
+    zb_free_str_list(&record->catalog_names);
+    zb_free_str_list(&record->catalog_specs);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        zb_add_str_list(&record->catalog_names, names[i].c_str());
+        zb_add_str_list(&record->catalog_specs, i < specs.size() ? specs[i].c_str() : "");
+    }
+}
+
 extern "C" const char* zb_catalog_index_file_name(int application) {
     switch (application) {
     case ortz::kMoldApp:

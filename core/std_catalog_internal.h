@@ -4,6 +4,7 @@
 
 #include "ortzcomint/std_catalog.h"
 
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -22,4 +23,8 @@ namespace ortz {
    id) up to the next keyword row, skipping rows without a first cell. Empty when there is no such
    section. */
 std::vector<int> section_rows(const sheet_table* table, int id);
+/* Replaces the record's catalog names and register specifications by the given ones, paired by
+   index (a name without its specification gets an empty one). */
+void set_catalog_lists(kq_std_client_data* record, const std::vector<std::string>& names,
+                       const std::vector<std::string>& specs);
 } // namespace ortz

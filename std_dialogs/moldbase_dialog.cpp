@@ -6,6 +6,7 @@
 #include "catalog_order.h"
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
+#include "core/std_catalog_internal.h"
 #include "moldbase_lookup.h"
 #include "moldbase_paths.h"
 
@@ -47,16 +48,6 @@ namespace {
 
 constexpr std::size_t kLayoutLineMax = 249;
 using MbSession = ortz::HostSession;
-
-void set_mb_lists(kq_std_client_data* record, const std::vector<std::string>& names,
-                  const std::vector<std::string>& specs) {
-    zb_free_str_list(&record->catalog_names);
-    zb_free_str_list(&record->catalog_specs);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        zb_add_str_list(&record->catalog_names, names[i].c_str());
-        zb_add_str_list(&record->catalog_specs, i < specs.size() ? specs[i].c_str() : "");
-    }
-}
 
 // "%.3f" without trailing zeros, and without a point left at the end.
 std::string layout_number(const char* format, double value) {
@@ -195,7 +186,7 @@ extern "C" void kq_moldbase_order_catalogs(kq_std_client_data* record) {
         }
     }
     ortz::CatalogLists ordered = ortz::ordered_catalogs(record, entries);
-    set_mb_lists(record, ordered.names, ordered.specs);
+    ortz::set_catalog_lists(record, ordered.names, ordered.specs);
 }
 
 extern "C" int kq_moldbase_show_layout_size(int dialog) {

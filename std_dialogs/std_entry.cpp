@@ -4,6 +4,7 @@
 
 #include "catalog_order.h"
 #include "core/host_helpers.h"
+#include "core/std_catalog_internal.h"
 
 #include "core/text_copy.h"
 #include "core/text_edit.h"
@@ -83,16 +84,6 @@ using ortz::trim;
 
 using ortz::to_vector;
 
-void set_lists(kq_std_client_data* record, const std::vector<std::string>& names,
-               const std::vector<std::string>& specs) {
-    zb_free_str_list(&record->catalog_names);
-    zb_free_str_list(&record->catalog_specs);
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        zb_add_str_list(&record->catalog_names, names[i].c_str());
-        zb_add_str_list(&record->catalog_specs, i < specs.size() ? specs[i].c_str() : "");
-    }
-}
-
 // Far above any master register (the shipped ones hold a few dozen catalogs).
 constexpr std::size_t kMaxRegisterBytes = std::size_t(64) << 20;
 
@@ -128,7 +119,7 @@ void read_register(int app, const char* sheet_spec, const char* workbook, kq_std
     sheet_release_memo(&table);
     if (names.empty()) return;
     record->title[0] = '\0';
-    set_lists(record, names, specs);
+    ortz::set_catalog_lists(record, names, specs);
 }
 
 void order_catalogs(int app, kq_std_client_data* record) {
@@ -155,7 +146,7 @@ void order_catalogs(int app, kq_std_client_data* record) {
     }
 
     ortz::CatalogLists ordered = ortz::ordered_catalogs(record, entries);
-    set_lists(record, ordered.names, ordered.specs);
+    ortz::set_catalog_lists(record, ordered.names, ordered.specs);
 }
 
 int run_std_dialog(const char* file, bool die, kq_std_client_data* record, int* response) {
