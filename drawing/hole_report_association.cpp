@@ -212,8 +212,9 @@ void HOLE_REPORT_table_udo_delete_cb(tag_t table, QX_UDOBJ_link_t* link) {
     const int n = t.integer(kFaceCount), c = t.integer(kCategoryCount);
 
     // The tabular note went: the report's objects go with it.
-    if (t.link_type(0) == 1 && t.link(0) == dead) {
-        for (int p = n + 3 + c; p >= n + 4; --p)
+    const TableLinks at{n};
+    if (t.link_type(TableLinks::kNote) == 1 && t.link(TableLinks::kNote) == dead) {
+        for (int p = at.last_category(c); p >= at.first_category(); --p)
             log_category_with_holes(t.link(p));
         log_delete(table);
         return;
@@ -221,7 +222,7 @@ void HOLE_REPORT_table_udo_delete_cb(tag_t table, QX_UDOBJ_link_t* link) {
 
     std::vector<int> ints = ints_of(t);
     int faces_gone = 0;
-    for (int p = 1; p <= n; ++p)
+    for (int p = TableLinks::kFirstFace; p < TableLinks::kFirstFace + n; ++p)
         faces_gone += t.link(p) == dead ? 1 : 0;
     if (faces_gone > 0) {
         ints[kFaceCount] -= faces_gone;
@@ -230,8 +231,8 @@ void HOLE_REPORT_table_udo_delete_cb(tag_t table, QX_UDOBJ_link_t* link) {
     }
 
     // The host takes the dead link away after this method, so positions are counted as they stand.
-    if (dead == t.link(n + 1) || dead == t.link(n + 2) || dead == t.link(n + 3)) {
-        for (int p = n + 3 + c; p >= n + 4; --p)
+    if (dead == t.link(at.view()) || dead == t.link(at.origin()) || dead == t.link(at.drawing())) {
+        for (int p = at.last_category(c); p >= at.first_category(); --p)
             log_category_with_holes(t.link(p));
         log_delete(table);
         QX_UI_set_status(
@@ -240,12 +241,12 @@ void HOLE_REPORT_table_udo_delete_cb(tag_t table, QX_UDOBJ_link_t* link) {
     }
 
     bool changed = false;
-    for (int p = n + 4; p <= n + 3 + c; ++p) {
+    for (int p = at.first_category(); p <= at.last_category(c); ++p) {
         if (t.link(p) != dead) continue;
         ints[kCategoryCount] -= 1;
         changed = true;
         UdoData category(dead);
-        for (int i = 1; i < category.num_links(); ++i)
+        for (int i = kCategoryFirstHoleLink; i < category.num_links(); ++i)
             log_delete(category.link(i));
     }
     if (changed) UDOBJ_edit_integers(table, static_cast<int>(ints.size()), ints.data());
@@ -356,10 +357,10 @@ int HOLE_REPORT_delete_hole_row(tag_t table, tag_t category, tag_t hole) {
     // finish the removal: the hole stays linked until its row is gone, the category until its
     // header row is gone.
     UdoData c(category);
-    if (!c.ok() || c.link_type(0) != 1) return c.status();
+    if (!c.ok() || c.link_type(kCategoryHeaderLink) != 1) return c.status();
     TextLibrary texts;
     if (texts.status() != 0) return texts.status();
-    const tag_t header = c.link(0);
+    const tag_t header = c.link(kCategoryHeaderLink);
     const int m = c.num_links() - 1;
     const int p = HOLE_REPORT_ask_hole_index_in_category(hole, c.get());
     UdoData t(table);
@@ -376,9 +377,9 @@ int HOLE_REPORT_delete_hole_row(tag_t table, tag_t category, tag_t hole) {
     if (!last_hole) {
         KQ_HT_hole_category_info_t info{};
         HOLE_REPORT_ask_category_info(c.get(), &info);
-        const int n = t.integer(kFaceCount);
+        const TableLinks at{t.integer(kFaceCount)};
         if (int rc = HOLE_REPORT_refresh_category_header(header, c.integer(0), c.integer(1), m - 1, &info,
-                                                         t.link(n + 3), &prefs))
+                                                         t.link(at.drawing()), &prefs))
             return rc;
         // The other holes take the new count; those after this one move up a number.
         for (int q = 1; q <= m; ++q) {
@@ -433,7 +434,8 @@ int reletter_categories(tag_t table) {
     HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
     const int n = t.integer(kFaceCount), c = t.integer(kCategoryCount);
     int number = 0;
-    for (int i = n + 4; i < t.num_links() && number < c; ++i) {
+    const TableLinks at{n};
+    for (int i = at.first_category(); i < t.num_links() && number < c; ++i) {
         if (t.link_type(i) != 4) continue;
         const tag_t category = t.link(i);
         UdoData cat(category);
@@ -444,9 +446,10 @@ int reletter_categories(tag_t table) {
         if (int rc = UDOBJ_set_integers(category, 2, numbers)) return rc;
         KQ_HT_hole_category_info_t info{};
         HOLE_REPORT_ask_category_info(cat.get(), &info);
-        if (row_alive(cat.link(0))) {
-            if (int rc = HOLE_REPORT_refresh_category_header(cat.link(0), number, number, cat.num_links() - 1,
-                                                             &info, t.link(n + 3), &prefs))
+        if (row_alive(cat.link(kCategoryHeaderLink))) {
+            if (int rc = HOLE_REPORT_refresh_category_header(cat.link(kCategoryHeaderLink), number, number,
+                                                             cat.num_links() - 1, &info, t.link(at.drawing()),
+                                                             &prefs))
                 return rc;
         }
     }

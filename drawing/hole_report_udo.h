@@ -54,6 +54,22 @@ private:
     bool read_ = false;
 };
 
+// Link positions of a report's table object: the tabular note, its `faces` hole faces, the view,
+// the ordinate origin and the drawing, then its categories. A category object links its header row
+// first and then its holes.
+struct TableLinks {
+    int faces = 0;
+    static constexpr int kNote = 0;
+    static constexpr int kFirstFace = 1;
+    int view() const { return faces + 1; }
+    int origin() const { return faces + 2; }
+    int drawing() const { return faces + 3; }
+    int first_category() const { return faces + 4; }
+    int last_category(int categories) const { return faces + 3 + categories; }
+};
+constexpr int kCategoryHeaderLink = 0;
+constexpr int kCategoryFirstHoleLink = 1;
+
 // Whether a listed type text (a record's or a category's) names the type `type`: the same words, or
 // those words numbered for another size ("COUNTERBORE-1" is a COUNTERBORE). Whole names only: a
 // "THROUGH HOLE" is no "HOLE".
