@@ -61,12 +61,6 @@ std::string target_part_name(const std::string& text) {
     return name;
 }
 
-tag_t loaded_part(const std::string& name) {
-    tag_t part = NULL_TAG;
-    if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
-    return part;
-}
-
 // Stores "name=value" in the part's user object of index 2: replaces the stored assignment of the
 // name, else appends.
 void store_in_udo(tag_t part, const std::string& name, const std::string& value) {
@@ -114,7 +108,7 @@ bool takes_project_variable(tag_t target, const std::string& reduced, const std:
     if (reduced.find("<ZB_VAR>") == std::string::npos) return false;
     char name[QX_FSPEC_BUFSIZE] = "", attr[QX_NAME_BUFSIZE] = "";
     if (zb_ask_attr_part("ZB_VAR", name, attr) != 0) return false;
-    tag_t var_part = loaded_part(name);
+    tag_t var_part = ortz::part_of_file_name(name);
     if (var_part == NULL_TAG) return false;
     int a = 0, b = 0;
     QX_PART_ask_units(var_part, &a);
@@ -122,19 +116,14 @@ bool takes_project_variable(tag_t target, const std::string& reduced, const std:
     return a != b;
 }
 
-bool file_exists(const char* path) {
-    int kind = 0;
-    return QX_FILE_ask_exists(path, &kind) == 0 && kind == 1;
-}
-
 void look_up_tap_drill(tag_t target, const ThreadRequest& thread) {
     int app = KVLSHARE_get_wizard_type();
     char path[ORTZSHARE_PATH_SIZE] = "";
     if (ORTZSHARE_ask_mold_fspec0(app, nullptr, kThreadFile, path) < 0) return;
-    if (!file_exists(path)) {
+    if (!ortz::file_exists(path)) {
         char templates[ORTZSHARE_PATH_SIZE] = "";
         ORTZSHARE_ask_mold_fspec0(app, "/templates", kThreadFile, templates);
-        if (!file_exists(templates)) {
+        if (!ortz::file_exists(templates)) {
             char text[257];
             std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the template file.\n%s\n%s"), path,
                           templates);
@@ -210,7 +199,7 @@ int zb_update_expression(const std::vector<std::string>& names, const std::vecto
         bool inter_part = false;
         std::size_t sep = name.find("::");
         if (sep != std::string::npos) {
-            tag_t part = loaded_part(target_part_name(name.substr(0, sep)));
+            tag_t part = ortz::part_of_file_name(target_part_name(name.substr(0, sep)));
             if (part == NULL_TAG || expression_of(part, name.substr(sep + 2)) == NULL_TAG) continue;
             deferred.push_back({part, name, value});
             if (ASSY_set_work_part(part) != 0) continue;

@@ -53,11 +53,6 @@ int set_label(int dialog, const char* item, const char* label) {
     return set_item_string(dialog, label_item_of(item).c_str(), QX_STYLER_LABEL, text.c_str());
 }
 
-bool file_exists(const std::string& path) {
-    int kind = 0;
-    return QX_FILE_ask_exists(path.c_str(), &kind) == 0 && kind == 1;
-}
-
 // ".ubm" and ".xbm" images are shown from their ".bmp" file.
 std::string bmp_form(std::string path) {
     std::size_t at = path.find(".ubm");
@@ -208,7 +203,7 @@ extern "C" int kq_ask_bitmap_option(int dialog) {
 extern "C" int zb_put_bitmap(int dialog, const char* image) {
     if (image == nullptr) return -1;
     std::string path = bmp_form(image);
-    if (!file_exists(path)) return -1;
+    if (!ortz::file_exists(path)) return -1;
     path = shown_path(path);
     int rc = show_image(dialog, "PARTICON", path);
     if (rc != 0) return rc;
@@ -218,7 +213,7 @@ extern "C" int zb_put_bitmap(int dialog, const char* image) {
 extern "C" int zb_put_bitmap1(int dialog, const char* item, char* path) {
     if (path == nullptr || item == nullptr) return -1;
     std::string p = bmp_form(path);
-    if (!file_exists(p)) {
+    if (!ortz::file_exists(p)) {
         char folder[QX_FILE_SPEC_BUFSIZE], name[QX_FILE_SPEC_BUFSIZE];
         if (QX_FILE_split_spec(p.c_str(), QX_FILE_TYPE_OTHER, folder, name) != 0) return -1;
         p = name;

@@ -7,6 +7,7 @@
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
 #include "qx/core_types.h"
+#include "qx/files.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
@@ -60,6 +61,17 @@ struct StringList {
     StringList& operator=(const StringList&) = delete;
     std::vector<std::string> vec() const { return to_vector(list); }
 };
+
+// Whether a plain file (a folder does not count) stands at a host file specification.
+inline bool file_exists(const std::string& spec) {
+    int kind = 0;
+    return !spec.empty() && QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
+}
+// Whether a folder stands at a host file specification.
+inline bool folder_exists(const std::string& spec) {
+    int kind = 0;
+    return !spec.empty() && QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 2;
+}
 
 // The host's message for a status code, as the host's fail-message call gives it (132 characters at
 // the most).

@@ -4,6 +4,7 @@
 #include "ortzcomint/std_attributes.h"
 
 #include "core/host_helpers.h"
+#include "core/part_lookup.h"
 #include "core/std_rounding_internal.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_engine.h"
@@ -30,12 +31,6 @@ constexpr std::size_t kValueMax = 132;
 constexpr const char* kTemplateFile = "custom_attr_template.xls";
 constexpr const char* kTopReference = "<ZB_TOP>::";
 
-tag_t loaded_part(const std::string& name) {
-    tag_t part = NULL_TAG;
-    if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
-    return part;
-}
-
 // The loaded part carrying the node attribute: the work occurrence's tree first, then the
 // project lookup.
 tag_t node_part(const std::string& node) {
@@ -46,7 +41,7 @@ tag_t node_part(const std::string& node) {
         char value[QX_NAME_BUFSIZE] = "";
         if (zb_ask_attr_part(node.c_str(), name, value) != 0) return NULL_TAG;
     }
-    return loaded_part(name);
+    return ortz::part_of_file_name(name);
 }
 
 std::string without_blanks(const std::string& s) {
@@ -59,11 +54,6 @@ std::string without_blanks(const std::string& s) {
 bool has_string_attribute(tag_t object, const char* title) {
     int type = 0;
     return QX_ATTR_find_attribute(object, QX_ATTR_string, title, &type) == 0 && type != 0;
-}
-
-bool file_exists(const char* path) {
-    int kind = 0;
-    return QX_FILE_ask_exists(path, &kind) == 0 && kind == 1;
 }
 
 void warning(const char* text) {
@@ -202,7 +192,7 @@ int zb_get_customize_attrs(tag_t part, const std::vector<std::string>& excluded)
     if (top_title == nullptr) return -1;
     char top_name[QX_FSPEC_BUFSIZE] = "", top_value[QX_NAME_BUFSIZE] = "";
     if (zb_ask_attr_part(top_title, top_name, top_value) != 0) return -1;
-    tag_t top = loaded_part(top_name);
+    tag_t top = ortz::part_of_file_name(top_name);
     if (top == NULL_TAG || excluded.empty()) return -1;
 
     int n_top = 0;
@@ -218,9 +208,9 @@ int zb_get_customize_attrs(tag_t part, const std::vector<std::string>& excluded)
 
     char path[ORTZSHARE_PATH_SIZE] = "";
     ORTZSHARE_ask_mold_data_fspec(app, nullptr, kTemplateFile, path);
-    if (!file_exists(path)) {
+    if (!ortz::file_exists(path)) {
         ORTZSHARE_ask_mold_data_fspec(app, "/templates", kTemplateFile, path);
-        if (!file_exists(path)) return -1;
+        if (!ortz::file_exists(path)) return -1;
     }
     sheet_table table{};
     if (ORTZSHARE_read_spreadsheet(app, path, &table) != 0) {

@@ -164,11 +164,6 @@ bool die_app() {
     return KVLSHARE_get_wizard_type() == ortz::kDieApp;
 }
 
-std::string file_of(const std::string& path) {
-    std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 // ---- part-number caches ----
 
 std::string db_part_name(const std::string& number) {
@@ -240,7 +235,7 @@ int number_from_name_occ(NumberCache& cache, const char* name, tag_t occurrence,
         if (e.second != name) continue;
         char encoded[QX_FSPEC_BUFSIZE] = "";
         if (zb_encode_part_file_name(e.first.c_str(), encoded) != 0) continue;
-        if (file_of(encoded) == file_of(proto_name)) hit = &e.first;
+        if (ortz::path_file_name(encoded) == ortz::path_file_name(proto_name)) hit = &e.first;
     }
     if (hit) *out = host_copy(*hit);
     return 0;

@@ -47,6 +47,18 @@ inline std::string one_separator(std::string path) {
     return path;
 }
 
+/* The file name of a path: what follows its last '/' or '\' (the whole text when it has none). */
+inline std::string path_file_name(const std::string& path) {
+    const std::size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+/* The folder of a path: what stands before its last '/' or '\' ("" when it has none). */
+inline std::string path_folder(const std::string& path) {
+    const std::size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? std::string() : path.substr(0, at);
+}
+
 /* ASCII letters lower-cased. */
 inline std::string lower(std::string s) {
     for (char& c : s)

@@ -2,6 +2,7 @@
 // a parts list in the exchange record, hiding and showing members, the hidden-member filter, the
 // parent check, highlighting and the occurrence-name filter.
 #include "core/host_helpers.h"
+#include "core/part_lookup.h"
 #include "ortzcomint/bom.h"
 #include "project_tools/bom_internal.h"
 
@@ -117,13 +118,6 @@ void free_columns(dataTrans* data) {
 void* host_array(size_t bytes) {
     int error = 0;
     return QX_allocate_memory(static_cast<unsigned int>(bytes == 0 ? 1 : bytes), &error);
-}
-
-tag_t loaded_part(const char* part_name) {
-    if (part_name == nullptr || *part_name == '\0') return NULL_TAG;
-    tag_t part = NULL_TAG;
-    if (PART_ask_part_of_filename(part_name, &part) != 0) return NULL_TAG;
-    return part;
 }
 
 bool is_subassembly_node(tag_t part) {
@@ -249,7 +243,7 @@ extern "C" int zb_get_tabnot_cell_text(tag_t plist, dataTrans* data) {
 }
 
 extern "C" int zb_bom_attribute_assign(const char* part_name) {
-    tag_t part = loaded_part(part_name);
+    tag_t part = ortz::part_of_file_name(part_name != nullptr ? part_name : "");
     if (part == NULL_TAG) return -1;
     const std::string* title = &zb_plist_ignore_member_title;
 #ifdef ORTZ_LEGACY_BUILD
@@ -293,7 +287,7 @@ extern "C" int zb_bom_attribute_assign(const char* part_name) {
 }
 
 extern "C" int zb_bom_attribute_delete(const char* part_name) {
-    tag_t part = loaded_part(part_name);
+    tag_t part = ortz::part_of_file_name(part_name != nullptr ? part_name : "");
     if (part == NULL_TAG) return -1;
 #ifdef ORTZ_LEGACY_BUILD
     // The older build removes the titles the part carries and answers the last removal's status.
@@ -386,7 +380,7 @@ extern "C" int zb_bom_ask_parent_ignore(tag_t occurrence) {
 
 extern "C" int zb_complist_set_part_highlight(const char* part_name) {
     if (part_name == nullptr || *part_name == '\0') return -1;
-    tag_t part = loaded_part(part_name);
+    tag_t part = ortz::part_of_file_name(part_name);
     if (part == NULL_TAG) return 0;
     int n = 0;
     tag_t* occurrences = nullptr;

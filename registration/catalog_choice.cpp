@@ -82,7 +82,7 @@ void set_client_paths(kq_std_client_data* client, const Table& table, int row) {
 
 bool data_file_found(kq_std_client_data* client) {
     std::string path = lookup(client->data_sheet_path);
-    return !path.empty() && file_exists(path.substr(0, path.find("::")));
+    return !path.empty() && ortz::file_exists(path.substr(0, path.find("::")));
 }
 
 void rebuild_fields_under_unit(int dialog, bool with_register) {
@@ -190,9 +190,9 @@ kq_std_client_data* choice_client(void* data) {
 // folder, or its own folder where the catalog keeps its files together (the shipped
 // catalogs of the master register).
 std::string catalog_folder_of(const std::string& logical) {
-    std::string folder = folder_of(logical.substr(0, logical.find("::")));
+    std::string folder = ortz::path_folder(logical.substr(0, logical.find("::")));
     for (const char* kind : {"data", "model", "bitmap"})
-        if (same_name(file_of(folder), kind)) return folder_of(folder);
+        if (same_name(ortz::path_file_name(folder), kind)) return ortz::path_folder(folder);
     return folder;
 }
 
@@ -372,7 +372,7 @@ int zb_reg_check_catalog(const std::string& spec) {
     file = file.substr(0, file.find("::"));
     std::string wanted = !folder.empty() && !file.empty() ? lookup(folder + "/" + file) : lookup(spec);
     wanted = wanted.substr(0, wanted.find("::"));
-    if (wanted.empty() || !file_exists(wanted)) {
+    if (wanted.empty() || !ortz::file_exists(wanted)) {
         uc1601((std::string(QX_MSG_translate("cannot find the data file: ")) + wanted).c_str(), 1);
         return -1;
     }
@@ -390,8 +390,8 @@ void zb_reg_take_data_sheet_bitmap(kq_std_client_data* client) {
         std::string bitmap = resolved;
         // A bare file name lies beside the data sheet.
         if (bitmap.find_first_of("/\\:") == std::string::npos)
-            bitmap = folder_of(client->data_sheet_path) + "/" + bitmap;
-        w.bitmap_file = file_of(bitmap);
+            bitmap = ortz::path_folder(client->data_sheet_path) + "/" + bitmap;
+        w.bitmap_file = ortz::path_file_name(bitmap);
         zb_free_str_list(&client->bitmaps);
         zb_add_str_list(&client->bitmaps, bitmap.c_str());
         return;
@@ -400,7 +400,7 @@ void zb_reg_take_data_sheet_bitmap(kq_std_client_data* client) {
     // catalog's own sheets): the entry's bitmap is the one beside its data sheet, without a
     // message on every choice.
     std::string data = client->data_sheet_path;
-    data = file_of(data.substr(0, data.find("::")));
+    data = ortz::path_file_name(data.substr(0, data.find("::")));
     if (size_t dot = data.find('.'); dot != std::string::npos) data.erase(dot);
     if (!data.empty()) w.bitmap_file = lower_text(data) + ".bmp";
     zb_free_str_list(&client->bitmaps);
@@ -418,7 +418,7 @@ void zb_reg_show_paths(int dialog, const char* item, kq_std_client_data* client)
     std::string reg = spec.substr(0, spec.find(':'));
     set_item_text(dialog, "STR_REG", reg);
     if (w.klass == kNewName || w.part == kNewName) {
-        std::string r = folder_of(reg);
+        std::string r = ortz::path_folder(reg);
         // The master register lies above the unit folders: a new entry of one of its catalogs
         // goes beside the catalog's own data (its first data sheet's folder).
         if (catalog_list_folder(to_absolute(r)) != to_absolute(r)) {
@@ -428,7 +428,7 @@ void zb_reg_show_paths(int dialog, const char* item, kq_std_client_data* client)
         set_item_text(dialog, "STR_DAT", r + "/data/" + w.data_file);
         set_item_text(dialog, "STR_BIT", r + "/bitmap/" + w.bitmap_file);
         set_item_text(dialog, "STR_MOD", r + "/model/" + w.model_file);
-        w.catalog_folder = file_of(r);
+        w.catalog_folder = ortz::path_file_name(r);
     } else {
         std::string bitmap =
             client->bitmaps != nullptr && client->bitmaps[0] != nullptr ? client->bitmaps[0] : "";

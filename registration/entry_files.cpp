@@ -61,10 +61,10 @@ std::string template_path(const char* name, std::string& first, std::string& sec
     char found[ORTZSHARE_PATH_SIZE] = "", fallback[ORTZSHARE_PATH_SIZE] = "";
     ORTZSHARE_ask_mold_fspec0(application(), nullptr, name, found);
     first = found;
-    if (file_exists(first)) return first;
+    if (ortz::file_exists(first)) return first;
     ORTZSHARE_ask_mold_fspec0(application(), "templates", name, fallback);
     second = fallback;
-    return file_exists(second) ? second : std::string();
+    return ortz::file_exists(second) ? second : std::string();
 }
 
 // The host's reason for a failed file call, to follow a path in a message (" (The disk is
@@ -93,8 +93,8 @@ int zb_reg_choose_file(int dialog, int kind, const char* field) {
     char logical[LIBRARY_PATH_BUFSIZE], chosen[LIBRARY_PATH_BUFSIZE] = "";
     ortz::copy_text(logical, trim(item_text(dialog, field)));
     if (zb_select_path(logical, kind == 2 ? "*.bmp" : "*.xls", chosen) != 2) return 0;
-    std::string target_folder = to_logical(folder_of(to_absolute(trim(item_text(dialog, field)))));
-    std::string name = file_of(chosen);
+    std::string target_folder = to_logical(ortz::path_folder(to_absolute(trim(item_text(dialog, field)))));
+    std::string name = ortz::path_file_name(chosen);
     std::string result = chosen;
     const int position = kq_check_file_directory_position(chosen, 0, target_folder.c_str());
     if (position == 2 || position == 3) {
@@ -118,7 +118,7 @@ int zb_reg_choose_file(int dialog, int kind, const char* field) {
         }
     }
     w.chosen_file = result;
-    file_name_of_kind(kind) = file_of(result);
+    file_name_of_kind(kind) = ortz::path_file_name(result);
     return 2;
 }
 
@@ -164,7 +164,7 @@ void choose_model(int dialog) {
         ASSY_set_work_part(display);
         return;
     }
-    w.model_file = file_of(chosen);
+    w.model_file = ortz::path_file_name(chosen);
     std::string path;
     if (kq_check_file_directory_position(chosen, 0, w.catalog_folder.c_str()) == 1) {
         path = to_logical(chosen);
@@ -186,7 +186,7 @@ void note_named(const char* item) {
 
 void change_path(int dialog, const char* item) {
     std::string absolute = to_absolute(trim(item_text(dialog, item)));
-    file_name_of_kind(kind_of_field(item)) = file_of(absolute.substr(0, absolute.find("::")));
+    file_name_of_kind(kind_of_field(item)) = ortz::path_file_name(absolute.substr(0, absolute.find("::")));
 }
 
 int zb_reg_set_path_field(int dialog, int kind, const std::string& path) {
@@ -203,7 +203,7 @@ int zb_reg_create_directories(const std::string& folder) {
     std::vector<std::string> missing;
     // Walk towards the root while folders are missing; both separators end a name, and the
     // walk stops at the root or at a path with no separator left.
-    while (!path.empty() && !folder_exists(path)) {
+    while (!path.empty() && !ortz::folder_exists(path)) {
         size_t at = path.find_last_of("\\/");
         if (at == std::string::npos || (at == 2 && path[1] == ':') || at == 0) {
             missing.push_back(path);
@@ -213,7 +213,7 @@ int zb_reg_create_directories(const std::string& folder) {
         path.erase(at);
     }
     for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (folder_exists(*it)) continue;
+        if (ortz::folder_exists(*it)) continue;
         if (int rc = QX_FILE_create_folder(it->c_str(), 0)) {
             const char* lines[] = {QX_MSG_translate("Failed to create directories.")};
             QX_UI_information_dialog("Information", 1, lines);
@@ -224,7 +224,7 @@ int zb_reg_create_directories(const std::string& folder) {
 }
 
 int zb_reg_create_bitmap(const std::string& bitmap_path) {
-    if (file_exists(bitmap_path)) return 1;
+    if (ortz::file_exists(bitmap_path)) return 1;
     std::string first, second;
     std::string source = template_path("bitmap_template.bmp", first, second);
     if (source.empty()) {
@@ -243,9 +243,9 @@ int zb_reg_create_bitmap(const std::string& bitmap_path) {
 int zb_reg_clone_model(const std::string& model_path, std::string& new_name) {
     kq_clone_para para{};
     zb_clone_init_para(&para);
-    std::string base = file_of(model_path);
+    std::string base = ortz::path_file_name(model_path);
     if (size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
-    ortz::copy_text(para.target_folder, folder_of(model_path));
+    ortz::copy_text(para.target_folder, ortz::path_folder(model_path));
     ortz::copy_text(para.template_name, base);
     char top[133] = "";
     int rc = zb_clone_assembly1(&para, top);
@@ -256,11 +256,11 @@ int zb_reg_clone_model(const std::string& model_path, std::string& new_name) {
 
 int zb_reg_copy_model(int dialog, const std::string& model_path) {
     Wizard& w = wizard();
-    const std::string folder = folder_of(model_path);
+    const std::string folder = ortz::path_folder(model_path);
     const std::string display = display_part_path();
     const std::string display_name = display_part_file();
     const bool is_display = strcasecmp(model_path.c_str(), display.c_str()) == 0;
-    if (!is_display && file_exists(model_path) &&
+    if (!is_display && ortz::file_exists(model_path) &&
         ask_question("Checking File", QX_MSG_translate("The assembly maybe exist, continue?"), "##79No") != 1)
         return -1;
     if (ask_question("Copy Assembly", QX_MSG_translate(kSaveQuestion), "##80No") == 1) save_display_part();
@@ -276,7 +276,7 @@ int zb_reg_copy_model(int dialog, const std::string& model_path) {
         return 0;
     }
     if (is_display) return 0;
-    if (file_exists(model_path)) {
+    if (ortz::file_exists(model_path)) {
         char line[600];
         std::snprintf(line, sizeof line, QX_MSG_translate("%s exists, Overwrite or not?"),
                       model_path.c_str());
@@ -287,8 +287,8 @@ int zb_reg_copy_model(int dialog, const std::string& model_path) {
     zb_clone_ask_assem_child(display.c_str(), 3, &files);
     int rc = files == nullptr ? -1 : 0;
     for (int i = 0; files != nullptr && files[i] != nullptr && rc == 0; ++i) {
-        const std::string target = folder + "\\" + file_of(files[i]);
-        if (strcasecmp(target.c_str(), model_path.c_str()) != 0 && file_exists(target)) {
+        const std::string target = folder + "\\" + ortz::path_file_name(files[i]);
+        if (strcasecmp(target.c_str(), model_path.c_str()) != 0 && ortz::file_exists(target)) {
             // A file of another entry may share the name: only a Yes replaces it.
             int absent = 0;
             if (kq_check_file_exist(target.c_str(), &absent) != 1) continue;
@@ -331,7 +331,7 @@ int STD_REG_open_xls(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     const char* field = std::strcmp(value->item_id, "ACT_REG_OPEN") == 0 ? "STR_REG" : "STR_DAT";
     std::string absolute = to_absolute(trim(item_text(dialog, field)));
     absolute = absolute.substr(0, absolute.find("::"));
-    if (!file_exists(absolute))
+    if (!ortz::file_exists(absolute))
         message("The file does not exist.");
     else
         ORTZSHARE_sheet_edit(application(), absolute.c_str());
@@ -359,7 +359,7 @@ int STD_REG_modify_clone(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     std::string field = trim(item_text(dialog, "STR_MOD"));
     if (field.empty()) return 0;
     std::string absolute = to_absolute(field);
-    std::string folder = folder_of(absolute);
+    std::string folder = ortz::path_folder(absolute);
     if (folder.empty() || zb_reg_create_directories(folder) != 0) return 0;
     if (ask_question("Copy Assembly", QX_MSG_translate(kSaveQuestion), "##77No") == 1) save_display_part();
     std::string name;
@@ -377,14 +377,14 @@ int STD_REG_bit_view_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     if (!session.ok()) return 1;
     std::string bitmap = to_absolute(trim(item_text(dialog, "STR_BIT")));
     if (bitmap.empty()) return 0;
-    if (file_exists(bitmap)) {
+    if (ortz::file_exists(bitmap)) {
         KQ_edit_bitmap(bitmap.c_str());
         return 0;
     }
     if (ask_question(kBitmapTitle, QX_MSG_translate("The bitmap does not exist, create a template file?"),
                      "##86No") != 1)
         return 0;
-    if (zb_reg_create_directories(folder_of(bitmap)) != 0) return 0;
+    if (zb_reg_create_directories(ortz::path_folder(bitmap)) != 0) return 0;
     if (zb_reg_create_bitmap(bitmap) >= 0) KQ_edit_bitmap(bitmap.c_str());
     return 0;
 }

@@ -37,8 +37,8 @@ struct FileField {
         text = trim(item_text(dialog, item));
         absolute = to_absolute(text);
         std::string plain = absolute.substr(0, absolute.find("::"));
-        folder = folder_of(plain);
-        file = file_of(plain);
+        folder = ortz::path_folder(plain);
+        file = ortz::path_file_name(plain);
         logical_folder = to_logical(folder);
     }
 };
@@ -179,7 +179,7 @@ private:
                  const std::vector<std::string>& registers) {
         std::vector<std::string> folders;
         auto missing_above = [&folders](std::string folder) {
-            while (!folder.empty() && !folder_exists(folder)) {
+            while (!folder.empty() && !ortz::folder_exists(folder)) {
                 folders.push_back(folder);
                 const size_t cut = folder.find_last_of("\\/");
                 if (cut == std::string::npos || cut == 0 || (cut == 2 && folder[1] == ':')) break;
@@ -192,7 +192,7 @@ private:
             missing_above(folder);
         const std::string model_file = model.absolute.substr(0, model.absolute.find("::"));
         files.push_back(model_file);
-        std::string stem = file_of(model_file);
+        std::string stem = ortz::path_file_name(model_file);
         if (const size_t dot = stem.rfind('.'); dot != std::string::npos) stem.erase(dot);
         files.push_back(model.folder + "\\" + stem + ".prt");
         const std::string display = display_part_path();
@@ -200,7 +200,7 @@ private:
             char** parts = nullptr;
             if (!display.empty()) zb_clone_ask_assem_child(display.c_str(), mode, &parts);
             for (int i = 0; parts != nullptr && parts[i] != nullptr; ++i)
-                files.push_back(model.folder + "\\" + file_of(parts[i]));
+                files.push_back(model.folder + "\\" + ortz::path_file_name(parts[i]));
             zb_free_str_list(&parts);
         }
         files.push_back(bitmap.absolute.substr(0, bitmap.absolute.find("::")));
@@ -405,7 +405,7 @@ std::vector<std::string> list_folders(const std::string& register_folder) {
     if (zb_ask_default_path(1, root) == 0)
         for (const char* unit : {"metric", "english"}) {
             const std::string folder = backslashed(std::string(root) + "\\" + unit);
-            if (!folder_exists(folder)) continue;
+            if (!ortz::folder_exists(folder)) continue;
             add(folder);
             int scan = QX_FILE_scan_begin(folder.c_str(), "*.*", QX_FILE_SCAN_FOLDERS);
             if (scan <= 0) continue;
@@ -443,7 +443,7 @@ public:
                 if (!listed_here(row.name, row.spec))
                     others_.push_back(RegisterRef{ref_.workbook, row.spec, false});
             }
-        for (const std::string& folder : list_folders(folder_of(ref_.workbook)))
+        for (const std::string& folder : list_folders(ortz::path_folder(ref_.workbook)))
             for (int code : {ortz::kMoldApp, ortz::kDieApp, ortz::kDieOwnNamesApp}) {
                 const char* file = zb_catalog_index_file_name(code);
                 ListFile list;
@@ -486,7 +486,7 @@ public:
         if (!planned_) return -1;
         WorkbookUndo undo(ref_.workbook);
         if (!undo.ready()) return -1;
-        if (own_file_ && file_exists(ref_.workbook)) {
+        if (own_file_ && ortz::file_exists(ref_.workbook)) {
             if (int rc = QX_FILE_delete(ref_.workbook.c_str(), QX_FILE_TYPE_OTHER)) {
                 message_with("Cannot delete %s; nothing was deleted.", ortz::shown_path(ref_.workbook));
                 return rc;
@@ -553,7 +553,7 @@ private:
 
     bool workbook_has_sheet() const {
         std::vector<std::string> sheets;
-        if (!file_exists(ref_.workbook) || !workbook_sheets(ref_.workbook, sheets)) return false;
+        if (!ortz::file_exists(ref_.workbook) || !workbook_sheets(ref_.workbook, sheets)) return false;
         return std::any_of(sheets.begin(), sheets.end(),
                            [this](const std::string& s) { return same_name(s, ref_.sheet); }) &&
                sheets.size() > 1;
@@ -607,11 +607,11 @@ int catalog_name_in_use(const std::string& register_spec, const std::string& nam
     absolute = replace_first(absolute.substr(0, absolute.find("::")), ".xs4", ".xls");
     if (absolute.empty()) return -1;
     std::vector<std::string> sheets;
-    if (file_exists(absolute) && !workbook_sheets(absolute, sheets)) {
+    if (ortz::file_exists(absolute) && !workbook_sheets(absolute, sheets)) {
         message_with("Cannot read the register %s; nothing was written.", ortz::shown_path(absolute));
         return -1;
     }
-    bool used = catalog_file_lists(catalog_list_folder(folder_of(absolute)), name);
+    bool used = catalog_file_lists(catalog_list_folder(ortz::path_folder(absolute)), name);
     for (const std::string& sheet : sheets)
         used = used || same_name(sheet, name);
     if (!used) return 0;
@@ -669,7 +669,7 @@ int zb_reg_write_catalog_file(const std::string& folder, const std::string& name
 // catalog's sheet beside its others.
 static int zb_reg_new_register(int /*dialog*/, const std::string& register_path, const std::string& catalog,
                                const std::vector<std::vector<std::string>>& rows) {
-    if (!file_exists(register_path) &&
+    if (!ortz::file_exists(register_path) &&
         zb_create_excel_file("standard_register_template.xls", register_path.c_str()) != 0)
         return -1;
     return write_rows(register_path + "::" + catalog, rows, 0);

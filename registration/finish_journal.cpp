@@ -215,9 +215,9 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
         for (const std::string& folder : entries.folders)
             written.insert(folder);
         for (const std::string& file : entries.files)
-            written.insert(folder_of(file));
+            written.insert(ortz::path_folder(file));
         for (const std::string& spec : entries.registers)
-            written.insert(folder_of(spec.substr(0, spec.find("::"))));
+            written.insert(ortz::path_folder(spec.substr(0, spec.find("::"))));
         for (const std::string& folder : written)
             if (below_root(journal_key(folder), root_key) && path_kind(folder) == 2)
                 removed += qx::remove_left_working_files(qx::Path::From(folder).ToNative());

@@ -124,11 +124,6 @@ bool holds_folder(const std::string& path, const std::string& folder) {
     return false;
 }
 
-bool file_exists(const std::string& spec) {
-    int kind = 0;
-    return QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
-}
-
 } // namespace
 
 extern "C" {
@@ -138,7 +133,7 @@ int zb_ask_default_path(int keep, char* folder) {
     char found[ORTZSHARE_PATH_SIZE] = "";
     if (ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), "/standard/standard_reg.xs4", found) != 0)
         return -1;
-    if (!file_exists(found)) return -1;
+    if (!ortz::file_exists(found)) return -1;
     std::string path = found;
     size_t cut = path.find_last_of("\\/");
     std::string register_folder = cut == std::string::npos ? std::string() : path.substr(0, cut);
@@ -391,10 +386,10 @@ int zb_create_excel_file(const char* template_name, const char* target) {
     char found[ORTZSHARE_PATH_SIZE] = "", fallback[ORTZSHARE_PATH_SIZE] = "";
     if (ORTZSHARE_ask_mold_fspec0(application, nullptr, template_name, found) != 0) return -1;
     std::string source = found;
-    if (!file_exists(source)) {
+    if (!ortz::file_exists(source)) {
         if (ORTZSHARE_ask_mold_fspec0(application, "templates", template_name, fallback) != 0) return -1;
         source = fallback;
-        if (!file_exists(source)) {
+        if (!ortz::file_exists(source)) {
             char text[700];
             std::snprintf(text, sizeof text, QX_MSG_translate("Cannot find the template file.\n%s\n%s"),
                           found, fallback);

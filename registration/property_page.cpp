@@ -42,7 +42,7 @@ int zb_reg_find_attribute_workbook(std::string& path) {
     ORTZSHARE_ask_mold_fspec0(application(), "templates", name.c_str(), second);
     for (const char* candidate : {first, second}) {
         std::string file = replace_first(candidate, ".xs4", ".xls");
-        if (candidate[0] != '\0' && file_exists(file)) {
+        if (candidate[0] != '\0' && ortz::file_exists(file)) {
             path = candidate;
             return 0;
         }

@@ -143,7 +143,7 @@ std::string workbook_cell(const std::string& workbook) {
     if (workbook.size() <= LIBRARY_CELL_TEXT_MAX) return workbook;
     std::string logical = to_logical(workbook);
     if (!logical.empty() && logical.size() <= LIBRARY_CELL_TEXT_MAX) return logical;
-    return file_of(workbook).substr(0, LIBRARY_CELL_TEXT_MAX);
+    return ortz::path_file_name(workbook).substr(0, LIBRARY_CELL_TEXT_MAX);
 }
 
 void split_spec(const std::string& path, std::string& workbook, std::string& sheet) {
@@ -235,7 +235,7 @@ extern "C" int zb_reg_write_register_rows(const char* register_path, char*** row
     std::string workbook, sheet;
     split_spec(register_path, workbook, sheet);
     // A missing register is not reported as one held open elsewhere.
-    if (!file_exists(workbook)) {
+    if (!ortz::file_exists(workbook)) {
         KTDB_Display_Infor(QX_MSG_translate("\nRegister file: %s does not exist."), workbook.c_str());
         return REG_ERR_REGISTER_BUSY;
     }

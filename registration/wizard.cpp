@@ -93,8 +93,8 @@ bool check_first_page(int dialog, kq_std_client_data* client) {
     }
     // A data sheet or bitmap field still holding its default follows the part name; one the
     // user named or typed stays.
-    const bool data_default = !w.data_named && same_name(file_of(kept[1]), w.data_file);
-    const bool bitmap_default = !w.bitmap_named && same_name(file_of(kept[3]), w.bitmap_file);
+    const bool data_default = !w.data_named && same_name(ortz::path_file_name(kept[1]), w.data_file);
+    const bool bitmap_default = !w.bitmap_named && same_name(ortz::path_file_name(kept[3]), w.bitmap_file);
     string_activate(dialog, "STR_CAT", client);
     for (int i = 0; i < 2; ++i) {
         set_item_text(dialog, name_fields[i], names[i]);
@@ -120,8 +120,8 @@ bool check_first_page(int dialog, kq_std_client_data* client) {
 void take_model(int dialog) {
     Wizard& w = wizard();
     std::string model = to_absolute(trim(item_text(dialog, "STR_MOD")));
-    std::string file = file_of(model);
-    if (!file_exists(model)) {
+    std::string file = ortz::path_file_name(model);
+    if (!ortz::file_exists(model)) {
         w.model_file = file;
         return;
     }
@@ -315,7 +315,7 @@ void remove_leftovers(const kq_std_client_data* client) {
     }
     for (int i = 0; client->catalog_specs != nullptr && client->catalog_specs[i] != nullptr; ++i) {
         const std::string absolute = to_absolute(client->catalog_specs[i]);
-        const std::string folder = folder_of(absolute.substr(0, absolute.find("::")));
+        const std::string folder = ortz::path_folder(absolute.substr(0, absolute.find("::")));
         add(folder);
         // Its entries' folders, where a Finish copies the models, data sheets and pictures.
         for (const char* kind : {"model", "data", "bitmap"}) {

@@ -2,6 +2,7 @@
 // at a time; its state lives from the constructor to the destructor.
 #pragma once
 
+#include "core/host_helpers.h"
 #include "core/host_session.h"
 #include "ortzcomint/registration.h"
 #include "ortzcomint/std_client_data.h"
@@ -176,11 +177,7 @@ private:
 std::string to_absolute(const std::string& logical);
 std::string to_logical(const std::string& absolute);
 std::string unit_folder_logical();
-std::string folder_of(const std::string& path); // up to the last separator, without it
-std::string file_of(const std::string& path);
 std::string replace_first(std::string text, const std::string& from, const std::string& to);
-bool file_exists(const std::string& path);
-bool folder_exists(const std::string& path);
 std::string display_part_file(); // file name of the displayed part
 std::string display_part_path();
 int application();

@@ -406,7 +406,7 @@ long working_file_owner(const std::string& name, std::string& file, bool& undo_c
 // Whether a workbook holds the table an instruction block is written into before the
 // spreadsheet program carries it out (and removes it).
 bool holds_unfinished_block(const std::string& workbook) {
-    if (!file_exists(workbook) || KTDB_Connect(workbook.c_str()) != 0) return false;
+    if (!ortz::file_exists(workbook) || KTDB_Connect(workbook.c_str()) != 0) return false;
     char** tables = nullptr;
     KTDB_Query_Table_Names(&tables);
     bool found = false;
@@ -530,30 +530,10 @@ std::string unit_folder_logical() {
     return to_logical(unit);
 }
 
-std::string folder_of(const std::string& path) {
-    size_t at = path.find_last_of("/\\");
-    return at == std::string::npos ? std::string() : path.substr(0, at);
-}
-
-std::string file_of(const std::string& path) {
-    size_t at = path.find_last_of("/\\");
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
-
 std::string replace_first(std::string text, const std::string& from, const std::string& to) {
     size_t at = text.find(from);
     if (at != std::string::npos) text.replace(at, from.size(), to);
     return text;
-}
-
-bool file_exists(const std::string& path) {
-    int kind = 0;
-    return QX_FILE_ask_exists(path.c_str(), &kind) == 0 && kind == 1;
-}
-
-bool folder_exists(const std::string& path) {
-    int kind = 0;
-    return QX_FILE_ask_exists(path.c_str(), &kind) == 0 && kind == 2;
 }
 
 std::string display_part_path() {

@@ -186,11 +186,6 @@ int face_pick_cb(int n_selected, unsigned int* selected, int, unsigned int*, voi
     return 0;
 }
 
-std::string folder_of(const std::string& path) {
-    std::size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? std::string() : path.substr(0, cut);
-}
-
 } // namespace
 
 extern "C" int svx_clear_read_config(void) {
@@ -453,7 +448,7 @@ extern "C" int STD_CLEAR_select_clearance_data_file_cb(int dialog, void*, QX_STY
     ORTZSHARE_UI_ask_item_text(dialog, "CLEARANCE_DATA_FILE", current, sizeof current);
     std::string filter;
     if (current[0] != '\0') {
-        filter = folder_of(current) + "\\*.xls";
+        filter = ortz::path_folder(current) + "\\*.xls";
     } else {
         char folder[ORTZSHARE_PATH_SIZE] = "";
         ORTZSHARE_ask_mold_fspec(2, kDataFolder, folder);
