@@ -2,7 +2,9 @@
 // root, file names, the overwrite question, the workbook copy, the spreadsheet and paint
 // programs, the table writer's row builder and the string-list helpers.
 #include "ortzcomint/library_paths.h"
+#include "registration/wizard.h"
 
+#include "core/host_helpers.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
 #include "ortzshare/datafile.h"
@@ -33,18 +35,7 @@ constexpr size_t kCommandMax = 255;
 
 using ortz::lower;
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string trim(const std::string& text) {
-    size_t begin = 0, end = text.size();
-    while (begin < end && is_blank(text[begin]))
-        ++begin;
-    while (end > begin && is_blank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
+using ortz::trim;
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> pieces;
@@ -107,12 +98,7 @@ std::string to_logical(const std::string& absolute) {
     return buffer;
 }
 
-std::string to_absolute(const std::string& logical) {
-    char buffer[LIBRARY_PATH_BUFSIZE];
-    ortz::copy_text(buffer, logical);
-    zb_ask_standard_path(buffer, buffer);
-    return buffer;
-}
+using ortz::reg::to_absolute;
 
 // `path` holds `folder` as whole names: followed by '/' or the end.
 bool holds_folder(const std::string& path, const std::string& folder) {

@@ -64,7 +64,7 @@ int fill_option(int dialog, const char* item, const std::vector<std::string>& en
 void set_nav(int dialog, bool back, bool next, bool finish);
 
 // Texts and messages.
-std::string trim(const std::string& text);
+using ortz::trim;
 void message(const std::string& text);
 void message_with(const std::string& format, const std::string& argument);
 void warning(const std::string& text);

@@ -148,13 +148,6 @@ void set_nav(int dialog, bool back, bool next, bool finish) {
     set_sensitive(dialog, "BLO_NAV", finish, 2);
 }
 
-std::string trim(const std::string& text) {
-    size_t b = text.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    size_t e = text.find_last_not_of(" \t");
-    return text.substr(b, e - b + 1);
-}
-
 void message(const std::string& text) {
     uc1601(QX_MSG_translate(text.c_str()), 1);
 }
