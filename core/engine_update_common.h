@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/host_helpers.h"
+#include "core/part_lookup.h"
 #include "core/text_edit.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzshare/custdef.h"
@@ -64,13 +65,7 @@ inline void copy_back(const std::vector<std::string>& v, char** values, std::siz
     }
 }
 
-// An expression of a part by name; NULL_TAG for no part, no name or none of that name.
-inline tag_t expression_of(tag_t part, const std::string& name) {
-    tag_t exp = NULL_TAG;
-    if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0)
-        return NULL_TAG;
-    return exp;
-}
+using ortz::expression_of;
 
 // Reads the sheet that a data-sheet cell names: "./..." next to the data sheet, else a data file
 // of the application.

@@ -1,6 +1,7 @@
 // Expression locks of standard parts and the values kept in the application's user objects.
 #include "ortzcomint/std_engine.h"
 
+#include "core/part_lookup.h"
 #include "core/std_engine_internal.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
@@ -21,10 +22,7 @@ namespace {
 
 constexpr std::size_t kStoredValueSize = 1024;
 
-tag_t prototype_of(tag_t object) {
-    if (object != NULL_TAG && QX_ASSEM_is_occurrence(object)) return QX_ASSEM_ask_prototype_of_occ(object);
-    return object;
-}
+using ortz::prototype_of;
 
 unsigned int lock_class() {
     switch (KVLSHARE_get_wizard_type()) {

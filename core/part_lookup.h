@@ -1,8 +1,11 @@
 // Part lookups shared by the engine's expression texts, the die variants and the placement
 // commands: the managed (data management) mode, the part that receives new expressions, a part's
-// name as one of the host's name calls gives it, and the loaded part of a file name.
+// name as one of the host's name calls gives it, the loaded part of a file name, the prototype of
+// an occurrence and a part's expression by name.
 #pragma once
 
+#include "qx/assemblies.h"
+#include "qx/expressions.h"
 #include "qx/parts.h"
 
 #include <string>
@@ -34,6 +37,20 @@ inline tag_t part_of_file_name(const std::string& name) {
     tag_t part = NULL_TAG;
     if (name.empty() || PART_ask_part_of_filename(name.c_str(), &part) != 0) return NULL_TAG;
     return part;
+}
+
+// The part (prototype) object of an occurrence; any other object as it is.
+inline tag_t prototype_of(tag_t object) {
+    if (object != NULL_TAG && QX_ASSEM_is_occurrence(object)) return QX_ASSEM_ask_prototype_of_occ(object);
+    return object;
+}
+
+// A part's expression of a name; NULL_TAG for no part, an empty name or none of that name.
+inline tag_t expression_of(tag_t part, const std::string& name) {
+    tag_t exp = NULL_TAG;
+    if (part == NULL_TAG || name.empty() || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0)
+        return NULL_TAG;
+    return exp;
 }
 
 } // namespace ortz

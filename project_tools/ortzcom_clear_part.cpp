@@ -53,11 +53,7 @@ char s_project_folder[QX_FILE_SPEC_BUFSIZE] = "";
 char** s_remembered = nullptr;
 std::vector<std::string> s_used;
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
+using ortz::lower;
 
 std::string part_spec(const std::string& folder, const std::string& name) {
     char spec[QX_FILE_SPEC_BUFSIZE] = "";

@@ -2,6 +2,8 @@
 // entry's parameters ("SELE_LIST"), and creating, editing, renaming and deleting expressions.
 #include "wizard.h"
 
+#include "core/part_lookup.h"
+
 #include "core/text_copy.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzshare/dialog_items.h"
@@ -58,12 +60,6 @@ void take_expression_list(int dialog, int list) {
     show_single_choice(dialog, list);
     set_sensitive(dialog, "EXP_OK", true);
     set_sensitive(dialog, "EXP_DEL", true);
-}
-
-tag_t expression_of(const std::string& name) {
-    tag_t exp = 0;
-    QX_EXP_ask_tag_of_name(CONTEXT_ask_work_part(), name.c_str(), &exp);
-    return exp;
 }
 
 // Moves the chosen entries of one list to the end of the other.
@@ -227,7 +223,7 @@ int zb_add_new_exp_to_list(int dialog, const char* name_item, const char* value_
         std::vector<std::string> entries = item_entries(dialog, list);
         if (entries[static_cast<size_t>(index)] != entry) {
             if (create) {
-                tag_t exp = expression_of(name);
+                tag_t exp = ortz::expression_of(CONTEXT_ask_work_part(), name);
                 if (exp == 0 || QX_EXP_edit_right_side(exp, value.c_str()) != 0) {
                     message_with("Failed to change expression %s.", entry);
                     return 1;
@@ -320,7 +316,7 @@ int STD_REG_modify_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) 
         const char* list = list_name(w.current_list);
         std::vector<int> chosen = item_selection(dialog, list);
         if (chosen.empty()) return 0;
-        tag_t exp = expression_of(w.exp_name);
+        tag_t exp = ortz::expression_of(CONTEXT_ask_work_part(), w.exp_name);
         if (exp == 0 || QX_EXP_rename(exp, name.c_str()) != 0) {
             message("Failed to change expression name.");
             return 0;
@@ -357,7 +353,7 @@ int STD_REG_delete_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) 
             return 0;
         }
     }
-    tag_t exp = expression_of(name);
+    tag_t exp = ortz::expression_of(CONTEXT_ask_work_part(), name);
     if (exp == 0 || QX_EXP_delete(exp) != 0) {
         message_with("Expression cannot be deleted.\nIt is still in use.\n%s", name);
     } else {
