@@ -1,5 +1,6 @@
 // Option cascade and scale items of the standard-part dialog.
 #include "core/std_cascade_internal.h"
+#include "core/tolerances.h"
 #include "ortzcomint/std_cascade.h"
 
 #include "core/host_helpers.h"
@@ -453,7 +454,7 @@ extern "C" int kq_scale_precision(double step) {
     for (int i = 0; i <= 11; ++i, scale *= 10.0) {
         double x = f * scale;
         double frac = x - std::floor(x);
-        if (frac < 1e-10 || 1.0 - frac < 1e-10) return i;
+        if (frac < ortz::tol::kValue || 1.0 - frac < ortz::tol::kValue) return i;
     }
     return 12;
 }
@@ -535,16 +536,17 @@ int snap_scale(int dialog, const char* id, SnapCase how) {
     double v = 0;
     if (!ask_real(dialog, id, v)) return -1;
 
-    bool at_end = std::fabs(v - entry.minimum) < 1e-4 || std::fabs(v - entry.maximum) < 1e-4;
+    bool at_end = std::fabs(v - entry.minimum) < ortz::tol::kRangeEnd ||
+                  std::fabs(v - entry.maximum) < ortz::tol::kRangeEnd;
     if (!at_end) {
         if (how == SnapCase::dragged || !is_main) {
             v = static_cast<int>((v - entry.minimum) / entry.step + 0.5) * entry.step + entry.minimum;
-        } else if (std::fabs(v - entry.value) > 1e-10) {
+        } else if (std::fabs(v - entry.value) > ortz::tol::kValue) {
             // A typed value on the step grid (from the minimum) is taken as it stands; one between
             // two grid values goes to the next one in the direction it was changed.
             double steps = (v - entry.minimum) / entry.step;
             double nearest = std::round(steps);
-            if (std::fabs(steps - nearest) < 1e-6)
+            if (std::fabs(steps - nearest) < ortz::tol::kWholeRatio)
                 steps = nearest;
             else
                 steps = v > entry.value ? std::ceil(steps) : std::floor(steps);

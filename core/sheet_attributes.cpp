@@ -1,6 +1,7 @@
 // Attributes of a standard part from its data sheet's attribute section, and the project's
 // customised attributes.
 #include "core/std_attributes_internal.h"
+#include "core/tolerances.h"
 #include "ortzcomint/std_attributes.h"
 
 #include "core/host_helpers.h"
@@ -127,7 +128,7 @@ bool plain_value(const std::string& text, double& value) {
 }
 
 bool same_number(double a, double b) {
-    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b));
+    return std::fabs(a - b) <= ortz::tol::kRelative * std::max(1.0, std::fabs(b));
 }
 
 } // namespace

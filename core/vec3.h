@@ -2,6 +2,7 @@
 // subsystem (the host's own vector calls answer through out-parameters only).
 #pragma once
 
+#include "core/tolerances.h"
 #include <cmath>
 
 namespace ortz {
@@ -44,7 +45,7 @@ inline bool parallel3(const double a[3], const double b[3], double tolerance, bo
 // X lies across z and the absolute X (the absolute Y when z is near X). False for a zero z.
 inline bool frame_about3(const double z_in[3], double m[9]) {
     double z[3];
-    if (!unit3(z_in, z, 1e-300)) return false;
+    if (!unit3(z_in, z, ortz::tol::kNonZero)) return false;
     double helper[3] = {1, 0, 0};
     if (std::fabs(z[0]) > 0.9) helper[0] = 0, helper[1] = 1;
     double x[3], y[3];

@@ -7,6 +7,7 @@
 
 #include "core/std_names.h"
 #include "core/text_copy.h"
+#include "core/tolerances.h"
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/smart_points.h"
 #include "ortzshare/custdef.h"
@@ -156,10 +157,10 @@ void keep_shortest_for_copies(tag_t prototype, tag_t measured, double before) {
 
 extern "C" int ZB_COOL_const_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
     int app = KVLSHARE_get_wizard_type();
-    if (std::abs(g_axial + 1.0) < 1e-6)
+    if (std::abs(g_axial + 1.0) < ortz::tol::kWholeRatio)
         ORTZSHARE_get_customer_default(app, "KQ_CoolingBaffleAxialClearance", 0, ORTZSHARE_CD_DOUBLE,
                                        &g_axial);
-    if (std::abs(g_radial + 1.0) < 1e-6)
+    if (std::abs(g_radial + 1.0) < ortz::tol::kWholeRatio)
         ORTZSHARE_get_customer_default(app, "KQ_CoolingBaffleRadialClearance", 0, ORTZSHARE_CD_DOUBLE,
                                        &g_radial);
     select_item_entry(dialog_id, "RADIO_0", g_side);
@@ -370,10 +371,14 @@ extern "C" int zb_adjust_baffle_length(tag_t parent_occurrence, tag_t baffle) {
     if (!placed) return -1;
     // The axis from the point (0, 0, -5) to the origin.
     double axis[3] = {t[0][2] * 5, t[1][2] * 5, t[2][2] * 5}, z[3];
-    if (!unit3(axis, z, 1e-12)) return 0;
+    if (!unit3(axis, z, ortz::tol::kNoDirection)) return 0;
     int direction = 0;
-    if (std::abs(z[0]) < 1e-5 && std::abs(z[1]) < 1e-5 && std::abs(z[2] - 1) < 1e-5) direction = 1;
-    if (std::abs(z[0]) < 1e-5 && std::abs(z[1]) < 1e-5 && std::abs(z[2] + 1) < 1e-5) direction = -1;
+    if (std::abs(z[0]) < ortz::tol::kAxisComponent && std::abs(z[1]) < ortz::tol::kAxisComponent &&
+        std::abs(z[2] - 1) < ortz::tol::kAxisComponent)
+        direction = 1;
+    if (std::abs(z[0]) < ortz::tol::kAxisComponent && std::abs(z[1]) < ortz::tol::kAxisComponent &&
+        std::abs(z[2] + 1) < ortz::tol::kAxisComponent)
+        direction = -1;
     if (direction == 0) return 0;
 
     tag_t prod = NULL_TAG;

@@ -3,6 +3,7 @@
 #include "ortzcomint/cooling_checks.h"
 #include "core/host_helpers.h"
 #include "core/std_names.h"
+#include "core/tolerances.h"
 
 #include "placement_common.h"
 #include "smart_common.h"
@@ -303,9 +304,9 @@ extern "C" int kq_std_judge_dist_with_moldface(tag_t cooling) {
                 distances[side] = std::min(distances[side], d);
         }
     }
-    if (distances[0] < 1e-4)
+    if (distances[0] < ortz::tol::kContact)
         uc1601(QX_MSG_translate("The adding cooling hole is intersect with core mold surface"), 1);
-    if (distances[1] < 1e-4)
+    if (distances[1] < ortz::tol::kContact)
         uc1601(QX_MSG_translate("The adding cooling hole is intersect with cavity mold surface"), 1);
     ORTZSHARE_printf("min_dist_cor is %f\n", distances[0]);
     ORTZSHARE_printf("min_dist_cav is %f\n", distances[1]);

@@ -3,6 +3,7 @@
 // break; the plane view kept in the last-settings file.
 #include "core/host_helpers.h"
 #include "core/text_files.h"
+#include "core/tolerances.h"
 #include "ortzcomint/smart_position.h"
 #include "placement/smart_position_internal.h"
 
@@ -135,7 +136,7 @@ void pos_show_dimensions(const sKQ_SO_Position_t& record) {
     double tip_y[3] = {datum[0] + vy[0], datum[1] + vy[1], datum[2] + vy[2]};
     QX_TEMP_display_line(datum, tip_x, 1);
     QX_TEMP_display_line(datum, tip_y, 1);
-    if (norm3(d) < 1e-6) return;
+    if (norm3(d) < ortz::tol::kSamePoint) return;
     const double* vectors[2] = {vx, vy};
     const char* labels[2] = {"D1", "D2"};
     for (int i = 0; i < 2; ++i) {
@@ -143,7 +144,7 @@ void pos_show_dimensions(const sKQ_SO_Position_t& record) {
         double start[3] = {mated[0] - v[0], mated[1] - v[1], mated[2] - v[2]};
         QX_TEMP_display_line(start, mated, 1);
         QX_TEMP_display_line(start, datum, 1);
-        if (norm3(v) >= 1e-5) {
+        if (norm3(v) >= ortz::tol::kPosition) {
             double middle[3] = {(start[0] + mated[0]) / 2, (start[1] + mated[1]) / 2,
                                 (start[2] + mated[2]) / 2};
             QX_TEMP_display_label(middle, labels[i], 1);
@@ -155,7 +156,7 @@ void pos_show_dimensions(const sKQ_SO_Position_t& record) {
 int pos_set_offsets(int dialog, sKQ_SO_Position_t& record, double d1, double d2) {
     double dims[2] = {d1, d2};
     for (int i = 0; i < 2; ++i) {
-        if (dims[i] < -1e-5) {
+        if (dims[i] < -ortz::tol::kPosition) {
             dims[i] = -dims[i];
             for (double& c : record.directions[i])
                 c = -c;
@@ -305,11 +306,12 @@ void reselect(int dialog, sKQ_SO_Position_t& record) {
 bool pos_point_on_face(tag_t face, const double position[3]) {
     double uv[2], on[3], r[4];
     bool on_face = QX_MODL_ask_face_parm(face, position, uv, on) == 0 &&
-                   QX_MODL_ask_face_uv_minmax(face, r) == 0 && uv[0] >= r[0] - 1e-5 && uv[0] <= r[1] + 1e-5 &&
-                   uv[1] >= r[2] - 1e-5 && uv[1] <= r[3] + 1e-5;
+                   QX_MODL_ask_face_uv_minmax(face, r) == 0 && uv[0] >= r[0] - ortz::tol::kParameter &&
+                   uv[0] <= r[1] + ortz::tol::kParameter && uv[1] >= r[2] - ortz::tol::kParameter &&
+                   uv[1] <= r[3] + ortz::tol::kParameter;
     if (on_face) {
         double d[3] = {on[0] - position[0], on[1] - position[1], on[2] - position[2]};
-        on_face = norm3(d) <= 1e-6;
+        on_face = norm3(d) <= ortz::tol::kSamePoint;
     }
     if (!on_face) show_message("The selected point is not on the attached face.");
     return on_face;
@@ -474,7 +476,8 @@ bool resolves(tag_t object, const char* title) {
 } // namespace
 
 double kq_so_snap_offset(double offset, double increment) {
-    if (std::abs(offset) < 1e-5 || increment <= 0) return std::abs(offset) < 1e-5 ? 0.0 : offset;
+    if (std::abs(offset) < ortz::tol::kPosition || increment <= 0)
+        return std::abs(offset) < ortz::tol::kPosition ? 0.0 : offset;
     // The nearest step on either side of the datum: a fraction above one half goes away from
     // zero, one of exactly a half stays towards it (so +2.5 and -2.5 snap to 2 and -2).
     const double q = std::abs(offset) / increment;
@@ -493,15 +496,15 @@ extern "C" int kq_so_get_offset_values(const double datum[3], const double targe
         QX_CSYS_map_point(QX_CSYS_ROOT_COORDS, b, QX_CSYS_ROOT_WCS_COORDS, wb) != 0)
         return -1;
     double d[3] = {wb[0] - wa[0], wb[1] - wa[1], wb[2] - wa[2]};
-    bool zero = norm3(d) < 1e-5;
+    bool zero = norm3(d) < ortz::tol::kPosition;
     if (zero) d[0] = 1, d[1] = 1, d[2] = 0;
     double axes[2][3];
     wcs_axes(axes[0], axes[1]);
     for (int i = 0; i < 2; ++i) {
-        double sign = std::abs(d[i]) >= 1e-5 ? (d[i] < 0 ? -1.0 : 1.0) : 1.0;
+        double sign = std::abs(d[i]) >= ortz::tol::kPosition ? (d[i] < 0 ? -1.0 : 1.0) : 1.0;
         for (int k = 0; k < 3; ++k)
             directions[i][k] = axes[i][k] * sign;
-        dimensions[i] = std::abs(d[i]) >= 1e-5 ? std::abs(d[i]) : 0.0;
+        dimensions[i] = std::abs(d[i]) >= ortz::tol::kPosition ? std::abs(d[i]) : 0.0;
     }
     if (zero) dimensions[0] = dimensions[1] = 0;
     return 0;
@@ -595,7 +598,8 @@ extern "C" int POS_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_
         double d1 = record->dimensions[0], d2 = record->dimensions[1];
         ask_item_real(dialog_id, "DIM1", &d1);
         ask_item_real(dialog_id, "DIM2", &d2);
-        if (std::abs(d1 - record->dimensions[0]) > 1e-5 || std::abs(d2 - record->dimensions[1]) > 1e-5) {
+        if (std::abs(d1 - record->dimensions[0]) > ortz::tol::kPosition ||
+            std::abs(d2 - record->dimensions[1]) > ortz::tol::kPosition) {
             if (pos_set_offsets(dialog_id, *record, d1, d2) != 0) return 1;
             pos_show_dimensions(*record);
             kq_std_recheck_cooling(record->std_occurrence, 1);

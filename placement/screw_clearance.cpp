@@ -7,6 +7,7 @@
 // the clamped part is a clearance hole all through and the tapped hole begins at the next part.
 
 #include "core/host_helpers.h"
+#include "core/tolerances.h"
 #include "core/vec3.h"
 #include "ortzcomint/std_added_parts.h"
 #include "ortzshare/assembly.h"
@@ -195,7 +196,7 @@ int clr_measure(tag_t occurrence, tag_t part, tag_t face, double* clamped) {
     double down[3] = {-t[0][2], -t[1][2], -t[2][2]}, side[3] = {t[0][0], t[1][0], t[2][0]};
     // A component in other units is placed with its scale: the directions are made unit vectors.
     for (double* v : {down, side})
-        if (!ortz::unit3(v, v, 1e-12)) return -1;
+        if (!ortz::unit3(v, v, ortz::tol::kNoDirection)) return -1;
     double to_top = clr_unit_factor(part, top);
 
     // The line the head bears along: halfway between the clearance hole and the head's rim.
@@ -298,7 +299,7 @@ int check_screw_clearance(tag_t occurrence, double* clamped, double* hole) {
     if (screw < 0 || now < 0) return -1;
     if (clamped != nullptr) *clamped = length;
     if (hole != nullptr) *hole = now;
-    return std::fabs(std::min(screw, length) - now) > 1e-3 ? 2 : 0;
+    return std::fabs(std::min(screw, length) - now) > ortz::tol::kReadSize ? 2 : 0;
 }
 
 } // namespace ortz

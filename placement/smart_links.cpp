@@ -1,5 +1,6 @@
 // Linked faces and curves in the work part (reused by name and source), the projection of a point
 // onto a face, point mates and positioning constraints, the three-point WCS and the face view.
+#include "core/tolerances.h"
 #include "ortzcomint/smart_points.h"
 
 #include "placement_common.h"
@@ -351,7 +352,7 @@ extern "C" tag_t kq_so_create_3pt_wcs(const double p[3], const double q[3], cons
     double diff[3] = {x[0] - y0[0], x[1] - y0[1], x[2] - y0[2]};
     if (norm3(diff) < 0.001) return NULL_TAG;
     cross3(x, y0, z);
-    unit3(z, z, 1e-12);
+    unit3(z, z, ortz::tol::kNoDirection);
     cross3(z, x, y);
     double matrix[9] = {x[0], x[1], x[2], y[0], y[1], y[2], z[0], z[1], z[2]};
     WorkPart work;

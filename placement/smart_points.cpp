@@ -9,6 +9,7 @@
 #include "smart_common.h"
 
 #include "core/text_copy.h"
+#include "core/tolerances.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/module.h"
 #include "qx/attributes.h"
@@ -32,7 +33,7 @@ namespace ortz::placement {
 
 std::string number_text(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.10g", std::abs(value) < 1e-12 ? 0.0 : value);
+    std::snprintf(text, sizeof text, "%.10g", std::abs(value) < ortz::tol::kPrintedZero ? 0.0 : value);
     return text;
 }
 
@@ -270,7 +271,7 @@ extern "C" int kq_so_ask_face_dir(tag_t face, double normal[3], double u, double
     double uv[2], point[3], n[3];
     if (normal == nullptr || !face_parameters(face, u, v, uv)) return -1;
     if (int rc = QX_MODL_ask_face_props(face, uv, point, n)) return rc;
-    return unit3(n, normal, 1e-12) ? 0 : -1;
+    return unit3(n, normal, ortz::tol::kNoDirection) ? 0 : -1;
 }
 
 extern "C" int kq_so_ask_face_point(tag_t face, double u, double v, double point[3]) {
@@ -310,7 +311,7 @@ extern "C" int kq_so_get_edge_parms(tag_t edge, double start[3], double end[3], 
     if (start != nullptr) copy3(p1, start);
     if (end != nullptr) copy3(p2, end);
     if (length != nullptr) *length = norm3(d);
-    if (dir != nullptr && !unit3(d, dir, 1e-5)) return -1;
+    if (dir != nullptr && !unit3(d, dir, ortz::tol::kPosition)) return -1;
     return 0;
 }
 
@@ -335,7 +336,7 @@ extern "C" int kq_so_is_associate_edge(tag_t edge, tag_t face) {
 }
 
 extern "C" int zb_so_normalizeData(double a, double minimum, double maximum, double* out) {
-    if (out == nullptr || std::abs(maximum - minimum) < 1e-300) return -1;
+    if (out == nullptr || std::abs(maximum - minimum) < ortz::tol::kNonZero) return -1;
     *out = (a - minimum) / (maximum - minimum);
     return 0;
 }
@@ -442,7 +443,7 @@ extern "C" int kq_so_create_point_offset_dir(tag_t part, int update_option, tag_
     *out = NULL_TAG;
     double dir[3] = {1, 0, 0};
     double length = norm3(vector);
-    if (length > 1e-12) unit3(vector, dir, 1e-12);
+    if (length > ortz::tol::kNoDirection) unit3(vector, dir, ortz::tol::kNoDirection);
     return in_part(part, [&] {
         std::string distance = number_text(length);
         if (QX_SO_create_point_offset(point, dir, distance.c_str(), out) != 0) return -1;
@@ -547,7 +548,7 @@ extern "C" int delete_reference_point(tag_t point) {
 
 namespace {
 
-// Whether the end points of two curves touch (within 1e-6).
+// Whether the end points of two curves touch (within ortz::tol::kSamePoint).
 bool ends_touch(tag_t a, tag_t b) {
     double a1[3], a2[3], b1[3], b2[3];
     int na = 0, nb = 0;
@@ -556,7 +557,7 @@ bool ends_touch(tag_t a, tag_t b) {
     for (const double* p : {a1, a2})
         for (const double* q : {b1, b2}) {
             double d[3] = {p[0] - q[0], p[1] - q[1], p[2] - q[2]};
-            if (norm3(d) <= 1e-6) return true;
+            if (norm3(d) <= ortz::tol::kSamePoint) return true;
         }
     return false;
 }

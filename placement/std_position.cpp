@@ -6,6 +6,7 @@
 #include "smart_common.h"
 
 #include "core/text_copy.h"
+#include "core/tolerances.h"
 #include "ortzcomint/smart_points.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
@@ -34,9 +35,9 @@ int g_view_option = -1;
 // Orthonormal X and Y from two directions.
 bool orthonormal(const double x_in[3], const double y_in[3], double x[3], double y[3]) {
     double z[3];
-    if (!unit3(x_in, x, 1e-12)) return false;
+    if (!unit3(x_in, x, ortz::tol::kNoDirection)) return false;
     cross3(x, y_in, z);
-    if (!unit3(z, z, 1e-12)) return false;
+    if (!unit3(z, z, ortz::tol::kNoDirection)) return false;
     cross3(z, x, y);
     return true;
 }
@@ -55,7 +56,7 @@ bool plane_of(tag_t object, int kind, double normal[3], double point[3]) {
     } else {
         return false;
     }
-    return unit3(n, normal, 1e-4);
+    return unit3(n, normal, ortz::tol::kParallel);
 }
 
 int face_selection_init(int selection, void*) {
@@ -138,16 +139,17 @@ extern "C" tag_t zb_std_wcs_on_face(const char* prompt, double axes[6], tag_t* p
     int kind = zb_std_ask_plane_kind(object);
     double n[3], o[3], xp[3], yp[3], centre[3];
     if (!plane_of(object, kind, n, o)) return NULL_TAG;
-    bool along_z = std::abs(n[0]) < 1e-5 && std::abs(n[1]) < 1e-5 && std::abs(std::abs(n[2]) - 1) < 1e-5;
+    bool along_z = std::abs(n[0]) < ortz::tol::kAxisComponent && std::abs(n[1]) < ortz::tol::kAxisComponent &&
+                   std::abs(std::abs(n[2]) - 1) < ortz::tol::kAxisComponent;
     if (!along_z) {
         points_across_normal(n, o, xp, yp);
     } else {
         if (kind != 1) {
             // With N along Z the first two branches cannot apply; the X point lies along N.z.
             double step[3] = {n[2], 0, 0};
-            if (std::abs(n[0]) > 1e-4)
+            if (std::abs(n[0]) > ortz::tol::kParallel)
                 step[0] = 0, step[1] = n[0];
-            else if (std::abs(n[1]) > 1e-4)
+            else if (std::abs(n[1]) > ortz::tol::kParallel)
                 step[0] = 0, step[2] = n[1];
             for (int i = 0; i < 3; ++i)
                 xp[i] = o[i] + step[i];
@@ -156,7 +158,7 @@ extern "C" tag_t zb_std_wcs_on_face(const char* prompt, double axes[6], tag_t* p
         }
         double u[3], c[3];
         double d[3] = {xp[0] - o[0], xp[1] - o[1], xp[2] - o[2]};
-        if (!unit3(d, u, 1e-5)) return NULL_TAG;
+        if (!unit3(d, u, ortz::tol::kPosition)) return NULL_TAG;
         cross3(n, u, c);
         for (int i = 0; i < 3; ++i)
             yp[i] = o[i] + c[i];

@@ -9,6 +9,7 @@
 #include "core/host_helpers.h"
 #include "core/std_names.h"
 #include "core/text_copy.h"
+#include "core/tolerances.h"
 #include "core/vec3.h"
 #include "ortzcomint/bom.h"
 #include "ortzcomint/std_data_layer.h"
@@ -523,10 +524,11 @@ extern "C" tag_t zb_std_insert_concept_symbol(const char* position, int pdm,
             x[i] = xe[i] - o[i];
             y[i] = ye[i] - o[i];
         }
-        if (!ortz::unit3(x, x, 1e-10) || !ortz::unit3(y, y, 1e-10)) return NULL_TAG;
+        if (!ortz::unit3(x, x, ortz::tol::kFrameAxis) || !ortz::unit3(y, y, ortz::tol::kFrameAxis))
+            return NULL_TAG;
         double z[3];
         ortz::cross3(x, y, z);
-        if (!ortz::unit3(z, z, 1e-10)) return NULL_TAG;
+        if (!ortz::unit3(z, z, ortz::tol::kFrameAxis)) return NULL_TAG;
         ortz::cross3(z, x, y);
         for (int i = 0; i < 3; ++i) {
             origin[i] = o[i];
