@@ -615,6 +615,9 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
         for (tag_t occ : subtree) {
             if (QX_ASSEM_ask_prototype_of_occ(occ) == NULL_TAG) continue;
             if (std::find(gathered.begin(), gathered.end(), occ) != gathered.end()) continue;
+            // A component below the tool whose bodies do not reach into the target cuts nothing
+            // there, and is not tried (the tool itself is, as it was found or picked).
+            if (occ != tools[i] && !ortz_pocket_tool_meets(occ, target_body)) continue;
             bool picked = std::find(chosen.begin(), chosen.end(), occ) != chosen.end();
             QX_OBJ_disp_props_t props{};
             bool shown = QX_OBJ_ask_display_properties(occ, &props) == 0 && !props.blank_status &&

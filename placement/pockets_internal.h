@@ -16,6 +16,12 @@ int zb_pocket_tool_body_changed(int n_selected, unsigned int* selected, int n_de
 int zb_pocket_tool_part_filter(unsigned int object, int type[3], void* user_data, int selection);
 int zb_pocket_tool_part_changed(int n_selected, unsigned int* selected, int n_deselected,
                                 unsigned int* deselected, void* user_data, int selection);
+
+/* 1 when a tool component's pocket bodies (the solid bodies of the "FALSE" reference set of it and
+   of every component below it, placed as they stand) share material with the target body, or one
+   of them has a linked copy there already (its pocket, as it now fits or not); 0 otherwise. A body
+   the kernel cannot compare counts as meeting. */
+int ortz_pocket_tool_meets(tag_t tool_occurrence, tag_t target_body);
 }
 
 /* The pockets cut by the solid bodies of a tool occurrence and of every component below it, in

@@ -5,6 +5,7 @@
 
 #include "ortzcomint/pockets.h"
 #include "placement/pocket_follow.h"
+#include "placement/pockets_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/command_class.h"
@@ -744,6 +745,59 @@ TEST_F(Pockets, ToolSearchAndBoxOverlap) {
     double box[6] = {0};
     ortzcom_pocket_ask_occs_box(&hidden_occ, 1, &box);
     EXPECT_NEAR(box[0], 78, 1e-6);
+}
+
+// The tools of a target are the standard parts whose pocket bodies share material with it: the
+// box test first, then the bodies. A pin standing free in a bore of the plate (its box inside the
+// plate's) is none, and a washer under a screw that ends above the plate is not tried; a pin whose
+// pocket is there already stays a tool, so that a second cut finds its pocket.
+TEST_F(Pockets, ToolsAreTheStandardPartsWhoseBodiesMeetTheTarget) {
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    double base[3] = {70, 40, -5}, up[3] = {0, 0, 1};
+    tag_t bore = NULL_TAG, bore_body = NULL_TAG, cut = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_cylinder(base, up, "30", "12", &bore), 0);
+    QX_MODL_ask_feat_body(bore, &bore_body);
+    ASSERT_EQ(QX_MODL_create_subtract(plate_body, 1, &bore_body, &cut), 0);
+    make_tool("thin.prt", "3", "4", 1);
+    tag_t thin_occ = add(top, "thin.prt", 70, 40, 0);
+    make_tool("washer.prt", "8", "12", 1);
+    tag_t screw = make_tool("screw.prt", "5", "5.5", 1);
+    add(screw, "washer.prt", 0, 0, 45); // z from 35 to 75: above the plate (0 to 20)
+    tag_t screw_occ = add(top, "screw.prt", 50, 60, 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    const double whole = 100.0 * 80 * 20 - hole(12);
+    ASSERT_NEAR(plate_volume(), whole, 1e-3);
+
+    ASSERT_EQ(ZB_POCKET_find_tool_bodies(1, &plate_target), 0);
+    std::vector<tag_t> found = items(ZB_POCKET_ask_tool_list());
+    EXPECT_EQ(std::count(found.begin(), found.end(), thin_occ), 0);
+    EXPECT_EQ(std::count(found.begin(), found.end(), pin_occ), 1);
+    EXPECT_EQ(std::count(found.begin(), found.end(), screw_occ), 1);
+    EXPECT_EQ(ortz_pocket_tool_meets(thin_occ, plate_target), 0);
+    EXPECT_EQ(ortz_pocket_tool_meets(pin_occ, NULL_TAG), 0);
+
+    // Cut with the tools found: the pin's 6.4 and the screw's 5.5, nothing of the washer, and no
+    // tool is refused.
+    qx::clear_transcript();
+    ASSERT_EQ(zb_std_target_sub(plate_target, static_cast<int>(found.size()), found.data()), 0);
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4) - hole(5.5), 1e-3);
+    EXPECT_FALSE(qx::transcript_has_text("Failed to subtract"));
+    EXPECT_EQ(solid_count(plate), 1);
+
+    // The pins' bodies no longer share material with the pocketed plate, yet they stay its tools:
+    // cut again, nothing is cut and the user is told so.
+    ZB_POCKET_free_target_tool_list(2);
+    ASSERT_EQ(ZB_POCKET_find_tool_bodies(1, &plate_target), 0);
+    std::vector<tag_t> again = items(ZB_POCKET_ask_tool_list());
+    EXPECT_EQ(std::count(again.begin(), again.end(), pin_occ), 1);
+    EXPECT_EQ(std::count(again.begin(), again.end(), screw_occ), 1);
+    EXPECT_EQ(std::count(again.begin(), again.end(), thin_occ), 0);
+    qx::clear_transcript();
+    ASSERT_EQ(zb_std_target_sub(plate_target, static_cast<int>(again.size()), again.data()), 0);
+    EXPECT_TRUE(qx::transcript_has_text(
+        "Nothing was cut in plate: the pockets of the tools found are there already"));
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4) - hole(5.5), 1e-3);
 }
 
 TEST_F(Pockets, StandardPartLiftAndTheToolPartPick) {
