@@ -196,10 +196,11 @@ void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int 
 }
 
 // What the cut of each call of the pocket command made of the tools it found for one target: new
-// pockets, pockets cut again (their tools had changed), and pockets already there as their tools
-// now are.
+// pockets, pockets cut again (their tools had changed), pockets already there as their tools now
+// are, and tool bodies that were not cut (refused, taken back, or a pocket that no longer fits and
+// could not be taken away), each of which the user has been told.
 struct CutTally {
-    int cut = 0, recut = 0, current = 0;
+    int cut = 0, recut = 0, current = 0, not_cut = 0;
 };
 CutTally& cut_tally() {
     static CutTally tally;
@@ -498,29 +499,52 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy) == 2)
             recut = stale_reason(copy, tool_body, tool_occurrence, target.context);
     }
+    bool stale_kept = false;
     if (!recut.empty()) {
         tag_t at = target_body;
         if (ortz_pocket_remove_tool_pockets(tool_occurrence, 1, &at) != 0) {
             tell_stale(recut, target.part, tool_occurrence);
+            ++cut_tally().not_cut;
+            stale_kept = true;
             recut.clear();
         }
     }
-    bool recut_told = false;
+    bool recut_told = false, recut_failure_told = false;
+    // A body of a tool whose pockets were taken away to be cut again, that could not be cut again:
+    // the target has lost its pocket, and the user is told so once for the tool.
+    auto tell_recut_failure = [&](const std::string& why) {
+        ++cut_tally().not_cut;
+        if (recut.empty() || recut_failure_told) return;
+        recut_failure_told = true;
+        char line[800];
+        std::snprintf(line, sizeof line,
+                      "The pocket of %s in %s was taken away to be cut again (its tool %s after the pocket "
+                      "was cut), but it could not be cut again: %s",
+                      ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)).c_str(),
+                      ortz::part_simple_stem(target.part).c_str(), recut.c_str(), why.c_str());
+        QX_UI_set_status(line);
+        warning(line);
+    };
     for (tag_t tool_body : tool_bodies) {
         if (tool_body == NULL_TAG || !is_solid_body(tool_body)) continue;
         tag_t copy = NULL_TAG;
         int state = ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy);
         if (state == 2) {
-            ++cut_tally().current;
+            // A pocket that no longer fits and could not be taken away is not "there already".
+            if (!stale_kept) ++cut_tally().current;
             continue;
         }
-        if (!cut_work_part(work, target.part)) continue;
+        if (!cut_work_part(work, target.part)) {
+            tell_recut_failure("the target's part cannot be made the work part");
+            continue;
+        }
         int mark = 0;
         bool own_copy = state == 0;
         if (own_copy) {
             mark = zb_set_undo("Pocket");
             if (link_tool(tool_body, tool_occurrence, target.context, &copy) != 0) {
                 drop_mark(mark);
+                tell_recut_failure("the tool body could not be linked into the target's part");
                 continue;
             }
         } else {
@@ -555,6 +579,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             }
             delete_feature(copy);
             drop_mark(mark);
+            tell_recut_failure(ortz::placement::fail_text(s.error));
             continue;
         }
         if (s.unparameterized) {
@@ -571,6 +596,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             if (ORTZSHARE_question_dialog("Unparameterized Solids", 1, 1, lines, 2, labels) != 1) {
                 back_to_mark(mark);
                 drop_mark(mark);
+                tell_recut_failure("the subtract was taken back");
                 continue;
             }
         }
@@ -580,6 +606,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             if (ORTZSHARE_question_dialog("Unparameterized Warning", 0, 1, lines, 2, labels) == 1) {
                 back_to_mark(mark);
                 drop_mark(mark);
+                tell_recut_failure("the subtract was taken back");
                 continue;
             }
         }
@@ -637,8 +664,9 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
         ORTZ_POCKET_target_sub_tool(target_body, occ);
     QX_MODL_set_update_lock(locked);
     // Tools found whose pockets are all there as the tools now stand: nothing was cut, and the
-    // user is told so rather than left to wonder.
-    if (cut_tally().cut == 0 && cut_tally().recut == 0 && cut_tally().current > 0)
+    // user is told so rather than left to wonder. A tool body that was not cut has been told, and
+    // its pocket is not there.
+    if (cut_tally().cut == 0 && cut_tally().recut == 0 && cut_tally().not_cut == 0 && cut_tally().current > 0)
         tell_line("Nothing was cut in " + ortz::part_simple_stem(target.part) +
                   ": the pockets of the tools found are there already, as the tools now stand.");
     JAXI_UPDATE_do_interpart_update(mark);

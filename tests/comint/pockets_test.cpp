@@ -800,6 +800,45 @@ TEST_F(Pockets, ToolsAreTheStandardPartsWhoseBodiesMeetTheTarget) {
     EXPECT_NEAR(plate_volume(), whole - hole(6.4) - hole(5.5), 1e-3);
 }
 
+// A pocket taken away to be cut again whose new cut fails: the tool has moved into a bore of the
+// plate, where its body meets no material. The failure is told, the lost pocket named, and the
+// closing word is not that the pockets are there already (another tool's is).
+TEST_F(Pockets, AFailedRecutIsToldAndNeverTakenForAPocketThereAlready) {
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    double base[3] = {70, 40, -5}, up[3] = {0, 0, 1};
+    tag_t bore = NULL_TAG, bore_body = NULL_TAG, cut = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_cylinder(base, up, "30", "12", &bore), 0);
+    QX_MODL_ask_feat_body(bore, &bore_body);
+    ASSERT_EQ(QX_MODL_create_subtract(plate_body, 1, &bore_body, &cut), 0);
+    make_tool("pin2.prt", "4", "5");
+    tag_t pin2_occ = add(top, "pin2.prt", 50, 60, 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    tag_t tools[] = {pin_occ, pin2_occ};
+    ASSERT_EQ(zb_std_target_sub(plate_target, 2, tools), 0);
+    const double bored = 100.0 * 80 * 20 - hole(12);
+    ASSERT_NEAR(plate_volume(), bored - hole(6.4) - hole(5), 1e-3);
+
+    double origin[3] = {70, 40, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(pin_occ), origin, axes), 0);
+    // Still a tool of the plate: its pocket is there, where it no longer stands.
+    ASSERT_EQ(ZB_POCKET_find_tool_bodies(1, &plate_target), 0);
+    std::vector<tag_t> found = items(ZB_POCKET_ask_tool_list());
+    EXPECT_EQ(std::count(found.begin(), found.end(), pin_occ), 1);
+    qx::clear_transcript();
+    ASSERT_EQ(zb_std_target_sub(plate_target, 2, tools), 0);
+    EXPECT_TRUE(qx::transcript_has_text("The pocket of pin in plate was taken away to be cut again (its tool "
+                                        "moved after the pocket was cut), but it could not be cut again: "
+                                        "Tool body does not intersect the target body"));
+    EXPECT_FALSE(qx::transcript_has_text("there already"));
+    // 6.4 (6.4 x 20 of the old pocket) is material again; the pin's new place is the bore's.
+    EXPECT_NEAR(plate_volume(), bored - hole(5), 1e-3);
+    EXPECT_EQ(in_plate(30, 30), kInside);
+    EXPECT_EQ(solid_count(plate), 1);
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(ortz_pocket_is_linked(tool_bodies[pin], pin_occ, plate_target, &copy), 0);
+}
+
 TEST_F(Pockets, StandardPartLiftAndTheToolPartPick) {
     // A screw body inside a component without ZB_STANDARD_PART lifts to the screw; the screw
     // inside a ZB_STANDARD_PART_ROOT = 1 assembly lifts further to that assembly.
