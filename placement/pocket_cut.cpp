@@ -240,13 +240,6 @@ void keep_clearances(tag_t copy, tag_t tool_body) {
     if (!record.empty()) QX_ATTR_assign_string(copy, kCutClearances, record.c_str());
 }
 
-bool same_transform(const double a[16], const double b[16]) {
-    for (int i = 0; i < 12; ++i)
-        if (std::fabs(a[i] - b[i]) > ((i % 4 == 3) ? 1e-6 * std::max(1.0, std::fabs(a[i])) : 1e-9))
-            return false;
-    return true;
-}
-
 // Why a pocket no longer fits its tool ("" when it does): the tool stands elsewhere relative to the
 // target than where the copy was placed, the copy was cut loose and the tool's shape has changed
 // since, or the tool's clearances are no longer those it was cut with.
@@ -260,12 +253,20 @@ std::string stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag
         transform_of_occ(tool_occurrence, tool);
         transform_of_occ(context, from);
         relative_transform(from, tool, now);
-        if (!same_transform(placed, now)) return "moved";
+        tag_t target_part = NULL_TAG;
+        QX_MODL_ask_owning_part(copy, &target_part);
+        if (!same_placement(placed, now, display_unit_scale(target_part))) return "moved";
     }
+    // The copy measures in the target's units, the tool in its own.
     double was = 0, now = 0;
+    tag_t tool_part = NULL_TAG, target_part = NULL_TAG;
+    QX_MODL_ask_owning_part(tool_body, &tool_part);
+    QX_MODL_ask_owning_part(copy, &target_part);
+    const double factor = length_factor(tool_part, target_part);
     if (broken && QX_MODL_ask_feat_body(copy, &copy_body) == 0 &&
         QX_MODL_ask_body_volume(copy_body, &was) == 0 && QX_MODL_ask_body_volume(tool_body, &now) == 0 &&
-        std::fabs(was - now) > 1e-6 * std::max(std::fabs(was), std::fabs(now)))
+        std::fabs(was - now * factor * factor * factor) >
+            1e-6 * std::max(std::fabs(was), std::fabs(now * factor * factor * factor)))
         return "changed its shape";
     char kept[QX_NAME_BUFSIZE * 4] = "";
     int found = 0;

@@ -28,14 +28,6 @@ std::string follow_component_name(tag_t part) {
     return name;
 }
 
-bool same_placement(const double a[16], const double b[16]) {
-    for (int i = 0; i < 12; ++i) {
-        double tol = (i % 4 == 3) ? 1e-6 * std::max(1.0, std::fabs(a[i])) : 1e-9;
-        if (std::fabs(a[i] - b[i]) > tol) return false;
-    }
-    return true;
-}
-
 double follow_volume(tag_t body) {
     double v = 0;
     return body != NULL_TAG && QX_MODL_ask_body_volume(body, &v) == 0 ? v : -1;
@@ -168,13 +160,14 @@ std::vector<PocketPlacement> pocket_placements() {
             }
             double tool[16];
             transform_of_occ(p.tool_occurrence, tool);
+            const double scale = display_unit_scale(part);
             // The target occurrence is the one the copy was placed for: where the tool stands
             // relative to it is where the copy stands in the part.
             for (tag_t occ : occurrences) {
                 double at[16], relative[16];
                 transform_of_occ(occ, at);
                 relative_transform(at, tool, relative);
-                if (same_placement(relative, p.relative)) {
+                if (same_placement(p.relative, relative, scale)) {
                     p.target_occurrence = occ;
                     break;
                 }
@@ -189,8 +182,14 @@ std::vector<PocketPlacement> pocket_placements() {
                 p.tool_volume = follow_volume(p.source);
                 tag_t copy_body = NULL_TAG;
                 QX_MODL_ask_feat_body(f, &copy_body);
+                // The copy measures in the target's units, the tool in its own.
                 double copy_volume = follow_volume(copy_body);
-                p.stale = copy_volume > 0 && p.tool_volume > 0 && !same_volume(copy_volume, p.tool_volume);
+                double factor = 1;
+                tag_t tool_part = NULL_TAG;
+                if (QX_MODL_ask_owning_part(p.source, &tool_part) == 0)
+                    factor = length_factor(tool_part, part);
+                p.stale = copy_volume > 0 && p.tool_volume > 0 &&
+                          !same_volume(copy_volume, p.tool_volume * factor * factor * factor);
             }
             p.plate = follow_component_name(part);
             p.target_name = ortz::part_simple_stem(part);
@@ -259,7 +258,7 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     auto must_cut = [&](const PocketPlacement& p) {
         double relative[16];
         now_relative(p, relative);
-        return !same_placement(relative, p.relative) ||
+        return !same_placement(p.relative, relative, display_unit_scale(p.target_part)) ||
                (p.broken && !same_volume(follow_volume(p.source), p.tool_volume));
     };
     auto following = [](const PocketPlacement& p) {

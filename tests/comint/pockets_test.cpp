@@ -4,6 +4,7 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/pockets.h"
+#include "placement/pocket_common.h"
 #include "placement/pocket_follow.h"
 #include "placement/pockets_internal.h"
 #include "qx/assemblies.h"
@@ -63,14 +64,19 @@ protected:
     }
     // A standard part: a pin body of diameter `d` in "TRUE", a tool body of `clearance` in
     // "FALSE", both through the plate's thickness and beyond.
-    tag_t make_tool(const char* name, const char* d, const char* clearance, int standard = 1) {
-        tag_t part = make(name);
+    // In an inch part (`units`) the sizes are inches, and the bodies run from 10 mm below to 30 mm
+    // above its origin as well.
+    tag_t make_tool(const char* name, const char* d, const char* clearance, int standard = 1,
+                    int units = QX_PART_UNITS_MM) {
+        tag_t part = make(name, units);
         if (standard >= 0) QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", standard);
         EXPECT_EQ(ASSY_set_work_part(part), 0);
-        double origin[3] = {0, 0, -10}, up[3] = {0, 0, 1};
+        const double mm = units == QX_PART_UNITS_INCH ? 1 / 25.4 : 1;
+        double origin[3] = {0, 0, -10 * mm}, up[3] = {0, 0, 1};
+        const std::string length = std::to_string(40 * mm);
         tag_t f1 = NULL_TAG, f2 = NULL_TAG, body = NULL_TAG, tool = NULL_TAG, set = NULL_TAG;
-        EXPECT_EQ(QX_MODL_create_cylinder(origin, up, "40", d, &f1), 0);
-        EXPECT_EQ(QX_MODL_create_cylinder(origin, up, "40", clearance, &f2), 0);
+        EXPECT_EQ(QX_MODL_create_cylinder(origin, up, length.c_str(), d, &f1), 0);
+        EXPECT_EQ(QX_MODL_create_cylinder(origin, up, length.c_str(), clearance, &f2), 0);
         QX_MODL_ask_feat_body(f1, &body);
         QX_MODL_ask_feat_body(f2, &tool);
         EXPECT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &body, 1, &set), 0);
@@ -416,6 +422,83 @@ TEST_F(Pockets, PocketsAreCutAgainWhereTheirToolsNowStand) {
     EXPECT_NEAR(plate_volume(), whole, 1e-3);
     EXPECT_EQ(solid_count(plate), 1);
     EXPECT_TRUE(ortz::pocket_placements().empty());
+}
+
+// A pin of the other unit system (inch, in the millimetre plate): the host keeps its copy's
+// placement with the unit scale in it. A second cut finds its pocket there as the pin stands (not
+// "moved", not "changed its shape"), and a change of the plate's place is followed, never skipped.
+TEST_F(Pockets, APocketCutByAToolOfTheOtherUnitsIsFoundAndFollowed) {
+    make_tool("inch_pin.prt", "0.25", "0.25", 1, QX_PART_UNITS_INCH); // 6.35 mm across
+    tag_t inch_occ = add(top, "inch_pin.prt", 60, 50, 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    const double whole = 100.0 * 80 * 20;
+    for (int assoc : {1, 0}) {
+        SCOPED_TRACE(assoc);
+        ZB_POCKET_set_assoc(assoc);
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, inch_occ), 0);
+        ASSERT_NEAR(plate_volume(), whole - hole(6.35), 1e-3);
+        qx::clear_transcript();
+        ASSERT_EQ(zb_std_target_sub(plate_target, 1, &inch_occ), 0);
+        EXPECT_TRUE(qx::transcript_has_text("the pockets of the tools found are there already"));
+        EXPECT_FALSE(qx::transcript_has_text("was cut again"));
+
+        std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
+        ASSERT_EQ(before.size(), 1u);
+        EXPECT_EQ(before[0].target_occurrence, plate_occ);
+        EXPECT_FALSE(before[0].stale);
+        EXPECT_TRUE(ortz::pocket_follow(before).recut.empty());
+        double origin[3] = {10, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(plate_occ), origin, axes), 0);
+        ortz::PocketFollowResult r = ortz::pocket_follow(before);
+        EXPECT_EQ(r.recut, (std::vector<std::string>{"inch_pin in plate"}));
+        EXPECT_TRUE(r.failed.empty());
+        EXPECT_EQ(in_plate(60, 50), kOutside); // under the pin
+        EXPECT_EQ(in_plate(70, 50), kInside);  // where the pocket went with the plate
+        EXPECT_NEAR(plate_volume(), whole - hole(6.35), 1e-3);
+
+        QX_LIST_put_item(ZB_POCKET_ask_tool_list(), inch_occ);
+        EXPECT_EQ(zb_remove_pocket(0), 1);
+        ZB_POCKET_free_target_tool_list(0);
+        double home[3] = {0, 0, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(plate_occ), home, axes), 0);
+        ASSERT_NEAR(plate_volume(), whole, 1e-3);
+        UNDO_TQ_delete_all_marks();
+    }
+}
+
+// The placements compared with the scale taken out: the kept one carries the unit scale in its
+// rotation and its offset in the target's units; a turn or a shift is a change, the scale is not.
+TEST(PocketPlacementCompare, TheScaleIsTakenOut) {
+    using ortz::pocket::same_placement;
+    const double k = 1 / 25.4;
+    const double rigid[16] = {1, 0, 0, 12.7, 0, 1, 0, 25.4, 0, 0, 1, -50.8, 0, 0, 0, 1};
+    const double turned[16] = {0, -1, 0, 12.7, 1, 0, 0, 25.4, 0, 0, 1, -50.8, 0, 0, 0, 1};
+    struct Case {
+        const char* what;
+        double kept[16];
+        double target_scale;
+        bool same;
+    } cases[] = {
+        {"same units", {1, 0, 0, 12.7, 0, 1, 0, 25.4, 0, 0, 1, -50.8, 0, 0, 0, 1}, 1, true},
+        {"inch tool in a mm target",
+         {25.4, 0, 0, 12.7, 0, 25.4, 0, 25.4, 0, 0, 25.4, -50.8, 0, 0, 0, 1},
+         1,
+         true},
+        {"mm tool in an inch target of a mm assembly",
+         {k, 0, 0, 0.5, 0, k, 0, 1, 0, 0, k, -2, 0, 0, 0, 1},
+         25.4,
+         true},
+        {"shifted", {25.4, 0, 0, 12.8, 0, 25.4, 0, 25.4, 0, 0, 25.4, -50.8, 0, 0, 0, 1}, 1, false},
+        {"offset read in the wrong units", {k, 0, 0, 0.5, 0, k, 0, 1, 0, 0, k, -2, 0, 0, 0, 1}, 1, false},
+        {"turned", {0, -25.4, 0, 12.7, 25.4, 0, 0, 25.4, 0, 0, 25.4, -50.8, 0, 0, 0, 1}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(same_placement(c.kept, rigid, c.target_scale), c.same);
+    }
+    const double kept_turned[16] = {0, -k, 0, 0.5, k, 0, 0, 1, 0, 0, k, -2, 0, 0, 0, 1};
+    EXPECT_TRUE(same_placement(kept_turned, turned, 25.4));
 }
 
 // A plate whose pockets partly follow it (a tool moved with the plate) and partly stay behind: the
