@@ -501,6 +501,42 @@ TEST(PocketPlacementCompare, TheScaleIsTakenOut) {
     EXPECT_TRUE(same_placement(kept_turned, turned, 25.4));
 }
 
+// A pin moved after its pocket was cut, then the plate moves: with one place of the plate the
+// pocket is cut again where the pin now stands; with two, which place it was cut for cannot be
+// told, and it is named and left as it is.
+TEST_F(Pockets, APocketWhoseToolMovedBeforeTheChangeIsFollowedOrNamed) {
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    const double whole = 100.0 * 80 * 20;
+    auto move = [](tag_t occ, double x, double y) {
+        double origin[3] = {x, y, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
+    };
+    move(pin_occ, 60, 30);
+    std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].target_occurrence, plate_occ);
+    move(plate_occ, 5, 0);
+    ortz::PocketFollowResult r = ortz::pocket_follow(before);
+    EXPECT_EQ(r.recut, (std::vector<std::string>{"pin in plate"}));
+    EXPECT_EQ(in_plate(60, 30), kOutside); // under the pin
+    EXPECT_EQ(in_plate(35, 30), kInside);  // where it was cut, moved with the plate
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+
+    add(top, "plate.prt", 0, 0, -100);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    move(pin_occ, 20, 20);
+    before = ortz::pocket_placements();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_TRUE(before[0].unplaced);
+    r = ortz::pocket_follow(before);
+    EXPECT_TRUE(r.recut.empty());
+    EXPECT_EQ(r.failed, (std::vector<std::string>{"pin in plate"}));
+    ASSERT_EQ(r.holds.size(), 1u);
+    EXPECT_EQ(r.holds[0].rfind("plate keeps the pocket where it was cut: its tool had moved from it", 0), 0u);
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+}
+
 // A plate whose pockets partly follow it (a tool moved with the plate) and partly stay behind: the
 // copies are all put where their tools stand before any pocket is checked, so that the plate is
 // built once for the follow-up, not again after each check.
