@@ -13,6 +13,7 @@
 #include "ortzshare/module.h"
 #include "ortzshare/pocket.h"
 #include "placement/pocket_common.h"
+#include "placement/pockets_internal.h"
 #include "project_tools/bom_internal.h"
 #include "qx/environment.h"
 #include "qx/layers.h"
@@ -355,6 +356,26 @@ int pd_cuts_using(const std::vector<tag_t>& copies) {
     return n;
 }
 
+// The occurrence of a copy's part that the displayed assembly holds, when it holds one only: where
+// the copy was placed for (none when that cannot be told).
+tag_t pd_copy_context(tag_t copy) {
+    tag_t part = NULL_TAG, display = QX_PART_ask_display_part();
+    if (QX_MODL_ask_owning_part(copy, &part) != 0 || part == NULL_TAG || display == NULL_TAG ||
+        part == display)
+        return NULL_TAG;
+    int n = 0;
+    tag_t* occurrences = nullptr;
+    if (QX_ASSEM_ask_occs_of_part(display, part, &n, &occurrences) != 0) {
+        QX_free(occurrences);
+        return NULL_TAG;
+    }
+    std::vector<tag_t> found = take_tags(n, occurrences);
+    return found.size() == 1 ? found.front() : NULL_TAG;
+}
+
+// Every target the standard part overlaps holds its pockets, and each pocket still fits its tool:
+// a pocket cut before the tool moved, changed its shape (cut loose) or its die clearances leaves
+// the part to be pocketed again, as the cut then takes the old pocket away and cuts it anew.
 bool pd_is_pocketed(tag_t part) {
     Collect subtree;
     zb_assem_recursive(part, pd_collect_occurrence, &subtree);
@@ -375,7 +396,11 @@ bool pd_is_pocketed(tag_t part) {
         std::vector<tag_t> copies;
         for (tag_t body : bodies)
             for (tag_t copy : copies_of_body(body, {}))
-                if (zb_ask_target_occ(copy, occurrence)) copies.push_back(copy);
+                if (zb_ask_target_occ(copy, occurrence)) {
+                    if (!ortz_pocket_stale_reason(copy, body, occurrence, pd_copy_context(copy)).empty())
+                        return false;
+                    copies.push_back(copy);
+                }
         if (pd_cuts_using(copies) >= overlaps) return true;
     }
     return false;
@@ -398,15 +423,21 @@ bool pd_pockets_wait_for_open(tag_t part) {
             tag_t body = QX_ASSEM_is_occurrence(m) ? QX_ASSEM_ask_prototype_of_occ(m) : m;
             double now = 0;
             if (QX_MODL_ask_body_volume(body, &now) != 0) continue;
+            tag_t tool_part = NULL_TAG;
+            QX_MODL_ask_owning_part(body, &tool_part);
             for (tag_t copy : copies_of_body(body, {})) {
                 LinkInfo l = link_info(copy);
-                tag_t copy_body = NULL_TAG;
+                tag_t copy_body = NULL_TAG, copy_part = NULL_TAG;
                 double was = 0;
                 if (!l.ok || l.broken || !zb_ask_target_occ(copy, occurrence) ||
                     QX_MODL_ask_feat_body(copy, &copy_body) != 0 ||
                     QX_MODL_ask_body_volume(copy_body, &was) != 0)
                     continue;
-                if (std::fabs(was - now) > 1e-6 * std::max(std::fabs(was), std::fabs(now))) return true;
+                // The copy measures in its part's units, the tool in its own.
+                QX_MODL_ask_owning_part(copy, &copy_part);
+                const double k = length_factor(tool_part, copy_part);
+                const double tool = now * k * k * k;
+                if (std::fabs(was - tool) > 1e-6 * std::max(std::fabs(was), std::fabs(tool))) return true;
             }
         }
     }

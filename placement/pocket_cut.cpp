@@ -480,6 +480,13 @@ void merge_cut_steps(const std::vector<SolidSubCopy>& copies) {
 
 } // namespace
 
+std::string ortz_pocket_stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag_t context) {
+    if (!alive(copy) || tool_body == NULL_TAG) return "";
+    return stale_reason(
+        copy, QX_ASSEM_is_occurrence(tool_body) ? QX_ASSEM_ask_prototype_of_occ(tool_body) : tool_body,
+        tool_occurrence, context);
+}
+
 extern "C" {
 
 int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
