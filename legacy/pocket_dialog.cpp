@@ -324,8 +324,9 @@ tag_t pd_part_of(tag_t object) {
     return part;
 }
 
-// Targets overlapping the standard part, its own bodies aside (a part cannot pocket itself); the
-// target list is left empty.
+// Targets the standard part meets, its own bodies aside (a part cannot pocket itself): their
+// boxes overlap, and its pocket bodies share material with them or have cut them already (a
+// target whose box only is reached takes no pocket of it). The target list is left empty.
 int pd_overlapping_targets(tag_t part, const std::vector<tag_t>& subtree) {
     std::vector<tag_t> own;
     for (tag_t occurrence : subtree)
@@ -335,7 +336,7 @@ int pd_overlapping_targets(tag_t part, const std::vector<tag_t>& subtree) {
     int n = 0;
     for (tag_t target : pd_targets())
         if (std::find(own.begin(), own.end(), pd_part_of(target)) == own.end() &&
-            zb_is_intersection(target, part) == 1)
+            zb_is_intersection(target, part) == 1 && ortz_pocket_tool_meets(part, target))
             ++n;
     ZB_POCKET_free_target_tool_list(1);
     return n;
@@ -391,8 +392,6 @@ bool pd_is_pocketed(tag_t part) {
         for (tag_t m : take_tags(n, members))
             if (pd_object_type(m) == QX_MODL_BODY_TYPE) bodies.push_back(m);
         if (bodies.empty()) continue;
-        if (overlaps < 0) overlaps = pd_overlapping_targets(part, subtree.parts);
-        if (overlaps == 0) continue;
         std::vector<tag_t> copies;
         for (tag_t body : bodies)
             for (tag_t copy : copies_of_body(body, {}))
@@ -401,6 +400,9 @@ bool pd_is_pocketed(tag_t part) {
                         return false;
                     copies.push_back(copy);
                 }
+        if (overlaps < 0) overlaps = pd_overlapping_targets(part, subtree.parts);
+        // A part that meets no target has no pocket to be cut: nothing is left to do for it.
+        if (overlaps == 0) return true;
         if (pd_cuts_using(copies) >= overlaps) return true;
     }
     return false;

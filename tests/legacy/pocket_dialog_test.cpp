@@ -387,6 +387,26 @@ TEST_F(LegacyPocketDialog, PocketCheckSeesAClearanceChangedSincePocketing) {
     EXPECT_TRUE(qx::transcript_has_text("No standard part is unpocketed"));
 }
 
+// A pin standing free in a bore of the plate (its box inside the plate's, its body clear of the
+// plate's material) has no pocket to take there: once the other pin is pocketed, the check finds
+// nothing left to pocket.
+TEST_F(LegacyPocketDialog, PocketCheckLeavesOutAPinWhoseBodyMeetsNoTarget) {
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    double base[3] = {70, 40, -5}, up[3] = {0, 0, 1};
+    tag_t bore = NULL_TAG, bore_body = NULL_TAG, cut = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_cylinder(base, up, "30", "12", &bore), 0);
+    QX_MODL_ask_feat_body(bore, &bore_body);
+    ASSERT_EQ(QX_MODL_create_subtract(plate_body, 1, &bore_body, &cut), 0);
+    add("pin.prt", 70, 40); // the 6.4 tool body in the 12 bore
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    auto& user = qx::scripted_user();
+    user.set_value("POCKET_CHECK", 1).press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_TRUE(qx::transcript_has_text("No standard part is unpocketed"));
+    EXPECT_FALSE(qx::transcript_has_text("component found."));
+}
+
 TEST_F(LegacyPocketDialog, RemovePocketsOfThePickedToolParts) {
     ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
     ASSERT_NEAR(plate_volume(), kWhole - hole(), 1e-3);
