@@ -11,6 +11,7 @@
 #include "ortzshare/custdef.h"
 #include "ortzshare/strlist.h"
 #include "project_tools/bom_internal.h"
+#include "project_tools/stock_size_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/layers.h"
@@ -150,7 +151,9 @@ bool is_solid(tag_t body) {
 }
 
 // The part's bodies for the stock: those marked, else the solid bodies of its "TRUE" reference
-// set, else its own solid bodies on visible layers. `marked` gets the bodies marked here.
+// set, else its own solid bodies on visible layers; never the pockets' copies of other parts'
+// bodies (a pocketed plate's stock is its block, not the block and its pins). `marked` gets the
+// bodies marked here.
 std::vector<tag_t> stock_bodies(tag_t part, std::vector<tag_t>& marked) {
     std::vector<tag_t> bodies;
     tag_t object = NULL_TAG;
@@ -160,7 +163,7 @@ std::vector<tag_t> stock_bodies(tag_t part, std::vector<tag_t>& marked) {
         int body_type = 0;
         if (subtype != 0 || QX_MODL_ask_body_type(object, &body_type) != 0) continue;
         if ((body_type == QX_MODL_SOLID_BODY || body_type == QX_MODL_SHEET_BODY) &&
-            string_attribute(object, KQ_STOCK_BODY_MARK))
+            string_attribute(object, KQ_STOCK_BODY_MARK) && !kq_stock_is_pocket_copy(object))
             bodies.push_back(object);
     }
     if (!bodies.empty()) return bodies;
@@ -175,7 +178,8 @@ std::vector<tag_t> stock_bodies(tag_t part, std::vector<tag_t>& marked) {
                 QX_ASSEM_is_occurrence(members[i]) ? QX_ASSEM_ask_prototype_of_occ(members[i]) : members[i];
             int type = 0, subtype = 0;
             QX_OBJ_ask_type_and_subtype(body, &type, &subtype);
-            if (type == kSolidType && subtype == 0 && is_solid(body)) bodies.push_back(body);
+            if (type == kSolidType && subtype == 0 && is_solid(body) && !kq_stock_is_pocket_copy(body))
+                bodies.push_back(body);
         }
         QX_free(members);
         if (bodies.empty()) {
@@ -189,7 +193,7 @@ std::vector<tag_t> stock_bodies(tag_t part, std::vector<tag_t>& marked) {
             int type = 0, subtype = 0;
             QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
             if (subtype == 0 && !QX_ASSEM_is_occurrence(object) && is_solid(object) &&
-                on_visible_layer(object))
+                on_visible_layer(object) && !kq_stock_is_pocket_copy(object))
                 bodies.push_back(object);
         }
     }

@@ -13,6 +13,7 @@
 #include "ortzshare/module.h"
 #include "ortzshare/pocket.h"
 #include "placement/pocket_common.h"
+#include "placement/pockets_internal.h"
 #include "project_tools/bom_internal.h"
 #include "qx/environment.h"
 #include "qx/layers.h"
@@ -323,8 +324,9 @@ tag_t pd_part_of(tag_t object) {
     return part;
 }
 
-// Targets overlapping the standard part, its own bodies aside (a part cannot pocket itself); the
-// target list is left empty.
+// Targets the standard part meets, its own bodies aside (a part cannot pocket itself): their
+// boxes overlap, and its pocket bodies share material with them or have cut them already (a
+// target whose box only is reached takes no pocket of it). The target list is left empty.
 int pd_overlapping_targets(tag_t part, const std::vector<tag_t>& subtree) {
     std::vector<tag_t> own;
     for (tag_t occurrence : subtree)
@@ -334,7 +336,7 @@ int pd_overlapping_targets(tag_t part, const std::vector<tag_t>& subtree) {
     int n = 0;
     for (tag_t target : pd_targets())
         if (std::find(own.begin(), own.end(), pd_part_of(target)) == own.end() &&
-            zb_is_intersection(target, part) == 1)
+            zb_is_intersection(target, part) == 1 && ortz_pocket_tool_meets(part, target))
             ++n;
     ZB_POCKET_free_target_tool_list(1);
     return n;
@@ -355,6 +357,26 @@ int pd_cuts_using(const std::vector<tag_t>& copies) {
     return n;
 }
 
+// The occurrence of a copy's part that the displayed assembly holds, when it holds one only: where
+// the copy was placed for (none when that cannot be told).
+tag_t pd_copy_context(tag_t copy) {
+    tag_t part = NULL_TAG, display = QX_PART_ask_display_part();
+    if (QX_MODL_ask_owning_part(copy, &part) != 0 || part == NULL_TAG || display == NULL_TAG ||
+        part == display)
+        return NULL_TAG;
+    int n = 0;
+    tag_t* occurrences = nullptr;
+    if (QX_ASSEM_ask_occs_of_part(display, part, &n, &occurrences) != 0) {
+        QX_free(occurrences);
+        return NULL_TAG;
+    }
+    std::vector<tag_t> found = take_tags(n, occurrences);
+    return found.size() == 1 ? found.front() : NULL_TAG;
+}
+
+// Every target the standard part overlaps holds its pockets, and each pocket still fits its tool:
+// a pocket cut before the tool moved, changed its shape (cut loose) or its die clearances leaves
+// the part to be pocketed again, as the cut then takes the old pocket away and cuts it anew.
 bool pd_is_pocketed(tag_t part) {
     Collect subtree;
     zb_assem_recursive(part, pd_collect_occurrence, &subtree);
@@ -370,12 +392,17 @@ bool pd_is_pocketed(tag_t part) {
         for (tag_t m : take_tags(n, members))
             if (pd_object_type(m) == QX_MODL_BODY_TYPE) bodies.push_back(m);
         if (bodies.empty()) continue;
-        if (overlaps < 0) overlaps = pd_overlapping_targets(part, subtree.parts);
-        if (overlaps == 0) continue;
         std::vector<tag_t> copies;
         for (tag_t body : bodies)
             for (tag_t copy : copies_of_body(body, {}))
-                if (zb_ask_target_occ(copy, occurrence)) copies.push_back(copy);
+                if (zb_ask_target_occ(copy, occurrence)) {
+                    if (!ortz_pocket_stale_reason(copy, body, occurrence, pd_copy_context(copy)).empty())
+                        return false;
+                    copies.push_back(copy);
+                }
+        if (overlaps < 0) overlaps = pd_overlapping_targets(part, subtree.parts);
+        // A part that meets no target has no pocket to be cut: nothing is left to do for it.
+        if (overlaps == 0) return true;
         if (pd_cuts_using(copies) >= overlaps) return true;
     }
     return false;
@@ -398,15 +425,21 @@ bool pd_pockets_wait_for_open(tag_t part) {
             tag_t body = QX_ASSEM_is_occurrence(m) ? QX_ASSEM_ask_prototype_of_occ(m) : m;
             double now = 0;
             if (QX_MODL_ask_body_volume(body, &now) != 0) continue;
+            tag_t tool_part = NULL_TAG;
+            QX_MODL_ask_owning_part(body, &tool_part);
             for (tag_t copy : copies_of_body(body, {})) {
                 LinkInfo l = link_info(copy);
-                tag_t copy_body = NULL_TAG;
+                tag_t copy_body = NULL_TAG, copy_part = NULL_TAG;
                 double was = 0;
                 if (!l.ok || l.broken || !zb_ask_target_occ(copy, occurrence) ||
                     QX_MODL_ask_feat_body(copy, &copy_body) != 0 ||
                     QX_MODL_ask_body_volume(copy_body, &was) != 0)
                     continue;
-                if (std::fabs(was - now) > 1e-6 * std::max(std::fabs(was), std::fabs(now))) return true;
+                // The copy measures in its part's units, the tool in its own.
+                QX_MODL_ask_owning_part(copy, &copy_part);
+                const double k = length_factor(tool_part, copy_part);
+                const double tool = now * k * k * k;
+                if (std::fabs(was - tool) > 1e-6 * std::max(std::fabs(was), std::fabs(tool))) return true;
             }
         }
     }

@@ -7,6 +7,7 @@
 
 #include "core/host_helpers.h"
 #include "core/text_copy.h"
+#include "project_tools/stock_size_internal.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
 #include "qx/layers.h"
@@ -71,14 +72,17 @@ bool same_orientation(const double a[9], const double b[9]) {
 
 // Box of the bodies along the WCS axes (a system at the absolute origin): corners in WCS
 // coordinates; the remembered corners get them in absolute coordinates. The kernel measures the
-// bodies in that frame, so no copies of the bodies are made.
+// bodies in that frame, so no copies of the bodies are made. The pockets' copies among the bodies
+// (picked with them) are no part of the stock.
 int kq_stock_wcs_box(const StockStru* stock, Vec* minimum, Vec* maximum) {
     if (stock == nullptr || stock->count < 1 || stock->bodies == nullptr) return -1;
+    std::vector<tag_t> own = kq_stock_own_bodies(stock->count, stock->bodies);
+    if (own.empty()) return -1;
     double m[9];
     wcs_matrix(m);
     const double origin[3] = {0, 0, 0};
     double box[6];
-    if (QX_MODL_ask_box_in_csys(stock->count, stock->bodies, origin, m, box) != 0) return -1;
+    if (QX_MODL_ask_box_in_csys(static_cast<int>(own.size()), own.data(), origin, m, box) != 0) return -1;
     *minimum = {box[0], box[1], box[2]};
     *maximum = {box[3], box[4], box[5]};
     s_dialog.min_corner = to_absolute(m, *minimum);

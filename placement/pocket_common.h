@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -205,6 +206,54 @@ inline void relative_transform(const double a[16], const double b[16], double ou
                 s += inv[r * 4 + k] * b[k * 4 + c];
             out[r * 4 + c] = s;
         }
+}
+
+// The factor by which the host maps a part's lengths into the displayed part's: 25.4 for an inch
+// part in a millimetre assembly, 1/25.4 the other way, else 1.
+inline double display_unit_scale(tag_t part) {
+    tag_t display = QX_PART_ask_display_part();
+    int own = 0, shown = 0;
+    if (part == NULL_TAG || display == NULL_TAG || QX_PART_ask_units(part, &own) != 0 ||
+        QX_PART_ask_units(display, &shown) != 0 || own == shown)
+        return 1.0;
+    return own == QX_PART_UNITS_INCH ? 25.4 : 1.0 / 25.4;
+}
+
+// The factor by which the host maps lengths of part `from` into part `to` (a tool body copied into
+// a target of the other unit system): 25.4 from inch to millimetre, 1/25.4 the other way, else 1.
+// A volume maps by its cube.
+inline double length_factor(tag_t from, tag_t to) {
+    int a = 0, b = 0;
+    if (from == NULL_TAG || to == NULL_TAG || QX_PART_ask_units(from, &a) != 0 ||
+        QX_PART_ask_units(to, &b) != 0 || a == b)
+        return 1.0;
+    return a == QX_PART_UNITS_INCH ? 25.4 : 1.0 / 25.4;
+}
+
+// Whether a linked copy's placement as the host keeps it (`kept`: the tool's geometry mapped into
+// the target part, a unit scale in its rotation when their units differ, its offset in the
+// target's units) is the tool's rigid placement relative to the target occurrence (`rigid`, from
+// the occurrences' transforms, its offset in the displayed part's units). Compared with the scale
+// taken out: each column of either rotation made of unit length, and the kept offset brought to
+// the displayed part's units by `target_scale` (display_unit_scale of the target part).
+inline bool same_placement(const double kept[16], const double rigid[16], double target_scale) {
+    for (int c = 0; c < 3; ++c) {
+        double kept_norm = 0, rigid_norm = 0;
+        for (int r = 0; r < 3; ++r) {
+            kept_norm += kept[r * 4 + c] * kept[r * 4 + c];
+            rigid_norm += rigid[r * 4 + c] * rigid[r * 4 + c];
+        }
+        kept_norm = std::sqrt(kept_norm);
+        rigid_norm = std::sqrt(rigid_norm);
+        if (kept_norm <= 0 || rigid_norm <= 0) return false;
+        for (int r = 0; r < 3; ++r)
+            if (std::fabs(kept[r * 4 + c] / kept_norm - rigid[r * 4 + c] / rigid_norm) > 1e-9) return false;
+    }
+    for (int r = 0; r < 3; ++r) {
+        double a = kept[r * 4 + 3] * target_scale, b = rigid[r * 4 + 3];
+        if (std::fabs(a - b) > 1e-6 * std::max(1.0, std::fabs(a))) return false;
+    }
+    return true;
 }
 
 } // namespace ortz::pocket

@@ -196,10 +196,11 @@ void finish_cut(const CutTarget& target, tag_t copy, tag_t tool_occurrence, int 
 }
 
 // What the cut of each call of the pocket command made of the tools it found for one target: new
-// pockets, pockets cut again (their tools had changed), and pockets already there as their tools
-// now are.
+// pockets, pockets cut again (their tools had changed), pockets already there as their tools now
+// are, and tool bodies that were not cut (refused, taken back, or a pocket that no longer fits and
+// could not be taken away), each of which the user has been told.
 struct CutTally {
-    int cut = 0, recut = 0, current = 0;
+    int cut = 0, recut = 0, current = 0, not_cut = 0;
 };
 CutTally& cut_tally() {
     static CutTally tally;
@@ -239,13 +240,6 @@ void keep_clearances(tag_t copy, tag_t tool_body) {
     if (!record.empty()) QX_ATTR_assign_string(copy, kCutClearances, record.c_str());
 }
 
-bool same_transform(const double a[16], const double b[16]) {
-    for (int i = 0; i < 12; ++i)
-        if (std::fabs(a[i] - b[i]) > ((i % 4 == 3) ? 1e-6 * std::max(1.0, std::fabs(a[i])) : 1e-9))
-            return false;
-    return true;
-}
-
 // Why a pocket no longer fits its tool ("" when it does): the tool stands elsewhere relative to the
 // target than where the copy was placed, the copy was cut loose and the tool's shape has changed
 // since, or the tool's clearances are no longer those it was cut with.
@@ -259,12 +253,20 @@ std::string stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag
         transform_of_occ(tool_occurrence, tool);
         transform_of_occ(context, from);
         relative_transform(from, tool, now);
-        if (!same_transform(placed, now)) return "moved";
+        tag_t target_part = NULL_TAG;
+        QX_MODL_ask_owning_part(copy, &target_part);
+        if (!same_placement(placed, now, display_unit_scale(target_part))) return "moved";
     }
+    // The copy measures in the target's units, the tool in its own.
     double was = 0, now = 0;
+    tag_t tool_part = NULL_TAG, target_part = NULL_TAG;
+    QX_MODL_ask_owning_part(tool_body, &tool_part);
+    QX_MODL_ask_owning_part(copy, &target_part);
+    const double factor = length_factor(tool_part, target_part);
     if (broken && QX_MODL_ask_feat_body(copy, &copy_body) == 0 &&
         QX_MODL_ask_body_volume(copy_body, &was) == 0 && QX_MODL_ask_body_volume(tool_body, &now) == 0 &&
-        std::fabs(was - now) > 1e-6 * std::max(std::fabs(was), std::fabs(now)))
+        std::fabs(was - now * factor * factor * factor) >
+            1e-6 * std::max(std::fabs(was), std::fabs(now * factor * factor * factor)))
         return "changed its shape";
     char kept[QX_NAME_BUFSIZE * 4] = "";
     int found = 0;
@@ -478,6 +480,13 @@ void merge_cut_steps(const std::vector<SolidSubCopy>& copies) {
 
 } // namespace
 
+std::string ortz_pocket_stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag_t context) {
+    if (!alive(copy) || tool_body == NULL_TAG) return "";
+    return stale_reason(
+        copy, QX_ASSEM_is_occurrence(tool_body) ? QX_ASSEM_ask_prototype_of_occ(tool_body) : tool_body,
+        tool_occurrence, context);
+}
+
 extern "C" {
 
 int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
@@ -498,29 +507,52 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy) == 2)
             recut = stale_reason(copy, tool_body, tool_occurrence, target.context);
     }
+    bool stale_kept = false;
     if (!recut.empty()) {
         tag_t at = target_body;
         if (ortz_pocket_remove_tool_pockets(tool_occurrence, 1, &at) != 0) {
             tell_stale(recut, target.part, tool_occurrence);
+            ++cut_tally().not_cut;
+            stale_kept = true;
             recut.clear();
         }
     }
-    bool recut_told = false;
+    bool recut_told = false, recut_failure_told = false;
+    // A body of a tool whose pockets were taken away to be cut again, that could not be cut again:
+    // the target has lost its pocket, and the user is told so once for the tool.
+    auto tell_recut_failure = [&](const std::string& why) {
+        ++cut_tally().not_cut;
+        if (recut.empty() || recut_failure_told) return;
+        recut_failure_told = true;
+        char line[800];
+        std::snprintf(line, sizeof line,
+                      "The pocket of %s in %s was taken away to be cut again (its tool %s after the pocket "
+                      "was cut), but it could not be cut again: %s",
+                      ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)).c_str(),
+                      ortz::part_simple_stem(target.part).c_str(), recut.c_str(), why.c_str());
+        QX_UI_set_status(line);
+        warning(line);
+    };
     for (tag_t tool_body : tool_bodies) {
         if (tool_body == NULL_TAG || !is_solid_body(tool_body)) continue;
         tag_t copy = NULL_TAG;
         int state = ortz_pocket_is_linked(tool_body, tool_occurrence, target.body, &copy);
         if (state == 2) {
-            ++cut_tally().current;
+            // A pocket that no longer fits and could not be taken away is not "there already".
+            if (!stale_kept) ++cut_tally().current;
             continue;
         }
-        if (!cut_work_part(work, target.part)) continue;
+        if (!cut_work_part(work, target.part)) {
+            tell_recut_failure("the target's part cannot be made the work part");
+            continue;
+        }
         int mark = 0;
         bool own_copy = state == 0;
         if (own_copy) {
             mark = zb_set_undo("Pocket");
             if (link_tool(tool_body, tool_occurrence, target.context, &copy) != 0) {
                 drop_mark(mark);
+                tell_recut_failure("the tool body could not be linked into the target's part");
                 continue;
             }
         } else {
@@ -555,6 +587,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             }
             delete_feature(copy);
             drop_mark(mark);
+            tell_recut_failure(ortz::placement::fail_text(s.error));
             continue;
         }
         if (s.unparameterized) {
@@ -571,6 +604,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             if (ORTZSHARE_question_dialog("Unparameterized Solids", 1, 1, lines, 2, labels) != 1) {
                 back_to_mark(mark);
                 drop_mark(mark);
+                tell_recut_failure("the subtract was taken back");
                 continue;
             }
         }
@@ -580,6 +614,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             if (ORTZSHARE_question_dialog("Unparameterized Warning", 0, 1, lines, 2, labels) == 1) {
                 back_to_mark(mark);
                 drop_mark(mark);
+                tell_recut_failure("the subtract was taken back");
                 continue;
             }
         }
@@ -615,6 +650,9 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
         for (tag_t occ : subtree) {
             if (QX_ASSEM_ask_prototype_of_occ(occ) == NULL_TAG) continue;
             if (std::find(gathered.begin(), gathered.end(), occ) != gathered.end()) continue;
+            // A component below the tool whose bodies do not reach into the target cuts nothing
+            // there, and is not tried (the tool itself is, as it was found or picked).
+            if (occ != tools[i] && !ortz_pocket_tool_meets(occ, target_body)) continue;
             bool picked = std::find(chosen.begin(), chosen.end(), occ) != chosen.end();
             QX_OBJ_disp_props_t props{};
             bool shown = QX_OBJ_ask_display_properties(occ, &props) == 0 && !props.blank_status &&
@@ -634,8 +672,9 @@ int zb_std_target_sub(tag_t target_body, int n, const tag_t* tools) {
         ORTZ_POCKET_target_sub_tool(target_body, occ);
     QX_MODL_set_update_lock(locked);
     // Tools found whose pockets are all there as the tools now stand: nothing was cut, and the
-    // user is told so rather than left to wonder.
-    if (cut_tally().cut == 0 && cut_tally().recut == 0 && cut_tally().current > 0)
+    // user is told so rather than left to wonder. A tool body that was not cut has been told, and
+    // its pocket is not there.
+    if (cut_tally().cut == 0 && cut_tally().recut == 0 && cut_tally().not_cut == 0 && cut_tally().current > 0)
         tell_line("Nothing was cut in " + ortz::part_simple_stem(target.part) +
                   ": the pockets of the tools found are there already, as the tools now stand.");
     JAXI_UPDATE_do_interpart_update(mark);

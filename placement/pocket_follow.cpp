@@ -1,14 +1,16 @@
 // Pockets that follow a change of the parts around them: where each pocket's tool stood relative to
 // its target is taken before a change (a mold base resized or restacked), and afterwards every
 // pocket whose tool or target moved, or whose tool changed its shape, is cut again where the tool
-// now stands. A pocket whose target plate was replaced by the same plate of another mold base is
-// cut into the new plate. What cannot be cut again is named to the caller.
+// now stands. A pocket whose target plate went with a mold base that was replaced is cut into the
+// plates of the new one that its tool meets. What cannot be cut again is named to the caller.
 #include "placement/pocket_follow.h"
 #include "core/std_names.h"
 #include "ortzcomint/pockets.h"
+#include "ortzshare/assembly.h"
 #include "placement/pockets_internal.h"
 #include "pocket_common.h"
 #include "qx/expressions.h"
+#include "qx/tooling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,14 +28,6 @@ std::string follow_component_name(tag_t part) {
     if (part == NULL_TAG || QX_ATTR_ask_string(part, "KQ_COMPONENT_NAME", name, &found) != 0 || !found)
         return "";
     return name;
-}
-
-bool same_placement(const double a[16], const double b[16]) {
-    for (int i = 0; i < 12; ++i) {
-        double tol = (i % 4 == 3) ? 1e-6 * std::max(1.0, std::fabs(a[i])) : 1e-9;
-        if (std::fabs(a[i] - b[i]) > tol) return false;
-    }
-    return true;
 }
 
 double follow_volume(tag_t body) {
@@ -70,28 +64,75 @@ bool boxes_overlap(const double a[6], const double b[6]) {
     return true;
 }
 
-// The occurrence, under the displayed part, of a plate with this component name that the tool's
-// box overlaps (boxes that only touch do not): the plate of a new mold base that takes the pocket.
-tag_t plate_occurrence(const std::string& component, tag_t tool_occurrence) {
+// A plate of the mold base that a tool meets: its occurrence and the body the pocket is cut into,
+// as the displayed assembly holds it.
+struct MetPlate {
+    tag_t occurrence = NULL_TAG, part = NULL_TAG, body = NULL_TAG, target = NULL_TAG;
+};
+
+// The components of the mold base (those of the displayed part's assembly when it has none) that
+// pockets are cut into (ZB_STANDARD_PART 2), whose boxes the tool's box overlaps (boxes that only
+// touch do not) and whose bodies it meets: the plates of a new mold base that take the pockets of a
+// tool whose plates went with the old one. The plate of the old one's component name comes first.
+std::vector<MetPlate> plates_met(tag_t tool_occurrence, const std::string& component) {
+    std::vector<MetPlate> out;
     tag_t display = QX_PART_ask_display_part();
     double tool[6];
-    if (display == NULL_TAG || component.empty() || QX_MODL_ask_component_box(tool_occurrence, tool) != 0)
-        return NULL_TAG;
-    std::vector<tag_t> todo{QX_ASSEM_ask_root_part_occ(display)};
-    while (!todo.empty()) {
-        tag_t at = todo.back();
-        todo.pop_back();
-        tag_t* children = nullptr;
-        int n = QX_ASSEM_ask_part_occ_children(at, &children);
-        for (tag_t child : take_tags(n, children)) {
-            double box[6];
-            if (follow_component_name(QX_ASSEM_ask_prototype_of_occ(child)) == component &&
-                QX_MODL_ask_component_box(child, box) == 0 && boxes_overlap(box, tool))
-                return child;
-            todo.push_back(child);
+    if (display == NULL_TAG || QX_MODL_ask_component_box(tool_occurrence, tool) != 0) return out;
+    std::vector<tag_t> roots;
+    tag_t mold_base = NULL_TAG;
+    if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &mold_base) == 0 && mold_base != NULL_TAG &&
+        mold_base != display) {
+        int n = 0;
+        tag_t* occs = nullptr;
+        if (QX_ASSEM_ask_occs_of_part(display, mold_base, &n, &occs) == 0) {
+            roots = take_tags(n, occs);
+        } else {
+            QX_free(occs);
         }
     }
-    return NULL_TAG;
+    if (roots.empty()) roots.push_back(QX_ASSEM_ask_root_part_occ(display));
+    std::vector<tag_t> seen;
+    for (tag_t root : roots) {
+        for (tag_t occ : subtree_breadth_first(root)) {
+            if (occ == root) continue;
+            tag_t part = QX_ASSEM_ask_prototype_of_occ(occ);
+            int sp = 0;
+            double box[6];
+            if (part == NULL_TAG || part == QX_ASSEM_ask_prototype_of_occ(tool_occurrence) ||
+                !int_attr(part, "ZB_STANDARD_PART", &sp) || sp != 2 ||
+                std::find(seen.begin(), seen.end(), occ) != seen.end() ||
+                QX_MODL_ask_component_box(occ, box) != 0 || !boxes_overlap(box, tool))
+                continue;
+            seen.push_back(occ);
+            MetPlate m{occ, part, first_solid_body(part), NULL_TAG};
+            m.target = m.body != NULL_TAG ? QX_ASSEM_find_occurrence(occ, m.body) : NULL_TAG;
+            if (m.target == NULL_TAG || !ortz_pocket_tool_meets(tool_occurrence, m.target)) continue;
+            if (!component.empty() && follow_component_name(part) == component)
+                out.insert(out.begin(), m);
+            else
+                out.push_back(m);
+        }
+    }
+    return out;
+}
+
+// The tool's own pocket bodies all have their pockets in the target already.
+bool pocketed_there(tag_t tool_occurrence, tag_t target) {
+    int n = 0;
+    tag_t* members = nullptr;
+    if (ORTZSHARE_ask_objects_in_refset(tool_occurrence, "FALSE", &n, &members) != 0) {
+        QX_free(members);
+        return false;
+    }
+    bool any = false;
+    for (tag_t member : take_tags(n, members)) {
+        tag_t body = QX_ASSEM_is_occurrence(member) ? QX_ASSEM_ask_prototype_of_occ(member) : member;
+        if (!is_solid_body(body)) continue;
+        if (ortz_pocket_is_linked(body, tool_occurrence, target, nullptr) != 2) return false;
+        any = true;
+    }
+    return any;
 }
 
 std::string pocket_words(tag_t tool_occurrence, tag_t target_part) {
@@ -128,6 +169,45 @@ bool suppress_pocket(tag_t copy) {
     return QX_MODL_ask_owning_part(copy, &part) == 0 && part != NULL_TAG && QX_MODL_update_part(part) == 0;
 }
 
+// The pockets by their tools, each tool after every tool whose pocket was cut before its own in
+// some plate: a tool standing in another's pocket (a pin in the insert's) then meets a new plate
+// only where that pocket leaves material, as it did in the old one. Tools whose pockets came in
+// both orders keep the order of the list.
+std::vector<const PocketPlacement*> in_cut_order(const std::vector<const PocketPlacement*>& pockets) {
+    std::vector<tag_t> tools;
+    for (const PocketPlacement* p : pockets)
+        if (std::find(tools.begin(), tools.end(), p->tool_occurrence) == tools.end())
+            tools.push_back(p->tool_occurrence);
+    auto index = [&](tag_t tool) {
+        return static_cast<std::size_t>(std::find(tools.begin(), tools.end(), tool) - tools.begin());
+    };
+    // after[i][j]: tool j was cut before tool i in some plate.
+    std::vector<std::vector<bool>> after(tools.size(), std::vector<bool>(tools.size(), false));
+    for (const PocketPlacement* a : pockets)
+        for (const PocketPlacement* b : pockets)
+            if (a->target_part == b->target_part && a->cut_order < b->cut_order &&
+                a->tool_occurrence != b->tool_occurrence)
+                after[index(b->tool_occurrence)][index(a->tool_occurrence)] = true;
+    std::vector<bool> done(tools.size(), false);
+    std::vector<const PocketPlacement*> out;
+    for (std::size_t round = 0; round < tools.size(); ++round) {
+        std::size_t next = tools.size();
+        for (std::size_t i = 0; i < tools.size() && next == tools.size(); ++i) {
+            if (done[i]) continue;
+            bool ready = true;
+            for (std::size_t j = 0; j < tools.size() && ready; ++j)
+                ready = done[j] || !after[i][j];
+            if (ready) next = i;
+        }
+        for (std::size_t i = 0; i < tools.size() && next == tools.size(); ++i)
+            if (!done[i]) next = i; // both orders: the list's
+        done[next] = true;
+        for (const PocketPlacement* p : pockets)
+            if (p->tool_occurrence == tools[next]) out.push_back(p);
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<PocketPlacement> pocket_placements() {
@@ -144,6 +224,7 @@ std::vector<PocketPlacement> pocket_placements() {
         }
         std::vector<tag_t> occurrences;
         bool asked = false;
+        int cut_order = 0;
         for (tag_t f : take_tags(n_features, features)) {
             if (feature_type(f) != "LINKED_BODY") continue;
             tag_t subtract = subtract_of(f);
@@ -168,18 +249,27 @@ std::vector<PocketPlacement> pocket_placements() {
             }
             double tool[16];
             transform_of_occ(p.tool_occurrence, tool);
+            const double scale = display_unit_scale(part);
             // The target occurrence is the one the copy was placed for: where the tool stands
             // relative to it is where the copy stands in the part.
             for (tag_t occ : occurrences) {
                 double at[16], relative[16];
                 transform_of_occ(occ, at);
                 relative_transform(at, tool, relative);
-                if (same_placement(relative, p.relative)) {
+                if (same_placement(p.relative, relative, scale)) {
                     p.target_occurrence = occ;
                     break;
                 }
             }
-            if (p.target_occurrence == NULL_TAG) continue;
+            // A tool moved since its pocket was cut matches no occurrence: the part's only one is
+            // the target, and the pocket is cut again where its tool now stands; of several, none
+            // can be told, and the pocket is named.
+            if (p.target_occurrence == NULL_TAG && occurrences.size() == 1)
+                p.target_occurrence = occurrences.front();
+            if (p.target_occurrence == NULL_TAG) {
+                if (occurrences.empty()) continue;
+                p.unplaced = true;
+            }
             p.copy = f;
             p.broken = broken != 0;
             p.target_part = part;
@@ -189,10 +279,17 @@ std::vector<PocketPlacement> pocket_placements() {
                 p.tool_volume = follow_volume(p.source);
                 tag_t copy_body = NULL_TAG;
                 QX_MODL_ask_feat_body(f, &copy_body);
+                // The copy measures in the target's units, the tool in its own.
                 double copy_volume = follow_volume(copy_body);
-                p.stale = copy_volume > 0 && p.tool_volume > 0 && !same_volume(copy_volume, p.tool_volume);
+                double factor = 1;
+                tag_t tool_part = NULL_TAG;
+                if (QX_MODL_ask_owning_part(p.source, &tool_part) == 0)
+                    factor = length_factor(tool_part, part);
+                p.stale = copy_volume > 0 && p.tool_volume > 0 &&
+                          !same_volume(copy_volume, p.tool_volume * factor * factor * factor);
             }
             p.plate = follow_component_name(part);
+            p.cut_order = cut_order++;
             p.target_name = ortz::part_simple_stem(part);
             out.push_back(p);
         }
@@ -259,7 +356,7 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     auto must_cut = [&](const PocketPlacement& p) {
         double relative[16];
         now_relative(p, relative);
-        return !same_placement(relative, p.relative) ||
+        return !same_placement(p.relative, relative, display_unit_scale(p.target_part)) ||
                (p.broken && !same_volume(follow_volume(p.source), p.tool_volume));
     };
     auto following = [](const PocketPlacement& p) {
@@ -274,27 +371,20 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
         return p.stale && std::find(resized_tools.begin(), resized_tools.end(),
                                     QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence)) != resized_tools.end();
     };
+    // The pockets whose plates went with the old mold base.
+    std::vector<const PocketPlacement*> gone;
     for (const PocketPlacement& p : before) {
         if (!alive(p.tool_occurrence) || !alive(p.source)) continue;
+        std::string tool = ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence));
+        if (p.unplaced && alive(p.copy)) {
+            result.failed.push_back(tool + " in " + p.target_name);
+            result.holds.push_back(
+                p.target_name + " keeps the pocket where it was cut: its tool had moved from it before the "
+                                "change, and which of the plate's places it was cut for is not known");
+            continue;
+        }
         if (!alive(p.copy) || !alive(p.target_occurrence)) {
-            // The plate went with its mold base: the same plate of the new one is pocketed. A cut
-            // that fails leaves no copy behind.
-            if (p.plate.empty() || alive(p.target_part)) continue;
-            tag_t occ = plate_occurrence(p.plate, p.tool_occurrence);
-            tag_t part = occ != NULL_TAG ? QX_ASSEM_ask_prototype_of_occ(occ) : NULL_TAG;
-            tag_t body = first_solid_body(part);
-            tag_t target = body != NULL_TAG ? QX_ASSEM_find_occurrence(occ, body) : NULL_TAG;
-            double was = follow_volume(body);
-            std::string tool = ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence));
-            if (target == NULL_TAG || ORTZ_POCKET_target_sub_tool(target, p.tool_occurrence) != 0 ||
-                !(follow_volume(body) < was)) {
-                result.failed.push_back(tool + " in " + p.target_name);
-                result.holds.push_back(part == NULL_TAG
-                                           ? "no plate of the new mold base meets the tool"
-                                           : ortz::part_simple_stem(part) + " now holds no pocket of it");
-            } else {
-                result.recut.push_back(pocket_words(p.tool_occurrence, part));
-            }
+            gone.push_back(&p);
             continue;
         }
         double relative[16];
@@ -353,6 +443,39 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
             }
         }
         result.holds.push_back(why + plate + " now holds no pocket of it");
+    }
+    // The plate of a pocket went with its mold base: each plate of the new one that the tool meets
+    // is pocketed, its plate of the same component name first. A cut that fails leaves no copy
+    // behind, and the plate is named.
+    gone = in_cut_order(gone);
+    std::vector<std::pair<tag_t, tag_t>> tried;
+    for (const PocketPlacement* p : gone) {
+        std::string tool = ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(p->tool_occurrence));
+        std::vector<MetPlate> plates = plates_met(p->tool_occurrence, p->plate);
+        bool any_tried = false;
+        for (const MetPlate& m : plates) {
+            std::pair<tag_t, tag_t> key{p->tool_occurrence, m.occurrence};
+            if (std::find(tried.begin(), tried.end(), key) != tried.end()) {
+                any_tried = true;
+                continue;
+            }
+            tried.push_back(key);
+            any_tried = true;
+            if (pocketed_there(p->tool_occurrence, m.target)) continue;
+            double was = follow_volume(m.body);
+            if (ORTZ_POCKET_target_sub_tool(m.target, p->tool_occurrence) == 0 &&
+                follow_volume(m.body) < was) {
+                result.recut.push_back(pocket_words(p->tool_occurrence, m.part));
+            } else {
+                result.failed.push_back(tool + " in " + p->target_name);
+                result.holds.push_back("the tool meets " + ortz::part_simple_stem(m.part) +
+                                       " of the new mold base, but its pocket could not be cut there");
+            }
+        }
+        if (!any_tried) {
+            result.failed.push_back(tool + " in " + p->target_name);
+            result.holds.push_back("no plate of the new mold base meets the tool");
+        }
     }
     restore_work_part(work);
     return result;

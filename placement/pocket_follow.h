@@ -22,6 +22,8 @@ struct PocketPlacement {
     double tool_volume = 0;             // the tool body's, when the copy is cut loose
     bool broken = false;                // cut loose from its tool
     bool stale = false;                 // cut loose, and its tool has changed its shape since
+    bool unplaced = false;              // its tool moved since, and the part has several places
+    int cut_order = 0;                  // its place among the part's pockets (0 the first cut)
     std::string plate;                  // KQ_COMPONENT_NAME of the target part ("" none)
     std::string target_name;            // the target part's file name without folder and extension
 };
@@ -52,9 +54,11 @@ struct PocketFollowResult {
 
 // After the change: every pocket of `before` whose tool or target moved (or whose tool, cut loose
 // from it, changed its shape) is cut again where the tool now stands, in the same features; a
-// pocket whose target part is gone is cut into the displayed assembly's plate of the same
-// component name (KQ_COMPONENT_NAME), when there is one. A pocket that cannot be cut where its tool
-// now stands (nor, when the tool still meets the plate, where it was cut) is removed.
+// pocket whose target plate is gone (replaced with the mold base) is cut into each plate of the new
+// mold base that the tool meets, the plate of the same component name (KQ_COMPONENT_NAME) first; a
+// plate it meets that cannot take the pocket is named, and so is a tool that meets none. A pocket
+// that cannot be cut where its tool now stands (nor, when the tool still meets the plate, where it
+// was cut) is removed; one whose place in its part cannot be told is named and left as it is.
 PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before);
 
 } // namespace ortz

@@ -1,6 +1,7 @@
 // The pocket command: its entry and exit, the target, tool and selection lists of the host's
-// pocket class, the selection set-ups of its pick steps, the searches of targets and tools by box
-// overlap, and the linked-state test of a tool body against a target.
+// pocket class, the selection set-ups of its pick steps, the searches of targets by box overlap and
+// of tools by box overlap and then by their bodies, and the linked-state test of a tool body
+// against a target.
 #include "ortzcomint/pockets.h"
 #include "placement/pockets_internal.h"
 
@@ -537,6 +538,43 @@ int ZB_POCKET_find_target_bodies(int n, const tag_t* tools) {
     return 0;
 }
 
+int ortz_pocket_tool_meets(tag_t tool_occurrence, tag_t target_body) {
+    if (tool_occurrence == NULL_TAG || !alive(target_body)) return 0;
+    tag_t target = target_body, target_occ = NULL_TAG;
+    if (QX_ASSEM_is_occurrence(target_body)) {
+        target_occ = QX_ASSEM_ask_part_occurrence(target_body);
+        target = QX_ASSEM_ask_prototype_of_occ(target_body);
+    }
+    for (tag_t occurrence : subtree_breadth_first(tool_occurrence)) {
+        if (QX_ASSEM_ask_prototype_of_occ(occurrence) == NULL_TAG) continue;
+        int n = 0;
+        tag_t* members = nullptr;
+        if (ORTZSHARE_ask_objects_in_refset(occurrence, "FALSE", &n, &members) != 0) {
+            QX_free(members);
+            continue;
+        }
+        for (tag_t member : take_tags(n, members)) {
+            tag_t body = QX_ASSEM_is_occurrence(member) ? QX_ASSEM_ask_prototype_of_occ(member) : member;
+            if (!alive(body) || !is_solid_body(body)) continue;
+            // A pocket it has cut there already: the tool is one, whether its pocket is as the tool
+            // now stands or no longer fits it (the cut tells which).
+            if (ortz_pocket_is_linked(body, occurrence, target_body, nullptr) != 0) return 1;
+            tag_t bodies[2] = {body, target};
+            tag_t placed[2] = {occurrence, target_occ};
+            int n_pairs = 0;
+            QX_CLEAR_pair_t* pairs = nullptr;
+            int rc = QX_CLEAR_analyse(2, bodies, placed, 0.0, 0, nullptr, &n_pairs, &pairs);
+            bool hard = false;
+            for (int i = 0; i < n_pairs && pairs != nullptr; ++i)
+                hard = hard || pairs[i].result == QX_CLEAR_HARD;
+            QX_free(pairs);
+            // A body the kernel cannot compare is left to the cut, which tells what it finds.
+            if (rc != 0 || hard) return 1;
+        }
+    }
+    return 0;
+}
+
 int ZB_POCKET_find_tool_bodies(int n, const tag_t* targets) {
     if (n <= 0 || targets == nullptr) return 0;
     struct Candidate {
@@ -560,8 +598,12 @@ int ZB_POCKET_find_tool_bodies(int n, const tag_t* targets) {
     for (int t = 0; t < n; ++t) {
         double target_box[6];
         if (!object_box(targets[t], target_box)) continue;
+        // The box test first, then the bodies: a tool whose box reaches into the target's box
+        // but whose bodies stand clear of its material cuts nothing there.
         for (const Candidate& c : candidates)
-            if (c.has_box && boxes_overlap(c.box, target_box)) put_once(tools, c.occurrence);
+            if (c.has_box && boxes_overlap(c.box, target_box) && !list_has(tools, c.occurrence) &&
+                ortz_pocket_tool_meets(c.occurrence, targets[t]))
+                put_once(tools, c.occurrence);
     }
     return 0;
 }

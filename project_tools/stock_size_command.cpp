@@ -77,11 +77,15 @@ Vec3 to_absolute(const MTX3_t& m, const Vec3& l) {
     return out;
 }
 
-// The bodies' box in the orientation's coordinates; the absolute corners go to the module.
+// The bodies' box in the orientation's coordinates; the absolute corners go to the module. The
+// pockets' copies among the bodies are no part of the stock.
 bool local_box(int count, const tag_t* bodies, const MTX3_t& m, Vec3& lo, Vec3& hi) {
     double lo_abs[3], hi_abs[3];
-    if (count < 1 || bodies == nullptr) return false;
-    if (KQDES_ask_entities_boudary_box_with_refcys(count, bodies, m.m, lo_abs, hi_abs) != 0) return false;
+    std::vector<tag_t> own = kq_stock_own_bodies(count, bodies);
+    if (own.empty()) return false;
+    if (KQDES_ask_entities_boudary_box_with_refcys(static_cast<int>(own.size()), own.data(), m.m, lo_abs,
+                                                   hi_abs) != 0)
+        return false;
     std::copy(lo_abs, lo_abs + 3, s_corner_min.begin());
     std::copy(hi_abs, hi_abs + 3, s_corner_max.begin());
     lo = to_local(m, lo_abs);
@@ -234,10 +238,14 @@ int Stock_body_select_cb(int stock_type, int cylinder_type, int precision, doubl
     for (tag_t body : s_bodies)
         unmark(prototype_of(body));
     use_bodies(nullptr, 0);
-    if (count < 1 || bodies == nullptr) return -1;
-    for (int i = 0; i < count; ++i)
-        mark(prototype_of(bodies[i]));
-    use_bodies(bodies, count);
+    // The pockets' copies among the picked bodies are no part of the stock.
+    std::vector<tag_t> own = kq_stock_own_bodies(count, bodies);
+    if (own.empty()) return -1;
+    count = static_cast<int>(own.size());
+    for (tag_t body : own)
+        mark(prototype_of(body));
+    use_bodies(own.data(), count);
+    bodies = s_bodies.data();
     double p[3] = {0, 0, 0};
     if (stock_type == 0) {
         KQDES_BOM_stock_init_block(precision, value, count, bodies, orientation.m, 0, p, size_text);

@@ -4,7 +4,9 @@
 #include "ortzcomint/stock_size.h"
 #include "project_tools/stock_size_internal.h"
 
+#include "qx/assemblies.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +146,53 @@ extern "C" int zb_token_disp_text(const char* text, int n, char*** tokens) {
     }
     *tokens = out;
     return pieces.empty() ? -1 : 0;
+}
+
+bool kq_stock_is_pocket_copy(tag_t body) {
+    if (body == NULL_TAG) return false;
+    tag_t prototype = QX_ASSEM_is_occurrence(body) ? QX_ASSEM_ask_prototype_of_occ(body) : body;
+    tag_t part = NULL_TAG;
+    if (prototype == NULL_TAG || QX_MODL_ask_owning_part(prototype, &part) != 0 || part == NULL_TAG)
+        return false;
+    int n = 0;
+    tag_t* own = nullptr;
+    bool listed = false;
+    if (QX_MODL_ask_bodies_of_part(part, &n, &own) == 0)
+        for (int i = 0; i < n && !listed; ++i)
+            listed = own[i] == prototype;
+    QX_free(own);
+    if (!listed) return true; // consumed by a boolean
+    tag_t feature = NULL_TAG;
+    char* type = nullptr;
+    bool linked = QX_MODL_ask_body_feature(prototype, &feature) == 0 && feature != NULL_TAG &&
+                  QX_MODL_ask_feat_type(feature, &type) == 0 && type != nullptr &&
+                  std::string(type) == "LINKED_BODY";
+    QX_free(type);
+    if (!linked) return false;
+    int n_children = 0;
+    tag_t* children = nullptr;
+    bool tool = false;
+    if (QX_MODL_ask_feat_children(feature, &n_children, &children) == 0) {
+        for (int i = 0; i < n_children && !tool; ++i) {
+            char* child_type = nullptr;
+            tag_t result = NULL_TAG;
+            // The subtract's body is its target's: a copy that is not that body is its tool.
+            if (QX_MODL_ask_feat_type(children[i], &child_type) == 0 && child_type != nullptr &&
+                std::string(child_type) == "SUBTRACT" && QX_MODL_ask_feat_body(children[i], &result) == 0 &&
+                result != prototype)
+                tool = true;
+            QX_free(child_type);
+        }
+    }
+    QX_free(children);
+    return tool;
+}
+
+std::vector<tag_t> kq_stock_own_bodies(int count, const tag_t* bodies) {
+    std::vector<tag_t> out;
+    for (int i = 0; i < count && bodies != nullptr; ++i)
+        if (!kq_stock_is_pocket_copy(bodies[i])) out.push_back(bodies[i]);
+    return out;
 }
 
 #ifdef ORTZ_LEGACY_BUILD

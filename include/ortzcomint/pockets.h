@@ -77,7 +77,9 @@ tag_t zb_pocket_std_part_of(tag_t object);
 
 /* Appends to the target list the bodies the n tools may cut. -1 when n <= 0, else 0. */
 int ZB_POCKET_find_target_bodies(int n, const tag_t* tools);
-/* Appends to the tool list the standard-part components whose boxes overlap the n targets. 0. */
+/* Appends to the tool list the standard-part components that meet the n targets: their boxes
+   overlap, and their pocket bodies share material with the target (or have cut a pocket in it
+   already). 0. */
 int ZB_POCKET_find_tool_bodies(int n, const tag_t* targets);
 #ifdef ORTZ_LEGACY_BUILD
 /* The older build: overlap of a target body and a tool (body or component), boxes that touch

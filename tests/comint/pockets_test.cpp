@@ -4,7 +4,9 @@
 #include "engine_fixture.h"
 
 #include "ortzcomint/pockets.h"
+#include "placement/pocket_common.h"
 #include "placement/pocket_follow.h"
+#include "placement/pockets_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/command_class.h"
@@ -62,14 +64,19 @@ protected:
     }
     // A standard part: a pin body of diameter `d` in "TRUE", a tool body of `clearance` in
     // "FALSE", both through the plate's thickness and beyond.
-    tag_t make_tool(const char* name, const char* d, const char* clearance, int standard = 1) {
-        tag_t part = make(name);
+    // In an inch part (`units`) the sizes are inches, and the bodies run from 10 mm below to 30 mm
+    // above its origin as well.
+    tag_t make_tool(const char* name, const char* d, const char* clearance, int standard = 1,
+                    int units = QX_PART_UNITS_MM) {
+        tag_t part = make(name, units);
         if (standard >= 0) QX_ATTR_assign_integer(part, "ZB_STANDARD_PART", standard);
         EXPECT_EQ(ASSY_set_work_part(part), 0);
-        double origin[3] = {0, 0, -10}, up[3] = {0, 0, 1};
+        const double mm = units == QX_PART_UNITS_INCH ? 1 / 25.4 : 1;
+        double origin[3] = {0, 0, -10 * mm}, up[3] = {0, 0, 1};
+        const std::string length = std::to_string(40 * mm);
         tag_t f1 = NULL_TAG, f2 = NULL_TAG, body = NULL_TAG, tool = NULL_TAG, set = NULL_TAG;
-        EXPECT_EQ(QX_MODL_create_cylinder(origin, up, "40", d, &f1), 0);
-        EXPECT_EQ(QX_MODL_create_cylinder(origin, up, "40", clearance, &f2), 0);
+        EXPECT_EQ(QX_MODL_create_cylinder(origin, up, length.c_str(), d, &f1), 0);
+        EXPECT_EQ(QX_MODL_create_cylinder(origin, up, length.c_str(), clearance, &f2), 0);
         QX_MODL_ask_feat_body(f1, &body);
         QX_MODL_ask_feat_body(f2, &tool);
         EXPECT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &body, 1, &set), 0);
@@ -417,6 +424,119 @@ TEST_F(Pockets, PocketsAreCutAgainWhereTheirToolsNowStand) {
     EXPECT_TRUE(ortz::pocket_placements().empty());
 }
 
+// A pin of the other unit system (inch, in the millimetre plate): the host keeps its copy's
+// placement with the unit scale in it. A second cut finds its pocket there as the pin stands (not
+// "moved", not "changed its shape"), and a change of the plate's place is followed, never skipped.
+TEST_F(Pockets, APocketCutByAToolOfTheOtherUnitsIsFoundAndFollowed) {
+    make_tool("inch_pin.prt", "0.25", "0.25", 1, QX_PART_UNITS_INCH); // 6.35 mm across
+    tag_t inch_occ = add(top, "inch_pin.prt", 60, 50, 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    const double whole = 100.0 * 80 * 20;
+    for (int assoc : {1, 0}) {
+        SCOPED_TRACE(assoc);
+        ZB_POCKET_set_assoc(assoc);
+        ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, inch_occ), 0);
+        ASSERT_NEAR(plate_volume(), whole - hole(6.35), 1e-3);
+        qx::clear_transcript();
+        ASSERT_EQ(zb_std_target_sub(plate_target, 1, &inch_occ), 0);
+        EXPECT_TRUE(qx::transcript_has_text("the pockets of the tools found are there already"));
+        EXPECT_FALSE(qx::transcript_has_text("was cut again"));
+
+        std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
+        ASSERT_EQ(before.size(), 1u);
+        EXPECT_EQ(before[0].target_occurrence, plate_occ);
+        EXPECT_FALSE(before[0].stale);
+        EXPECT_TRUE(ortz::pocket_follow(before).recut.empty());
+        double origin[3] = {10, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(plate_occ), origin, axes), 0);
+        ortz::PocketFollowResult r = ortz::pocket_follow(before);
+        EXPECT_EQ(r.recut, (std::vector<std::string>{"inch_pin in plate"}));
+        EXPECT_TRUE(r.failed.empty());
+        EXPECT_EQ(in_plate(60, 50), kOutside); // under the pin
+        EXPECT_EQ(in_plate(70, 50), kInside);  // where the pocket went with the plate
+        EXPECT_NEAR(plate_volume(), whole - hole(6.35), 1e-3);
+
+        QX_LIST_put_item(ZB_POCKET_ask_tool_list(), inch_occ);
+        EXPECT_EQ(zb_remove_pocket(0), 1);
+        ZB_POCKET_free_target_tool_list(0);
+        double home[3] = {0, 0, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(plate_occ), home, axes), 0);
+        ASSERT_NEAR(plate_volume(), whole, 1e-3);
+        UNDO_TQ_delete_all_marks();
+    }
+}
+
+// The placements compared with the scale taken out: the kept one carries the unit scale in its
+// rotation and its offset in the target's units; a turn or a shift is a change, the scale is not.
+TEST(PocketPlacementCompare, TheScaleIsTakenOut) {
+    using ortz::pocket::same_placement;
+    const double k = 1 / 25.4;
+    const double rigid[16] = {1, 0, 0, 12.7, 0, 1, 0, 25.4, 0, 0, 1, -50.8, 0, 0, 0, 1};
+    const double turned[16] = {0, -1, 0, 12.7, 1, 0, 0, 25.4, 0, 0, 1, -50.8, 0, 0, 0, 1};
+    struct Case {
+        const char* what;
+        double kept[16];
+        double target_scale;
+        bool same;
+    } cases[] = {
+        {"same units", {1, 0, 0, 12.7, 0, 1, 0, 25.4, 0, 0, 1, -50.8, 0, 0, 0, 1}, 1, true},
+        {"inch tool in a mm target",
+         {25.4, 0, 0, 12.7, 0, 25.4, 0, 25.4, 0, 0, 25.4, -50.8, 0, 0, 0, 1},
+         1,
+         true},
+        {"mm tool in an inch target of a mm assembly",
+         {k, 0, 0, 0.5, 0, k, 0, 1, 0, 0, k, -2, 0, 0, 0, 1},
+         25.4,
+         true},
+        {"shifted", {25.4, 0, 0, 12.8, 0, 25.4, 0, 25.4, 0, 0, 25.4, -50.8, 0, 0, 0, 1}, 1, false},
+        {"offset read in the wrong units", {k, 0, 0, 0.5, 0, k, 0, 1, 0, 0, k, -2, 0, 0, 0, 1}, 1, false},
+        {"turned", {0, -25.4, 0, 12.7, 25.4, 0, 0, 25.4, 0, 0, 25.4, -50.8, 0, 0, 0, 1}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(same_placement(c.kept, rigid, c.target_scale), c.same);
+    }
+    const double kept_turned[16] = {0, -k, 0, 0.5, k, 0, 0, 1, 0, 0, k, -2, 0, 0, 0, 1};
+    EXPECT_TRUE(same_placement(kept_turned, turned, 25.4));
+}
+
+// A pin moved after its pocket was cut, then the plate moves: with one place of the plate the
+// pocket is cut again where the pin now stands; with two, which place it was cut for cannot be
+// told, and it is named and left as it is.
+TEST_F(Pockets, APocketWhoseToolMovedBeforeTheChangeIsFollowedOrNamed) {
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    const double whole = 100.0 * 80 * 20;
+    auto move = [](tag_t occ, double x, double y) {
+        double origin[3] = {x, y, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
+    };
+    move(pin_occ, 60, 30);
+    std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].target_occurrence, plate_occ);
+    move(plate_occ, 5, 0);
+    ortz::PocketFollowResult r = ortz::pocket_follow(before);
+    EXPECT_EQ(r.recut, (std::vector<std::string>{"pin in plate"}));
+    EXPECT_EQ(in_plate(60, 30), kOutside); // under the pin
+    EXPECT_EQ(in_plate(35, 30), kInside);  // where it was cut, moved with the plate
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+
+    add(top, "plate.prt", 0, 0, -100);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    move(pin_occ, 20, 20);
+    before = ortz::pocket_placements();
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_TRUE(before[0].unplaced);
+    r = ortz::pocket_follow(before);
+    EXPECT_TRUE(r.recut.empty());
+    EXPECT_EQ(r.failed, (std::vector<std::string>{"pin in plate"}));
+    ASSERT_EQ(r.holds.size(), 1u);
+    EXPECT_EQ(r.holds[0].rfind("plate keeps the pocket where it was cut: its tool had moved from it", 0), 0u);
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4), 1e-3);
+}
+
 // A plate whose pockets partly follow it (a tool moved with the plate) and partly stay behind: the
 // copies are all put where their tools stand before any pocket is checked, so that the plate is
 // built once for the follow-up, not again after each check.
@@ -744,6 +864,98 @@ TEST_F(Pockets, ToolSearchAndBoxOverlap) {
     double box[6] = {0};
     ortzcom_pocket_ask_occs_box(&hidden_occ, 1, &box);
     EXPECT_NEAR(box[0], 78, 1e-6);
+}
+
+// The tools of a target are the standard parts whose pocket bodies share material with it: the
+// box test first, then the bodies. A pin standing free in a bore of the plate (its box inside the
+// plate's) is none, and a washer under a screw that ends above the plate is not tried; a pin whose
+// pocket is there already stays a tool, so that a second cut finds its pocket.
+TEST_F(Pockets, ToolsAreTheStandardPartsWhoseBodiesMeetTheTarget) {
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    double base[3] = {70, 40, -5}, up[3] = {0, 0, 1};
+    tag_t bore = NULL_TAG, bore_body = NULL_TAG, cut = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_cylinder(base, up, "30", "12", &bore), 0);
+    QX_MODL_ask_feat_body(bore, &bore_body);
+    ASSERT_EQ(QX_MODL_create_subtract(plate_body, 1, &bore_body, &cut), 0);
+    make_tool("thin.prt", "3", "4", 1);
+    tag_t thin_occ = add(top, "thin.prt", 70, 40, 0);
+    make_tool("washer.prt", "8", "12", 1);
+    tag_t screw = make_tool("screw.prt", "5", "5.5", 1);
+    add(screw, "washer.prt", 0, 0, 45); // z from 35 to 75: above the plate (0 to 20)
+    tag_t screw_occ = add(top, "screw.prt", 50, 60, 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    const double whole = 100.0 * 80 * 20 - hole(12);
+    ASSERT_NEAR(plate_volume(), whole, 1e-3);
+
+    ASSERT_EQ(ZB_POCKET_find_tool_bodies(1, &plate_target), 0);
+    std::vector<tag_t> found = items(ZB_POCKET_ask_tool_list());
+    EXPECT_EQ(std::count(found.begin(), found.end(), thin_occ), 0);
+    EXPECT_EQ(std::count(found.begin(), found.end(), pin_occ), 1);
+    EXPECT_EQ(std::count(found.begin(), found.end(), screw_occ), 1);
+    EXPECT_EQ(ortz_pocket_tool_meets(thin_occ, plate_target), 0);
+    EXPECT_EQ(ortz_pocket_tool_meets(pin_occ, NULL_TAG), 0);
+
+    // Cut with the tools found: the pin's 6.4 and the screw's 5.5, nothing of the washer, and no
+    // tool is refused.
+    qx::clear_transcript();
+    ASSERT_EQ(zb_std_target_sub(plate_target, static_cast<int>(found.size()), found.data()), 0);
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4) - hole(5.5), 1e-3);
+    EXPECT_FALSE(qx::transcript_has_text("Failed to subtract"));
+    EXPECT_EQ(solid_count(plate), 1);
+
+    // The pins' bodies no longer share material with the pocketed plate, yet they stay its tools:
+    // cut again, nothing is cut and the user is told so.
+    ZB_POCKET_free_target_tool_list(2);
+    ASSERT_EQ(ZB_POCKET_find_tool_bodies(1, &plate_target), 0);
+    std::vector<tag_t> again = items(ZB_POCKET_ask_tool_list());
+    EXPECT_EQ(std::count(again.begin(), again.end(), pin_occ), 1);
+    EXPECT_EQ(std::count(again.begin(), again.end(), screw_occ), 1);
+    EXPECT_EQ(std::count(again.begin(), again.end(), thin_occ), 0);
+    qx::clear_transcript();
+    ASSERT_EQ(zb_std_target_sub(plate_target, static_cast<int>(again.size()), again.data()), 0);
+    EXPECT_TRUE(qx::transcript_has_text(
+        "Nothing was cut in plate: the pockets of the tools found are there already"));
+    EXPECT_NEAR(plate_volume(), whole - hole(6.4) - hole(5.5), 1e-3);
+}
+
+// A pocket taken away to be cut again whose new cut fails: the tool has moved into a bore of the
+// plate, where its body meets no material. The failure is told, the lost pocket named, and the
+// closing word is not that the pockets are there already (another tool's is).
+TEST_F(Pockets, AFailedRecutIsToldAndNeverTakenForAPocketThereAlready) {
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    double base[3] = {70, 40, -5}, up[3] = {0, 0, 1};
+    tag_t bore = NULL_TAG, bore_body = NULL_TAG, cut = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_cylinder(base, up, "30", "12", &bore), 0);
+    QX_MODL_ask_feat_body(bore, &bore_body);
+    ASSERT_EQ(QX_MODL_create_subtract(plate_body, 1, &bore_body, &cut), 0);
+    make_tool("pin2.prt", "4", "5");
+    tag_t pin2_occ = add(top, "pin2.prt", 50, 60, 0);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    tag_t tools[] = {pin_occ, pin2_occ};
+    ASSERT_EQ(zb_std_target_sub(plate_target, 2, tools), 0);
+    const double bored = 100.0 * 80 * 20 - hole(12);
+    ASSERT_NEAR(plate_volume(), bored - hole(6.4) - hole(5), 1e-3);
+
+    double origin[3] = {70, 40, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(pin_occ), origin, axes), 0);
+    // Still a tool of the plate: its pocket is there, where it no longer stands.
+    ASSERT_EQ(ZB_POCKET_find_tool_bodies(1, &plate_target), 0);
+    std::vector<tag_t> found = items(ZB_POCKET_ask_tool_list());
+    EXPECT_EQ(std::count(found.begin(), found.end(), pin_occ), 1);
+    qx::clear_transcript();
+    ASSERT_EQ(zb_std_target_sub(plate_target, 2, tools), 0);
+    EXPECT_TRUE(qx::transcript_has_text("The pocket of pin in plate was taken away to be cut again (its tool "
+                                        "moved after the pocket was cut), but it could not be cut again: "
+                                        "Tool body does not intersect the target body"));
+    EXPECT_FALSE(qx::transcript_has_text("there already"));
+    // 6.4 (6.4 x 20 of the old pocket) is material again; the pin's new place is the bore's.
+    EXPECT_NEAR(plate_volume(), bored - hole(5), 1e-3);
+    EXPECT_EQ(in_plate(30, 30), kInside);
+    EXPECT_EQ(solid_count(plate), 1);
+    tag_t copy = NULL_TAG;
+    EXPECT_EQ(ortz_pocket_is_linked(tool_bodies[pin], pin_occ, plate_target, &copy), 0);
 }
 
 TEST_F(Pockets, StandardPartLiftAndTheToolPartPick) {

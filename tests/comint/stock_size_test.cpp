@@ -1,10 +1,12 @@
 // Stock size: the size-text rules, the block and cylinder around real bodies in turned
 // orientations, the body marks and the command start on the host's command class.
 #include "ortzcomint/stock_size.h"
+#include "project_tools/stock_size_internal.h"
 
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/command_class.h"
+#include "qx/expressions.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
@@ -310,6 +312,43 @@ TEST_F(StockSizeTest, OccurrenceBodiesMarkTheirPrototypes) {
     EXPECT_NEAR(point.X, 100, 1e-9);
     EXPECT_EQ(Stock_body_select_cb(0, 1, 1, 0.0, nullptr, 0, kIdentity, &point, &text), -1);
     EXPECT_EQ(mark(body), "-");
+}
+
+// The pockets' copies picked with a part's body are no part of its stock: a copy subtracted (a
+// consumed tool) and one whose subtract is suppressed (standing beside the block), each 4 x 4 and
+// 5 beyond the block's faces in z.
+TEST_F(StockSizeTest, ThePocketsCopiesAreLeftOut) {
+    tag_t tool_part = 0;
+    ASSERT_EQ(QX_PART_new((dir / "tool.prt").string().c_str(), QX_PART_UNITS_MM, &tool_part), 0);
+    tag_t source = make_block(0, 0, 0, "4", "4", "40");
+    ASSERT_EQ(ASSY_set_work_part(part), 0);
+    std::vector<tag_t> copies;
+    auto pocket = [&](double y) {
+        const double at[16] = {1, 0, 0, 4, 0, 1, 0, y, 0, 0, 1, -5, 0, 0, 0, 1};
+        tag_t copy = 0, copy_body = 0, subtract = 0;
+        EXPECT_EQ(QX_MODL_create_linked_body(source, 0, at, 0, &copy), 0);
+        EXPECT_EQ(QX_MODL_ask_feat_body(copy, &copy_body), 0);
+        EXPECT_EQ(QX_MODL_create_subtract(body, 1, &copy_body, &subtract), 0);
+        copies.push_back(copy_body);
+        return subtract;
+    };
+    pocket(4);
+    ASSERT_EQ(QX_MODL_suppress_feature(pocket(12), 1), 0);
+    ASSERT_EQ(QX_MODL_update_part(part), 0);
+    EXPECT_FALSE(kq_stock_is_pocket_copy(body));
+    EXPECT_TRUE(kq_stock_is_pocket_copy(copies[0]));
+    EXPECT_TRUE(kq_stock_is_pocket_copy(copies[1]));
+    EXPECT_FALSE(kq_stock_is_pocket_copy(source));
+
+    std::vector<tag_t> picked{body, copies[0], copies[1]};
+    OKV::Math::Point3 point;
+    ASSERT_EQ(Stock_body_select_cb(0, 1, 0, 0.0, picked.data(), 3, kIdentity, &point, &text), 0);
+    EXPECT_STREQ(text, "11 X 20 X 30");
+    EXPECT_EQ(mark(copies[1]), "-");
+    ASSERT_EQ(kq_stock_update_block(0, 3, picked.data(), kIdentity, nullptr, &text), 0);
+    EXPECT_STREQ(text, "11 X 20 X 30");
+    std::vector<tag_t> only_copies{copies[0], copies[1]};
+    EXPECT_EQ(Stock_body_select_cb(0, 1, 0, 0.0, only_copies.data(), 2, kIdentity, &point, &text), -1);
 }
 
 TEST_F(StockSizeTest, CommandRunsTheClassOnItsBuilder) {

@@ -4,7 +4,9 @@
 #include "../comint/bom_fixture.h"
 
 #include "ortzcomint/legacy.h"
+#include "project_tools/stock_size_internal.h"
 #include "qx/environment.h"
+#include "qx/expressions.h"
 #include "qx/modeling.h"
 #include "qx/plist.h"
 #include "qx/refsets.h"
@@ -77,6 +79,52 @@ TEST_F(LegacyRecordActions, StockBodiesComeFromTheTrueReferenceSet) {
     EXPECT_EQ(attribute(large, KQ_STOCK_BODY_MARK), "<none>");
     EXPECT_EQ(attribute(pin, "KQ_STOCK_SIZE"), "<none>");
     EXPECT_EQ(QX_PART_ask_display_part(), top);
+}
+
+// A pocketed part's stock is its own block: the linked copies of another part's body that pocket
+// it (one subtracted, one whose subtract is suppressed and stands beside the block) are left out.
+TEST_F(LegacyRecordActions, StockBodiesLeaveThePocketsCopiesOut) {
+    QX_APP_set_application_code(1);
+    make_list();
+    tag_t own = block(pin, "12"); // 12 X 20 X 30
+    ASSERT_EQ(ASSY_set_work_part(screw), 0);
+    const char* lengths[3] = {"4", "4", "40"};
+    const double corner[3] = {0, 0, 0};
+    tag_t feature = 0, source = 0;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &feature), 0);
+    ASSERT_EQ(QX_MODL_ask_feat_body(feature, &source), 0);
+    ASSERT_EQ(ASSY_set_work_part(pin), 0);
+    // Each copy 4 x 4 through the block and 5 beyond its faces (z -5 to 35).
+    auto pocket = [&](double y) {
+        const double at[16] = {1, 0, 0, 4, 0, 1, 0, y, 0, 0, 1, -5, 0, 0, 0, 1};
+        tag_t copy = 0, copy_body = 0, subtract = 0;
+        EXPECT_EQ(QX_MODL_create_linked_body(source, 0, at, 0, &copy), 0);
+        EXPECT_EQ(QX_MODL_ask_feat_body(copy, &copy_body), 0);
+        EXPECT_EQ(QX_MODL_create_subtract(own, 1, &copy_body, &subtract), 0);
+        return subtract;
+    };
+    pocket(4);
+    tag_t left = pocket(12);
+    ASSERT_EQ(QX_MODL_suppress_feature(left, 1), 0);
+    ASSERT_EQ(QX_MODL_update_part(pin), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    int pin_line = 0;
+    auto& user = qx::scripted_user();
+    user.check([&](const qx::DialogView& d) {
+        const auto lines = d.entries("LIST_0");
+        for (size_t i = 1; i + 1 < lines.size(); ++i)
+            if (lines[i].find("|pin") != std::string::npos) pin_line = static_cast<int>(i);
+    });
+    KQ_BOM_entry();
+    ASSERT_GT(pin_line, 0);
+    user.choose("LIST_0", pin_line)
+        .activate("BLO_3", 0)
+        .answer_question(1)
+        .check([&](const qx::DialogView& d) { EXPECT_EQ(d.text("STR_0"), "12 X 20 X 30"); })
+        .press_cancel()
+        .press_cancel();
+    KQ_BOM_entry();
+    EXPECT_FALSE(kq_stock_is_pocket_copy(own));
 }
 
 TEST_F(LegacyRecordActions, ServicesOfTheArea) {

@@ -325,6 +325,88 @@ TEST_F(LegacyPocketDialog, PocketCheckFindsTheStandardPartsNotPocketedYet) {
     EXPECT_TRUE(qx::transcript_has_text("No standard part is unpocketed"));
 }
 
+// A die clearance changed after pocketing (the clearance page writes it on the tool's faces): the
+// pocket no longer fits its tool, the check finds the part to be pocketed again (as the current
+// build's cut sees it), and the cut takes the old pocket away and cuts it grown by the new one.
+TEST_F(LegacyPocketDialog, PocketCheckSeesAClearanceChangedSincePocketing) {
+    set_app(2);
+    QX_ATTR_assign_string(plate, "DP", "1");
+    tag_t punch = make("punch.prt");
+    QX_ATTR_assign_integer(punch, "ZB_STANDARD_PART", 1);
+    QX_ATTR_assign_integer(punch, "ZB_STANDARD_PART_ROOT", 1);
+    ASSERT_EQ(ASSY_set_work_part(punch), 0);
+    double corner[3] = {-5, -5, -10};
+    const char* sizes[3] = {"10", "10", "40"};
+    tag_t f = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+    QX_MODL_ask_feat_body(f, &body);
+    ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &set), 0);
+    auto clearance = [&](const char* text) {
+        int n = 0;
+        tag_t* faces = nullptr;
+        ASSERT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+        for (int i = 0; i < n; ++i)
+            QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", text);
+        QX_free(faces);
+    };
+    clearance("DP::0.5");
+    tag_t punch_occ = add("punch.prt", 60, 40);
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, punch_occ), 0);
+    // 10 x 10 grown by 0.5 on each wall: 11 x 11 x 20.
+    ASSERT_NEAR(plate_volume(), kWhole - hole() - 11.0 * 11 * 20, 1e-3);
+    auto& user = qx::scripted_user();
+    user.set_value("POCKET_CHECK", 1).press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_TRUE(qx::transcript_has_text("No standard part is unpocketed"));
+
+    clearance("DP::1");
+    qx::clear_transcript();
+    user.set_value("POCKET_CHECK", 1)
+        .check([&](const qx::DialogView&) {
+            int n = 0;
+            tag_t* found = nullptr;
+            ZB_POCKET_ask_unpocketed(&n, &found);
+            ASSERT_EQ(n, 1);
+            EXPECT_EQ(found[0], punch_occ);
+            QX_free(found);
+        })
+        .press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_TRUE(qx::transcript_has_text("1 component found."));
+    EXPECT_FALSE(qx::transcript_has_text("No standard part is unpocketed"));
+    // Cut: the old pocket goes, the new one is 12 x 12 x 20.
+    ASSERT_EQ(zb_std_target_sub(plate_target, 1, &punch_occ), 0);
+    EXPECT_TRUE(qx::transcript_has_text("was cut again: its tool changed its clearances"));
+    EXPECT_NEAR(plate_volume(), kWhole - hole() - 12.0 * 12 * 20, 1e-3);
+    user.set_value("POCKET_CHECK", 1).press_cancel();
+    qx::clear_transcript();
+    KQ_POCKET_entry();
+    EXPECT_TRUE(qx::transcript_has_text("No standard part is unpocketed"));
+}
+
+// A pin standing free in a bore of the plate (its box inside the plate's, its body clear of the
+// plate's material) has no pocket to take there: once the other pin is pocketed, the check finds
+// nothing left to pocket.
+TEST_F(LegacyPocketDialog, PocketCheckLeavesOutAPinWhoseBodyMeetsNoTarget) {
+    ASSERT_EQ(ASSY_set_work_part(plate), 0);
+    double base[3] = {70, 40, -5}, up[3] = {0, 0, 1};
+    tag_t bore = NULL_TAG, bore_body = NULL_TAG, cut = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_cylinder(base, up, "30", "12", &bore), 0);
+    QX_MODL_ask_feat_body(bore, &bore_body);
+    ASSERT_EQ(QX_MODL_create_subtract(plate_body, 1, &bore_body, &cut), 0);
+    add("pin.prt", 70, 40); // the 6.4 tool body in the 12 bore
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
+    auto& user = qx::scripted_user();
+    user.set_value("POCKET_CHECK", 1).press_cancel();
+    KQ_POCKET_entry();
+    EXPECT_TRUE(qx::transcript_has_text("No standard part is unpocketed"));
+    EXPECT_FALSE(qx::transcript_has_text("component found."));
+}
+
 TEST_F(LegacyPocketDialog, RemovePocketsOfThePickedToolParts) {
     ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
     ASSERT_NEAR(plate_volume(), kWhole - hole(), 1e-3);

@@ -257,8 +257,8 @@ void add_pocket_commands(Session& session) {
                         targets.push_back(t);
                     }
                 if (action == "cut") {
-                    // Each target with the standard parts whose boxes overlap it, or with the
-                    // tool parts picked.
+                    // Each target with the standard parts the library finds for it (their
+                    // bodies reach into it), or with the tool parts picked.
                     for (tag_t target : targets) {
                         p.free_lists(2);
                         if (picked.empty()) p.find_tools(1, &target);
