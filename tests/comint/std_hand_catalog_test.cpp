@@ -1,0 +1,196 @@
+// Catalog workbooks made by hand, in both workbook formats, behind the shipped ejector pin: what a
+// keeper can make in a spreadsheet program reads as the spreadsheet shows it, or the part is
+// refused by name and OK adds nothing; the part placed has the sizes chosen.
+#include "std_add_road_fixture.h"
+
+#include "support/workbook_fixture.h"
+
+#include "ortzcomint/std_data_layer.h"
+#include "qx/assemblies.h"
+#include "qx/expressions.h"
+#include "qx/scripted_user.h"
+#include "qx/transcript.h"
+
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ortz::test::Table;
+
+enum class HandFormat { xlsx, biff };
+
+// The shipped pin's sheet with its PARAMETERS rows as given (field names first).
+Table hand_pin_sheet(const Table& parameters) {
+    Table rows{{"COMMENT", "Straight ejector pin"}, {"PARAMETERS"}};
+    rows.insert(rows.end(), parameters.begin(), parameters.end());
+    for (const auto& r : Table{{"END"},
+                               {"EXPRESSIONS"},
+                               {"CATALOG_LENGTH", "<CATALOG_LENGTH>"},
+                               {"PIN_LENGTH", "<CATALOG_LENGTH>"},
+                               {"PIN_DIA", "<D>"},
+                               {"HEAD_DIA", "<HEAD_D>"},
+                               {"HEAD_THK", "<HEAD_H>"},
+                               {"ATTRIBUTES"},
+                               {"CATALOG", "EJ-<D>x<CATALOG_LENGTH>"},
+                               {"KQ_COMPONENT_NAME", "EJECTOR_PIN"}})
+        rows.push_back(r);
+    return rows;
+}
+
+class StdHandCatalog : public StdAddRoadFixture, public ::testing::WithParamInterface<HandFormat> {
+protected:
+    void SetUp() override {
+        StdAddRoadFixture::SetUp();
+        fs::copy(ortz::test::binary_path("/data/cavora"), dir / "cavora", fs::copy_options::recursive);
+        qx::set_environment_variable("CAVORA_DIR", (dir / "cavora").string().c_str());
+    }
+    fs::path sheet_file() const { return dir / "cavora/standard/metric/ejector/ejector_pin.xls"; }
+    void write_sheet(const Table& rows, const std::string& sheet = "EJECTOR_PIN") {
+        if (GetParam() == HandFormat::xlsx)
+            ortz::test::write_workbook(sheet_file(), sheet, rows);
+        else
+            ortz::test::write_legacy_workbook(sheet_file(), {{sheet, rows}});
+    }
+    void choose_part() {
+        auto& user = qx::scripted_user();
+        user.choose_text("CAT", "ORTZ_EJECTOR");
+        user.choose_text("CLASS", "Straight Pins");
+        user.choose_text("PARTLIST", "Ejector Pin");
+    }
+    // The part chosen is refused: said with `words`, the dimension list empty, OK keeps the
+    // dialog and adds nothing.
+    void expect_refused(const std::vector<std::string>& words) {
+        choose_part();
+        auto& user = qx::scripted_user();
+        user.choose_text("POSITION", "WCS");
+        user.check([](const qx::DialogView& v) { EXPECT_TRUE(v.entries("LIST_DIM").empty()); });
+        user.press_ok();
+        user.press_apply();
+        user.press_cancel();
+        ASSERT_EQ(kq_anycatalog(), 0);
+        EXPECT_TRUE(components().empty());
+        int told = 0;
+        for (const qx::TranscriptEntry& e : qx::transcript()) {
+            bool all = e.text.find("cannot be used") != std::string::npos;
+            for (const std::string& w : words)
+                all = all && e.text.find(w) != std::string::npos;
+            told += all;
+        }
+        // Once on the choice, once on OK, once on Apply.
+        EXPECT_GE(told, 3) << qx::transcript_text();
+    }
+    tag_t placed() {
+        auto added = components();
+        EXPECT_EQ(added.size(), 1u) << qx::transcript_text();
+        return added.empty() ? NULL_TAG : QX_ASSEM_ask_child_of_instance(added[0]);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, StdHandCatalog, ::testing::Values(HandFormat::xlsx, HandFormat::biff),
+                         [](const auto& info) { return info.param == HandFormat::xlsx ? "xlsx" : "biff"; });
+
+// Blank rows among the records (a keeper's spacing, or padded with blanks) are read past.
+TEST_P(StdHandCatalog, RecordsAfterABlankRowAreOffered) {
+    write_sheet(hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"},
+                                {"3", "100,150", "6", "3"},
+                                {},
+                                {"4", "100,150", "8", "4"},
+                                {" ", " ", " "},
+                                {"5", "150,200", "10", "4"}}));
+    choose_part();
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.entries("OPT_0"), (std::vector<std::string>{"3", "4", "5"})); });
+    user.choose_text("OPT_0", "5");
+    user.choose_text("POSITION", "WCS");
+    user.press_ok();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    tag_t part = placed();
+    EXPECT_DOUBLE_EQ(expression(part, "PIN_DIA"), 5);
+    EXPECT_DOUBLE_EQ(expression(part, "HEAD_DIA"), 10);
+    EXPECT_DOUBLE_EQ(expression(part, "PIN_LENGTH"), 150);
+}
+
+struct HandRefusal {
+    const char* name;
+    Table parameters;
+    std::vector<std::string> words;
+};
+
+TEST_P(StdHandCatalog, ASheetThatDoesNotReadAsShownIsRefusedByName) {
+    const HandRefusal cases[] = {
+        {"repeated column",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H", "", "HEAD_D"},
+          {"3", "100,150", "6", "3", "", "7"},
+          {"4", "100,150", "8", "4", "", "9"}},
+         {"sheet \"EJECTOR_PIN\"", "column HEAD_D twice", "columns C and F of row 3"}},
+        // What a merged first cell leaves: a row of values without its diameter.
+        {"record without its first cell",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}, {"", "150", "6", "3"}},
+         {"row 5 of the sheet \"EJECTOR_PIN\"", "holds values but no D"}},
+        {"field names without records", {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}}, {"holds no records"}},
+    };
+    for (const HandRefusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::clear_transcript();
+        write_sheet(hand_pin_sheet(c.parameters));
+        expect_refused(c.words);
+    }
+}
+
+TEST_P(StdHandCatalog, AWorkbookThatCannotBeReadIsRefusedByName) {
+    const Table good = hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}});
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"truncated workbook",
+         [&] {
+             write_sheet(good);
+             fs::resize_file(sheet_file(), fs::file_size(sheet_file()) / 2);
+         },
+         {"ejector_pin.xls is not a workbook, or a damaged or truncated one"}},
+        {"text file named .xls",
+         [&] {
+             std::ofstream(sheet_file(), std::ios::trunc) << "PARAMETERS\nD\tCATALOG_LENGTH\n3\t100\n";
+         },
+         {"ejector_pin.xls is not a workbook"}},
+        {"wrong sheet name", [&] { write_sheet(good, "EJECTOR PIN"); },
+         {"has no sheet named \"EJECTOR_PIN\""}},
+        {"empty sheet", [&] { write_sheet({}); }, {"the sheet \"EJECTOR_PIN\" is empty"}},
+        {"missing workbook", [&] { fs::remove(sheet_file()); }, {"does not exist or cannot be read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::clear_transcript();
+        c.make();
+        expect_refused(c.words);
+    }
+}
+
+// A part that cannot be read after one that could: the dimension list no longer shows the first
+// part's sizes, and the next good part is added again.
+TEST_P(StdHandCatalog, TheNextPartChosenIsAddedAgain) {
+    write_sheet(hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_D"}, {"3", "100", "6", "7"}}));
+    auto& user = qx::scripted_user();
+    user.choose_text("CAT", "ORTZ_EJECTOR");
+    user.choose_text("CLASS", "Shoulder Pins");
+    user.choose_text("PARTLIST", "Shoulder Ejector Pin");
+    user.check([](const qx::DialogView& v) { EXPECT_FALSE(v.entries("LIST_DIM").empty()); });
+    user.choose_text("CLASS", "Straight Pins");
+    user.choose_text("PARTLIST", "Ejector Pin");
+    user.check([](const qx::DialogView& v) { EXPECT_TRUE(v.entries("LIST_DIM").empty()); });
+    user.choose_text("CLASS", "Shoulder Pins");
+    user.choose_text("PARTLIST", "Shoulder Ejector Pin");
+    user.choose_text("POSITION", "WCS");
+    user.press_ok();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_DOUBLE_EQ(expression(placed(), "PIN_DIA"), 2);
+}
+
+} // namespace
