@@ -6,14 +6,16 @@
 #include "support/workbook_fixture.h"
 
 #include "ortzcomint/std_data_layer.h"
+#include "ortzshare/dialog_items.h"
 #include "qx/assemblies.h"
 #include "qx/expressions.h"
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
 
+#include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -104,7 +106,9 @@ TEST_P(StdHandCatalog, RecordsAfterABlankRowAreOffered) {
                                 {"5", "150,200", "10", "4"}}));
     choose_part();
     auto& user = qx::scripted_user();
-    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.entries("OPT_0"), (std::vector<std::string>{"3", "4", "5"})); });
+    user.check([](const qx::DialogView& v) {
+        EXPECT_EQ(v.entries("OPT_0"), (std::vector<std::string>{"3", "4", "5"}));
+    });
     user.choose_text("OPT_0", "5");
     user.choose_text("POSITION", "WCS");
     user.press_ok();
@@ -113,6 +117,38 @@ TEST_P(StdHandCatalog, RecordsAfterABlankRowAreOffered) {
     EXPECT_DOUBLE_EQ(expression(part, "PIN_DIA"), 5);
     EXPECT_DOUBLE_EQ(expression(part, "HEAD_DIA"), 10);
     EXPECT_DOUBLE_EQ(expression(part, "PIN_LENGTH"), 150);
+}
+
+// A length typed between a range's steps is warned of as a list's value outside the list is, and
+// placed as typed; one on the step is placed without a word.
+TEST_P(StdHandCatalog, ATypedLengthOffTheRangesStepIsToldOf) {
+    write_sheet(
+        hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100~150~200+10", "6", "3"}}));
+    for (const auto& [typed, told] : {std::pair<const char*, bool>{"155", true}, {"170", false}}) {
+        SCOPED_TRACE(typed);
+        qx::clear_transcript();
+        choose_part();
+        auto& user = qx::scripted_user();
+        std::string row;
+        user.check([&](const qx::DialogView& v) {
+            for (const std::string& r : v.entries("LIST_DIM"))
+                if (r.rfind("CATALOG_LENGTH = ", 0) == 0) row = r;
+            ASSERT_FALSE(row.empty()) << ::testing::PrintToString(v.entries("LIST_DIM"));
+            ORTZSHARE_UI_select_item_text(v.id(), "LIST_DIM", row.c_str(), 0);
+        });
+        user.set_text("DIM_CHANGE", typed);
+        user.choose_text("POSITION", "WCS");
+        user.press_ok();
+        ASSERT_EQ(kq_anycatalog(), 0);
+        EXPECT_EQ(qx::transcript_has_text(std::string("CATALOG_LENGTH = ") + typed +
+                                          " is not a catalog size of this part (100 to 200 in steps of 10)"),
+                  told)
+            << qx::transcript_text();
+        auto added = components();
+        ASSERT_FALSE(added.empty());
+        EXPECT_DOUBLE_EQ(expression(QX_ASSEM_ask_child_of_instance(added.back()), "PIN_LENGTH"),
+                         std::atof(typed));
+    }
 }
 
 struct HandRefusal {
@@ -156,11 +192,10 @@ TEST_P(StdHandCatalog, AWorkbookThatCannotBeReadIsRefusedByName) {
          },
          {"ejector_pin.xls is not a workbook, or a damaged or truncated one"}},
         {"text file named .xls",
-         [&] {
-             std::ofstream(sheet_file(), std::ios::trunc) << "PARAMETERS\nD\tCATALOG_LENGTH\n3\t100\n";
-         },
+         [&] { std::ofstream(sheet_file(), std::ios::trunc) << "PARAMETERS\nD\tCATALOG_LENGTH\n3\t100\n"; },
          {"ejector_pin.xls is not a workbook"}},
-        {"wrong sheet name", [&] { write_sheet(good, "EJECTOR PIN"); },
+        {"wrong sheet name",
+         [&] { write_sheet(good, "EJECTOR PIN"); },
          {"has no sheet named \"EJECTOR_PIN\""}},
         {"empty sheet", [&] { write_sheet({}); }, {"the sheet \"EJECTOR_PIN\" is empty"}},
         {"missing workbook", [&] { fs::remove(sheet_file()); }, {"does not exist or cannot be read"}},
