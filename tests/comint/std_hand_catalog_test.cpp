@@ -151,6 +151,37 @@ TEST_P(StdHandCatalog, ATypedLengthOffTheRangesStepIsToldOf) {
     }
 }
 
+// Another instance of the part placed keeps its sizes: every size chosen that it does not have is
+// named, those the data sheet hands to expressions of other names too.
+TEST_P(StdHandCatalog, AnotherInstanceNamesEverySizeItDoesNotTake) {
+    write_sheet(hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"},
+                                {"3", "100,150,200", "6", "3"},
+                                {"4", "100,150,200", "8", "3"}}));
+    choose_part();
+    auto& user = qx::scripted_user();
+    user.choose_text("OPT_0", "3");
+    user.choose_text("OPT_1", "150");
+    user.choose_text("POSITION", "WCS");
+    user.press_apply();
+    user.choose("STD_OPT", 0); // another instance of it
+    user.choose_text("OPT_0", "4");
+    user.choose_text("OPT_1", "200");
+    user.press_apply();
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    auto added = components();
+    ASSERT_EQ(added.size(), 2u) << qx::transcript_text();
+    tag_t part = QX_ASSEM_ask_child_of_instance(added[0]);
+    EXPECT_EQ(QX_ASSEM_ask_child_of_instance(added[1]), part);
+    EXPECT_DOUBLE_EQ(expression(part, "PIN_DIA"), 3);
+    EXPECT_DOUBLE_EQ(expression(part, "HEAD_DIA"), 6);
+    // HEAD_H is 3 in both records: not named.
+    EXPECT_TRUE(qx::transcript_has_text(
+        "is added as another instance with its own sizes (D 3, not 4; CATALOG_LENGTH 150, not 200; HEAD_D 6, "
+        "not 8); switch on New Component to place the sizes chosen"))
+        << qx::transcript_text();
+}
+
 struct HandRefusal {
     const char* name;
     Table parameters;
