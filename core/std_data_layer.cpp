@@ -324,6 +324,15 @@ std::string data_layer_sheet_fault(const sheet_table* t, const std::string& spec
                        data_layer_column_name(a) + " and " + data_layer_column_name(b) + " of row " +
                        std::to_string(names + 1) + ")";
     }
+    // A formula the workbook keeps no result of reads as its formula text ("=..."): the value
+    // the spreadsheet would show is not known here.
+    for (int r = 0; r < t->row_count; ++r)
+        for (int c = 0; c < t->col_count && t->rows[r] != nullptr; ++c)
+            if (const char* text = t->rows[r][c]; text != nullptr && text[0] == '=')
+                return "cell " + data_layer_column_name(c) + std::to_string(r + 1) + " of the " + sheet +
+                       " holds the formula " + ortz::utf8_head(text, 80) +
+                       " without its result; open the workbook in a spreadsheet program and save it there "
+                       "so that the result is stored";
     int records = 0;
     for (int r = start; r < t->row_count; ++r) {
         ortz::RecordRow kind = ortz::record_row_kind(t, r);

@@ -3,8 +3,10 @@
 // refused by name and OK adds nothing; the part placed has the sizes chosen.
 #include "std_add_road_fixture.h"
 
+#include "support/temp_dir.h"
 #include "support/workbook_fixture.h"
 
+#include "core/std_data_layer_internal.h"
 #include "ortzcomint/std_data_layer.h"
 #include "ortzshare/dialog_items.h"
 #include "qx/assemblies.h"
@@ -257,6 +259,35 @@ TEST_P(StdHandCatalog, TheNextPartChosenIsAddedAgain) {
     user.press_ok();
     ASSERT_EQ(kq_anycatalog(), 0);
     EXPECT_DOUBLE_EQ(expression(placed(), "PIN_DIA"), 2);
+}
+
+// A formula the workbook keeps no result of (a library that does not compute saved it) is told
+// with its sheet, cell and formula; with its result stored, the result is the size.
+TEST(StdHandCatalogFormulas, AFormulaWithoutItsResultIsToldByCell) {
+    const Table rows =
+        hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "=A4*2", "3"}});
+    ortz::test::TempDir dir("hand-formulas");
+    for (bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        const fs::path file = dir.path() / (stored ? "stored.xls" : "bare.xls");
+        ortz::test::write_workbook_with_formulas(file, "EJECTOR_PIN", rows, stored);
+        sheet_table t{};
+        std::string why = ortz::read_part_data_sheet((file.string() + "::EJECTOR_PIN").c_str(), &t);
+        if (stored) {
+            EXPECT_EQ(why, "");
+            ASSERT_EQ(sheet_search_record(&t, "D==3", nullptr, nullptr), 1);
+            char value[64] = "";
+            EXPECT_EQ(sheet_get_field_value(&t, "HEAD_D", value, sizeof value), 0);
+            EXPECT_STREQ(value, "0"); // the result the writer stored
+        } else {
+            EXPECT_NE(
+                why.find("cell C4 of the sheet \"EJECTOR_PIN\" holds the formula =A4*2 without its result"),
+                std::string::npos)
+                << why;
+            EXPECT_EQ(t.rows, nullptr);
+        }
+        sheet_release_memo(&t);
+    }
 }
 
 } // namespace
