@@ -98,9 +98,11 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Formats, StdHandCatalog, ::testing::Values(HandFormat::xlsx, HandFormat::biff),
                          [](const auto& info) { return info.param == HandFormat::xlsx ? "xlsx" : "biff"; });
 
-// Blank rows among the records (a keeper's spacing, or padded with blanks) are read past.
+// Blank rows before the field names and among the records (a keeper's spacing, or padded with
+// blanks) are read past.
 TEST_P(StdHandCatalog, RecordsAfterABlankRowAreOffered) {
-    write_sheet(hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"},
+    write_sheet(hand_pin_sheet({{},
+                                {"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"},
                                 {"3", "100,150", "6", "3"},
                                 {},
                                 {"4", "100,150", "8", "4"},

@@ -189,7 +189,13 @@ extern "C" int sheet_ask_keyword_line(const sheet_table* table, int id, char*** 
 extern "C" int sheet_ask_field_name_no(const sheet_table* table) {
     if (!usable(table)) return -1;
     int header = sheet_ask_keyword_row(table, SHEET_KEY_HEADER);
-    if (header >= 0) return header + 1 < table->row_count ? header + 1 : -1;
+    if (header >= 0) {
+        // Blank rows between the keyword and the field names are read past, as among the records.
+        int names = header + 1;
+        while (names < table->row_count && append_row_cells(table, names, 0, nullptr) == 0)
+            ++names;
+        return names < table->row_count ? names : -1;
+    }
     for (int r = 0; r < table->row_count; ++r)
         for (int c = 0; c < table->col_count; ++c)
             if (cell_of(table, r, c)) return r;
