@@ -347,6 +347,33 @@ std::string data_layer_sheet_fault(const sheet_table* t, const std::string& spec
                        data_layer_trimmed(t->rows[names][0]) + " (column A)";
     }
     if (records == 0) return "the " + sheet + " holds no records under its field names";
+    // A field the expressions or attributes take ("<HEAD_H>") empty in a record (what a merged
+    // cell leaves below its first row): the part would be made without it.
+    for (int key : {SHEET_KEY_EXPRESSION, SHEET_KEY_ATTRIBUTE}) {
+        char** firsts = nullptr;
+        char** seconds = nullptr;
+        sheet_get_keyword_list(t, key, &firsts, &seconds);
+        for (int i = 0; seconds != nullptr && seconds[i] != nullptr; ++i) {
+            const std::string formula = seconds[i];
+            for (int c = 0; c < t->col_count; ++c) {
+                std::string name = data_layer_trimmed(t->rows[names][c]);
+                if (name.empty() || formula.find("<" + name + ">") == std::string::npos) continue;
+                for (int r = start; r < t->row_count; ++r) {
+                    ortz::RecordRow kind = ortz::record_row_kind(t, r);
+                    if (kind == ortz::RecordRow::end) break;
+                    if (kind == ortz::RecordRow::blank || !data_layer_blank(t->rows[r][c])) continue;
+                    std::string why = "cell " + data_layer_column_name(c) + std::to_string(r + 1) +
+                                      " of the " + sheet + " is empty, but " + data_layer_trimmed(firsts[i]) +
+                                      " = " + ortz::utf8_head(formula, 80) + " takes its " + name;
+                    zb_free_str_list(&firsts);
+                    zb_free_str_list(&seconds);
+                    return why;
+                }
+            }
+        }
+        zb_free_str_list(&firsts);
+        zb_free_str_list(&seconds);
+    }
     return "";
 }
 

@@ -204,6 +204,10 @@ TEST_P(StdHandCatalog, ASheetThatDoesNotReadAsShownIsRefusedByName) {
          {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}, {"", "150", "6", "3"}},
          {"row 5 of the sheet \"EJECTOR_PIN\"", "holds values but no D"}},
         {"field names without records", {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}}, {"holds no records"}},
+        // What a head height merged down two records leaves in the second.
+        {"empty cell an expression takes",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}, {"4", "100", "8", ""}},
+         {"cell D5 of the sheet \"EJECTOR_PIN\" is empty, but HEAD_THK = <HEAD_H> takes its HEAD_H"}},
     };
     for (const HandRefusal& c : cases) {
         SCOPED_TRACE(c.name);
