@@ -347,9 +347,10 @@ std::string data_layer_sheet_fault(const sheet_table* t, const std::string& spec
                        data_layer_trimmed(t->rows[names][0]) + " (column A)";
     }
     if (records == 0) return "the " + sheet + " holds no records under its field names";
-    // A field the expressions or attributes take ("<HEAD_H>") empty in a record (what a merged
-    // cell leaves below its first row): the part would be made without it.
-    for (int key : {SHEET_KEY_EXPRESSION, SHEET_KEY_ATTRIBUTE}) {
+    // A field the expressions take ("<HEAD_H>") empty in a record (what a merged cell leaves
+    // below its first row): the part would be made without that size. (An attribute may be left
+    // empty on purpose.)
+    for (int key : {SHEET_KEY_EXPRESSION}) {
         char** firsts = nullptr;
         char** seconds = nullptr;
         sheet_get_keyword_list(t, key, &firsts, &seconds);
