@@ -285,23 +285,24 @@ std::string data_layer_trimmed(const char* text) {
     return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
 }
 
-// The sheet's part of a data-sheet spec ("file::sheet"), the default sheet when it names none.
+// The sheet a data-sheet spec ("file::sheet") names, as the messages name it: the workbook's
+// first sheet when it names none.
 std::string data_layer_sheet_name(const std::string& spec) {
-    std::size_t at = spec.rfind("::");
-    return at == std::string::npos ? std::string("Main_Sheet") : spec.substr(at + 2);
+    std::size_t at = spec.find("::");
+    return at == std::string::npos ? std::string("first sheet") : "sheet \"" + spec.substr(at + 2) + "\"";
 }
 
 std::string data_layer_read_fault(int rc, const std::string& spec) {
-    std::string file = spec.substr(0, spec.rfind("::"));
+    std::string file = spec.substr(0, spec.find("::"));
     switch (rc) {
     case SHEET_ERR_NO_FILE:
         return "the workbook " + file + " does not exist or cannot be read";
     case SHEET_ERR_NO_SHEET:
-        return "the workbook " + file + " has no sheet named \"" + data_layer_sheet_name(spec) + "\"";
+        return "the workbook " + file + " has no " + data_layer_sheet_name(spec);
     case SHEET_ERR_DAMAGED:
         return file + " is not a workbook, or a damaged or truncated one";
     case SHEET_ERR_EMPTY:
-        return "the sheet \"" + data_layer_sheet_name(spec) + "\" is empty";
+        return "the " + data_layer_sheet_name(spec) + " is empty";
     default:
         return "the sheet cannot be read (error " + std::to_string(rc) + ")";
     }
@@ -310,7 +311,7 @@ std::string data_layer_read_fault(int rc, const std::string& spec) {
 // What keeps a read data sheet from reading as the spreadsheet shows it: a field name written
 // twice, a record row without its first cell; "" when none.
 std::string data_layer_sheet_fault(const sheet_table* t, const std::string& spec) {
-    const std::string sheet = "sheet \"" + data_layer_sheet_name(spec) + "\"";
+    const std::string sheet = data_layer_sheet_name(spec);
     int names = sheet_ask_field_name_no(t);
     int start = sheet_ask_field_start_no(t);
     if (sheet_ask_keyword_row(t, SHEET_KEY_HEADER) < 0 || names < 0 || start < 0)

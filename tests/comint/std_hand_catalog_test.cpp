@@ -233,9 +233,7 @@ TEST_P(StdHandCatalog, AWorkbookThatCannotBeReadIsRefusedByName) {
         {"text file named .xls",
          [&] { std::ofstream(sheet_file(), std::ios::trunc) << "PARAMETERS\nD\tCATALOG_LENGTH\n3\t100\n"; },
          {"ejector_pin.xls is not a workbook"}},
-        {"wrong sheet name",
-         [&] { write_sheet(good, "EJECTOR PIN"); },
-         {"has no sheet named \"EJECTOR_PIN\""}},
+        {"wrong sheet name", [&] { write_sheet(good, "EJECTOR PIN"); }, {"has no sheet \"EJECTOR_PIN\""}},
         {"empty sheet", [&] { write_sheet({}); }, {"the sheet \"EJECTOR_PIN\" is empty"}},
         {"missing workbook", [&] { fs::remove(sheet_file()); }, {"does not exist or cannot be read"}},
     };
