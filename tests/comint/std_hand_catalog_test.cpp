@@ -186,6 +186,24 @@ TEST_P(StdHandCatalog, AnotherInstanceNamesEverySizeItDoesNotTake) {
         << qx::transcript_text();
 }
 
+// The same length typed into the range's scale is snapped to the next step up from the size shown,
+// and the designer told which size is taken.
+TEST_P(StdHandCatalog, ALengthTypedIntoTheScaleOffItsStepIsSnappedAndTold) {
+    write_sheet(
+        hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100~150~200+10", "6", "3"}}));
+    choose_part();
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.label("SCALEL_0"), "CATALOG_LENGTH"); });
+    user.set_value("SCALE_0", 155.0);
+    user.choose_text("POSITION", "WCS");
+    user.press_ok();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_TRUE(qx::transcript_has_text(
+        "CATALOG_LENGTH = 155 is not a catalog size of this part (100 to 200 in steps of 10): 160 is taken"))
+        << qx::transcript_text();
+    EXPECT_DOUBLE_EQ(expression(placed(), "PIN_LENGTH"), 160);
+}
+
 struct HandRefusal {
     const char* name;
     Table parameters;
