@@ -348,35 +348,34 @@ std::string data_layer_sheet_fault(const sheet_table* t, const std::string& spec
                        data_layer_trimmed(t->rows[names][0]) + " (column A)";
     }
     if (records == 0) return "the " + sheet + " holds no records under its field names";
-    // A field the expressions take ("<HEAD_H>") empty in a record (what a merged cell leaves
-    // below its first row): the part would be made without that size. (An attribute may be left
-    // empty on purpose.)
-    for (int key : {SHEET_KEY_EXPRESSION}) {
-        char** firsts = nullptr;
-        char** seconds = nullptr;
-        sheet_get_keyword_list(t, key, &firsts, &seconds);
-        for (int i = 0; seconds != nullptr && seconds[i] != nullptr; ++i) {
-            const std::string formula = seconds[i];
-            for (int c = 0; c < t->col_count; ++c) {
-                std::string name = data_layer_trimmed(t->rows[names][c]);
-                if (name.empty() || formula.find("<" + name + ">") == std::string::npos) continue;
-                for (int r = start; r < t->row_count; ++r) {
-                    ortz::RecordRow kind = ortz::record_row_kind(t, r);
-                    if (kind == ortz::RecordRow::end) break;
-                    if (kind == ortz::RecordRow::blank || !data_layer_blank(t->rows[r][c])) continue;
-                    std::string why = "cell " + data_layer_column_name(c) + std::to_string(r + 1) +
-                                      " of the " + sheet + " is empty, but " + data_layer_trimmed(firsts[i]) +
-                                      " = " + ortz::utf8_head(formula, 80) + " takes its " + name;
-                    zb_free_str_list(&firsts);
-                    zb_free_str_list(&seconds);
-                    return why;
-                }
-            }
-        }
-        zb_free_str_list(&firsts);
-        zb_free_str_list(&seconds);
-    }
     return "";
+}
+
+// A field the expressions take ("<HEAD_H>") left empty in the record `row` (what a merged cell
+// leaves below its first row): the part would be made without that size. "" when none.
+std::string data_layer_record_fault(const sheet_table* t, const std::string& spec, int row) {
+    const std::string sheet = data_layer_sheet_name(spec);
+    int names = sheet_ask_field_name_no(t);
+    if (names < 0 || row < 0 || row >= t->row_count || t->rows[row] == nullptr) return "";
+    char** firsts = nullptr;
+    char** seconds = nullptr;
+    sheet_get_keyword_list(t, SHEET_KEY_EXPRESSION, &firsts, &seconds);
+    std::string why;
+    for (int i = 0; why.empty() && seconds != nullptr && seconds[i] != nullptr; ++i) {
+        const std::string formula = seconds[i];
+        for (int c = 0; why.empty() && c < t->col_count; ++c) {
+            std::string name = data_layer_trimmed(t->rows[names][c]);
+            if (name.empty() || formula.find("<" + name + ">") == std::string::npos ||
+                !data_layer_blank(t->rows[row][c]))
+                continue;
+            why = "cell " + data_layer_column_name(c) + std::to_string(row + 1) + " of the " + sheet +
+                  " is empty, but " + data_layer_trimmed(firsts[i]) + " = " + ortz::utf8_head(formula, 80) +
+                  " takes its " + name;
+        }
+    }
+    zb_free_str_list(&firsts);
+    zb_free_str_list(&seconds);
+    return why;
 }
 
 } // namespace
@@ -399,6 +398,12 @@ std::string read_part_data_sheet(const char* spec, sheet_table* table) {
     if (why.empty()) return why;
     sheet_release_memo(table);
     return "The data sheet " + path + " cannot be used: " + why + ".";
+}
+
+std::string chosen_record_fault(const sheet_table* sheet) {
+    if (sheet == nullptr || sheet->rows == nullptr) return "";
+    std::string why = data_layer_record_fault(sheet, sheet->path, sheet->current_record);
+    return why.empty() ? why : "The part is not added: " + why + ".";
 }
 
 const std::string& unusable_data_sheet() {

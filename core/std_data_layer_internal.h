@@ -34,6 +34,9 @@ RecordRow record_row_kind(const sheet_table* sheet, int row);
 // does (the table then holds it), else why not, naming the sheet, row or column (the table is
 // then empty).
 std::string read_part_data_sheet(const char* spec, sheet_table* table);
+// Why the record chosen of a part's data sheet cannot make the part ("" when it can): a field its
+// expressions take is empty in it, named by its cell.
+std::string chosen_record_fault(const sheet_table* sheet);
 // Why the part chosen in the dialog cannot be added ("" when its data sheet was read): kept from
 // the dialog fill until the next part is chosen, so that OK and Apply refuse.
 const std::string& unusable_data_sheet();

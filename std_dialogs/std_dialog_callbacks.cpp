@@ -851,6 +851,10 @@ static bool commit(int dialog, void* client_data, bool ok) {
         uc1601(ortz::unusable_data_sheet().c_str(), 1);
         return false;
     }
+    if (std::string why = ortz::chosen_record_fault(ortz::current_data_sheet()); !why.empty()) {
+        uc1601(why.c_str(), 1);
+        return false;
+    }
     bool punch = ask_text(dialog, "PARTLIST") == "User Defined Punch";
     if (punch) SVX_STD_set_need_to_repos();
     int page = ask_item_attr(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_ITEM_TYPE, -1);

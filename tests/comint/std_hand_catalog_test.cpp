@@ -204,6 +204,27 @@ TEST_P(StdHandCatalog, ALengthTypedIntoTheScaleOffItsStepIsSnappedAndTold) {
     EXPECT_DOUBLE_EQ(expression(placed(), "PIN_LENGTH"), 160);
 }
 
+// What a head height merged down two records leaves in the second: that record is refused at OK
+// by its cell, the dialog stays, and the other record is placed.
+TEST_P(StdHandCatalog, ARecordWithAnEmptySizeIsRefusedByItsCell) {
+    write_sheet(hand_pin_sheet(
+        {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}, {"4", "100", "8", ""}}));
+    choose_part();
+    auto& user = qx::scripted_user();
+    user.choose_text("OPT_0", "4");
+    user.choose_text("POSITION", "WCS");
+    user.press_ok();
+    user.check([&](const qx::DialogView&) { EXPECT_TRUE(components().empty()); });
+    user.choose_text("OPT_0", "3");
+    user.press_ok();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_TRUE(
+        qx::transcript_has_text("The part is not added: cell D5 of the sheet \"EJECTOR_PIN\" is empty, but "
+                                "HEAD_THK = <HEAD_H> takes its HEAD_H."))
+        << qx::transcript_text();
+    EXPECT_DOUBLE_EQ(expression(placed(), "HEAD_THK"), 3);
+}
+
 struct HandRefusal {
     const char* name;
     Table parameters;
@@ -222,10 +243,6 @@ TEST_P(StdHandCatalog, ASheetThatDoesNotReadAsShownIsRefusedByName) {
          {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}, {"", "150", "6", "3"}},
          {"row 5 of the sheet \"EJECTOR_PIN\"", "holds values but no D"}},
         {"field names without records", {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}}, {"holds no records"}},
-        // What a head height merged down two records leaves in the second.
-        {"empty cell an expression takes",
-         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}, {"4", "100", "8", ""}},
-         {"cell D5 of the sheet \"EJECTOR_PIN\" is empty, but HEAD_THK = <HEAD_H> takes its HEAD_H"}},
     };
     for (const HandRefusal& c : cases) {
         SCOPED_TRACE(c.name);
