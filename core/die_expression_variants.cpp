@@ -614,7 +614,8 @@ int run_batch(const std::vector<std::string>& names, const std::vector<std::stri
         SVX_update_exp(work, names[i].c_str(), value.c_str());
     }
 
-    std::vector<std::string> retries;
+    // A refused circular edit is tried again after the others, in the part it named.
+    std::vector<std::pair<tag_t, std::string>> retries;
     for (std::size_t i = 0; i < n; ++i) {
         const std::string& name = names[i];
         std::string value = values[i];
@@ -646,13 +647,18 @@ int run_batch(const std::vector<std::string>& names, const std::vector<std::stri
         if (rc == kCircular) {
             std::string target = name;
             std::string node, bare;
-            if (svx_split_at_separator(name, "::", node, bare) == 1) target = bare;
-            retries.push_back(strip_prefixes(target, nullptr) + "=" + value);
+            tag_t part = work;
+            if (svx_split_at_separator(name, "::", node, bare) == 1) {
+                target = bare;
+                if (o.node_targets) part = node_target_part(node);
+            }
+            if (part != NULL_TAG) retries.emplace_back(part, strip_prefixes(target, nullptr) + "=" + value);
             QX_UI_close_listing_window();
         }
     }
     if (o.node_targets && CONTEXT_ask_work_part() != work) ASSY_set_work_part(work);
-    for (const std::string& assignment : retries) {
+    for (const auto& [part, assignment] : retries) {
+        if (part != CONTEXT_ask_work_part()) ASSY_set_work_part(part);
         if (retry_edit(assignment) == 0) continue;
         // The assignment is shown whole, however long.
         std::string message = QX_MSG_translate("Cannot update expression: %s\n");

@@ -467,7 +467,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
             if (kq_expression_calculate(typed.c_str(), &value) != 0 || !std::isfinite(value)) return 0;
         }
     }
-    double low = 0, high = 0;
+    double low = 0, high = 0, step = 0;
     std::vector<double> sizes;
     bool catalog = false;
     if (int scale = main_scale_of(field); scale >= 0) {
@@ -475,6 +475,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
         if (slot == nullptr) return 0;
         low = slot->minimum;
         high = slot->maximum;
+        step = slot->step;
     } else if (option_sizes(dialog, field, sizes)) {
         low = *std::min_element(sizes.begin(), sizes.end());
         high = *std::max_element(sizes.begin(), sizes.end());
@@ -482,6 +483,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     } else if (const ortz::ScaleSlot* slot = extra_scale_of(field)) {
         low = slot->minimum;
         high = slot->maximum;
+        step = slot->step;
     } else {
         // A column of one number: the catalog makes the part at that size only. Any other value
         // is the designer's own, edited in the list: taken, said so, and the catalog text of the
@@ -495,6 +497,16 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
              number_text(low) + " to " + number_text(high));
         set_item_string(dialog, "DIM_CHANGE", QX_STYLER_VALUE, old_value);
         return -1;
+    }
+    // A range's sizes lie on its step from the minimum (its two ends are sizes too): a value
+    // between them is warned of as a list's value outside the list is, and taken.
+    if (step > 0 && std::fabs(value - low) > tolerance && std::fabs(value - high) > tolerance) {
+        double steps = (value - low) / step;
+        if (std::fabs(steps - std::round(steps)) > 1e-6) {
+            tell("%s = %s is not a catalog size of this part (%s)", field, typed,
+                 number_text(low) + " to " + number_text(high) + " in steps of " + number_text(step));
+            return 0;
+        }
     }
     if (catalog && std::none_of(sizes.begin(), sizes.end(),
                                 [&](double size) { return std::fabs(size - value) <= tolerance; })) {

@@ -200,8 +200,9 @@ int catalog_slot(const std::vector<std::string>& fields, bool clear = true) {
         message_box(QX_MSG_translate("Catalog number -- error\n"));
         return -1;
     }
-    if (clear) kq_put_CAT_val(number, "");
-    return number;
+    // CATn fills slot n - 1: CAT2 to CAT15 the extra sheets' slots 1 to 14.
+    if (clear) kq_put_CAT_val(number - 1, "");
+    return number - 1;
 }
 
 // The catalog text and image of the current record.
@@ -373,7 +374,7 @@ extern "C" int zb_get_cat_num(const char* name, int* number) {
     std::string tail = digits == std::string::npos ? n : n.substr(digits + 1);
     if (tail.empty() || tail.size() > 2) return -1;
     int value = std::atoi(tail.c_str());
-    if (value < 1 || value > 14) return -1;
+    if (value < 1 || value > ZB_CATALOG_TEXT_MAX) return -1;
     *number = value;
     return 0;
 }

@@ -23,6 +23,7 @@
 #include "qx/styler.h"
 #include "qx/ui.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -536,6 +537,7 @@ int snap_scale(int dialog, const char* id, SnapCase how) {
     double v = 0;
     if (!ask_real(dialog, id, v)) return -1;
 
+    const double typed = v;
     bool at_end = std::fabs(v - entry.minimum) < ortz::tol::kRangeEnd ||
                   std::fabs(v - entry.maximum) < ortz::tol::kRangeEnd;
     if (!at_end) {
@@ -556,6 +558,15 @@ int snap_scale(int dialog, const char* id, SnapCase how) {
     // The step formulas can leave the range (a maximum off the step grid, or a step below the
     // minimum): the result stays inside it.
     v = clamp(v, entry.minimum, entry.maximum);
+    // A value typed between the steps is snapped, and the designer told which size is taken (a
+    // drag lands on the steps by itself).
+    if (how == SnapCase::changed && std::fabs(v - typed) > 1e-9 * std::max(1.0, std::fabs(typed))) {
+        char text[512];
+        std::snprintf(text, sizeof text,
+                      "%.150s = %g is not a catalog size of this part (%g to %g in steps of %g): %g is taken",
+                      entry.label, typed, entry.minimum, entry.maximum, entry.step, v);
+        uc1601(text, 1);
+    }
 
     if (is_main)
         ortz::set_main_scale_numbers(slot, v, entry.step, entry.minimum, entry.maximum);

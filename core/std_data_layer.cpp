@@ -256,6 +256,161 @@ int number_from_name_index(NumberCache& cache, const char* name, int index, char
 
 } // namespace
 
+namespace {
+
+std::string g_unusable_sheet;
+
+std::string data_layer_column_name(int col) {
+    std::string name;
+    for (int c = col + 1; c > 0; c = (c - 1) / 26)
+        name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return name;
+}
+
+bool data_layer_blank(const char* text) {
+    if (text == nullptr) return true;
+    for (; *text != '\0'; ++text)
+        if (!std::isspace(static_cast<unsigned char>(*text))) return false;
+    return true;
+}
+
+std::string data_layer_trimmed(const char* text) {
+    std::string t = text ? text : "";
+    std::size_t b = t.find_first_not_of(" \t\r\n"), e = t.find_last_not_of(" \t\r\n");
+    return b == std::string::npos ? std::string() : t.substr(b, e - b + 1);
+}
+
+// The sheet a data-sheet spec ("file::sheet") names, as the messages name it: the workbook's
+// first sheet when it names none.
+std::string data_layer_sheet_name(const std::string& spec) {
+    std::size_t at = spec.find("::");
+    return at == std::string::npos ? std::string("first sheet") : "sheet \"" + spec.substr(at + 2) + "\"";
+}
+
+std::string data_layer_read_fault(int rc, const std::string& spec) {
+    std::string file = spec.substr(0, spec.find("::"));
+    switch (rc) {
+    case SHEET_ERR_NO_FILE:
+        return "the workbook " + file + " does not exist or cannot be read";
+    case SHEET_ERR_NO_SHEET:
+        return "the workbook " + file + " has no " + data_layer_sheet_name(spec);
+    case SHEET_ERR_DAMAGED:
+        return file + " is not a workbook, or a damaged or truncated one";
+    case SHEET_ERR_EMPTY:
+        return "the " + data_layer_sheet_name(spec) + " is empty";
+    default:
+        return "the sheet cannot be read (error " + std::to_string(rc) + ")";
+    }
+}
+
+// What keeps a read data sheet from reading as the spreadsheet shows it: a field name written
+// twice, a record row without its first cell; "" when none.
+std::string data_layer_sheet_fault(const sheet_table* t, const std::string& spec) {
+    const std::string sheet = data_layer_sheet_name(spec);
+    int names = sheet_ask_field_name_no(t);
+    int start = sheet_ask_field_start_no(t);
+    if (sheet_ask_keyword_row(t, SHEET_KEY_HEADER) < 0 || names < 0 || start < 0)
+        return "the " + sheet + " has no PARAMETERS section with field names";
+    for (int a = 0; a < t->col_count; ++a) {
+        std::string name = data_layer_trimmed(t->rows[names][a]);
+        if (name.empty()) continue;
+        for (int b = a + 1; b < t->col_count; ++b)
+            if (data_layer_trimmed(t->rows[names][b]) == name)
+                return "the " + sheet + " names the column " + name + " twice (columns " +
+                       data_layer_column_name(a) + " and " + data_layer_column_name(b) + " of row " +
+                       std::to_string(names + 1) + ")";
+    }
+    // A formula the workbook keeps no result of reads as its formula text ("=..."): the value
+    // the spreadsheet would show is not known here.
+    for (int r = 0; r < t->row_count; ++r)
+        for (int c = 0; c < t->col_count && t->rows[r] != nullptr; ++c)
+            if (const char* text = t->rows[r][c]; text != nullptr && text[0] == '=')
+                return "cell " + data_layer_column_name(c) + std::to_string(r + 1) + " of the " + sheet +
+                       " holds the formula " + ortz::utf8_head(text, 80) +
+                       " without its result; open the workbook in a spreadsheet program and save it there "
+                       "so that the result is stored";
+    int records = 0;
+    for (int r = start; r < t->row_count; ++r) {
+        ortz::RecordRow kind = ortz::record_row_kind(t, r);
+        if (kind == ortz::RecordRow::end) break;
+        if (kind == ortz::RecordRow::record) {
+            ++records;
+            continue;
+        }
+        for (int c = 1; c < t->col_count; ++c)
+            if (!data_layer_blank(t->rows[r][c]))
+                return "row " + std::to_string(r + 1) + " of the " + sheet + " holds values but no " +
+                       data_layer_trimmed(t->rows[names][0]) + " (column A)";
+    }
+    if (records == 0) return "the " + sheet + " holds no records under its field names";
+    return "";
+}
+
+// A field the expressions take ("<HEAD_H>") left empty in the record `row` (what a merged cell
+// leaves below its first row): the part would be made without that size. "" when none.
+std::string data_layer_record_fault(const sheet_table* t, const std::string& spec, int row) {
+    const std::string sheet = data_layer_sheet_name(spec);
+    int names = sheet_ask_field_name_no(t);
+    if (names < 0 || row < 0 || row >= t->row_count || t->rows[row] == nullptr) return "";
+    char** firsts = nullptr;
+    char** seconds = nullptr;
+    sheet_get_keyword_list(t, SHEET_KEY_EXPRESSION, &firsts, &seconds);
+    std::string why;
+    for (int i = 0; why.empty() && seconds != nullptr && seconds[i] != nullptr; ++i) {
+        const std::string formula = seconds[i];
+        for (int c = 0; why.empty() && c < t->col_count; ++c) {
+            std::string name = data_layer_trimmed(t->rows[names][c]);
+            if (name.empty() || formula.find("<" + name + ">") == std::string::npos ||
+                !data_layer_blank(t->rows[row][c]))
+                continue;
+            why = "cell " + data_layer_column_name(c) + std::to_string(row + 1) + " of the " + sheet +
+                  " is empty, but " + data_layer_trimmed(firsts[i]) + " = " + ortz::utf8_head(formula, 80) +
+                  " takes its " + name;
+        }
+    }
+    zb_free_str_list(&firsts);
+    zb_free_str_list(&seconds);
+    return why;
+}
+
+} // namespace
+
+namespace ortz {
+
+RecordRow record_row_kind(const sheet_table* sheet, int row) {
+    if (sheet == nullptr || row < 0 || row >= sheet->row_count || sheet->col_count <= 0 ||
+        sheet->rows[row] == nullptr)
+        return RecordRow::end;
+    const char* first = sheet->rows[row][0];
+    if (data_layer_blank(first)) return RecordRow::blank;
+    return sheet_str_is_keyword(first) > 0 ? RecordRow::end : RecordRow::record;
+}
+
+std::string read_part_data_sheet(const char* spec, sheet_table* table) {
+    std::string path = spec ? spec : "";
+    int rc = ORTZSHARE_read_spreadsheet(KVLSHARE_get_wizard_type(), path.c_str(), table);
+    std::string why = rc != 0 ? data_layer_read_fault(rc, path) : data_layer_sheet_fault(table, path);
+    if (why.empty()) return why;
+    sheet_release_memo(table);
+    return "The data sheet " + path + " cannot be used: " + why + ".";
+}
+
+std::string chosen_record_fault(const sheet_table* sheet) {
+    if (sheet == nullptr || sheet->rows == nullptr) return "";
+    std::string why = data_layer_record_fault(sheet, sheet->path, sheet->current_record);
+    return why.empty() ? why : "The part is not added: " + why + ".";
+}
+
+const std::string& unusable_data_sheet() {
+    return g_unusable_sheet;
+}
+
+void set_unusable_data_sheet(const std::string& why) {
+    g_unusable_sheet = why;
+}
+
+} // namespace ortz
+
 // ---- current data sheet ----
 
 extern "C" int kq_ask_sheet_data(sheet_table* table) {
@@ -374,8 +529,10 @@ extern "C" int zb_ask_current_std_part(int dialog, sheet_table* reg, kq_std_clie
     int start = sheet_ask_field_start_no(reg);
     if (name_row < 0 || start < 0) return -1;
     for (int r = start; r < reg->row_count; ++r) {
+        ortz::RecordRow kind = ortz::record_row_kind(reg, r);
+        if (kind == ortz::RecordRow::end) break;
+        if (kind == ortz::RecordRow::blank) continue;
         std::string first = cell(reg, r, 0);
-        if (first.empty() || sheet_str_is_keyword(first.c_str()) > 0) break;
         std::string trimmed = first;
         while (!trimmed.empty() && trimmed.back() == ' ')
             trimmed.pop_back();
@@ -400,10 +557,10 @@ extern "C" int zb_ask_current_std_part(int dialog, sheet_table* reg, kq_std_clie
 
     kq_free_std_sheet_data();
     OwnedSheet sheet;
-    if (ORTZSHARE_read_spreadsheet(app, client->data_sheet_path, &sheet.t) != 0) return -1;
+    // What is wrong with the sheet is told by the dialog fill, which reads it again.
+    if (!ortz::read_part_data_sheet(client->data_sheet_path, &sheet.t).empty()) return -1;
     int count = 0;
-    sheet_search_record(&sheet.t, kAllRecords, nullptr, &count);
-    if (count <= 0) return -1;
+    sheet_search_record(&sheet.t, kAllRecords, nullptr, &count); // the first record is the current one
 
     char dump[QX_FSPEC_BUFSIZE] = "";
     if (sheet_get_field_value(&sheet.t, "DUMP_PART_NAME", dump, sizeof dump) == 0) {

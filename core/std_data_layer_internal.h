@@ -25,4 +25,20 @@ sheet_table* current_data_sheet();
 bool take_fresh_data_sheet(const char* spec);
 // The loaded part of a (display) part name: number, encoded, found. NULL_TAG when none.
 tag_t loaded_part_of_name(const std::string& name);
+
+// How a row after the field names of a sheet reads: a record, a row passed over (no first cell,
+// as a blank row) or the end of the records (a section keyword).
+enum class RecordRow { record, blank, end };
+RecordRow record_row_kind(const sheet_table* sheet, int row);
+// Reads a part's data sheet and checks that it reads as the spreadsheet shows it: "" when it
+// does (the table then holds it), else why not, naming the sheet, row or column (the table is
+// then empty).
+std::string read_part_data_sheet(const char* spec, sheet_table* table);
+// Why the record chosen of a part's data sheet cannot make the part ("" when it can): a field its
+// expressions take is empty in it, named by its cell.
+std::string chosen_record_fault(const sheet_table* sheet);
+// Why the part chosen in the dialog cannot be added ("" when its data sheet was read): kept from
+// the dialog fill until the next part is chosen, so that OK and Apply refuse.
+const std::string& unusable_data_sheet();
+void set_unusable_data_sheet(const std::string& why);
 } // namespace ortz

@@ -5,6 +5,7 @@
 #include "core/part_lookup.h"
 #include "placement_common.h"
 
+#include "core/std_names.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
 #include "ortzcomint/die_variants.h"
@@ -17,6 +18,7 @@
 #include "qx/objects.h"
 #include "qx/positioning.h"
 #include "qx/tooling.h"
+#include "qx/ui.h"
 
 #include <cstdio>
 #include <cstring>
@@ -390,6 +392,7 @@ extern "C" int SVX_DGN_mate_part01(sheet_table* sheet, tag_t instance, tag_t par
     if (start < 0) return 0;
     int active = 0;
     QX_POSN_ask_active(&active);
+    std::vector<std::string> unmated;
     for (int r = start + 1; r < sheet->row_count; ++r) {
         char** cells = sheet->rows[r];
         if (cells[0] != nullptr && sheet_str_is_keyword(cells[0]) != 0) break;
@@ -404,10 +407,33 @@ extern "C" int SVX_DGN_mate_part01(sheet_table* sheet, tag_t instance, tag_t par
             ORTZSHARE_printf("Mating row %d skipped: no distance\n", r + 1);
             continue;
         }
-        if (active)
-            svx_mate_row_by_constraint(row.slots, instance, part);
+        std::string to_node, to_face;
+        split_reference(row.slots[3], to_node, to_face);
+        int rc = active ? svx_mate_row_by_constraint(row.slots, instance, part)
+                        : svx_mate_row_by_condition(row.slots, instance, part);
+        if (rc == 0) continue;
+        // What keeps the row from mating the tool is named to the user (the tool stays where it was
+        // put): a node the die has no part for, a face its part lacks, or a constraint not made.
+        std::string why;
+        tag_t to_part = node_part(to_node);
+        tag_t face_occ = NULL_TAG, part_occ = NULL_TAG;
+        if (mate_type(active ? std::string(row.slots[1]) : ortz::upper(row.slots[1])) == nullptr)
+            why = "the mating type " + std::string(row.slots[1]) + " is unknown";
+        else if (to_part == NULL_TAG)
+            why = "this die has no " + to_node + " part to mate it to";
+        else if (!svx_find_named_face(to_part, to_face.c_str(), &face_occ, &part_occ))
+            why = "the " + to_node + " part has no face named " + to_face;
         else
-            svx_mate_row_by_condition(row.slots, instance, part);
+            why = "it cannot be mated to " + std::string(row.slots[3]);
+        unmated.push_back("mating row " + std::to_string(r + 1) + " (" + row.slots[0] + "): " + why);
+    }
+    if (!unmated.empty()) {
+        char name[QX_FSPEC_BUFSIZE] = "";
+        if (part != NULL_TAG) QX_PART_ask_part_name(part, name);
+        std::string told = ortz::file_stem(name) + " is placed but not mated:";
+        for (const std::string& u : unmated)
+            told += "\n" + u;
+        uc1601(told.c_str(), 1);
     }
     return 1;
 }

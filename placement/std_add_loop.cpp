@@ -8,6 +8,7 @@
 #include "core/std_data_layer_internal.h"
 #include "core/std_names.h"
 #include "core/text_copy.h"
+#include "core/text_edit.h"
 #include "core/text_files.h"
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/cooling_checks.h"
@@ -222,29 +223,58 @@ void move_trim_bodies(tag_t part) {
 }
 
 // Another instance of a placed part keeps that part's sizes: when the dialog shows other sizes
-// and no new component is asked for, the status line says so (the instance is added all the same).
+// and no new component is asked for, the status line names every one that differs (the instance
+// is added all the same). A size is read from the part's expression of its name, else from the
+// expression the data sheet sets to it alone ("PIN_DIA = <D>"), else from the value the part
+// stored for it.
 void tell_other_sizes(const std::string& part_name, const std::vector<std::string>& names,
                       const std::vector<std::string>& values) {
     tag_t part = NULL_TAG;
     if (PART_ask_part_of_filename(part_name.c_str(), &part) != 0 || part == NULL_TAG) return;
+    sheet_table sheet{};
+    kq_ask_sheet_data(&sheet);
+    char** exp_names = nullptr;
+    char** exp_values = nullptr;
+    if (sheet.rows != nullptr) sheet_get_keyword_list(&sheet, SHEET_KEY_EXPRESSION, &exp_names, &exp_values);
+    auto expression_value = [&](const std::string& name, double& has) {
+        tag_t exp = NULL_TAG;
+        return QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) == 0 && exp != NULL_TAG &&
+               QX_EXP_ask_value(exp, &has) == 0;
+    };
+    auto part_value = [&](const std::string& name, double& has) {
+        if (expression_value(name, has)) return true;
+        const std::string token = "<" + name + ">";
+        for (int i = 0; exp_names != nullptr && exp_names[i] != nullptr; ++i) {
+            const char* formula = exp_values != nullptr ? exp_values[i] : nullptr;
+            if (formula != nullptr && ortz::trim(formula) == token &&
+                expression_value(ortz::trim(exp_names[i]), has))
+                return true;
+        }
+        char stored[1024] = "";
+        if (zb_std_ask_exp_from_udo(part, name.c_str(), stored) < 0) return false;
+        char* end = nullptr;
+        has = std::strtod(stored, &end);
+        return end != stored && *end == '\0';
+    };
+    std::string differ;
     for (std::size_t i = 0; i < names.size() && i < values.size(); ++i) {
         char* end = nullptr;
         const double chosen = std::strtod(values[i].c_str(), &end);
         if (end == values[i].c_str() || *end != '\0') continue;
-        tag_t exp = NULL_TAG;
         double has = 0;
-        if (QX_EXP_ask_tag_of_name(part, names[i].c_str(), &exp) != 0 || exp == NULL_TAG ||
-            QX_EXP_ask_value(exp, &has) != 0 ||
-            std::fabs(has - chosen) <= 1e-9 * std::max(1.0, std::fabs(has)))
+        if (!part_value(names[i], has) || std::fabs(has - chosen) <= 1e-9 * std::max(1.0, std::fabs(has)))
             continue;
-        char text[600];
-        std::snprintf(text, sizeof text,
-                      "%s is added as another instance with its own sizes (%s %g, not %g); switch on New "
-                      "Component to place the sizes chosen",
-                      part_name.c_str(), names[i].c_str(), has, chosen);
-        QX_UI_set_status(text);
-        return;
+        char text[200];
+        std::snprintf(text, sizeof text, "%s%.60s %g, not %g", differ.empty() ? "" : "; ", names[i].c_str(),
+                      has, chosen);
+        differ += text;
     }
+    zb_free_str_list(&exp_names);
+    zb_free_str_list(&exp_values);
+    if (differ.empty()) return;
+    std::string told = part_name + " is added as another instance with its own sizes (" + differ +
+                       "); switch on New Component to place the sizes chosen";
+    QX_UI_set_status(told.c_str());
 }
 
 } // namespace

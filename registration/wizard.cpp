@@ -62,6 +62,35 @@ bool part_name_free(kq_std_client_data* client, const std::string& part) {
     return free;
 }
 
+// The cells Finish writes from page 1's files (the register row's folders and file names, the
+// data sheet's bitmap path) each fit a workbook cell: a name too long for them is refused here,
+// where it is typed, not at Finish.
+bool first_page_cells_fit(int dialog) {
+    Wizard& w = wizard();
+    auto plain = [](const std::string& text) {
+        std::string absolute = to_absolute(text);
+        return absolute.substr(0, absolute.find("::"));
+    };
+    const std::string data = plain(trim(item_text(dialog, "STR_DAT")));
+    const std::string model = plain(trim(item_text(dialog, "STR_MOD")));
+    const std::string bitmap = trim(item_text(dialog, "STR_BIT"));
+    const std::pair<const char*, std::string> cells[] = {
+        {"data sheet folder", to_logical(folder_of(data))},
+        {"data sheet name", replace_first(file_of(data), ".xls", ".xs4")},
+        {"model folder", to_logical(folder_of(model))},
+        {"model name", w.model_file},
+        {"bitmap path", bitmap.empty() ? std::string() : to_logical(to_absolute(bitmap))},
+    };
+    for (const auto& [what, cell] : cells) {
+        if (cell.size() <= LIBRARY_CELL_TEXT_MAX) continue;
+        message("The " + std::string(what) + " " + cell + " holds " + std::to_string(cell.size()) +
+                " characters, more than the " + std::to_string(LIBRARY_CELL_TEXT_MAX) +
+                " a cell of the library's workbooks takes: choose a shorter part name or folder.");
+        return false;
+    }
+    return true;
+}
+
 // Page 1's names and files; false with the page unchanged.
 bool check_first_page(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
@@ -113,6 +142,7 @@ bool check_first_page(int dialog, kq_std_client_data* client) {
     for (size_t i = 1; i < w.catalogs.size(); ++i)
         listed = listed || same_name(trim(w.catalogs[i]), catalog);
     if (!listed && catalog_name_in_use(trim(item_text(dialog, "STR_REG")), catalog) != 0) return false;
+    if (!first_page_cells_fit(dialog)) return false;
     return part_name_free(client, trim(item_text(dialog, "STR_PRT")));
 }
 

@@ -59,9 +59,9 @@ std::vector<int> record_rows(const sheet_table* sheet) {
     if (sheet == nullptr || sheet->rows == nullptr) return rows;
     int start = sheet_ask_field_start_no(sheet);
     for (int r = start; r >= 0 && r < sheet->row_count; ++r) {
-        char** row = sheet->rows[r];
-        if (row == nullptr || sheet->col_count <= 0 || row[0] == nullptr) break;
-        if (sheet_str_is_keyword(row[0]) == SHEET_KEY_END) break;
+        ortz::RecordRow kind = ortz::record_row_kind(sheet, r);
+        if (kind == ortz::RecordRow::end) break;
+        if (kind == ortz::RecordRow::blank) continue;
         rows.push_back(r);
     }
     return rows;

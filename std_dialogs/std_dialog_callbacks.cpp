@@ -250,8 +250,10 @@ void apply_preset(int dialog, void* client_data) {
     const int p_col = static_cast<int>(p - names.begin());
     int chosen = -1;
     for (int r = start; r < sheet.row_count; ++r) {
+        ortz::RecordRow kind = ortz::record_row_kind(&sheet, r);
+        if (kind == ortz::RecordRow::end) break;
+        if (kind == ortz::RecordRow::blank) continue;
         char** row = sheet.rows[r];
-        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
         const char* range = p_col < sheet.col_count ? row[p_col] : nullptr;
         double minimum = 0, deflt = 0, maximum = 0, step = 0;
         if (range == nullptr ||
@@ -831,7 +833,7 @@ static int ask_item_attr(int dialog, const char* item, int attr, int fallback) {
 
 // Apply and OK: the parts are added or edited on the first two pages, the die dialog's clearance
 // page writes its clearances. OK also lets go of the remembered occurrence.
-static void commit(int dialog, void* client_data, bool ok) {
+static bool commit(int dialog, void* client_data, bool ok) {
     Session session;
     auto* client = client_of(client_data);
 #ifndef ORTZ_LEGACY_BUILD
@@ -841,9 +843,18 @@ static void commit(int dialog, void* client_data, bool ok) {
     int opt_choice = ask_item_attr(dialog, "STD_OPT", QX_STYLER_VALUE, 0);
     if (concept_design && !(opt_visible && opt_choice == 1)) {
         zb_std_concept_design_add(dialog, client);
-        return;
+        return true;
     }
 #endif
+    // A part whose data sheet could not be read adds nothing: said again, and OK keeps the dialog.
+    if (!ortz::unusable_data_sheet().empty()) {
+        uc1601(ortz::unusable_data_sheet().c_str(), 1);
+        return false;
+    }
+    if (std::string why = ortz::chosen_record_fault(ortz::current_data_sheet()); !why.empty()) {
+        uc1601(why.c_str(), 1);
+        return false;
+    }
     bool punch = ask_text(dialog, "PARTLIST") == "User Defined Punch";
     if (punch) SVX_STD_set_need_to_repos();
     int page = ask_item_attr(dialog, QX_STYLER_DIALOG_INDEX, QX_STYLER_ITEM_TYPE, -1);
@@ -874,6 +885,7 @@ static void commit(int dialog, void* client_data, bool ok) {
         }
     }
     if (punch) SVX_STD_set_need_to_repos_2_zero();
+    return true;
 }
 
 extern "C" int STD_apply_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t) {
@@ -881,8 +893,7 @@ extern "C" int STD_apply_cb(int dialog, void* client_data, QX_STYLER_item_value_
     return 0;
 }
 extern "C" int STD_ok_cb(int dialog, void* client_data, QX_STYLER_item_value_type_p_t) {
-    commit(dialog, client_data, true);
-    return 1;
+    return commit(dialog, client_data, true) ? 1 : 0;
 }
 
 extern "C" int STD_enable_exp_edit_cb(int dialog, void*, QX_STYLER_item_value_type_p_t value) {

@@ -443,11 +443,18 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     if (!fresh) kq_free_std_sheet_data();
     if (!kq_ask_mod_std_name()) zb_set_std_name(dialog, client);
 
+    ortz::set_unusable_data_sheet("");
     if (!fresh) {
         sheet_table read{nullptr, 0, 0, -1, ""};
-        if (ORTZSHARE_read_spreadsheet(KVLSHARE_get_wizard_type(), client->data_sheet_path, &read) != 0) {
-            sheet_release_memo(&read);
+        std::string why = ortz::read_part_data_sheet(client->data_sheet_path, &read);
+        if (!why.empty()) {
             g_typed_name = 0;
+            // No part chosen (an empty catalog) has no sheet to tell of.
+            if (client->data_sheet_path[0] == '\0') return -1;
+            // Nothing of the part chosen before stays on show as if it were this one's.
+            ortz::set_item_int(dialog, "LIST_DIM", QX_STYLER_DELETE, 0);
+            ortz::set_unusable_data_sheet(why);
+            uc1601(why.c_str(), 1);
             return -1;
         }
         kq_set_sheet_data(&read);
@@ -481,9 +488,10 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     std::vector<std::string> choices;
     std::set<std::string> seen;
     for (int r = sheet_ask_field_start_no(sheet); r >= 0 && r < sheet->row_count; ++r) {
+        ortz::RecordRow kind = ortz::record_row_kind(sheet, r);
+        if (kind == ortz::RecordRow::end) break;
+        if (kind == ortz::RecordRow::blank) continue;
         char** row = sheet->rows[r];
-        if (row == nullptr) continue;
-        if (row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
         if (seen.insert(row[0]).second) choices.emplace_back(row[0]);
     }
     StringList level0(choices);
@@ -538,7 +546,8 @@ extern "C" int zb_put_part_list(int dialog, int restore, kq_std_client_data* cli
         if (restore == 1) zb_fill_all_cache();
         zb_put_data(dialog, client);
         zb_ask_standard_cache("ZB_STD_CACHE_INITIAL", nullptr, nullptr);
-        if (found) return 0;
+        // A part whose data sheet cannot be used stays chosen: the fill has said why.
+        if (found || !ortz::unusable_data_sheet().empty()) return 0;
     }
     sheet_release_memo(&reg);
     fill(dialog, "CLASS", {"None"}, 0);

@@ -5,6 +5,7 @@
 #include "catalog_order.h"
 #include "core/host_helpers.h"
 #include "core/std_catalog_internal.h"
+#include "core/std_data_layer_internal.h"
 
 #include "core/text_copy.h"
 #include "core/text_edit.h"
@@ -108,8 +109,10 @@ void read_register(int app, const char* sheet_spec, const char* workbook, kq_std
     std::vector<std::string> names, specs;
     int start = sheet_ask_field_start_no(&table);
     for (int r = start; start >= 0 && r < table.row_count; ++r) {
+        ortz::RecordRow kind = ortz::record_row_kind(&table, r);
+        if (kind == ortz::RecordRow::end) break;
+        if (kind == ortz::RecordRow::blank) continue;
         char** row = table.rows[r];
-        if (row == nullptr || row[0] == nullptr || sheet_str_is_keyword(row[0]) > 0) break;
         names.emplace_back(row[0]);
         char spec[300];
         std::snprintf(spec, sizeof spec, "/standard/%s::%s", "standard_reg.xs4",

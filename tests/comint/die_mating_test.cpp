@@ -7,6 +7,7 @@
 #include "qx/layers.h"
 #include "qx/mating.h"
 #include "qx/positioning.h"
+#include "qx/transcript.h"
 
 namespace {
 
@@ -178,10 +179,19 @@ TEST_F(DieMating, RowsThatCannotBeAppliedAreSkipped) {
                     {"no to part", "MATE", "<PUNCH>::BOTTOM", "<NOWHERE>::TOP"},
                     {"two cells", "MATE"},
                     {"a very long label that runs well past the forty bytes of one slot", "MATE",
-                     "<PUNCH>::BOTTOM", "<PLATE>::TOP"}}),
+                     "<PUNCH>::BOTTOM", "<PLATE>::TOP"},
+                    {"no to face", "MATE", "<PUNCH>::BOTTOM", "<PLATE>::BACK"}}),
               1);
     EXPECT_EQ(condition().num_constraints, 1);
     EXPECT_NEAR(origin_of(punch_inst)[2], 20, 1e-6);
+    // The rows that could not mate the tool are named to the user, with the tool (sheet rows 5, 7
+    // and 10; the punch's own missing face and the short row are passed over as before).
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox,
+                                   "punch_asm is placed but not mated:\n"
+                                   "mating row 5 (bad type): the mating type GLUE is unknown\n"
+                                   "mating row 7 (no to part): this die has no NOWHERE part to mate it to\n"
+                                   "mating row 10 (no to face): the PLATE part has no face named BACK"))
+        << qx::transcript_text();
 }
 
 } // namespace

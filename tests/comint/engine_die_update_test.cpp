@@ -293,6 +293,30 @@ TEST_F(DieUpdate, BatchWithNodeTargets) {
     EXPECT_EQ(SVX_update_exp_include_interpart(0, "<NOPE>::X", "1"), -1);
 }
 
+// A circular refusal of a node's expression is tried again in the node's part, never in the
+// batch's work part (which has expressions of the same names).
+TEST_F(DieUpdate, NodeTargetsRetryCircularRefusalsInTheirOwnPart) {
+    for (tag_t part : {top, db}) {
+        exp(part, "Q=2");
+        exp(part, "P=Q+1"); // setting Q=P is refused as circular until P is set to a number
+        exp(part, "S=1");
+        exp(part, "R=S+1"); // S=R stays circular
+    }
+    std::vector<std::string> names{"<SVX_DB>::Q", "<SVX_DB>::P", "<SVX_DB>::S"};
+    std::vector<std::string> values{"P", "5", "R"};
+    qx::clear_transcript();
+    EXPECT_EQ(zb_update_expression_include_interpart(names, values), 0);
+    EXPECT_EQ(rhs(db, "P"), "5");
+    EXPECT_EQ(rhs(db, "Q"), "P");
+    EXPECT_EQ(rhs(db, "S"), "1");
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox, "Cannot update expression: S=R\n"));
+    for (const char* name : {"Q", "P", "S"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(rhs(top, name), std::string(name) == "Q" ? "2" : std::string(name) == "P" ? "Q+1" : "1");
+    }
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+}
+
 TEST_F(DieUpdate, ExpressionSection) {
     ortz::test::write_workbook(dir / "die.xlsx", "S",
                                {{"PARAMETERS"},

@@ -100,7 +100,7 @@ TEST_F(ExtraSheets, EvaluationForTheDialog) {
                                 EXPECT_DOUBLE_EQ(view.real("SCALE_0"), 5);
                                 EXPECT_EQ(ortz::range_variables(),
                                           (std::vector<std::pair<std::string, std::string>>{{"D", "5~20"}}));
-                                EXPECT_EQ(catalog_text(2), "S45C-H");
+                                EXPECT_EQ(catalog_text(1), "S45C-H"); // CAT2 fills slot 2 - 1
                                 // A four-column sheet and a missing sheet are reported (and clear the sub
                                 // image); the others still count.
                                 EXPECT_EQ(ortz::sub_bitmap_name(), "None");
@@ -139,7 +139,7 @@ TEST_F(ExtraSheets, ChangedOptionAndParameterVariables) {
                                 EXPECT_TRUE(has_row("L = 8.000"));
                                 EXPECT_EQ(ortz::parameter_variables(),
                                           (std::vector<std::pair<std::string, std::string>>{{"L", "<W>*2"}}));
-                                EXPECT_EQ(catalog_text(2), "SUS-H");
+                                EXPECT_EQ(catalog_text(1), "SUS-H");
                                 EXPECT_EQ(kq_ask_PAR_var_count(), 1);
                                 // A changed W recomputes L.
                                 zb_add_dim_list(d, "W=5");
@@ -202,8 +202,8 @@ TEST_F(ExtraSheets, CatalogNumbers) {
     struct Case {
         const char* name;
         int number;
-    } cases[] = {{"CAT2", 2},   {"CAT14", 14}, {"X9", 9}, {"CATALOG", -1},
-                 {"CAT15", -1}, {"CAT0", -1},  {"", -1}};
+    } cases[] = {{"CAT2", 2},     {"CAT14", 14}, {"CAT15", 15}, {"X9", 9},
+                 {"CATALOG", -1}, {"CAT16", -1}, {"CAT0", -1},  {"", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         int n = -1;
@@ -224,6 +224,15 @@ TEST_F(ExtraSheets, CatalogNumbers) {
     for (int slot = 0; slot < 15; ++slot)
         EXPECT_EQ(catalog_text(slot), "") << slot;
     EXPECT_EQ(ortz::main_bitmap_name(), "m.bmp");
+
+    // CAT15 fills the last slot, 15 - 1.
+    ortz::test::write_workbook(
+        dir / "lib/cat.xls",
+        {{"X", {{"MAT", "HARD", "COND", "CAT15", "BITMAP"}, {"A", "B", "none", "t", "m.bmp"}}}});
+    ASSERT_EQ(run_in_dialog(dir, extra_sheet_items(),
+                            [&](int d) { EXPECT_EQ(zb_std_extra_data_sheet(d, &data.table, 0), 0); }),
+              0);
+    EXPECT_EQ(catalog_text(14), "t");
 }
 
 TEST_F(ExtraSheets, Images) {
@@ -270,24 +279,24 @@ TEST_F(ExtraSheets, ShippedScrewSheets) {
                                 EXPECT_EQ(view.entries("OPT_2"), (V{"COARSE", "FINE"}));
                                 EXPECT_TRUE(has_row("THREAD = COARSE"));
                                 EXPECT_TRUE(has_row("THREAD_CLASS = 6g"));
-                                EXPECT_EQ(catalog_text(2), "12.9");
+                                EXPECT_EQ(catalog_text(1), "12.9");
                                 // The thread is a parameter of the sheet: its inter sheet follows it.
                                 zb_add_dim_list(d, "THREAD=FINE");
                                 EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "THREAD", "FINE"), 0);
                                 EXPECT_TRUE(has_row("THREAD = FINE"));
                                 EXPECT_TRUE(has_row("THREAD_CLASS = 6h"));
-                                EXPECT_EQ(catalog_text(2),
+                                EXPECT_EQ(catalog_text(1),
                                           "12.9"); // the strength class stays in the catalog text
                                 zb_add_dim_list(d, "THREAD=COARSE");
                                 EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "THREAD", "COARSE"), 0);
-                                EXPECT_EQ(catalog_text(2), "12.9");
+                                EXPECT_EQ(catalog_text(1), "12.9");
                                 // Stainless has one strength class: it is the option's only entry and its
                                 // choice.
                                 zb_add_dim_list(d, "MATERIAL=SUS");
                                 EXPECT_EQ(zb_std_extra_opt_cb(d, &shcs.table, "MATERIAL", "SUS"), 0);
                                 EXPECT_TRUE(has_row("STRENGTH = A2-70"));
                                 EXPECT_EQ(view.entries("OPT_1"), V{"A2-70"});
-                                EXPECT_EQ(catalog_text(2), "SUS A2-70");
+                                EXPECT_EQ(catalog_text(1), "SUS A2-70");
                                 // What the part remembers of the option (its cached value) is that class too.
                                 char label[ZB_CACHE_TEXT_SIZE] = "", remembered[ZB_CACHE_TEXT_SIZE] = "";
                                 for (int slot = 0; slot < kq_ask_OPT_extra_count(); ++slot) {

@@ -178,6 +178,9 @@ TEST_F(RegistrationWizard, NewPartIsInsertedAfterItsClassificationAndTheDialogCh
 
 TEST_F(RegistrationWizard, NextRefusesNamesThatWouldBecomePathsOrHeaders) {
     const std::string long_part(150, 'P');
+    // A name the part's bitmap path "/standard/metric/CAT/bitmap/<name>.bmp" cannot take in a cell:
+    // 28 + 132 + 4 = 164 characters, more than 135.
+    const std::string part_132(132, 'P');
     struct Case {
         const char* catalog;
         const char* klass;
@@ -207,6 +210,8 @@ TEST_F(RegistrationWizard, NextRefusesNamesThatWouldBecomePathsOrHeaders) {
         {"CAT", "New_Name", "P", "Cannot use \"New_Name\" as classification name."},
         {"CAT", "C", "New_Name", "Cannot use \"New_Name\" as part name."},
         {"CAT", "C", long_part.c_str(), "a part name holds at most 132 characters"},
+        {"CAT", "C", part_132.c_str(),
+         "characters, more than the 135 a cell of the library's workbooks takes"},
         // Bytes of another encoding would go into the register and the list file as they are.
         {"W\xe9", "C", "P", "not UTF-8 text"},
         {"CAT", "Kl\xe4sse", "P", "not UTF-8 text"},

@@ -215,10 +215,13 @@ TEST_F(Fill, FailurePaths) {
         EXPECT_EQ(zb_put_data(d, nullptr), -1);
         ASSERT_EQ(zb_standard_init(d, 0, &client), 0);
         choose_part(d, "Pins", "Pin");
-        // A data sheet that cannot be read: -1, the items as they were.
+        // A data sheet that cannot be read: -1, said, the dimension list emptied, the options as
+        // they were.
         std::filesystem::remove(dir / "cavora/standard/metric/pins/pin.xls");
         EXPECT_EQ(zb_put_data(d, &client), -1);
         EXPECT_EQ(view.entries("OPT_0"), (Strings{"4", "6"}));
+        EXPECT_TRUE(view.entries("LIST_DIM").empty());
+        EXPECT_TRUE(qx::transcript_has_text("pin.xls does not exist or cannot be read"));
         sheet_table current{};
         kq_ask_sheet_data(&current);
         EXPECT_EQ(current.rows, nullptr);

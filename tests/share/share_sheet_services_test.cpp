@@ -321,8 +321,8 @@ TEST(SheetFieldTypes, Table) {
 }
 
 // A read table keeps where its records and sections stop; a table a caller assembles from the same
-// rows is walked row by row. Both give the same answers, also with a gap in the records and a
-// second keyword row of the same section.
+// rows is walked row by row. Both give the same answers, also with a gap in the records (read past,
+// as a spreadsheet shows the rows under it) and a second keyword row of the same section.
 TEST(SheetStops, ReadTablesAnswerAsTheSameRowsWalkedOneByOne) {
     TempDir dir{"share-sheet-stops"};
     const Table sheet = {
@@ -339,10 +339,10 @@ TEST(SheetStops, ReadTablesAnswerAsTheSameRowsWalkedOneByOne) {
         SCOPED_TRACE(t == &read ? "read" : "walked");
         int count = 0;
         char** list = nullptr;
-        EXPECT_EQ(sheet_search_record(t, "FIND>=ZB_ALL_RECORD", &list, &count), 2);
-        EXPECT_EQ(list_strings(list), (std::vector<std::string>{"A", " B "}));
+        EXPECT_EQ(sheet_search_record(t, "FIND>=ZB_ALL_RECORD", &list, &count), 3);
+        EXPECT_EQ(list_strings(list), (std::vector<std::string>{"A", " B ", "C"}));
         zb_free_str_list(&list);
-        EXPECT_EQ(sheet_search_record(t, "TYPE==C", nullptr, nullptr), 0);
+        EXPECT_EQ(sheet_search_record(t, "TYPE==C", nullptr, nullptr), 1);
         EXPECT_EQ(sheet_ask_keyword_row(t, SHEET_KEY_COMMENT), 0);
         EXPECT_EQ(sheet_ask_keyword_row(t, SHEET_KEY_END), 7);
         EXPECT_EQ(sheet_ask_keyword_row(t, SHEET_KEY_ATTRIBUTE), 9);

@@ -52,6 +52,23 @@ void replace_zip_part(const std::filesystem::path& from, const std::filesystem::
 
 class ReadBothForms : public ::testing::TestWithParam<bool> {};
 
+// A sheet named with blanks and letters beyond ASCII, as a keeper names it, is found by that name.
+TEST_P(ReadBothForms, SheetNamesWithBlanksAndAccentsAreFound) {
+    TempDir dir("share-read-names");
+    auto file = dir / (GetParam() ? "legacy.xls" : "book.xls");
+    const std::vector<SheetSpec> book = {{"Maße Stift", {{"D", "L"}, {"3", "100"}}}, {"Other", {{"X"}}}};
+    if (GetParam())
+        ortz::test::write_legacy_workbook(file, book);
+    else
+        ortz::test::write_workbook(file, book);
+    sheet_table t{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, (file.string() + "::Maße Stift").c_str(), &t), 0);
+    EXPECT_EQ(cell(t, 1, 1), "100");
+    sheet_release_memo(&t);
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (file.string() + "::Masse Stift").c_str(), &t),
+              SHEET_ERR_NO_SHEET);
+}
+
 TEST_P(ReadBothForms, CellsComeBackAsShown) {
     TempDir dir("share-read");
     auto file = dir / (GetParam() ? "legacy.xls" : "book.xls");

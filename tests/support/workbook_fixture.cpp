@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
 #include <stdexcept>
 #include <xlsxwriter.h>
 
@@ -46,6 +48,55 @@ void write_workbook(const std::filesystem::path& file, const std::vector<SheetSp
 
 void write_workbook(const std::filesystem::path& file, const std::string& sheet, const Table& rows) {
     write_workbook(file, std::vector<SheetSpec>{{sheet, rows}});
+}
+
+void write_workbook_with_formulas(const std::filesystem::path& file, const std::string& sheet,
+                                  const Table& rows, bool stored_results) {
+    const std::filesystem::path written =
+        stored_results ? file : std::filesystem::path(file.string() + ".formulas");
+    lxw_workbook* wb = workbook_new(written.c_str());
+    if (!wb) throw std::runtime_error("cannot create " + written.string());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.c_str());
+    if (!ws) throw std::runtime_error("bad sheet name " + sheet);
+    for (size_t r = 0; r < rows.size(); ++r)
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const std::string& text = rows[r][c];
+            double number;
+            if (text.empty()) continue;
+            if (text[0] == '=')
+                worksheet_write_formula(ws, lxw_row_t(r), lxw_col_t(c), text.c_str(), nullptr);
+            else if (as_number(text, &number))
+                worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), number, nullptr);
+            else
+                worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.c_str(), nullptr);
+        }
+    if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("cannot write " + written.string());
+    if (stored_results) return;
+    // The same parts again, the results after each formula left out of the worksheet.
+    unzFile in = unzOpen(written.c_str());
+    zipFile out = zipOpen(file.c_str(), APPEND_STATUS_CREATE);
+    if (!in || !out) throw std::runtime_error("cannot rewrite " + file.string());
+    for (int rc = unzGoToFirstFile(in); rc == UNZ_OK; rc = unzGoToNextFile(in)) {
+        char entry[512];
+        unz_file_info info{};
+        if (unzGetCurrentFileInfo(in, &info, entry, sizeof entry, nullptr, 0, nullptr, 0) != UNZ_OK)
+            throw std::runtime_error("cannot read " + written.string());
+        std::string body(info.uncompressed_size, '\0');
+        unzOpenCurrentFile(in);
+        if (unzReadCurrentFile(in, body.data(), unsigned(body.size())) != int(body.size()))
+            throw std::runtime_error("cannot read " + written.string());
+        unzCloseCurrentFile(in);
+        for (size_t at = body.find("</f><v>"); at != std::string::npos; at = body.find("</f><v>", at)) {
+            size_t end = body.find("</v>", at);
+            body.erase(at + 4, end + 4 - (at + 4));
+        }
+        zipOpenNewFileInZip(out, entry, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1);
+        zipWriteInFileInZip(out, body.data(), unsigned(body.size()));
+        zipCloseFileInZip(out);
+    }
+    unzClose(in);
+    zipClose(out, nullptr);
+    std::filesystem::remove(written);
 }
 
 namespace {

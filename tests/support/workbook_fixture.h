@@ -23,6 +23,12 @@ struct SheetSpec {
 void write_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
 void write_workbook(const std::filesystem::path& file, const std::string& sheet, const Table& rows);
 
+// As write_workbook(), with the cells that begin with "=" written as formulas of their text after
+// it. With `stored_results` false the workbook holds no result for them, as a library that does
+// not compute writes it; otherwise each holds the result 0.
+void write_workbook_with_formulas(const std::filesystem::path& file, const std::string& sheet,
+                                  const Table& rows, bool stored_results);
+
 void write_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
 // The bytes write_legacy_workbook() would write.
 std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets);

@@ -13,6 +13,7 @@
 
 namespace ortzshare {
 void sheet_record_rows(const sheet_table* table, int& first, int& end);
+bool sheet_record_row(const sheet_table* table, int row);
 const char* sheet_cell(const sheet_table* table, int row, int col);
 } // namespace ortzshare
 
@@ -223,6 +224,7 @@ extern "C" int sheet_search_record(sheet_table* table, const char* condition, ch
     } else {
         std::vector<int> rows;
         for (int r = first; r < end; ++r) {
+            if (!sheet_record_row(table, r)) continue;
             bool ok = true;
             for (size_t i = 0; ok && i < terms.size(); ++i) {
                 ok = term_holds(sheet_cell(table, r, columns[i]), terms[i]);

@@ -161,7 +161,7 @@ extern "C" int sheet_get_keyword_list(const sheet_table* table, int id, char*** 
     int n = 0;
     for (int r = row + 1; r < table->row_count; ++r) {
         const char* first = cell_of(table, r, 0);
-        if (!first) continue;
+        if (blank(first)) continue;
         if (sheet_str_is_keyword(first) > 0) break;
         const char* second = cell_of(table, r, 1);
         if (names) zb_add_str_list(names, first);
@@ -189,7 +189,13 @@ extern "C" int sheet_ask_keyword_line(const sheet_table* table, int id, char*** 
 extern "C" int sheet_ask_field_name_no(const sheet_table* table) {
     if (!usable(table)) return -1;
     int header = sheet_ask_keyword_row(table, SHEET_KEY_HEADER);
-    if (header >= 0) return header + 1 < table->row_count ? header + 1 : -1;
+    if (header >= 0) {
+        // Blank rows between the keyword and the field names are read past, as among the records.
+        int names = header + 1;
+        while (names < table->row_count && append_row_cells(table, names, 0, nullptr) == 0)
+            ++names;
+        return names < table->row_count ? names : -1;
+    }
     for (int r = 0; r < table->row_count; ++r)
         for (int c = 0; c < table->col_count; ++c)
             if (cell_of(table, r, c)) return r;
@@ -222,21 +228,26 @@ int sheet_field_column(const sheet_table* table, std::string_view field) {
     return -1;
 }
 
-// The rows [first, end) holding the records.
+// The rows [first, end) holding the records: up to the next section keyword or the end of the
+// sheet. Rows without a first cell inside are read past (sheet_record_row tells them), as the
+// section lists do.
 void sheet_record_rows(const sheet_table* table, int& first, int& end) {
     first = sheet_ask_field_start_no(table);
     end = first;
     if (first < 0) return;
     if (std::shared_ptr<const SheetStops> stops = sheet_stops(table)) {
         auto at = std::lower_bound(stops->rows.begin(), stops->rows.end(), std::make_pair(first, 0));
+        while (at != stops->rows.end() && at->second == 0)
+            ++at;
         end = at == stops->rows.end() ? table->row_count : std::max(first, at->first);
         return;
     }
-    while (end < table->row_count) {
-        const char* c0 = cell_of(table, end, 0);
-        if (!c0 || sheet_str_is_keyword(c0) > 0) break;
+    while (end < table->row_count && sheet_str_is_keyword(cell_of(table, end, 0)) <= 0)
         ++end;
-    }
+}
+
+bool sheet_record_row(const sheet_table* table, int row) {
+    return !blank(cell_of(table, row, 0));
 }
 
 const char* sheet_cell(const sheet_table* table, int row, int col) {

@@ -294,7 +294,7 @@ private:
     CellSink& sink_;
     long row_ = -1;
     long col_ = 0;
-    std::string value_, inline_, scratch_;
+    std::string value_, inline_, scratch_, formula_;
 };
 
 // Drops the window before `keep_from` and unpacks the next piece. False at the end of the part
@@ -489,7 +489,8 @@ bool SheetScanner::read_cell(const Tag& c, size_t& cells) {
 
     value_.clear();
     inline_.clear();
-    bool have_value = false;
+    formula_.clear();
+    bool have_value = false, have_formula = false;
     int phonetic = 0;
     Tag tag;
     // The common shapes first: <v>text</v></c> and <is><t>text</t></is></c>.
@@ -514,11 +515,14 @@ bool SheetScanner::read_cell(const Tag& c, size_t& cells) {
     while (!quick) {
         if (!next_tag(tag)) return false;
         if (tag.local == "c" && tag.closing) break;
+        if (tag.local == "f" && !tag.closing) have_formula = true;
         if (tag.closing || tag.self_closing) {
             if (tag.local == "rPh" && tag.closing && phonetic > 0) --phonetic;
             continue;
         }
-        if (tag.local == "rPh") {
+        if (tag.local == "f") {
+            if (!read_chars(formula_)) return false;
+        } else if (tag.local == "rPh") {
             ++phonetic;
         } else if (tag.local == "v") {
             if (!read_chars(value_)) return false;
@@ -533,7 +537,12 @@ bool SheetScanner::read_cell(const Tag& c, size_t& cells) {
     if (type == "inlineStr") {
         text = inline_;
     } else if (!have_value) {
-        return true;
+        // A formula saved without its result (by a program that does not compute) shows as its
+        // formula, as a spreadsheet program's formula bar shows it, so that it is never taken for
+        // an empty cell; a formula shared from another cell shows as "=".
+        if (!have_formula) return true;
+        value_ = "=" + formula_;
+        text = value_;
     } else if (type == "s") {
         char* endp = nullptr;
         unsigned long index = std::strtoul(value_.c_str(), &endp, 10);

@@ -1,0 +1,332 @@
+// Catalog workbooks made by hand, in both workbook formats, behind the shipped ejector pin: what a
+// keeper can make in a spreadsheet program reads as the spreadsheet shows it, or the part is
+// refused by name and OK adds nothing; the part placed has the sizes chosen.
+#include "std_add_road_fixture.h"
+
+#include "support/temp_dir.h"
+#include "support/workbook_fixture.h"
+
+#include "core/std_data_layer_internal.h"
+#include "ortzcomint/std_data_layer.h"
+#include "ortzshare/dialog_items.h"
+#include "qx/assemblies.h"
+#include "qx/expressions.h"
+#include "qx/scripted_user.h"
+#include "qx/transcript.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ortz::test::Table;
+
+enum class HandFormat { xlsx, biff };
+
+// The shipped pin's sheet with its PARAMETERS rows as given (field names first).
+Table hand_pin_sheet(const Table& parameters) {
+    Table rows{{"COMMENT", "Straight ejector pin"}, {"PARAMETERS"}};
+    rows.insert(rows.end(), parameters.begin(), parameters.end());
+    for (const auto& r : Table{{"END"},
+                               {"EXPRESSIONS"},
+                               {"CATALOG_LENGTH", "<CATALOG_LENGTH>"},
+                               {"PIN_LENGTH", "<CATALOG_LENGTH>"},
+                               {"PIN_DIA", "<D>"},
+                               {"HEAD_DIA", "<HEAD_D>"},
+                               {"HEAD_THK", "<HEAD_H>"},
+                               {"ATTRIBUTES"},
+                               {"CATALOG", "EJ-<D>x<CATALOG_LENGTH>"},
+                               {"KQ_COMPONENT_NAME", "EJECTOR_PIN"}})
+        rows.push_back(r);
+    return rows;
+}
+
+class StdHandCatalog : public StdAddRoadFixture, public ::testing::WithParamInterface<HandFormat> {
+protected:
+    void SetUp() override {
+        StdAddRoadFixture::SetUp();
+        fs::copy(ortz::test::binary_path("/data/cavora"), dir / "cavora", fs::copy_options::recursive);
+        qx::set_environment_variable("CAVORA_DIR", (dir / "cavora").string().c_str());
+    }
+    fs::path sheet_file() const { return dir / "cavora/standard/metric/ejector/ejector_pin.xls"; }
+    void write_sheet(const Table& rows, const std::string& sheet = "EJECTOR_PIN") {
+        if (GetParam() == HandFormat::xlsx)
+            ortz::test::write_workbook(sheet_file(), sheet, rows);
+        else
+            ortz::test::write_legacy_workbook(sheet_file(), {{sheet, rows}});
+    }
+    void choose_part() {
+        auto& user = qx::scripted_user();
+        user.choose_text("CAT", "ORTZ_EJECTOR");
+        user.choose_text("CLASS", "Straight Pins");
+        user.choose_text("PARTLIST", "Ejector Pin");
+    }
+    // The part chosen is refused: said with `words`, the dimension list empty, OK keeps the
+    // dialog and adds nothing.
+    void expect_refused(const std::vector<std::string>& words) {
+        choose_part();
+        auto& user = qx::scripted_user();
+        user.choose_text("POSITION", "WCS");
+        user.check([](const qx::DialogView& v) { EXPECT_TRUE(v.entries("LIST_DIM").empty()); });
+        user.press_ok();
+        user.press_apply();
+        user.press_cancel();
+        ASSERT_EQ(kq_anycatalog(), 0);
+        EXPECT_TRUE(components().empty());
+        int told = 0;
+        for (const qx::TranscriptEntry& e : qx::transcript()) {
+            bool all = e.text.find("cannot be used") != std::string::npos;
+            for (const std::string& w : words)
+                all = all && e.text.find(w) != std::string::npos;
+            told += all;
+        }
+        // Once on the choice, once on OK, once on Apply.
+        EXPECT_GE(told, 3) << qx::transcript_text();
+    }
+    tag_t placed() {
+        auto added = components();
+        EXPECT_EQ(added.size(), 1u) << qx::transcript_text();
+        return added.empty() ? NULL_TAG : QX_ASSEM_ask_child_of_instance(added[0]);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Formats, StdHandCatalog, ::testing::Values(HandFormat::xlsx, HandFormat::biff),
+                         [](const auto& info) { return info.param == HandFormat::xlsx ? "xlsx" : "biff"; });
+
+// Blank rows before the field names and among the records (a keeper's spacing, or padded with
+// blanks) are read past.
+TEST_P(StdHandCatalog, RecordsAfterABlankRowAreOffered) {
+    write_sheet(hand_pin_sheet({{},
+                                {"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"},
+                                {"3", "100,150", "6", "3"},
+                                {},
+                                {"4", "100,150", "8", "4"},
+                                {" ", " ", " "},
+                                {"5", "150,200", "10", "4"}}));
+    choose_part();
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& v) {
+        EXPECT_EQ(v.entries("OPT_0"), (std::vector<std::string>{"3", "4", "5"}));
+    });
+    user.choose_text("OPT_0", "5");
+    user.choose_text("POSITION", "WCS");
+    user.press_ok();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    tag_t part = placed();
+    EXPECT_DOUBLE_EQ(expression(part, "PIN_DIA"), 5);
+    EXPECT_DOUBLE_EQ(expression(part, "HEAD_DIA"), 10);
+    EXPECT_DOUBLE_EQ(expression(part, "PIN_LENGTH"), 150);
+}
+
+// A length typed between a range's steps is warned of as a list's value outside the list is, and
+// placed as typed; one on the step is placed without a word.
+TEST_P(StdHandCatalog, ATypedLengthOffTheRangesStepIsToldOf) {
+    write_sheet(
+        hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100~150~200+10", "6", "3"}}));
+    for (const auto& [typed, told] : {std::pair<const char*, bool>{"155", true}, {"170", false}}) {
+        SCOPED_TRACE(typed);
+        qx::clear_transcript();
+        choose_part();
+        auto& user = qx::scripted_user();
+        std::string row;
+        user.check([&](const qx::DialogView& v) {
+            for (const std::string& r : v.entries("LIST_DIM"))
+                if (r.rfind("CATALOG_LENGTH = ", 0) == 0) row = r;
+            ASSERT_FALSE(row.empty()) << ::testing::PrintToString(v.entries("LIST_DIM"));
+            ORTZSHARE_UI_select_item_text(v.id(), "LIST_DIM", row.c_str(), 0);
+        });
+        user.set_text("DIM_CHANGE", typed);
+        user.choose_text("POSITION", "WCS");
+        user.press_ok();
+        ASSERT_EQ(kq_anycatalog(), 0);
+        EXPECT_EQ(qx::transcript_has_text(std::string("CATALOG_LENGTH = ") + typed +
+                                          " is not a catalog size of this part (100 to 200 in steps of 10)"),
+                  told)
+            << qx::transcript_text();
+        auto added = components();
+        ASSERT_FALSE(added.empty());
+        EXPECT_DOUBLE_EQ(expression(QX_ASSEM_ask_child_of_instance(added.back()), "PIN_LENGTH"),
+                         std::atof(typed));
+    }
+}
+
+// Another instance of the part placed keeps its sizes: every size chosen that it does not have is
+// named, those the data sheet hands to expressions of other names too.
+TEST_P(StdHandCatalog, AnotherInstanceNamesEverySizeItDoesNotTake) {
+    write_sheet(hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"},
+                                {"3", "100,150,200", "6", "3"},
+                                {"4", "100,150,200", "8", "3"}}));
+    choose_part();
+    auto& user = qx::scripted_user();
+    user.choose_text("OPT_0", "3");
+    user.choose_text("OPT_1", "150");
+    user.choose_text("POSITION", "WCS");
+    user.press_apply();
+    user.choose("STD_OPT", 0); // another instance of it
+    user.choose_text("OPT_0", "4");
+    user.choose_text("OPT_1", "200");
+    user.press_apply();
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    auto added = components();
+    ASSERT_EQ(added.size(), 2u) << qx::transcript_text();
+    tag_t part = QX_ASSEM_ask_child_of_instance(added[0]);
+    EXPECT_EQ(QX_ASSEM_ask_child_of_instance(added[1]), part);
+    EXPECT_DOUBLE_EQ(expression(part, "PIN_DIA"), 3);
+    EXPECT_DOUBLE_EQ(expression(part, "HEAD_DIA"), 6);
+    // HEAD_H is 3 in both records: not named.
+    EXPECT_TRUE(qx::transcript_has_text(
+        "is added as another instance with its own sizes (D 3, not 4; CATALOG_LENGTH 150, not 200; HEAD_D 6, "
+        "not 8); switch on New Component to place the sizes chosen"))
+        << qx::transcript_text();
+}
+
+// The same length typed into the range's scale is snapped to the next step up from the size shown,
+// and the designer told which size is taken.
+TEST_P(StdHandCatalog, ALengthTypedIntoTheScaleOffItsStepIsSnappedAndTold) {
+    write_sheet(
+        hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100~150~200+10", "6", "3"}}));
+    choose_part();
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& v) { EXPECT_EQ(v.label("SCALEL_0"), "CATALOG_LENGTH"); });
+    user.set_value("SCALE_0", 155.0);
+    user.choose_text("POSITION", "WCS");
+    user.press_ok();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_TRUE(qx::transcript_has_text(
+        "CATALOG_LENGTH = 155 is not a catalog size of this part (100 to 200 in steps of 10): 160 is taken"))
+        << qx::transcript_text();
+    EXPECT_DOUBLE_EQ(expression(placed(), "PIN_LENGTH"), 160);
+}
+
+// What a head height merged down two records leaves in the second: that record is refused at OK
+// by its cell, the dialog stays, and the other record is placed.
+TEST_P(StdHandCatalog, ARecordWithAnEmptySizeIsRefusedByItsCell) {
+    write_sheet(hand_pin_sheet(
+        {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}, {"4", "100", "8", ""}}));
+    choose_part();
+    auto& user = qx::scripted_user();
+    user.choose_text("OPT_0", "4");
+    user.choose_text("POSITION", "WCS");
+    user.press_ok();
+    user.check([&](const qx::DialogView&) { EXPECT_TRUE(components().empty()); });
+    user.choose_text("OPT_0", "3");
+    user.press_ok();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_TRUE(
+        qx::transcript_has_text("The part is not added: cell D5 of the sheet \"EJECTOR_PIN\" is empty, but "
+                                "HEAD_THK = <HEAD_H> takes its HEAD_H."))
+        << qx::transcript_text();
+    EXPECT_DOUBLE_EQ(expression(placed(), "HEAD_THK"), 3);
+}
+
+struct HandRefusal {
+    const char* name;
+    Table parameters;
+    std::vector<std::string> words;
+};
+
+TEST_P(StdHandCatalog, ASheetThatDoesNotReadAsShownIsRefusedByName) {
+    const HandRefusal cases[] = {
+        {"repeated column",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H", "", "HEAD_D"},
+          {"3", "100,150", "6", "3", "", "7"},
+          {"4", "100,150", "8", "4", "", "9"}},
+         {"sheet \"EJECTOR_PIN\"", "column HEAD_D twice", "columns C and F of row 3"}},
+        // What a merged first cell leaves: a row of values without its diameter.
+        {"record without its first cell",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}, {"", "150", "6", "3"}},
+         {"row 5 of the sheet \"EJECTOR_PIN\"", "holds values but no D"}},
+        {"field names without records", {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}}, {"holds no records"}},
+    };
+    for (const HandRefusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::clear_transcript();
+        write_sheet(hand_pin_sheet(c.parameters));
+        expect_refused(c.words);
+    }
+}
+
+TEST_P(StdHandCatalog, AWorkbookThatCannotBeReadIsRefusedByName) {
+    const Table good = hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}});
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"truncated workbook",
+         [&] {
+             write_sheet(good);
+             fs::resize_file(sheet_file(), fs::file_size(sheet_file()) / 2);
+         },
+         {"ejector_pin.xls is not a workbook, or a damaged or truncated one"}},
+        {"text file named .xls",
+         [&] { std::ofstream(sheet_file(), std::ios::trunc) << "PARAMETERS\nD\tCATALOG_LENGTH\n3\t100\n"; },
+         {"ejector_pin.xls is not a workbook"}},
+        {"wrong sheet name", [&] { write_sheet(good, "EJECTOR PIN"); }, {"has no sheet \"EJECTOR_PIN\""}},
+        {"empty sheet", [&] { write_sheet({}); }, {"the sheet \"EJECTOR_PIN\" is empty"}},
+        {"missing workbook", [&] { fs::remove(sheet_file()); }, {"does not exist or cannot be read"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qx::clear_transcript();
+        c.make();
+        expect_refused(c.words);
+    }
+}
+
+// A part that cannot be read after one that could: the dimension list no longer shows the first
+// part's sizes, and the next good part is added again.
+TEST_P(StdHandCatalog, TheNextPartChosenIsAddedAgain) {
+    write_sheet(hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_D"}, {"3", "100", "6", "7"}}));
+    auto& user = qx::scripted_user();
+    user.choose_text("CAT", "ORTZ_EJECTOR");
+    user.choose_text("CLASS", "Shoulder Pins");
+    user.choose_text("PARTLIST", "Shoulder Ejector Pin");
+    user.check([](const qx::DialogView& v) { EXPECT_FALSE(v.entries("LIST_DIM").empty()); });
+    user.choose_text("CLASS", "Straight Pins");
+    user.choose_text("PARTLIST", "Ejector Pin");
+    user.check([](const qx::DialogView& v) { EXPECT_TRUE(v.entries("LIST_DIM").empty()); });
+    user.choose_text("CLASS", "Shoulder Pins");
+    user.choose_text("PARTLIST", "Shoulder Ejector Pin");
+    user.choose_text("POSITION", "WCS");
+    user.press_ok();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    EXPECT_DOUBLE_EQ(expression(placed(), "PIN_DIA"), 2);
+}
+
+// A formula the workbook keeps no result of (a library that does not compute saved it) is told
+// with its sheet, cell and formula; with its result stored, the result is the size.
+TEST(StdHandCatalogFormulas, AFormulaWithoutItsResultIsToldByCell) {
+    const Table rows =
+        hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "=A4*2", "3"}});
+    ortz::test::TempDir dir("hand-formulas");
+    for (bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        const fs::path file = dir.path() / (stored ? "stored.xls" : "bare.xls");
+        ortz::test::write_workbook_with_formulas(file, "EJECTOR_PIN", rows, stored);
+        sheet_table t{};
+        std::string why = ortz::read_part_data_sheet((file.string() + "::EJECTOR_PIN").c_str(), &t);
+        if (stored) {
+            EXPECT_EQ(why, "");
+            ASSERT_EQ(sheet_search_record(&t, "D==3", nullptr, nullptr), 1);
+            char value[64] = "";
+            EXPECT_EQ(sheet_get_field_value(&t, "HEAD_D", value, sizeof value), 0);
+            EXPECT_STREQ(value, "0"); // the result the writer stored
+        } else {
+            EXPECT_NE(
+                why.find("cell C4 of the sheet \"EJECTOR_PIN\" holds the formula =A4*2 without its result"),
+                std::string::npos)
+                << why;
+            EXPECT_EQ(t.rows, nullptr);
+        }
+        sheet_release_memo(&t);
+    }
+}
+
+} // namespace
