@@ -75,9 +75,9 @@ bool first_page_cells_fit(int dialog) {
     const std::string model = plain(trim(item_text(dialog, "STR_MOD")));
     const std::string bitmap = trim(item_text(dialog, "STR_BIT"));
     const std::pair<const char*, std::string> cells[] = {
-        {"data sheet folder", to_logical(folder_of(data))},
-        {"data sheet name", replace_first(file_of(data), ".xls", ".xs4")},
-        {"model folder", to_logical(folder_of(model))},
+        {"data sheet folder", to_logical(ortz::path_folder(data))},
+        {"data sheet name", replace_first(ortz::path_file_name(data), ".xls", ".xs4")},
+        {"model folder", to_logical(ortz::path_folder(model))},
         {"model name", w.model_file},
         {"bitmap path", bitmap.empty() ? std::string() : to_logical(to_absolute(bitmap))},
     };
