@@ -94,6 +94,14 @@ inline int current_drawing_view_names(std::vector<std::string>* names) {
     return 0;
 }
 
+// Whether a view lies on the current drawing (a view of another drawing, or of another part's,
+// has no place on this sheet).
+inline bool view_on_current_drawing(tag_t view) {
+    tag_t drawing = 0, of = 0;
+    return view != 0 && QX_DRAW_ask_current_drawing(&drawing) == 0 && drawing != 0 &&
+           QX_DRAW_ask_drawing_of_view(view, &of) == 0 && of == drawing;
+}
+
 // Whether `part` lies below `assembly` in its tree.
 inline bool part_lies_below(tag_t part, tag_t assembly) {
     int n = 0;

@@ -182,6 +182,62 @@ TEST_F(ReportCommands, OriginEdgeOfAnotherPartIsRefused) {
     EXPECT_TRUE(qx::transcript_has_text("The selected edge is not in the part of the drawing's views."));
 }
 
+// The origin is measured in the view it was picked in: a view of another part's drawing is refused
+// with a message (the report would measure through a view that is not on its sheet); the plate's
+// own view is taken.
+TEST_F(ReportCommands, OriginPickedInAnotherDrawingsViewIsRefused) {
+    const tag_t plate_part = [&] {
+        drafting_plate();
+        return part;
+    }();
+    tag_t plate_edge = 0;
+    {
+        int count = 0;
+        tag_t* tags = nullptr;
+        ASSERT_EQ(QX_MODL_ask_face_edges(top_face(), &count, &tags), 0);
+        for (tag_t e : tags_of(count, tags)) {
+            int type = 0;
+            QX_MODL_ask_edge_type(e, &type);
+            if (type != QX_MODL_CIRCULAR_EDGE && plate_edge == 0) plate_edge = e;
+        }
+    }
+    // Another part with a drawing and a view of its own.
+    tag_t other = 0, feature = 0;
+    ASSERT_EQ(QX_PART_new((dir / "other.prt").string().c_str(), QX_PART_UNITS_MM, &other), 0);
+    ASSERT_EQ(ASSY_set_work_part(other), 0);
+    const double corner[3] = {0, 0, 0};
+    const char* lengths[3] = {"50", "50", "10"};
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &feature), 0);
+    QX_DRAW_info_t info{};
+    info.size_state = 0;
+    info.size_code = 3;
+    info.drawing_scale = 1;
+    info.units = 1;
+    info.projection_angle = 1;
+    tag_t other_drawing = 0, model = 0, foreign_view = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("OTHER", &info, &other_drawing), 0);
+    ASSERT_EQ(QX_VIEW_ask_tag_of_name("TOP", &model), 0);
+    const double at[2] = {100, 100};
+    ASSERT_EQ(QX_DRAW_import_view(other_drawing, model, at, nullptr, &foreign_view), 0);
+    ASSERT_EQ(ASSY_set_work_part(plate_part), 0);
+    ASSERT_EQ(PART_set_displayed_part(plate_part), 0);
+    QX_DRAW_set_display_state(2);
+    tag_t current = 0;
+    ASSERT_EQ(QX_DRAW_ask_current_drawing(&current), 0);
+    ASSERT_EQ(current, drawing);
+
+    auto& user = qx::scripted_user();
+    user.pick({plate_edge}, foreign_view)
+        .check([](const qx::DialogView& d) { EXPECT_FALSE(d.sensitive(QX_STYLER_NAV_INDEX, 0)); })
+        .pick({plate_edge}, view)
+        .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive(QX_STYLER_NAV_INDEX, 0)); })
+        .press_cancel();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_EQ(user.report(), "");
+    EXPECT_TRUE(qx::transcript_has_text("The origin was picked in a view that is not on the current drawing"))
+        << qx::transcript_text();
+}
+
 TEST_F(ReportCommands, OkWithoutViewAndCreateRefusals) {
     drafting_plate();
     auto& user = qx::scripted_user();
