@@ -71,6 +71,11 @@ void UI_KQ_HR_create(void) {
     }
     tag_t drawing = 0;
     QX_DRAW_ask_current_drawing(&drawing);
+    if (status == 0 && drawing == 0) {
+        // In Drafting without a drawing: the drawing is what is missing, not the application.
+        ortz::draft::tell_no_drawing("Hole Report");
+        return;
+    }
     if (drawing == 0) status = KQ_DR_ERR_NOT_DRAFTING;
     int state = 0;
     QX_DRAW_ask_display_state(&state);
