@@ -176,10 +176,13 @@ int mark_thread(int count, KQ_DR_HR_hole_info_t* records, tag_t drawing, double 
     if (count <= 0 || records == nullptr || thread == nullptr) return 1;
     tag_t part = 0;
     int part_u = 0, draw_u = 0;
+    double factor = 1.0;
     if (owning_part(records[0].start_edge, &part) == 0 && part_units(part, &part_u) == 0 &&
         drawing_units(drawing, &draw_u) == 0) {
-        major *= unit_factor(part_u, draw_u);
+        factor = unit_factor(part_u, draw_u);
     }
+    const double part_major = major;
+    major *= factor;
     for (int i = 0; i < count; ++i) {
         KQ_DR_HR_hole_info_t& r = records[i];
         bool plain = std::strncmp(r.type, "HOLE", 4) == 0 || std::strncmp(r.type, "THROUGH HOLE", 12) == 0;
@@ -189,15 +192,26 @@ int mark_thread(int count, KQ_DR_HR_hole_info_t* records, tag_t drawing, double 
         } else {
             r.main_diameter = std::ceil(r.main_diameter);
         }
-        const char* callout = thread->callout == nullptr ? "" : thread->callout;
-        if (std::strlen(callout) < 2) {
+        std::string callout = thread->callout == nullptr ? "" : thread->callout;
+        // A thread saved without its callout is named from its own data, as a metric thread's
+        // callout reads: M, the major diameter, x and the pitch.
+        const double pitch = thread->pitch == nullptr ? 0 : std::atof(thread->pitch);
+        if (callout.size() < 2 && thread->form != nullptr && std::strcmp(thread->form, "Metric") == 0 &&
+            part_major >= kSizeTol && pitch > 0) {
+            char made[64];
+            std::snprintf(made, sizeof made, "M%gx%g", part_major, pitch);
+            callout = made;
+        }
+        if (callout.size() < 2) {
             set_type(r, "THREAD");
         } else {
-            set_type(r, callout);
+            set_type(r, callout.c_str());
             kq_hr_remove_characters(r.type, "_");
         }
-        r.thread_length = thread->length == nullptr ? 0 : std::atof(thread->length);
-        r.tap_hole_diameter = thread->tapped_dia == nullptr ? 0 : std::atof(thread->tapped_dia);
+        // In the drawing's units, and no longer than the hole it is cut in.
+        r.thread_length = (thread->length == nullptr ? 0 : std::atof(thread->length)) * factor;
+        if (r.main_depth > 0 && r.thread_length > r.main_depth) r.thread_length = r.main_depth;
+        r.tap_hole_diameter = (thread->tapped_dia == nullptr ? 0 : std::atof(thread->tapped_dia)) * factor;
         return 0;
     }
     return 1;
@@ -736,6 +750,8 @@ int kq_hr_ask_thread_data(tag_t feature, QX_MODL_symb_thread_data_t* data) {
     data->tapered = host.tapered;
     data->num_starts = host.num_starts;
     data->callout = host_text(host.callout == nullptr ? "" : host.callout);
+    data->form = host_text(host.form == nullptr ? "" : host.form);
+    value_text(host.pitch, &data->pitch);
     value_text(host.length, &data->length);
     value_text(host.major_dia, &data->major_dia);
     value_text(host.tapped_dia, &data->tapped_dia);
@@ -746,7 +762,8 @@ int kq_hr_ask_thread_data(tag_t feature, QX_MODL_symb_thread_data_t* data) {
 
 void kq_hr_free_thread_data(QX_MODL_symb_thread_data_t* data) {
     if (data == nullptr) return;
-    for (char** text : {&data->callout, &data->length, &data->major_dia, &data->tapped_dia}) {
+    for (char** text :
+         {&data->callout, &data->length, &data->major_dia, &data->tapped_dia, &data->form, &data->pitch}) {
         QX_free(*text);
         *text = nullptr;
     }

@@ -297,3 +297,28 @@ TEST_F(HoleRecognition, ThreadsMarkPlainHolesOnly) {
     EXPECT_EQ(kq_hr_remove_characters(text, "_"), 0);
     EXPECT_STREQ(text, "M10");
 }
+
+// A tapped hole whose thread was saved without its callout reads as the metric thread it is (M,
+// major diameter x pitch), and a thread given longer than its blind hole is as long as the hole:
+// M6 x 1 recorded 12 long in a hole 6.5 deep reports 6.5.
+TEST_F(HoleRecognition, ThreadWithoutCalloutAndLongerThanItsHole) {
+    new_plate();
+    drawing = new_drawing();
+    drill(30, 40, QX_MODL_SIMPLE_HOLE, false, "5", "6.5", "0");
+    tag_t thread = thread_on(cylinder_at(30, 40, 2.5, 17), "", "6", "12", "5", 0, "1");
+    KQ_DR_HR_hole_info_t record{};
+    KQ_HR_hole_report_initialize_array(&record);
+    int index = 0;
+    ASSERT_EQ(get_brep_hole_info(circle_at(top_face(), 30, 40, 20, 2.5), drawing, &prefs, &index, &record),
+              0);
+    EXPECT_NEAR(record.main_depth, 6.5, 1e-9);
+    QX_MODL_symb_thread_data_t data{};
+    ASSERT_EQ(kq_hr_ask_thread_data(thread, &data), 0);
+    EXPECT_EQ(KQ_HR_set_thread_type(1, &record, drawing, std::atof(data.major_dia), &data, data.cyl_face), 0);
+    kq_hr_free_thread_data(&data);
+    EXPECT_STREQ(record.type, "M6x1");
+    EXPECT_NEAR(record.main_diameter, 6, 1e-9);
+    EXPECT_NEAR(record.thread_length, 6.5, 1e-9);
+    EXPECT_NEAR(record.tap_hole_diameter, 5, 1e-9);
+    QX_free(record.faces);
+}
