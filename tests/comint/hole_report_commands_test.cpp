@@ -128,6 +128,18 @@ TEST_F(ReportCommands, OriginDialogCreatesAndUpdates) {
     std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 2u);
+    const tag_t note = [&] {
+        tag_t found = 0;
+        tag_t o = 0;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &o) == 0 && o != 0) {
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(o, &type, &subtype);
+            if (subtype == 4) found = o;
+        }
+        return found;
+    }();
+    double before[4] = {0, 0, 0, 0};
+    ASSERT_EQ(QX_TABNOT_ask_box(note, before), 0);
 
     drill(50, 40, QX_MODL_SIMPLE_HOLE, true, "6");
     ASSERT_EQ(QX_MODL_update(), 0);
@@ -136,6 +148,11 @@ TEST_F(ReportCommands, OriginDialogCreatesAndUpdates) {
     EXPECT_EQ(user.report(), "");
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
     EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 1u);
+    // The table grew by the new hole's rows upwards: its lower edge stays where it stood.
+    double after[4] = {0, 0, 0, 0};
+    ASSERT_EQ(QX_TABNOT_ask_box(note, after), 0);
+    EXPECT_GT(after[3] - after[1], before[3] - before[1]);
+    EXPECT_NEAR(after[1], before[1], 1e-6);
 }
 
 // An edge of a part the drawing's views do not show gives no origin: the pick is refused with a
