@@ -255,6 +255,43 @@ TEST_F(ReportCommands, OriginPickedInAnotherDrawingsViewIsRefused) {
         << qx::transcript_text();
 }
 
+// A category the report's UPDATE adds is lettered as a fresh report letters it: by its place in the
+// table.
+// Holes 6 and 8 make A and B; a hole of 7 drilled later comes between them as B, and 8 becomes C.
+TEST_F(ReportCommands, CategoriesAnUpdateAddsAreLetteredInTableOrder) {
+    drafting_plate();
+    auto& user = qx::scripted_user();
+    user.choose_text("LST_ORDS", "ORDINATE1")
+        .choose("RAD_SEL_STEPS", 1)
+        .choose_text("LST_VIEW", view_name(view))
+        .press_ok();
+    user.answer_position({300, 250, 0}, 0, 1);
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    ASSERT_EQ(user.report(), "");
+    auto headers = [&] {
+        std::vector<std::string> out;
+        tag_t o = 0, note = 0;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &o) == 0 && o != 0) {
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(o, &type, &subtype);
+            if (subtype == 4) note = o;
+        }
+        for (int r = 0; r < rows_of(note); ++r) {
+            const std::string text = cell_of(note, r, 0);
+            if (text.size() > 2 && text[1] == ' ')
+                out.push_back(text.substr(0, 1) + text.substr(text.find("<O>"), 8));
+        }
+        return out;
+    };
+    EXPECT_EQ(headers(), (std::vector<std::string>{"A<O>6.000", "B<O>8.000"}));
+    drill(50, 40, QX_MODL_SIMPLE_HOLE, true, "7");
+    ASSERT_EQ(QX_MODL_update(), 0);
+    user.activate("UPDATE").press_cancel();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(headers(), (std::vector<std::string>{"A<O>6.000", "B<O>7.000", "C<O>8.000"}));
+}
+
 TEST_F(ReportCommands, OkWithoutViewAndCreateRefusals) {
     drafting_plate();
     auto& user = qx::scripted_user();
