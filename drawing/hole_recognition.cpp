@@ -111,7 +111,8 @@ int convert_and_settle(int index, KQ_DR_HR_hole_info_t* records, tag_t drawing, 
     if (int rc = part_units(hole_part, &hole_u)) return rc;
     if (int rc = part_units(CONTEXT_ask_work_part(), &work_u)) return rc;
     if (int rc = drawing_units(drawing, &draw_u)) return rc;
-    double diameters = unit_factor(hole_u, draw_u), depths = unit_factor(work_u, draw_u);
+    // Diameters and depths are both measured on the hole's own part, in its units.
+    double diameters = unit_factor(hole_u, draw_u), depths = diameters;
     double positions = unit_factor(hole_u, work_u);
     r.main_diameter *= diameters;
     r.sub_hole_diameter *= diameters;

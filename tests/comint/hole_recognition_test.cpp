@@ -216,6 +216,26 @@ TEST_F(HoleRecognition, InchDrawingOfAMillimetrePart) {
     QX_free(r.faces);
 }
 
+// A millimetre plate's hole measured while an inch part is at work: its depths are the plate's,
+// like its diameters (both measured on the plate), not read as inches: 6 deep stays 6, not 152.4.
+TEST_F(HoleRecognition, DepthsInThePlatesUnitsWhateverPartIsAtWork) {
+    new_plate();
+    drawing = new_drawing("SHEET1", 1);
+    drill(50, 40, QX_MODL_COUNTERBORE_HOLE, true, "6", nullptr, nullptr, "11", "6");
+    const tag_t plate_part = part;
+    tag_t inch = 0;
+    ASSERT_EQ(QX_PART_new((dir / "inch_work.prt").string().c_str(), QX_PART_UNITS_INCH, &inch), 0);
+    ASSERT_EQ(ASSY_set_work_part(inch), 0);
+    KQ_DR_HR_hole_info_t r{};
+    ASSERT_EQ(recognise(top_face(), 50, 40, 20, 5.5, r), 0);
+    EXPECT_NEAR(r.main_diameter, 11, 1e-9);
+    EXPECT_NEAR(r.main_depth, 6, 1e-9);
+    EXPECT_NEAR(r.sub_hole_diameter, 6, 1e-9);
+    EXPECT_NEAR(r.sub_hole_depth, 14, 1e-9);
+    QX_free(r.faces);
+    ASSERT_EQ(ASSY_set_work_part(plate_part), 0);
+}
+
 TEST_F(HoleRecognition, FitTextOfTheFacesInChainOrder) {
     new_plate();
     drawing = new_drawing();
