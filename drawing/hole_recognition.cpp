@@ -3,6 +3,7 @@
 // marking of holes that carry a symbolic thread.
 #include "drawing/hole_report_internal.h"
 #include "ortzcomint/hole_report.h"
+#include "ortzcomint/pocket_threads.h"
 
 #include "core/std_engine_internal.h"
 #include "core/text_copy.h"
@@ -759,6 +760,101 @@ int kq_hr_ask_thread_data(tag_t feature, QX_MODL_symb_thread_data_t* data) {
     QX_MODL_free_symb_thread_data(&host);
     if (status != 0) kq_hr_free_thread_data(data);
     return status;
+}
+
+namespace {
+
+// The axis and radius of a cylindrical face.
+bool hole_cylinder(tag_t face, double point[3], double dir[3], double* radius) {
+    int type = 0, sense = 0;
+    double box[6], radius2 = 0;
+    return QX_MODL_ask_face_data(face, &type, point, dir, box, radius, &radius2, &sense) == 0 &&
+           type == QX_MODL_CYLINDRICAL_FACE;
+}
+
+bool coaxial(const double p1[3], const double d1[3], double r1, const double p2[3], const double d2[3],
+             double r2) {
+    if (std::fabs(r1 - r2) > kSizeTol) return false;
+    const double cross[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                             d1[0] * d2[1] - d1[1] * d2[0]};
+    if (std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) > 1e-6) return false;
+    const double v[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+    const double along = v[0] * d1[0] + v[1] * d1[1] + v[2] * d1[2];
+    const double off[3] = {v[0] - along * d1[0], v[1] - along * d1[1], v[2] - along * d1[2]};
+    return std::sqrt(off[0] * off[0] + off[1] * off[1] + off[2] * off[2]) <= kSizeTol;
+}
+
+bool thread_face_of_tool(tag_t face) {
+    int value = 0, found = 0;
+    return QX_ATTR_ask_integer(face, "KQ_HOLE_THREAD", &value, &found) == 0 && found != 0 && value == 1;
+}
+
+} // namespace
+
+int kq_hr_mark_tool_threads(tag_t part, tag_t drawing, int count, KQ_DR_HR_hole_info_t* records) {
+    if (part == 0 || count <= 0 || records == nullptr) return 0;
+    int n = 0;
+    tag_t* list = nullptr;
+    if (QX_MODL_ask_features_of_part(part, &n, &list) != 0) return 0;
+    std::vector<tag_t> features(list, list + n);
+    QX_free(list);
+    int marked = 0;
+    for (tag_t feature : features) {
+        char* type = nullptr;
+        const bool link = QX_MODL_ask_feat_type(feature, &type) == 0 && type != nullptr &&
+                          std::strcmp(type, "LINKED_BODY") == 0;
+        QX_free(type);
+        tag_t source = 0, copy = 0, tool_part = 0;
+        if (!link || QX_MODL_ask_link_source(feature, &source, nullptr, nullptr, nullptr) != 0 ||
+            source == 0 || zb_check_thread_attribute(source) != 1 ||
+            QX_MODL_ask_feat_body(feature, &copy) != 0 || copy == 0 ||
+            QX_OBJ_ask_owning_part(source, &tool_part) != 0)
+            continue;
+        int ns = 0, nc = 0;
+        tag_t *source_faces = nullptr, *copy_faces = nullptr;
+        QX_MODL_ask_body_faces(source, &ns, &source_faces);
+        QX_MODL_ask_body_faces(copy, &nc, &copy_faces);
+        // The copy is the source moved: its faces in the source's order.
+        for (int i = 0; i < ns && ns == nc; ++i) {
+            if (!thread_face_of_tool(source_faces[i])) continue;
+            double cp[3], cd[3], cr = 0;
+            if (!hole_cylinder(copy_faces[i], cp, cd, &cr)) continue;
+            for (int k = 0; k < count; ++k) {
+                KQ_DR_HR_hole_info_t& r = records[k];
+                const bool plain =
+                    std::strncmp(r.type, "HOLE", 4) == 0 || std::strncmp(r.type, "THROUGH HOLE", 12) == 0;
+                if (!plain) continue;
+                for (int f = 0; f < r.face_count; ++f) {
+                    double hp[3], hd[3], hr = 0;
+                    if (!hole_cylinder(r.faces[f], hp, hd, &hr) || !coaxial(cp, cd, cr, hp, hd, hr)) continue;
+                    int units = 0;
+                    ZB_thread_dat sheet{};
+                    if (QX_PART_ask_units(tool_part, &units) != 0 ||
+                        zb_get_thread_parameters(units, tool_part, 0, nullptr, &sheet) != 0 ||
+                        sheet.form[0] == '\0')
+                        break;
+                    QX_MODL_symb_thread_data_t thread{};
+                    thread.cyl_face = r.faces[f];
+                    thread.form = sheet.form;
+                    thread.callout = sheet.callout;
+                    thread.major_dia = sheet.major_dia;
+                    thread.pitch = sheet.pitch;
+                    thread.tapped_dia = sheet.tap_drill_dia;
+                    thread.length = sheet.depth;
+                    const double major = std::atof(sheet.major_dia);
+                    if (mark_thread(1, &r, drawing, major, &thread, r.faces[f]) == 0) {
+                        // A thread the sheet gives no depth runs the hole's length.
+                        if (r.thread_length <= 0) r.thread_length = r.main_depth;
+                        ++marked;
+                    }
+                    break;
+                }
+            }
+        }
+        QX_free(source_faces);
+        QX_free(copy_faces);
+    }
+    return marked;
 }
 
 void kq_hr_free_thread_data(QX_MODL_symb_thread_data_t* data) {

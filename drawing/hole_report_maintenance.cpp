@@ -223,6 +223,11 @@ int HOLE_REPORT_get_hole_info(tag_t edge, tag_t drawing, const KQ_HT_hole_prefs_
         KQ_HR_set_thread_type(count, record, drawing, major, &thread, face);
         kq_hr_free_thread_data(&thread);
     }
+    // Tapped by a pocket's screw without a symbolic thread: measured again as a fresh report does.
+    tag_t part = 0;
+    const tag_t proto = QX_ASSEM_ask_prototype_of_occ(edge);
+    if (QX_OBJ_ask_owning_part(proto != 0 ? proto : edge, &part) == 0)
+        kq_hr_mark_tool_threads(part, drawing, count, record);
     return 0;
 }
 
