@@ -155,6 +155,13 @@ void KQ_COMPONENT_entry(void) {
         RTENV_set_env(5);
         status = TQUI_enter_global_da2(UI_APP_event_loop, kq_component_launch, kq_accept_cb, kq_accept_cb);
         RTENV_set_env(environment);
+    } else {
+        // The assembly's root could not be made the work part: the command does not start, and
+        // the user is told why rather than left with nothing.
+        const std::string message = std::string(QX_MSG_translate("Component Drawing")) + ": " +
+                                    QX_MSG_translate("the root part cannot be made the work part") + ": " +
+                                    ortz::fail_text(status);
+        mtMessage(message.c_str());
     }
 #endif
     if (status != 0 && marked == 0) {

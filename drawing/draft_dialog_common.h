@@ -94,6 +94,26 @@ inline int current_drawing_view_names(std::vector<std::string>* names) {
     return 0;
 }
 
+// Tells the user that the work part has no drawing open (the command works on the current drawing).
+inline void tell_no_drawing(const char* command) {
+    char part[QX_FSPEC_BUFSIZE] = "";
+    const tag_t work = CONTEXT_ask_work_part();
+    if (work != 0) QX_PART_ask_simple_name(work, part);
+    const std::string text = std::string(QX_MSG_translate(command)) + ": " +
+                             QX_MSG_translate("no drawing is open") +
+                             (part[0] != '\0' ? " (" + std::string(part) + ")" : "") + ". " +
+                             QX_MSG_translate("Open one of the part's drawings, or make one, first.");
+    uc1601(text.c_str(), 1);
+}
+
+// Whether a view lies on the current drawing (a view of another drawing, or of another part's,
+// has no place on this sheet).
+inline bool view_on_current_drawing(tag_t view) {
+    tag_t drawing = 0, of = 0;
+    return view != 0 && QX_DRAW_ask_current_drawing(&drawing) == 0 && drawing != 0 &&
+           QX_DRAW_ask_drawing_of_view(view, &of) == 0 && of == drawing;
+}
+
 // Whether `part` lies below `assembly` in its tree.
 inline bool part_lies_below(tag_t part, tag_t assembly) {
     int n = 0;

@@ -174,7 +174,19 @@ int kq_dr_draw_refresh_list(int dialog_id, KQ_DR_draw_p_t draw) {
         uc6492(name);
         current = name;
     }
-    const auto found = state == 2 ? std::find(entries.begin() + 1, entries.end(), current) : entries.end();
+    auto found = state == 2 ? std::find(entries.begin() + 1, entries.end(), current) : entries.end();
+    // Not shown just now (the model displayed since the drawing was made or opened): the part's
+    // current drawing is still the one the user works on, and the dialog offers it rather than a
+    // new one.
+    tag_t current_drawing = NULL_TAG;
+    if (found == entries.end() && QX_DRAW_ask_current_drawing(&current_drawing) == 0 &&
+        current_drawing != NULL_TAG) {
+        const auto at = std::find(tags.begin() + 1, tags.end(), current_drawing);
+        if (at != tags.end()) {
+            found = entries.begin() + (at - tags.begin());
+            current = *found;
+        }
+    }
     int status = 0;
     if (found != entries.end()) {
         status =

@@ -37,6 +37,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -466,6 +468,38 @@ struct SymbolTexts {
     bool unlisted = false;
 };
 
+// The parts list's row (1 on) of the component of that name; 0 when it has none.
+int listed_row(tag_t plist, int members, const char* component) {
+    for (int row = 1; row <= members; ++row) {
+        char* part_name = nullptr;
+        if (QX_KQ_ask_record_info(plist, row, "$PART_NAME", &part_name) != 0) continue;
+        const bool match = part_name != nullptr && std::strcmp(part_name, component) == 0;
+        QX_free(part_name);
+        if (match) return row;
+    }
+    return 0;
+}
+
+// True when a component below `occurrence` has a row of its own: the occurrence is then a frame
+// of listed parts (a mold base, a die set), whose row does not stand for what it holds.
+bool holds_listed(tag_t plist, int members, tag_t occurrence) {
+    tag_t* children = nullptr;
+    const int n = QX_ASSEM_ask_part_occ_children(occurrence, &children);
+    bool found = false;
+    for (int i = 0; i < n && !found; ++i) {
+        char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+        found = (KQ_DR_ask_component_name(children[i], name) == 0 && name[0] != '\0' &&
+                 listed_row(plist, members, name) != 0) ||
+                holds_listed(plist, members, children[i]);
+    }
+    QX_free(children);
+    return found;
+}
+
+// The list names a standard part, not the components it is made of (a punch's body, a screw's
+// shank): a component without a row of its own is named by the row of its nearest listed
+// ancestor when that row stands for everything below it, and `out` then holds that ancestor. A
+// component hidden from the list inside a frame of listed parts (a mold base's screw) has no row.
 int symbol_texts_of(tag_t object, int column, SymbolTexts* out) {
     *out = SymbolTexts{};
     if (int rc = kq_dr_id_ask_component_of_object(object, &out->occurrence, out->component)) return rc;
@@ -474,28 +508,46 @@ int symbol_texts_of(tag_t object, int column, SymbolTexts* out) {
     if (plist == 0) return 0;
     int members = 0;
     if (int rc = QX_KQ_ask_member_count_of_plist(plist, &members)) return rc;
-    out->unlisted = true;
-    for (int row = 1; row <= members; ++row) {
-        char* part_name = nullptr;
-        if (QX_KQ_ask_record_info(plist, row, "$PART_NAME", &part_name) != 0) continue;
-        const bool match = part_name != nullptr && std::strcmp(part_name, out->component) == 0;
-        QX_free(part_name);
-        if (!match) continue;
-        out->unlisted = false;
-        char* value = nullptr;
-        if (QX_KQ_ask_record_info(plist, row, field, &value) == 0 && value != nullptr) out->upper = value;
-        QX_free(value);
-        int n = 0;
-        tag_t* occurrences = nullptr;
-        if (QX_ASSEM_is_occurrence(out->occurrence) &&
-            QX_ASSEM_ask_occs_of_part(0, QX_ASSEM_ask_prototype_of_occ(out->occurrence), &n, &occurrences) ==
-                0 &&
-            n > 0)
-            out->lower = std::to_string(n);
-        QX_free(occurrences);
-        break;
+    int row = listed_row(plist, members, out->component);
+    if (row == 0 && QX_ASSEM_is_occurrence(out->occurrence)) {
+        for (tag_t above = QX_ASSEM_ask_parent_component(out->occurrence);
+             above != 0 && QX_ASSEM_ask_parent_component(above) != 0;
+             above = QX_ASSEM_ask_parent_component(above)) {
+            char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+            if (KQ_DR_ask_component_name(above, name) != 0 || name[0] == '\0') continue;
+            if ((row = listed_row(plist, members, name)) == 0) continue;
+            // The first listed ancestor names the component only when its row stands for all it
+            // holds (a standard part and its bodies), not when it is a frame of listed parts.
+            if (holds_listed(plist, members, above)) {
+                row = 0;
+                break;
+            }
+            out->occurrence = above;
+            ortz::copy_text(out->component, name);
+            break;
+        }
     }
+    out->unlisted = row == 0;
+    if (row == 0) return 0;
+    char* value = nullptr;
+    if (QX_KQ_ask_record_info(plist, row, field, &value) == 0 && value != nullptr) out->upper = value;
+    QX_free(value);
+    int n = 0;
+    tag_t* occurrences = nullptr;
+    if (QX_ASSEM_is_occurrence(out->occurrence) &&
+        QX_ASSEM_ask_occs_of_part(0, QX_ASSEM_ask_prototype_of_occ(out->occurrence), &n, &occurrences) == 0 &&
+        n > 0)
+        out->lower = std::to_string(n);
+    QX_free(occurrences);
     return 0;
+}
+
+// The name a balloon of this object goes by: the listed component that names it (the object's own
+// component when the list holds it or there is no list, else its nearest listed ancestor).
+std::string balloon_name(tag_t object, int column) {
+    SymbolTexts texts;
+    if (symbol_texts_of(object, column, &texts) != 0) return {};
+    return texts.component;
 }
 
 } // namespace ortz::draft::id_symbols
@@ -531,7 +583,10 @@ int KQ_DR_ID_constructor_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
     if (drawing != 0) {
         double width = 0, height = 0;
         if (int rc = KQ_DR_ask_size_of_current_drawing(&width, &height)) return rc;
-        margin = std::floor(width * 0.005 + doubles[0]);
+        // A length on the sheet: whole millimetres, or twentieths of an inch on an inch sheet.
+        QX_DRAW_info_t info{};
+        const double step = QX_DRAW_ask_drawing_info(drawing, &info) == 0 && info.units == 2 ? 0.05 : 1.0;
+        margin = std::floor((width * 0.005 + doubles[0]) / step + 1e-9) * step;
         if (int rc = KQ_DR_UI_DLG_set_widgetreal(dialog_id, "REAL_MARGIN", margin)) return rc;
     }
     if (read == 0) rec->margin = margin;
@@ -873,7 +928,8 @@ int append_auto_symbol(KQ_DR_auto_symbols_t* list, const char* name, const doubl
 
 } // namespace
 
-int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* rec) {
+int kq_dr_id_note_ballooned(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    const int column = item_column(dialog_id);
     tag_t drawing = 0;
     if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return 0;
     tag_t object = 0;
@@ -886,18 +942,16 @@ int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* rec) {
         if (assoc.object_view_tag == 0 || QX_DRAW_ask_drawing_of_view(assoc.object_view_tag, &of) != 0 ||
             of != drawing)
             continue;
-        tag_t component = 0;
-        char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
-        if (kq_dr_id_ask_component_of_object(assoc.object_tag, &component, name) != 0 || name[0] == '\0')
-            continue;
+        const std::string name = balloon_name(assoc.object_tag, column);
+        if (name.empty()) continue;
         double position[3] = {0, 0, 0};
         QX_DRF_id_symbol_info_t* info = nullptr;
         if (QX_DRF_ask_id_symbol_info(object, &info) == 0 && info != nullptr && info->num_leaders > 0 &&
             info->leaders[0].num_points > 0)
             to_model(assoc.object_view_tag, info->leaders[0].points, position);
         QX_DRF_free_idsymbol(info);
-        if (rec->auto_symbols == nullptr || auto_listed(rec->auto_symbols, name)) continue;
-        if (int rc = append_auto_symbol(rec->auto_symbols, name, position)) return rc;
+        if (rec->auto_symbols == nullptr || auto_listed(rec->auto_symbols, name.c_str())) continue;
+        if (int rc = append_auto_symbol(rec->auto_symbols, name.c_str(), position)) return rc;
     }
     return 0;
 }
@@ -965,50 +1019,6 @@ int kq_dr_id_follow_parts_list(int dialog_id) {
     return 0;
 }
 
-int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
-    // Every step works under one undo mark: a failure takes the sheet back to what it was.
-    int mark = 0;
-    if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
-    unlisted_components().clear();
-    std::string step;
-    KQ_DR_ID_delete_auto_list(&rec->auto_symbols);
-    int status = KQ_DR_ID_create_auto_list(&rec->auto_symbols);
-    if (status == 0 && (status = kq_dr_id_follow_parts_list(dialog_id)) != 0)
-        step = "following the parts list";
-    if (status == 0 && (status = kq_dr_id_replace_moved_balloons(rec)) != 0) step = "placing moved balloons";
-    if (status == 0) status = kq_dr_id_note_ballooned(rec);
-    tag_t drawing = NULL_TAG;
-    if (status == 0) status = QX_DRAW_ask_current_drawing(&drawing);
-    int n = 0;
-    tag_t* views = nullptr;
-    if (status == 0) status = QX_DRAW_ask_views(drawing, &n, &views);
-    for (int i = 0; status == 0 && i < n; ++i) {
-        if ((status = KQ_DR_ID_create_auto_balloons(dialog_id, views[i], rec)) != 0) {
-            char name[133] = "";
-            QX_VIEW_ask_name(views[i], name);
-            step = std::string("ID symbols of view ") + name;
-        }
-    }
-    QX_free(views);
-    if (status == 0 && (status = kq_dr_id_uncross_leaders()) != 0) step = "uncrossing leaders";
-    if (status != 0) {
-        UNDO_TQ_undo_to_mark(mark, nullptr);
-        const std::string line = std::string(QX_MSG_translate("Auto Create failed")) +
-                                 (step.empty() ? "" : " (" + step + ")") + ": " +
-                                 QX_MSG_translate("the sheet is as it was");
-        KQ_DR_ERROR_set_buf(line.c_str());
-    }
-    UNDO_TQ_delete_mark(mark, nullptr);
-    if (status == 0 && !unlisted_components().empty()) {
-        std::string names;
-        for (const std::string& name : unlisted_components())
-            names += (names.empty() ? "" : ", ") + name;
-        tell(std::string(QX_MSG_translate("No ID symbol for components not in the parts list")) + ": " +
-             names);
-    }
-    return status;
-}
-
 namespace {
 
 // An edge of a view as the sheet shows it (x, y pairs of a polyline), with its component's name.
@@ -1027,16 +1037,32 @@ public:
           cuts_(section_cuts(view)) {}
 
     int run() {
+        if (int rc = plain_pass()) return rc;
+        return crowded_pass();
+    }
+
+    // The balloons of the components that have an edge of their own somewhere in the view.
+    int plain_pass() {
         if (int rc = find_targets()) return rc;
         see_targets();
+        see_leader_ends();
         for (tag_t object : targets_)
             if (int rc = balloon(object, false)) return rc;
-        // Every component the view shows is reached: one whose edges all lie among other balloons'
-        // points still gets its balloon (the placement keeps the balloons themselves apart).
-        for (size_t i = 0; i < crowded_.size(); ++i)
-            if (int rc = balloon(crowded_[i], true)) return rc;
         return 0;
     }
+
+    // A component whose edges all run with other components' edges (plates stacked under one
+    // outline in plan) still gets its balloon, on a point of such an edge where no other leader
+    // ends; an edge every point of which has a leader's end beside it is passed over. Auto Create
+    // runs this once every view had its plain pass, so that a view where the component shows an
+    // edge of its own names it first.
+    int crowded_pass() {
+        for (tag_t object : crowded_)
+            if (int rc = balloon(object, true)) return rc;
+        return 0;
+    }
+
+    tag_t view() const { return view_; }
 
 private:
     // The host lists the bodies a view shows; their edges are what a leader can point to.
@@ -1065,10 +1091,8 @@ private:
     void see_targets() {
         constexpr int kSamples = 16;
         for (tag_t object : targets_) {
-            tag_t owner = 0;
-            char owner_name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
-            if (kq_dr_id_ask_component_of_object(object, &owner, owner_name) != 0 || owner_name[0] == '\0')
-                continue;
+            const std::string owner_name = listed_name(object);
+            if (owner_name.empty()) continue;
             SheetEdge edge{owner_name, {}};
             for (int i = 0; i <= kSamples; ++i) {
                 double p[3], tangent[3], normal[3], r = 0, at[3];
@@ -1097,38 +1121,59 @@ private:
         }
         for (const Cut& c : cuts_)
             if (off_cut(c, here[0], here[1]) <= rec_->margin * 0.3) return true;
-        return balloon_near(here);
+        return balloon_near(here, rec_->margin);
     }
 
-    bool balloon_near(const double here[3]) const {
-        for (KQ_DR_auto_symbols_t* node = rec_->auto_symbols; node != nullptr; node = node->next) {
-            double there[3];
-            to_sheet(view_, node->position, there);
-            if (std::fabs(here[0] - there[0]) <= rec_->margin &&
-                std::fabs(here[1] - there[1]) <= rec_->margin &&
-                std::fabs(here[2] - there[2]) <= rec_->margin)
-                return true;
-        }
+    // A leader of this view ends near that point (the leaders of other views end elsewhere on the
+    // sheet, whatever model points they name).
+    // `reach`: the margin for a plain point; a quarter of it for a crowded edge's point, which
+    // only has to stand apart from the other leaders' ends.
+    bool balloon_near(const double here[3], double reach) const {
+        for (const auto& end : ends_)
+            if (std::fabs(here[0] - end[0]) <= reach && std::fabs(here[1] - end[1]) <= reach) return true;
         return false;
     }
 
+    // Where the leaders of this view's ID symbols end on the sheet.
+    void see_leader_ends() {
+        const tag_t part = QX_PART_ask_display_part();
+        tag_t object = 0;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+            if (!is_symbol(object)) continue;
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
+            for (int i = 0; i < info->num_leaders; ++i)
+                if (info->leaders[i].leader_view == view_ && info->leaders[i].num_points > 0)
+                    ends_.push_back({info->leaders[i].points[0], info->leaders[i].points[1]});
+            QX_DRF_free_idsymbol(info);
+        }
+    }
+
     // The leader's point on an edge: the first of the tenths along it (from the first tenth) where it
-    // is not crowded (any of them when `take_crowded`, then the first tenth). False when every tenth
-    // is crowded; *curve is the host's status of the last point read.
+    // is not crowded (with `take_crowded`, where no other balloon's leader ends). False when every
+    // tenth is crowded, or when the view sees the edge end-on (a point on the sheet, where the edges
+    // of everything behind it meet); *curve is the host's status of the last point read.
     bool leader_point(tag_t object, bool take_crowded, double point[3], int* curve) const {
-        tag_t owner = 0;
-        char owner_name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
-        kq_dr_id_ask_component_of_object(object, &owner, owner_name);
+        const std::string owner_name = listed_name(object);
         double tangent[3], normal[3], radius = 0;
+        double first[3] = {0, 0, 0}, reach = 0;
+        for (double t = 0; t <= 1.01; t += 0.25) {
+            double p[3], here[3];
+            if (QX_MODL_ask_curve_props(object, t, p, tangent, normal, &radius) != 0) break;
+            to_sheet(view_, p, here);
+            if (t == 0) std::copy(here, here + 3, first);
+            reach = std::max(reach, std::hypot(here[0] - first[0], here[1] - first[1]));
+        }
+        if (reach <= shared_gap_) return false;
         for (double t = 0.1; t <= 1.01; t += 0.1) {
             if ((*curve = QX_MODL_ask_curve_props(object, t, point, tangent, normal, &radius)) != 0)
                 return true;
             double here[3];
             to_sheet(view_, point, here);
-            if (take_crowded ? !balloon_near(here) : !crowded_at(here, owner_name)) return true;
+            if (take_crowded ? !balloon_near(here, rec_->margin * 0.25) : !crowded_at(here, owner_name))
+                return true;
         }
-        if (take_crowded) *curve = QX_MODL_ask_curve_props(object, 0.1, point, tangent, normal, &radius);
-        return take_crowded;
+        return false;
     }
 
     // The balloon of one edge's component, unless its component has one already or the parts list
@@ -1142,16 +1187,18 @@ private:
         double point[3] = {0, 0, 0};
         int curve = 0;
         if (!leader_point(object, take_crowded, point, &curve)) {
-            crowded_.push_back(object);
+            if (!take_crowded) crowded_.push_back(object);
             return 0;
         }
-        tag_t component = 0;
-        char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
-        if (kq_dr_id_ask_component_of_object(object, &component, name) != 0 || name[0] == '\0') return 0;
-        if (rec_->auto_symbols == nullptr || auto_listed(rec_->auto_symbols, name)) return 0;
-        if (int rc = append_auto_symbol(rec_->auto_symbols, name, point)) return rc;
+        const std::string name = listed_name(object);
+        if (name.empty()) return 0;
+        if (rec_->auto_symbols == nullptr || auto_listed(rec_->auto_symbols, name.c_str())) return 0;
+        if (int rc = append_auto_symbol(rec_->auto_symbols, name.c_str(), point)) return rc;
         rec_->auto_place = true;
         std::copy(point, point + 3, rec_->attach_point);
+        double end[3];
+        to_sheet(view_, point, end);
+        ends_.push_back({end[0], end[1]});
         if (curve != 0) return 0;
         SymbolTexts texts;
         int rc = symbol_texts_of(object, item_column(dialog_id_), &texts);
@@ -1167,9 +1214,24 @@ private:
         return rc;
     }
 
+    // The name the balloon of an object's component goes by (its listed ancestor's), asked of the
+    // parts list once for each component.
+    std::string listed_name(tag_t object) const {
+        tag_t owner = 0;
+        char leaf[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+        if (kq_dr_id_ask_component_of_object(object, &owner, leaf) != 0 || leaf[0] == '\0') return {};
+        const auto known = listed_names_.find(owner);
+        if (known != listed_names_.end()) return known->second;
+        std::string name = balloon_name(object, item_column(dialog_id_));
+        listed_names_.emplace(owner, name);
+        return name;
+    }
+
     int dialog_id_;
     tag_t view_;
     KQ_DR_id_symbol_t* rec_;
+    mutable std::map<tag_t, std::string> listed_names_;
+    std::vector<std::array<double, 2>> ends_;
     double shared_gap_;
     std::vector<Cut> cuts_;
     std::vector<tag_t> targets_;
@@ -1180,6 +1242,57 @@ private:
 };
 
 } // namespace
+
+int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
+    // Every step works under one undo mark: a failure takes the sheet back to what it was.
+    int mark = 0;
+    if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
+    unlisted_components().clear();
+    std::string step;
+    KQ_DR_ID_delete_auto_list(&rec->auto_symbols);
+    int status = KQ_DR_ID_create_auto_list(&rec->auto_symbols);
+    if (status == 0 && (status = kq_dr_id_follow_parts_list(dialog_id)) != 0)
+        step = "following the parts list";
+    if (status == 0 && (status = kq_dr_id_replace_moved_balloons(rec)) != 0) step = "placing moved balloons";
+    if (status == 0) status = kq_dr_id_note_ballooned(dialog_id, rec);
+    tag_t drawing = NULL_TAG;
+    if (status == 0) status = QX_DRAW_ask_current_drawing(&drawing);
+    int n = 0;
+    tag_t* views = nullptr;
+    if (status == 0) status = QX_DRAW_ask_views(drawing, &n, &views);
+    std::vector<std::unique_ptr<ViewBalloons>> passes;
+    for (int i = 0; i < n; ++i)
+        if (views[i] != 0) passes.push_back(std::make_unique<ViewBalloons>(dialog_id, views[i], rec));
+    QX_free(views);
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const auto& view : passes) {
+            if (status != 0) break;
+            rec->view = view->view();
+            if ((status = pass == 0 ? view->plain_pass() : view->crowded_pass()) != 0) {
+                char name[133] = "";
+                QX_VIEW_ask_name(view->view(), name);
+                step = std::string("ID symbols of view ") + name;
+            }
+        }
+    }
+    if (status == 0 && (status = kq_dr_id_uncross_leaders()) != 0) step = "uncrossing leaders";
+    if (status != 0) {
+        UNDO_TQ_undo_to_mark(mark, nullptr);
+        const std::string line = std::string(QX_MSG_translate("Auto Create failed")) +
+                                 (step.empty() ? "" : " (" + step + ")") + ": " +
+                                 QX_MSG_translate("the sheet is as it was");
+        KQ_DR_ERROR_set_buf(line.c_str());
+    }
+    UNDO_TQ_delete_mark(mark, nullptr);
+    if (status == 0 && !unlisted_components().empty()) {
+        std::string names;
+        for (const std::string& name : unlisted_components())
+            names += (names.empty() ? "" : ", ") + name;
+        tell(std::string(QX_MSG_translate("No ID symbol for components not in the parts list")) + ": " +
+             names);
+    }
+    return status;
+}
 
 int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* rec) {
     if (view == 0) return 0;

@@ -74,7 +74,7 @@ int KQ_DR_ID_create_auto_balloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* 
 #pragma GCC visibility push(hidden)
 // Enters the components that already have an ID symbol on the current drawing into the auto list,
 // so that automatic creation gives them no second one.
-int kq_dr_id_note_ballooned(KQ_DR_id_symbol_t* id_symbol);
+int kq_dr_id_note_ballooned(int dialog_id, KQ_DR_id_symbol_t* id_symbol);
 // Symbols the automatic placement put on a view's margin rectangle, when the view has since
 // changed its size (the model changed and the views were updated): put on the rectangle as it is
 // now, next to their leaders' ends, keeping their texts and leaders.

@@ -477,7 +477,9 @@ int KQ_DR_UI_create_views(KQ_DR_draw_p_t draw) {
         } else if (name == names.cavity) {
             draw->view_info.fixed_side = true;
             draw->view_info.moving_side = false;
-        } else if (name == "FRONTSECTION" || name == "RIGHTSECTION") {
+        } else {
+            // A section, and every view of a general template (TOP, FRONT, RIGHT...), shows the
+            // whole assembly: both halves.
             draw->view_info.fixed_side = true;
             draw->view_info.moving_side = true;
         }

@@ -279,11 +279,24 @@ int kq_dr_choose_default_template(int unit_system, tag_t part, const KQ_DR_draw_
         QX_free(sizes);
         return rc;
     }
+    // The assembly measures in its part's units; the sheets of the list in theirs.
+    tag_t measured = QX_ASSEM_is_occurrence(part) ? QX_ASSEM_ask_prototype_of_occ(part) : part;
+    int part_units = unit_system;
+    if (QX_PART_ask_units(measured, &part_units) == 0 && part_units != unit_system) {
+        const double factor = part_units == QX_PART_UNITS_MM ? 1.0 / 25.4 : 25.4;
+        width *= factor;
+        height *= factor;
+    }
+    // The smallest sheet that holds it, whatever order the folder lists the templates in; the
+    // largest when none does.
     std::string chosen;
+    double chosen_area = 0;
     for (int i = 0; i < count; ++i) {
-        if (sizes[i].width + kFitTolerance > width && sizes[i].height + kFitTolerance > height) {
+        const double area = sizes[i].width * sizes[i].height;
+        if (sizes[i].width + kFitTolerance > width && sizes[i].height + kFitTolerance > height &&
+            (chosen.empty() || area < chosen_area)) {
             chosen = sizes[i].template_name;
-            break;
+            chosen_area = area;
         }
     }
     if (chosen.empty()) chosen = fallback;
@@ -338,6 +351,10 @@ int KQ_DR_DRAW_rad_temp_cb(int dialog_id, KQ_DR_draw_p_t draw) {
         } else if (status == 0 && index == 1 && t.metric_count > 0) {
             status = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", t.metric_count, t.metric_names);
         }
+        // The proposal follows the list: the smallest sheet of these units that holds the assembly.
+        // An assembly without a box keeps the proposal it had (not in this list: its first entry).
+        if (status == 0 && (index == 0 || index == 1))
+            kq_dr_choose_default_template(index == 0 ? 2 : 1, CONTEXT_ask_work_part(), &t, t.template_path);
         if (status == 0) status = KQ_DR_UI_DLG_set_option_str(dialog_id, "TEMP_LIST", t.template_path);
     }
     QX_SESSION_close();

@@ -376,7 +376,16 @@ int kq_dr_view_apply(KQ_DR_draw_p_t draw) {
             if (view_type == QX_VIEW_SECTION) {
                 int response = 0;
                 status = KQ_DR_create_ed_sect_line_dlg(view, &response);
-                if (status == 0 && response == 2) status = kq_dr_view_update_one(view, draw);
+                // The section keeps the halves it shows, whatever the page's toggles were left at
+                // by the view chosen before it.
+                bool fixed = true, moving = true;
+                if (status == 0 && response == 2)
+                    status = kq_dr_view_side_toggles_from_hidden(false, 0, view, &fixed, &moving);
+                if (status == 0 && response == 2) {
+                    draw->view_info.fixed_side = fixed;
+                    draw->view_info.moving_side = moving;
+                    status = kq_dr_view_update_one(view, draw);
+                }
             } else {
                 status = kq_dr_view_create_one(name.c_str(), draw, &view);
             }

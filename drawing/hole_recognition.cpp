@@ -3,6 +3,7 @@
 // marking of holes that carry a symbolic thread.
 #include "drawing/hole_report_internal.h"
 #include "ortzcomint/hole_report.h"
+#include "ortzcomint/pocket_threads.h"
 
 #include "core/std_engine_internal.h"
 #include "core/text_copy.h"
@@ -111,7 +112,8 @@ int convert_and_settle(int index, KQ_DR_HR_hole_info_t* records, tag_t drawing, 
     if (int rc = part_units(hole_part, &hole_u)) return rc;
     if (int rc = part_units(CONTEXT_ask_work_part(), &work_u)) return rc;
     if (int rc = drawing_units(drawing, &draw_u)) return rc;
-    double diameters = unit_factor(hole_u, draw_u), depths = unit_factor(work_u, draw_u);
+    // Diameters and depths are both measured on the hole's own part, in its units.
+    double diameters = unit_factor(hole_u, draw_u), depths = diameters;
     double positions = unit_factor(hole_u, work_u);
     r.main_diameter *= diameters;
     r.sub_hole_diameter *= diameters;
@@ -176,10 +178,13 @@ int mark_thread(int count, KQ_DR_HR_hole_info_t* records, tag_t drawing, double 
     if (count <= 0 || records == nullptr || thread == nullptr) return 1;
     tag_t part = 0;
     int part_u = 0, draw_u = 0;
+    double factor = 1.0;
     if (owning_part(records[0].start_edge, &part) == 0 && part_units(part, &part_u) == 0 &&
         drawing_units(drawing, &draw_u) == 0) {
-        major *= unit_factor(part_u, draw_u);
+        factor = unit_factor(part_u, draw_u);
     }
+    const double part_major = major;
+    major *= factor;
     for (int i = 0; i < count; ++i) {
         KQ_DR_HR_hole_info_t& r = records[i];
         bool plain = std::strncmp(r.type, "HOLE", 4) == 0 || std::strncmp(r.type, "THROUGH HOLE", 12) == 0;
@@ -189,15 +194,26 @@ int mark_thread(int count, KQ_DR_HR_hole_info_t* records, tag_t drawing, double 
         } else {
             r.main_diameter = std::ceil(r.main_diameter);
         }
-        const char* callout = thread->callout == nullptr ? "" : thread->callout;
-        if (std::strlen(callout) < 2) {
+        std::string callout = thread->callout == nullptr ? "" : thread->callout;
+        // A thread saved without its callout is named from its own data, as a metric thread's
+        // callout reads: M, the major diameter, x and the pitch.
+        const double pitch = thread->pitch == nullptr ? 0 : std::atof(thread->pitch);
+        if (callout.size() < 2 && thread->form != nullptr && std::strcmp(thread->form, "Metric") == 0 &&
+            part_major >= kSizeTol && pitch > 0) {
+            char made[64];
+            std::snprintf(made, sizeof made, "M%gx%g", part_major, pitch);
+            callout = made;
+        }
+        if (callout.size() < 2) {
             set_type(r, "THREAD");
         } else {
-            set_type(r, callout);
+            set_type(r, callout.c_str());
             kq_hr_remove_characters(r.type, "_");
         }
-        r.thread_length = thread->length == nullptr ? 0 : std::atof(thread->length);
-        r.tap_hole_diameter = thread->tapped_dia == nullptr ? 0 : std::atof(thread->tapped_dia);
+        // In the drawing's units, and no longer than the hole it is cut in.
+        r.thread_length = (thread->length == nullptr ? 0 : std::atof(thread->length)) * factor;
+        if (r.main_depth > 0 && r.thread_length > r.main_depth) r.thread_length = r.main_depth;
+        r.tap_hole_diameter = (thread->tapped_dia == nullptr ? 0 : std::atof(thread->tapped_dia)) * factor;
         return 0;
     }
     return 1;
@@ -736,6 +752,8 @@ int kq_hr_ask_thread_data(tag_t feature, QX_MODL_symb_thread_data_t* data) {
     data->tapered = host.tapered;
     data->num_starts = host.num_starts;
     data->callout = host_text(host.callout == nullptr ? "" : host.callout);
+    data->form = host_text(host.form == nullptr ? "" : host.form);
+    value_text(host.pitch, &data->pitch);
     value_text(host.length, &data->length);
     value_text(host.major_dia, &data->major_dia);
     value_text(host.tapped_dia, &data->tapped_dia);
@@ -744,9 +762,105 @@ int kq_hr_ask_thread_data(tag_t feature, QX_MODL_symb_thread_data_t* data) {
     return status;
 }
 
+namespace {
+
+// The axis and radius of a cylindrical face.
+bool hole_cylinder(tag_t face, double point[3], double dir[3], double* radius) {
+    int type = 0, sense = 0;
+    double box[6], radius2 = 0;
+    return QX_MODL_ask_face_data(face, &type, point, dir, box, radius, &radius2, &sense) == 0 &&
+           type == QX_MODL_CYLINDRICAL_FACE;
+}
+
+bool coaxial(const double p1[3], const double d1[3], double r1, const double p2[3], const double d2[3],
+             double r2) {
+    if (std::fabs(r1 - r2) > kSizeTol) return false;
+    const double cross[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
+                             d1[0] * d2[1] - d1[1] * d2[0]};
+    if (std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) > 1e-6) return false;
+    const double v[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
+    const double along = v[0] * d1[0] + v[1] * d1[1] + v[2] * d1[2];
+    const double off[3] = {v[0] - along * d1[0], v[1] - along * d1[1], v[2] - along * d1[2]};
+    return std::sqrt(off[0] * off[0] + off[1] * off[1] + off[2] * off[2]) <= kSizeTol;
+}
+
+bool thread_face_of_tool(tag_t face) {
+    int value = 0, found = 0;
+    return QX_ATTR_ask_integer(face, "KQ_HOLE_THREAD", &value, &found) == 0 && found != 0 && value == 1;
+}
+
+} // namespace
+
+int kq_hr_mark_tool_threads(tag_t part, tag_t drawing, int count, KQ_DR_HR_hole_info_t* records) {
+    if (part == 0 || count <= 0 || records == nullptr) return 0;
+    int n = 0;
+    tag_t* list = nullptr;
+    if (QX_MODL_ask_features_of_part(part, &n, &list) != 0) return 0;
+    std::vector<tag_t> features(list, list + n);
+    QX_free(list);
+    int marked = 0;
+    for (tag_t feature : features) {
+        char* type = nullptr;
+        const bool link = QX_MODL_ask_feat_type(feature, &type) == 0 && type != nullptr &&
+                          std::strcmp(type, "LINKED_BODY") == 0;
+        QX_free(type);
+        tag_t source = 0, copy = 0, tool_part = 0;
+        if (!link || QX_MODL_ask_link_source(feature, &source, nullptr, nullptr, nullptr) != 0 ||
+            source == 0 || zb_check_thread_attribute(source) != 1 ||
+            QX_MODL_ask_feat_body(feature, &copy) != 0 || copy == 0 ||
+            QX_OBJ_ask_owning_part(source, &tool_part) != 0)
+            continue;
+        int ns = 0, nc = 0;
+        tag_t *source_faces = nullptr, *copy_faces = nullptr;
+        QX_MODL_ask_body_faces(source, &ns, &source_faces);
+        QX_MODL_ask_body_faces(copy, &nc, &copy_faces);
+        // The copy is the source moved: its faces in the source's order.
+        for (int i = 0; i < ns && ns == nc; ++i) {
+            if (!thread_face_of_tool(source_faces[i])) continue;
+            double cp[3], cd[3], cr = 0;
+            if (!hole_cylinder(copy_faces[i], cp, cd, &cr)) continue;
+            for (int k = 0; k < count; ++k) {
+                KQ_DR_HR_hole_info_t& r = records[k];
+                const bool plain =
+                    std::strncmp(r.type, "HOLE", 4) == 0 || std::strncmp(r.type, "THROUGH HOLE", 12) == 0;
+                if (!plain) continue;
+                for (int f = 0; f < r.face_count; ++f) {
+                    double hp[3], hd[3], hr = 0;
+                    if (!hole_cylinder(r.faces[f], hp, hd, &hr) || !coaxial(cp, cd, cr, hp, hd, hr)) continue;
+                    int units = 0;
+                    ZB_thread_dat sheet{};
+                    if (QX_PART_ask_units(tool_part, &units) != 0 ||
+                        zb_get_thread_parameters(units, tool_part, 0, nullptr, &sheet) != 0 ||
+                        sheet.form[0] == '\0')
+                        break;
+                    QX_MODL_symb_thread_data_t thread{};
+                    thread.cyl_face = r.faces[f];
+                    thread.form = sheet.form;
+                    thread.callout = sheet.callout;
+                    thread.major_dia = sheet.major_dia;
+                    thread.pitch = sheet.pitch;
+                    thread.tapped_dia = sheet.tap_drill_dia;
+                    thread.length = sheet.depth;
+                    const double major = std::atof(sheet.major_dia);
+                    if (mark_thread(1, &r, drawing, major, &thread, r.faces[f]) == 0) {
+                        // A thread the sheet gives no depth runs the hole's length.
+                        if (r.thread_length <= 0) r.thread_length = r.main_depth;
+                        ++marked;
+                    }
+                    break;
+                }
+            }
+        }
+        QX_free(source_faces);
+        QX_free(copy_faces);
+    }
+    return marked;
+}
+
 void kq_hr_free_thread_data(QX_MODL_symb_thread_data_t* data) {
     if (data == nullptr) return;
-    for (char** text : {&data->callout, &data->length, &data->major_dia, &data->tapped_dia}) {
+    for (char** text :
+         {&data->callout, &data->length, &data->major_dia, &data->tapped_dia, &data->form, &data->pitch}) {
         QX_free(*text);
         *text = nullptr;
     }

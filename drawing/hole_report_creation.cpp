@@ -547,6 +547,8 @@ void mark_report_threads(tag_t plate_edge, tag_t drawing, int recognised, Record
         }
         kq_hr_free_thread_data(&data);
     }
+    // Holes a pocket's screw tapped without a symbolic thread: the thread of the screw's sheet.
+    kq_hr_mark_tool_threads(part, drawing, recognised, records.list.data());
 }
 
 // The rows handed to the host's table: one per recognised hole with a diameter.

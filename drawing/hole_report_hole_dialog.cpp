@@ -70,6 +70,15 @@ int hole_pick_sel_cb(int n_selected, tag_t* selected, int n_deselected, tag_t* d
     unsigned int view = 0;
     double cursor[3] = {0, 0, 0};
     QX_UI_ask_sel_cursor_pos(selection, &view, cursor);
+    // Holes are taken into the reports of the view they were picked in: one of this drawing's.
+    if (view != 0 && n_selected > 0 && !ortz::draft::view_on_current_drawing(view)) {
+        std::vector<unsigned int> refused(selected, selected + n_selected);
+        QX_UI_remove_from_sel_list(selection, n_selected, refused.data(), 1);
+        uc1601("The holes were picked in a view that is not on the current drawing: pick them in one of "
+               "its views.",
+               1);
+        n_selected = 0;
+    }
     std::vector<HolePick>& picks = hole_picks()[dialog_id];
     auto held = [&picks](tag_t object) {
         return std::find_if(picks.begin(), picks.end(),

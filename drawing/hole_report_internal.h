@@ -9,6 +9,12 @@ extern "C" {
    major and tapped diameters as "%f" texts of their values; kq_hr_free_thread_data frees them. */
 int kq_hr_ask_thread_data(tag_t feature, QX_MODL_symb_thread_data_t* data);
 
+/* Marks the plain recognised holes of `part` that a pocket's tool tapped: a linked body of the part
+   whose source carries a thread face (KQ_HOLE_THREAD = 1) coaxial with the hole's wall and of its
+   radius. The thread is the tool's screw's, from the thread sheet (callout, major diameter, pitch,
+   tap drill, length; the hole's depth when the sheet gives none). Answers how many were marked. */
+int kq_hr_mark_tool_threads(tag_t part, tag_t drawing, int count, KQ_DR_HR_hole_info_t* records);
+
 /* Balances a load; the last one unloads the library and empties the slots. */
 int HOLE_REPORT_unload_text_functions(void* handle);
 /* The slots as they stand (all null while nothing is loaded). */

@@ -15,6 +15,7 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/drafting.h"
+#include "qx/draw.h"
 #include "qx/drf.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
@@ -222,6 +223,11 @@ int HOLE_REPORT_get_hole_info(tag_t edge, tag_t drawing, const KQ_HT_hole_prefs_
         KQ_HR_set_thread_type(count, record, drawing, major, &thread, face);
         kq_hr_free_thread_data(&thread);
     }
+    // Tapped by a pocket's screw without a symbolic thread: measured again as a fresh report does.
+    tag_t part = 0;
+    const tag_t proto = QX_ASSEM_ask_prototype_of_occ(edge);
+    if (QX_OBJ_ask_owning_part(proto != 0 ? proto : edge, &part) == 0)
+        kq_hr_mark_tool_threads(part, drawing, count, record);
     return 0;
 }
 
@@ -681,7 +687,7 @@ bool origin_in_use(tag_t origin) {
 
 extern "C" {
 
-int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant) {
+static int hole_report_update_rows(tag_t table, tag_t view, tag_t origin, int quadrant) {
     UdoData t(table);
     if (!t.ok()) return t.status();
     KQ_HT_hole_prefs_t prefs{};
@@ -797,6 +803,32 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
         if (status == 0) status = rc;
     }
     return status;
+}
+
+// A report hangs down from its origin: rows an update adds would run down over the title block and
+// past the border. The table keeps its lower edge where the drafter had it, growing upwards (not
+// past the sheet's top); a table that shrinks stays where it is.
+int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant) {
+    UdoData t(table);
+    if (!t.ok()) return t.status();
+    const tag_t note = t.link(0);
+    double before[4] = {0, 0, 0, 0};
+    const bool placed = note != 0 && QX_TABNOT_ask_box(note, before) == 0;
+    const int status = hole_report_update_rows(table, view, origin, quadrant);
+    double after[4] = {0, 0, 0, 0};
+    QX_TABNOT_params_t params{};
+    if (!placed || !alive(note) || QX_TABNOT_ask_box(note, after) != 0 ||
+        QX_TABNOT_ask_parameters(note, &params) != 0 || after[1] >= before[1] - kSizeTol)
+        return status;
+    double rise = before[1] - after[1];
+    QX_DRAW_info_t sheet{};
+    if (params.drawing != 0 && QX_DRAW_ask_drawing_info(params.drawing, &sheet) == 0 &&
+        sheet.custom_size[0] > 0)
+        rise = std::min(rise, std::max(0.0, sheet.custom_size[0] - after[3]));
+    if (rise <= kSizeTol) return status;
+    const double moved[3] = {params.origin[0], params.origin[1] + rise, params.origin[2]};
+    const int rc = QX_TABNOT_set_origin(note, moved);
+    return status != 0 ? status : rc;
 }
 
 } // extern "C"

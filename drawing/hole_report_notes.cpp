@@ -315,7 +315,10 @@ void UI_KQ_HR_note(void) {
         status = (module == QX_APP_DRAFTING || module == QX_APP_DRAFTING_SHEETS) ? 0 : KQ_DR_ERR_NOT_DRAFTING;
     tag_t drawing = 0;
     QX_DRAW_ask_current_drawing(&drawing);
-    if (drawing == 0) {
+    if (drawing == 0 && status == 0) {
+        // In Drafting on a part without a drawing: the drawing is what is missing.
+        ortz::draft::tell_no_drawing("Hole Report Note");
+    } else if (drawing == 0) {
         KQ_DR_ERROR_note(KQ_DR_ERR_NOT_DRAFTING);
     } else if (status != 0) {
         KQ_DR_ERROR_note(status);

@@ -71,6 +71,11 @@ void UI_KQ_HR_create(void) {
     }
     tag_t drawing = 0;
     QX_DRAW_ask_current_drawing(&drawing);
+    if (status == 0 && drawing == 0) {
+        // In Drafting without a drawing: the drawing is what is missing, not the application.
+        ortz::draft::tell_no_drawing("Hole Report");
+        return;
+    }
     if (drawing == 0) status = KQ_DR_ERR_NOT_DRAFTING;
     int state = 0;
     QX_DRAW_ask_display_state(&state);
@@ -288,6 +293,15 @@ int KQ_HR_ORG_pick_origin_object(int dialog_id, int selection, KQ_HR_ORG_state_t
     unsigned int cursor_view = 0;
     double cursor[3] = {0, 0, 0};
     QX_UI_ask_sel_cursor_pos(selection, &cursor_view, cursor);
+    // An origin is measured in a view of the report's own drawing.
+    if (cursor_view != 0 && !ortz::draft::view_on_current_drawing(cursor_view)) {
+        unsigned int refused = object;
+        QX_UI_remove_from_sel_list(selection, 1, &refused, 1);
+        uc1601("The origin was picked in a view that is not on the current drawing: pick it in one of "
+               "its views.",
+               1);
+        return 0;
+    }
     if (cursor_view != 0) state->view = cursor_view;
     double point[3] = {0, 0, 0};
     bool taken = false;
@@ -353,6 +367,10 @@ int KQ_HR_ORG_unpick_origin_object(int dialog_id, int selection, KQ_HR_ORG_state
 }
 
 int KQ_HR_ORG_pick_view(int dialog_id, KQ_HR_ORG_state_t* state, tag_t view) {
+    if (!ortz::draft::view_on_current_drawing(view)) {
+        uc1601("The view is not on the current drawing: choose one of its views.", 1);
+        return 0;
+    }
     state->view = view;
     KQ_DR_UI_DLG_deselect_list_item(dialog_id, "LST_VIEW", -1);
     return KQ_DR_UI_DLG_select_list_entry(dialog_id, "LST_VIEW", view_name_of(view).c_str());

@@ -7,6 +7,7 @@
 #include "ortzcomint/drafting.h"
 #include "qx/attributes.h"
 #include "qx/command_class.h"
+#include "qx/testing.h"
 #include "qx/tooling.h"
 #include "qx/transcript.h"
 #include "qx/undo.h"
@@ -77,4 +78,20 @@ TEST_F(ComponentCommand, NoTopPart) {
     KQ_COMPONENT_entry();
     EXPECT_EQ(runs, 0);
     EXPECT_FALSE(qx::transcript_has_text("Cannot set"));
+}
+
+// The root part cannot be made the work part: the class does not run, and the user is told why
+// rather than left with nothing.
+TEST_F(ComponentCommand, RootThatCannotBeTheWorkPartIsTold) {
+    QX_APP_set_current_module(QX_APP_DRAFTING);
+    ASSERT_EQ(ASSY_set_work_part(sub), 0);
+    int runs = 0;
+    qx::install_command_behaviour(kClass, [&](const qx::CommandContext&) { return ++runs, 0; });
+    QX_TEST_fail_call("PART_set_displayed_part", 1800011, -1, 0);
+    QX_TEST_fail_call("ASSY_set_work_part", 1800011, -1, 0);
+    KQ_COMPONENT_entry();
+    QX_TEST_clear_failures();
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(qx::transcript_has_text("the root part cannot be made the work part"))
+        << qx::transcript_text();
 }

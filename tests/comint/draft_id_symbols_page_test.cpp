@@ -283,3 +283,182 @@ TEST_F(IdSymbols, AutoCreateFollowsTheListAndAFailureLeavesTheSheet) {
     EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
     kq_dr_draw_free(&draw);
 }
+
+namespace {
+
+// The upper texts of the symbols and the sheet points their leaders end on.
+struct LeaderEnd {
+    std::string text;
+    double x, y;
+};
+
+std::vector<LeaderEnd> leader_ends(const std::vector<tag_t>& symbols) {
+    std::vector<LeaderEnd> out;
+    for (tag_t s : symbols) {
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        EXPECT_EQ(QX_DRF_ask_id_symbol_info(s, &info), 0);
+        if (info != nullptr && info->num_leaders > 0 && info->leaders[0].num_points > 0)
+            out.push_back({info->upper_text, info->leaders[0].points[0], info->leaders[0].points[1]});
+        QX_DRF_free_idsymbol(info);
+    }
+    return out;
+}
+
+// The parts list's callout of the row that lists the part of that name ("" when none does).
+std::string row_text(tag_t plist, const char* part_name) {
+    int members = 0;
+    EXPECT_EQ(QX_KQ_ask_member_count_of_plist(plist, &members), 0);
+    for (int row = 1; row <= members; ++row) {
+        char* name = nullptr;
+        std::string found;
+        if (QX_KQ_ask_record_info(plist, row, "$PART_NAME", &name) == 0 && name != nullptr &&
+            std::string(name) == part_name) {
+            char* callout = nullptr;
+            QX_KQ_ask_record_info(plist, row, "CALLOUT", &callout);
+            found = callout != nullptr ? callout : "";
+            QX_free(callout);
+        }
+        QX_free(name);
+        if (!found.empty()) return found;
+    }
+    return "";
+}
+
+} // namespace
+
+// A standard part is listed, the body it holds is not: the body the view shows gets the standard
+// part's row. Once the standard part also holds a listed part of its own, its row no longer
+// stands for the body (a frame of listed parts, as a mold base is), which then goes unnamed.
+TEST_F(IdSymbols, AutoCreateNamesAStandardPartThroughItsBody) {
+    for (tag_t part : {screw}) {
+        ASSERT_EQ(ASSY_set_work_part(part), 0);
+        const double corner[3] = {40, 30, 20};
+        const char* lengths[3] = {"8", "8", "30"};
+        tag_t block = 0;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+    }
+    ASSERT_EQ(QX_ATTR_assign_string(screw, "PLIST_IGNORE_MEMBER", "1"), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(top, nullptr, &plist), 0);
+    const std::string sub_row = row_text(plist, "ejector_sub");
+    ASSERT_FALSE(sub_row.empty());
+    ASSERT_TRUE(row_text(plist, "screw").empty());
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+        std::vector<std::string> texts;
+        for (const LeaderEnd& e : leader_ends(symbols()))
+            texts.push_back(e.text);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), sub_row), texts.end()) << qx::transcript_text();
+        EXPECT_EQ(qx::transcript_text().find("not in the parts list"), std::string::npos)
+            << qx::transcript_text();
+
+        // A listed part beside the body: the sub-assembly is a frame now, and the body's balloon goes.
+        tag_t guide = make("guide.prt");
+        ASSERT_EQ(QX_PART_save(guide), 0);
+        ASSERT_EQ(ASSY_set_work_part(sub), 0);
+        add(sub, "guide.prt", "GUIDE");
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        ASSERT_EQ(PART_set_displayed_part(top), 0);
+        ASSERT_EQ(QX_PLIST_update(plist), 0);
+        ASSERT_FALSE(row_text(plist, "guide").empty());
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+        const std::string told = qx::transcript_text();
+        EXPECT_NE(told.find("ID symbols removed: " + sub_row + " (screw is not in the parts list)"),
+                  std::string::npos)
+            << told;
+    });
+    qx::scripted_user().press_cancel();
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
+    kq_dr_draw_free(&draw);
+}
+
+// Two plates of one outline stacked under the plan view: every edge of each runs with the other's.
+// Both get a balloon; no two leaders end on one point, and none ends on a corner, where the
+// vertical edges seen end-on and the edges of both plates meet.
+TEST_F(IdSymbols, StackedPlatesLeadersEndApartAndOffEdgesSeenEndOn) {
+    tag_t lower = make("lower_plate.prt");
+    const double corner[3] = {0, 0, -30};
+    const char* lengths[3] = {"100", "80", "30"};
+    tag_t block = 0;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+    ASSERT_EQ(QX_PART_save(lower), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    add(top, "lower_plate.prt", "LOWER");
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(top, nullptr, &plist), 0);
+    const std::string plate_row = row_text(plist, "plate"), lower_row = row_text(plist, "lower_plate");
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+    });
+    qx::scripted_user().press_cancel();
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
+    const std::vector<LeaderEnd> ends = leader_ends(symbols());
+    std::vector<std::string> texts;
+    for (const LeaderEnd& e : ends)
+        texts.push_back(e.text);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), plate_row), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), lower_row), texts.end());
+    // The plates' corners on the sheet.
+    std::vector<std::array<double, 2>> corners;
+    for (double x : {0.0, 100.0})
+        for (double y : {0.0, 80.0}) {
+            const double model[3] = {x, y, 0};
+            double sheet[2] = {0, 0};
+            ASSERT_EQ(QX_VIEW_map_model_to_drawing(view, model, sheet), 0);
+            corners.push_back({sheet[0], sheet[1]});
+        }
+    for (size_t i = 0; i < ends.size(); ++i) {
+        for (size_t j = i + 1; j < ends.size(); ++j)
+            EXPECT_GT(std::hypot(ends[i].x - ends[j].x, ends[i].y - ends[j].y), 0.5)
+                << ends[i].text << " " << ends[j].text;
+        for (const auto& c : corners)
+            EXPECT_GT(std::hypot(ends[i].x - c[0], ends[i].y - c[1]), 0.5) << ends[i].text;
+    }
+    kq_dr_draw_free(&draw);
+}
+
+// The margin is a length on the sheet: whole millimetres on a metric sheet, twentieths of an inch
+// on an inch sheet (a B sheet 17 in wide with 0.25 in symbols: 17 * 0.005 + 0.25 = 0.335 -> 0.3,
+// not the 0 that whole units would give).
+TEST_F(IdSymbols, MarginInTheSheetsUnits) {
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    ASSERT_EQ(QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);
+    doubles[0] = 0.25;
+    ASSERT_EQ(QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);
+    QX_DRAW_info_t info{};
+    info.size_state = 1;
+    info.size_code = 1; // B, 17 x 11 in
+    info.drawing_scale = 1;
+    info.units = 2;
+    info.projection_angle = 3;
+    tag_t inch = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("INCH", &info, &inch), 0);
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        EXPECT_NEAR(draw.id_symbol.margin, 0.3, 1e-9);
+        EXPECT_NEAR(d.real("REAL_MARGIN"), 0.3, 1e-9);
+    });
+    qx::scripted_user().press_cancel();
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
+    kq_dr_draw_free(&draw);
+}

@@ -105,13 +105,17 @@ TEST_F(DraftTemplates, FolderListingAndFullPaths) {
     EXPECT_EQ(KQ_DR_get_full_path_name("nothing.prt", "assembly_drawing", path), KQ_DR_ERR_NO_TEMPLATE);
 }
 
-TEST_F(DraftTemplates, ProposedTemplateIsTheFirstThatFitsInListingOrder) {
+TEST_F(DraftTemplates, ProposedTemplateIsTheSmallestThatFits) {
     build_project();
     KQ_DR_draw_template_t t{};
-    const char* names[] = {"a_small_a3_.prt", "b_big_a1_.prt", "c_a0_.prt", "d_untagged.prt",
+    // Listed by name, the large sheets first.
+    const char* names[] = {"a_big_a1_.prt", "b_a0_.prt", "c_small_a3_.prt", "d_untagged.prt",
                            "e_also_a0_.prt"};
     t.metric_names = const_cast<char**>(names);
     t.metric_count = 5;
+    const char* english[] = {"x_e_.prt", "y_c_.prt", "z_b_.prt"};
+    t.english_names = const_cast<char**>(english);
+    t.english_count = 3;
 
     int count = 0;
     char fallback[KQ_DR_NAME_BUFSIZE] = "";
@@ -119,26 +123,31 @@ TEST_F(DraftTemplates, ProposedTemplateIsTheFirstThatFitsInListingOrder) {
     ASSERT_EQ(kq_dr_template_sizes(1, &t, &count, fallback, &sizes), 0);
     EXPECT_EQ(count, 4);
     EXPECT_STREQ(fallback, "e_also_a0_.prt"); // the last A0
-    EXPECT_EQ(sizes[1].width, 841);
-    EXPECT_STREQ(sizes[1].template_name, "b_big_a1_.prt");
+    EXPECT_EQ(sizes[0].width, 841);
+    EXPECT_STREQ(sizes[0].template_name, "a_big_a1_.prt");
     QX_free(sizes);
     ASSERT_EQ(kq_dr_template_sizes(3, &t, &count, fallback, &sizes), 0);
     EXPECT_EQ(count, 0);
 
-    // Needed sheet: 2 x 1.3 x width by 2 x height of the assembly's box.
+    // Needed sheet: 2 x 1.3 x width by 2 x height of the assembly's box (a millimetre part), in
+    // inches for the English sheets.
     struct Case {
         double x, y;
-        const char* proposed;
-    } cases[] = {{100, 100, "a_small_a3_.prt"}, // 260 x 200: A3 fits, and comes first
-                 {200, 100, "b_big_a1_.prt"},   // 520 x 200: A3 too small
-                 {500, 100, "e_also_a0_.prt"}}; // 1300 x 200: larger than every sheet
+        const char *metric, *english;
+    } cases[] = {
+        {100, 100, "c_small_a3_.prt", "z_b_.prt"}, // 260 x 200 mm (10.2 x 7.9 in): A3 and B
+        {200, 100, "a_big_a1_.prt", "y_c_.prt"},   // 520 x 200 mm (20.5 x 7.9 in): A1 and C
+        {500, 100, "e_also_a0_.prt", "x_e_.prt"},  // 1300 x 200 mm (51.2 x 7.9 in): none, the largest
+    };
     for (const Case& c : cases) {
         tag_t part = make("block_" + std::to_string(int(c.x)) + ".prt");
         QX_ATTR_assign_string(part, "ZB_TOP", "1");
         add_block(part, c.x, c.y, 10);
         char name[KQ_DR_FILE_BUFSIZE] = "";
         ASSERT_EQ(kq_dr_choose_default_template(1, part, &t, name), 0);
-        EXPECT_STREQ(name, c.proposed) << c.x;
+        EXPECT_STREQ(name, c.metric) << c.x;
+        ASSERT_EQ(kq_dr_choose_default_template(2, part, &t, name), 0);
+        EXPECT_STREQ(name, c.english) << c.x;
         QX_ATTR_delete(part, QX_ATTR_any, "ZB_TOP");
     }
 
@@ -171,7 +180,8 @@ TEST_F(DraftTemplates, DrawingPageListFollowsTheUnits) {
                 EXPECT_EQ(d.entries("TEMP_LIST"),
                           (std::vector<std::string>{"mold_assy_a0_.prt", "mold_assy_a2_.prt"}));
                 EXPECT_EQ(d.integer("RAD_TEMP_UNITS"), 1);
-                EXPECT_EQ(d.selected("TEMP_LIST"), (std::vector<int>{0})); // a tiny assembly: the first fits
+                // A 100 x 80 assembly needs 260 x 160: A2 is the smallest sheet listed that holds it.
+                EXPECT_EQ(d.selected("TEMP_LIST"), (std::vector<int>{1}));
             },
             "metric")
         .set_value("RAD_TEMP_UNITS", 0)
@@ -179,8 +189,8 @@ TEST_F(DraftTemplates, DrawingPageListFollowsTheUnits) {
             [](const qx::DialogView& d) {
                 EXPECT_EQ(d.entries("TEMP_LIST"),
                           (std::vector<std::string>{"mold_assy_b_.prt", "mold_assy_e_.prt"}));
-                EXPECT_EQ(d.selected("TEMP_LIST"),
-                          (std::vector<int>{0})); // the proposal is not there: entry 0
+                // The proposal follows the units: B (17 x 11 in) holds 10.2 x 6.3 in.
+                EXPECT_EQ(d.selected("TEMP_LIST"), (std::vector<int>{0}));
             },
             "english")
         .press_cancel();
@@ -197,7 +207,7 @@ TEST_F(DraftTemplates, DrawingPageListFollowsTheUnits) {
                                                 {QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
     int response = 0;
     ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 3, &draw, &response), 0);
-    EXPECT_STREQ(draw.template_info.template_path, "mold_assy_a0_.prt");
+    EXPECT_STREQ(draw.template_info.template_path, "mold_assy_b_.prt"); // the English proposal last
     EXPECT_EQ(draw.template_info.english_count, 2);
     kq_dr_draw_free(&draw);
 }

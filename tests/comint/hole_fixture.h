@@ -151,7 +151,7 @@ protected:
 
     // A symbolic thread on a cylindrical face.
     tag_t thread_on(tag_t face, const char* callout, const char* major, const char* length,
-                    const char* tapped, int include_instances = 0) {
+                    const char* tapped, int include_instances = 0, const char* pitch = nullptr) {
         QX_MODL_symb_thread_data_t data{};
         data.cyl_face = face;
         data.axis_direction[2] = -1;
@@ -164,6 +164,7 @@ protected:
         data.callout = const_cast<char*>(callout);
         data.major_dia = const_cast<char*>(major);
         data.tapped_dia = const_cast<char*>(tapped);
+        data.pitch = const_cast<char*>(pitch);
         tag_t thread = 0;
         EXPECT_EQ(QX_MODL_create_symb_thread(&data, &thread), 0);
         return thread;

@@ -216,6 +216,26 @@ TEST_F(HoleRecognition, InchDrawingOfAMillimetrePart) {
     QX_free(r.faces);
 }
 
+// A millimetre plate's hole measured while an inch part is at work: its depths are the plate's,
+// like its diameters (both measured on the plate), not read as inches: 6 deep stays 6, not 152.4.
+TEST_F(HoleRecognition, DepthsInThePlatesUnitsWhateverPartIsAtWork) {
+    new_plate();
+    drawing = new_drawing("SHEET1", 1);
+    drill(50, 40, QX_MODL_COUNTERBORE_HOLE, true, "6", nullptr, nullptr, "11", "6");
+    const tag_t plate_part = part;
+    tag_t inch = 0;
+    ASSERT_EQ(QX_PART_new((dir / "inch_work.prt").string().c_str(), QX_PART_UNITS_INCH, &inch), 0);
+    ASSERT_EQ(ASSY_set_work_part(inch), 0);
+    KQ_DR_HR_hole_info_t r{};
+    ASSERT_EQ(recognise(top_face(), 50, 40, 20, 5.5, r), 0);
+    EXPECT_NEAR(r.main_diameter, 11, 1e-9);
+    EXPECT_NEAR(r.main_depth, 6, 1e-9);
+    EXPECT_NEAR(r.sub_hole_diameter, 6, 1e-9);
+    EXPECT_NEAR(r.sub_hole_depth, 14, 1e-9);
+    QX_free(r.faces);
+    ASSERT_EQ(ASSY_set_work_part(plate_part), 0);
+}
+
 TEST_F(HoleRecognition, FitTextOfTheFacesInChainOrder) {
     new_plate();
     drawing = new_drawing();
@@ -296,4 +316,29 @@ TEST_F(HoleRecognition, ThreadsMarkPlainHolesOnly) {
     char text[] = "M_1_0";
     EXPECT_EQ(kq_hr_remove_characters(text, "_"), 0);
     EXPECT_STREQ(text, "M10");
+}
+
+// A tapped hole whose thread was saved without its callout reads as the metric thread it is (M,
+// major diameter x pitch), and a thread given longer than its blind hole is as long as the hole:
+// M6 x 1 recorded 12 long in a hole 6.5 deep reports 6.5.
+TEST_F(HoleRecognition, ThreadWithoutCalloutAndLongerThanItsHole) {
+    new_plate();
+    drawing = new_drawing();
+    drill(30, 40, QX_MODL_SIMPLE_HOLE, false, "5", "6.5", "0");
+    tag_t thread = thread_on(cylinder_at(30, 40, 2.5, 17), "", "6", "12", "5", 0, "1");
+    KQ_DR_HR_hole_info_t record{};
+    KQ_HR_hole_report_initialize_array(&record);
+    int index = 0;
+    ASSERT_EQ(get_brep_hole_info(circle_at(top_face(), 30, 40, 20, 2.5), drawing, &prefs, &index, &record),
+              0);
+    EXPECT_NEAR(record.main_depth, 6.5, 1e-9);
+    QX_MODL_symb_thread_data_t data{};
+    ASSERT_EQ(kq_hr_ask_thread_data(thread, &data), 0);
+    EXPECT_EQ(KQ_HR_set_thread_type(1, &record, drawing, std::atof(data.major_dia), &data, data.cyl_face), 0);
+    kq_hr_free_thread_data(&data);
+    EXPECT_STREQ(record.type, "M6x1");
+    EXPECT_NEAR(record.main_diameter, 6, 1e-9);
+    EXPECT_NEAR(record.thread_length, 6.5, 1e-9);
+    EXPECT_NEAR(record.tap_hole_diameter, 5, 1e-9);
+    QX_free(record.faces);
 }

@@ -128,6 +128,18 @@ TEST_F(ReportCommands, OriginDialogCreatesAndUpdates) {
     std::vector<tag_t> tables = udos_of("HOLE_REPORT_TABLE_UDO");
     ASSERT_EQ(tables.size(), 1u);
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 2u);
+    const tag_t note = [&] {
+        tag_t found = 0;
+        tag_t o = 0;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &o) == 0 && o != 0) {
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(o, &type, &subtype);
+            if (subtype == 4) found = o;
+        }
+        return found;
+    }();
+    double before[4] = {0, 0, 0, 0};
+    ASSERT_EQ(QX_TABNOT_ask_box(note, before), 0);
 
     drill(50, 40, QX_MODL_SIMPLE_HOLE, true, "6");
     ASSERT_EQ(QX_MODL_update(), 0);
@@ -136,6 +148,11 @@ TEST_F(ReportCommands, OriginDialogCreatesAndUpdates) {
     EXPECT_EQ(user.report(), "");
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
     EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 1u);
+    // The table grew by the new hole's rows upwards: its lower edge stays where it stood.
+    double after[4] = {0, 0, 0, 0};
+    ASSERT_EQ(QX_TABNOT_ask_box(note, after), 0);
+    EXPECT_GT(after[3] - after[1], before[3] - before[1]);
+    EXPECT_NEAR(after[1], before[1], 1e-6);
 }
 
 // An edge of a part the drawing's views do not show gives no origin: the pick is refused with a
@@ -180,6 +197,99 @@ TEST_F(ReportCommands, OriginEdgeOfAnotherPartIsRefused) {
     KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
     EXPECT_EQ(user.report(), "");
     EXPECT_TRUE(qx::transcript_has_text("The selected edge is not in the part of the drawing's views."));
+}
+
+// The origin is measured in the view it was picked in: a view of another part's drawing is refused
+// with a message (the report would measure through a view that is not on its sheet); the plate's
+// own view is taken.
+TEST_F(ReportCommands, OriginPickedInAnotherDrawingsViewIsRefused) {
+    const tag_t plate_part = [&] {
+        drafting_plate();
+        return part;
+    }();
+    tag_t plate_edge = 0;
+    {
+        int count = 0;
+        tag_t* tags = nullptr;
+        ASSERT_EQ(QX_MODL_ask_face_edges(top_face(), &count, &tags), 0);
+        for (tag_t e : tags_of(count, tags)) {
+            int type = 0;
+            QX_MODL_ask_edge_type(e, &type);
+            if (type != QX_MODL_CIRCULAR_EDGE && plate_edge == 0) plate_edge = e;
+        }
+    }
+    // Another part with a drawing and a view of its own.
+    tag_t other = 0, feature = 0;
+    ASSERT_EQ(QX_PART_new((dir / "other.prt").string().c_str(), QX_PART_UNITS_MM, &other), 0);
+    ASSERT_EQ(ASSY_set_work_part(other), 0);
+    const double corner[3] = {0, 0, 0};
+    const char* lengths[3] = {"50", "50", "10"};
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &feature), 0);
+    QX_DRAW_info_t info{};
+    info.size_state = 0;
+    info.size_code = 3;
+    info.drawing_scale = 1;
+    info.units = 1;
+    info.projection_angle = 1;
+    tag_t other_drawing = 0, model = 0, foreign_view = 0;
+    ASSERT_EQ(QX_DRAW_create_drawing("OTHER", &info, &other_drawing), 0);
+    ASSERT_EQ(QX_VIEW_ask_tag_of_name("TOP", &model), 0);
+    const double at[2] = {100, 100};
+    ASSERT_EQ(QX_DRAW_import_view(other_drawing, model, at, nullptr, &foreign_view), 0);
+    ASSERT_EQ(ASSY_set_work_part(plate_part), 0);
+    ASSERT_EQ(PART_set_displayed_part(plate_part), 0);
+    QX_DRAW_set_display_state(2);
+    tag_t current = 0;
+    ASSERT_EQ(QX_DRAW_ask_current_drawing(&current), 0);
+    ASSERT_EQ(current, drawing);
+
+    auto& user = qx::scripted_user();
+    user.pick({plate_edge}, foreign_view)
+        .check([](const qx::DialogView& d) { EXPECT_FALSE(d.sensitive(QX_STYLER_NAV_INDEX, 0)); })
+        .pick({plate_edge}, view)
+        .check([](const qx::DialogView& d) { EXPECT_TRUE(d.sensitive(QX_STYLER_NAV_INDEX, 0)); })
+        .press_cancel();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_EQ(user.report(), "");
+    EXPECT_TRUE(qx::transcript_has_text("The origin was picked in a view that is not on the current drawing"))
+        << qx::transcript_text();
+}
+
+// A category the report's UPDATE adds is lettered as a fresh report letters it: by its place in the
+// table.
+// Holes 6 and 8 make A and B; a hole of 7 drilled later comes between them as B, and 8 becomes C.
+TEST_F(ReportCommands, CategoriesAnUpdateAddsAreLetteredInTableOrder) {
+    drafting_plate();
+    auto& user = qx::scripted_user();
+    user.choose_text("LST_ORDS", "ORDINATE1")
+        .choose("RAD_SEL_STEPS", 1)
+        .choose_text("LST_VIEW", view_name(view))
+        .press_ok();
+    user.answer_position({300, 250, 0}, 0, 1);
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    ASSERT_EQ(user.report(), "");
+    auto headers = [&] {
+        std::vector<std::string> out;
+        tag_t o = 0, note = 0;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &o) == 0 && o != 0) {
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(o, &type, &subtype);
+            if (subtype == 4) note = o;
+        }
+        for (int r = 0; r < rows_of(note); ++r) {
+            const std::string text = cell_of(note, r, 0);
+            if (text.size() > 2 && text[1] == ' ')
+                out.push_back(text.substr(0, 1) + text.substr(text.find("<O>"), 8));
+        }
+        return out;
+    };
+    EXPECT_EQ(headers(), (std::vector<std::string>{"A<O>6.000", "B<O>8.000"}));
+    drill(50, 40, QX_MODL_SIMPLE_HOLE, true, "7");
+    ASSERT_EQ(QX_MODL_update(), 0);
+    user.activate("UPDATE").press_cancel();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_EQ(user.report(), "");
+    EXPECT_EQ(headers(), (std::vector<std::string>{"A<O>6.000", "B<O>7.000", "C<O>8.000"}));
 }
 
 TEST_F(ReportCommands, OkWithoutViewAndCreateRefusals) {

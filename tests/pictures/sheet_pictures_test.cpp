@@ -490,10 +490,10 @@ TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
 // behind it) is one stroke, and no hidden edge is drawn under a visible one, whether straight or a
 // circle seen face-on (a through hole's far rim under its near one).
 TEST(SheetPictures, EdgesDrawnOnceAndNoHiddenEdgeUnderAVisibleOne) {
-    const std::pair<const char*, const char*> pictures[] = {{"demo", "housing_core_insert.svg"},
-                                                            {"demo", "housing_assembly_views.svg"},
-                                                            {"component_drawing", "component_drawing.svg"},
-                                                            {"housing_inch", "housing_inch.svg"}};
+    const std::pair<const char*, const char*> pictures[] = {
+        {"demo", "housing_core_insert.svg"},  {"demo", "housing_assembly_views.svg"},
+        {"demo", "housing_assembly.svg"},     {"component_drawing", "component_drawing.svg"},
+        {"housing_inch", "housing_inch.svg"}, {"die_road", "die_road_assembly.svg"}};
     struct Stroke {
         bool visible;
         Point a, b;
@@ -510,6 +510,16 @@ TEST(SheetPictures, EdgesDrawnOnceAndNoHiddenEdgeUnderAVisibleOne) {
             const std::string view = g.attribute("id").value();
             std::vector<Stroke> strokes;
             std::vector<Circle> circles;
+            // No stroke of a view twice (the coinciding holes of stacked plates, the shared outline
+            // of two touching bodies' sections).
+            std::map<std::string, int> seen;
+            for (pugi::xml_node n : g.children()) {
+                std::string text = n.name();
+                for (pugi::xml_attribute a : n.attributes())
+                    if (std::string(a.name()) != "style")
+                        text += std::string(" ") + a.name() + "=" + a.value();
+                EXPECT_EQ(++seen[text], 1) << file << " " << view << ": drawn again: " << text;
+            }
             for (pugi::xml_node n : g.children()) {
                 const std::string cls = n.attribute("class").value(), name = n.name();
                 if (cls != "edge" && cls != "hidden") continue;

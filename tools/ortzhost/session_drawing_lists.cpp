@@ -19,6 +19,7 @@
 #include "qx/transcript.h"
 #include "qx/view.h"
 
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <stdexcept>
@@ -67,8 +68,8 @@ int hatched_bodies(tag_t view) {
 
 // The part of the component an object belongs to (an edge of an occurrence's body, or a section
 // curve cut from one), by its simple name; "" when none or the object is gone.
-std::string component_of(tag_t object) {
-    if (object == NULL_TAG || QX_OBJ_ask_status(object) != QX_OBJ_ALIVE) return {};
+// A section curve stands for the solid it cuts; anything else for itself.
+tag_t object_of_section(tag_t object) {
     int type = 0, subtype = 0;
     QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
     if (type == 3) {
@@ -76,8 +77,14 @@ std::string component_of(tag_t object) {
         int group_type = 0, group_subtype = 0;
         if (QX_DRAW_ask_group_of_curve(object, &group, &group_type, &group_subtype) == 0 &&
             group != NULL_TAG && QX_DRAW_ask_solid_of_section(group, &solid) == 0 && solid != NULL_TAG)
-            object = solid;
+            return solid;
     }
+    return object;
+}
+
+std::string component_of(tag_t object) {
+    if (object == NULL_TAG || QX_OBJ_ask_status(object) != QX_OBJ_ALIVE) return {};
+    object = object_of_section(object);
     if (!QX_ASSEM_is_occurrence(object)) return {};
     const tag_t occurrence = QX_ASSEM_ask_part_occurrence(object);
     char name[QX_FSPEC_BUFSIZE] = "";
@@ -108,6 +115,22 @@ int row_of_part(tag_t plist, const std::string& part) {
         if (found) return r + 1;
     }
     return 0;
+}
+
+// A component below the occurrence has a row of its own (the occurrence is a frame of listed
+// parts, such as a mold base, whose row does not stand for what it holds).
+bool holds_listed(tag_t plist, tag_t occurrence) {
+    tag_t* children = nullptr;
+    const int n = QX_ASSEM_ask_part_occ_children(occurrence, &children);
+    bool found = false;
+    for (int i = 0; i < n && !found; ++i) {
+        char name[QX_FSPEC_BUFSIZE] = "";
+        found = (QX_PART_ask_simple_name(QX_ASSEM_ask_prototype_of_occ(children[i]), name) == 0 &&
+                 row_of_part(plist, name) > 0) ||
+                holds_listed(plist, children[i]);
+    }
+    QX_free(children);
+    return found;
 }
 
 std::string format_number(double v) {
@@ -310,6 +333,12 @@ void add_drawing_list_commands(Session& session) {
             int count = 0, off_list = 0;
             std::string off;
             std::set<int> numbered;
+            struct LeaderEnd {
+                tag_t view;
+                double x, y;
+                std::string text;
+            };
+            std::vector<LeaderEnd> ends;
             while (QX_OBJ_cycle_objs_in_part(part, 25, &symbol) == 0 && symbol != NULL_TAG) {
                 int type = 0, subtype = 0;
                 QX_OBJ_ask_type_and_subtype(symbol, &type, &subtype);
@@ -326,9 +355,25 @@ void add_drawing_list_commands(Session& session) {
                 }
                 // The component the first leader points at, and the parts list's row of its part:
                 // the number the symbol should show.
+                // A component the list does not hold (a standard part's body) goes by the row of its
+                // nearest listed ancestor, when that row stands for all the ancestor holds.
                 const tag_t object = info->num_leaders > 0 ? info->leaders[0].leader_object : NULL_TAG;
-                const std::string component = component_of(object);
-                const int row = component.empty() ? 0 : row_of_part(plist, component);
+                std::string component = component_of(object);
+                int row = component.empty() ? 0 : row_of_part(plist, component);
+                tag_t above =
+                    component.empty() ? NULL_TAG : QX_ASSEM_ask_part_occurrence(object_of_section(object));
+                while (row == 0 && above != NULL_TAG &&
+                       (above = QX_ASSEM_ask_parent_component(above)) != NULL_TAG &&
+                       QX_ASSEM_ask_parent_component(above) != NULL_TAG) {
+                    char name[QX_FSPEC_BUFSIZE] = "";
+                    if (QX_PART_ask_simple_name(QX_ASSEM_ask_prototype_of_occ(above), name) != 0) continue;
+                    if (row_of_part(plist, name) == 0) continue;
+                    if (!holds_listed(plist, above)) {
+                        row = row_of_part(plist, name);
+                        component = name;
+                    }
+                    break;
+                }
                 if (!component.empty())
                     list_line("ID Symbols", std::string(info->upper_text) + " names " + component + " row " +
                                                 (row > 0 ? std::to_string(row) : std::string("none")));
@@ -337,6 +382,9 @@ void add_drawing_list_commands(Session& session) {
                     off += " " + std::string(info->upper_text[0] != '\0' ? info->upper_text : "(blank)");
                 }
                 if (row > 0) numbered.insert(row);
+                if (info->num_leaders > 0 && info->leaders[0].num_points > 0)
+                    ends.push_back({info->leaders[0].leader_view, info->leaders[0].points[0],
+                                    info->leaders[0].points[1], info->upper_text});
                 QX_DRF_free_idsymbol(info);
                 list_line("ID Symbols", text);
             }
@@ -344,6 +392,25 @@ void add_drawing_list_commands(Session& session) {
             // Symbols whose text is not their component's row number (or whose component is gone
             // or not listed), and the rows no symbol names.
             list_line("ID Symbols", "not their row: " + std::to_string(off_list) + off);
+            // Leaders of one view that end on one point (closer than half a millimetre, or 0.02 in
+            // on an inch sheet) name no part plainly.
+            std::string together;
+            for (size_t i = 0; i < ends.size(); ++i) {
+                for (size_t j = i + 1; j < ends.size(); ++j) {
+                    if (ends[i].view != ends[j].view) continue;
+                    tag_t drawing = NULL_TAG;
+                    QX_DRAW_info_t sheet{};
+                    const double apart = QX_DRAW_ask_drawing_of_view(ends[i].view, &drawing) == 0 &&
+                                                 QX_DRAW_ask_drawing_info(drawing, &sheet) == 0 &&
+                                                 sheet.units == 2
+                                             ? 0.02
+                                             : 0.5;
+                    if (std::hypot(ends[i].x - ends[j].x, ends[i].y - ends[j].y) < apart)
+                        together += " " + ends[i].text + "+" + ends[j].text;
+                }
+            }
+            list_line("ID Symbols",
+                      "leaders ending together:" + (together.empty() ? std::string(" none") : together));
             if (plist != NULL_TAG) {
                 int rows = 0;
                 QX_PLIST_ask_row_count(plist, &rows);

@@ -16,8 +16,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <map>
+#include <set>
 
 using namespace qx;
 using namespace qx::draft;
@@ -97,6 +99,13 @@ public:
         back.append_attribute("fill") = "#fff";
     }
 
+    // True the first time a stroke of that class and shape is drawn into that element.
+    bool first_time(pugi::xml_node at, const std::string& cls, const std::string& shape) {
+        const std::string key =
+            std::to_string(reinterpret_cast<std::uintptr_t>(at.internal_object())) + '|' + cls + '|' + shape;
+        return drawn_.insert(key).second;
+    }
+
     pugi::xml_node group(const std::string& cls, const std::string& id = {}) {
         pugi::xml_node g = svg_.append_child("g");
         g.append_attribute("class") = cls.c_str();
@@ -116,6 +125,16 @@ public:
     pugi::xml_node polyline(pugi::xml_node at, const std::string& cls,
                             const std::vector<std::array<double, 2>>& points) {
         if (points.size() < 2) return {};
+        // Each edge once: the same stroke again (the shared edge of two touching bodies, the
+        // coinciding holes of stacked plates), either way round, is not drawn a second time.
+        std::string forward, backward;
+        for (size_t i = 0; i < points.size(); ++i) {
+            const auto& f = points[i];
+            const auto& b = points[points.size() - 1 - i];
+            forward += num(f[0]) + ',' + num(f[1]) + ' ';
+            backward += num(b[0]) + ',' + num(b[1]) + ' ';
+        }
+        if (!first_time(at, cls, std::min(forward, backward))) return {};
         if (points.size() == 2) {
             pugi::xml_node l = at.append_child("line");
             l.append_attribute("class") = cls.c_str();
@@ -141,7 +160,12 @@ public:
     // A circle, or the arc from `start` to `end` degrees counter-clockwise on the sheet.
     pugi::xml_node arc(pugi::xml_node at, const std::string& cls, double cx, double cy, double r,
                        double start, double end) {
-        if (std::fabs(end - start) >= 360 - 1e-6) {
+        const bool whole = std::fabs(end - start) >= 360 - 1e-6;
+        if (!first_time(at, cls,
+                        "arc " + num(cx) + ',' + num(cy) + ',' + num(r) +
+                            (whole ? std::string() : ',' + num(start) + ',' + num(end))))
+            return {};
+        if (whole) {
             pugi::xml_node c = at.append_child("circle");
             c.append_attribute("class") = cls.c_str();
             c.append_attribute("cx") = num(cx).c_str();
@@ -247,6 +271,7 @@ private:
     double height_;
     double text_units_; // text user units per sheet unit
     int patterns_ = 0;
+    std::set<std::string> drawn_; // the strokes drawn, by element, class and shape
 };
 
 // A curve of the model (a section curve) as points on the sheet through a view: a line by its ends,

@@ -517,6 +517,20 @@ void run_event(DialogState& d, const Answer& ev) {
             return fault("a double click needs an entry of \"" + ev.item + "\"");
         }
         bool dbl = ev.kind == Answer::DoubleClick;
+        // The first click of a double click on a list selects the entry, as a single click does:
+        // the list's selection callback runs before the double click's.
+        if (dbl && (item->kind == QX_STYLER_SINGLE_LIST_ITEM || item->kind == QX_STYLER_MULTI_LIST_ITEM) &&
+            (has_callback(d, ev.item, QX_STYLER_ACTIVATE_REASON) ||
+             has_callback(d, ev.item, QX_STYLER_VALUE_CHANGED_REASON))) {
+            const int reason = has_callback(d, ev.item, QX_STYLER_ACTIVATE_REASON)
+                                   ? QX_STYLER_ACTIVATE_REASON
+                                   : QX_STYLER_VALUE_CHANGED_REASON;
+            event("select " + ev.item + " entry " + std::to_string(ev.subitem));
+            if (fire(d, ev.item, reason, ev.subitem) == 1) {
+                close_dialog(d, QX_STYLER_RESPONSE_CLOSED);
+                return;
+            }
+        }
         event(std::string(dbl ? "double click " : "activate ") + ev.item +
               (ev.subitem >= 0 ? " entry " + std::to_string(ev.subitem) : std::string()));
         if (fire(d, ev.item, dbl ? QX_STYLER_DOUBLE_CLICK_REASON : QX_STYLER_ACTIVATE_REASON, ev.subitem) ==
