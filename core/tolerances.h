@@ -20,6 +20,8 @@ constexpr double kReadSize = 1e-3;
 // ---- Directions ----
 // A component of a unit vector taken as 0 or as 1: a direction along an axis.
 constexpr double kAxisComponent = 1e-5;
+// Two orientations (matrices of unit vectors) compared component by component as the same.
+constexpr double kOrientation = 1e-5;
 // Two normals or axes compared as parallel; a normal made a unit vector.
 constexpr double kParallel = 1e-4;
 // A vector shorter than this has no direction (it is not made a unit vector).

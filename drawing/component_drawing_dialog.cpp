@@ -54,10 +54,6 @@ const char* const kStep1Items[] = {"RC_BEG_15", "SEP_29", "BLO_ACTIONS", "TGL_KP
 
 using ortz::application_code;
 
-tag_t prototype_of(tag_t component) {
-    return QX_ASSEM_is_occurrence(component) ? QX_ASSEM_ask_prototype_of_occ(component) : component;
-}
-
 std::string name_of_component(tag_t component) {
     char name[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
     KQ_DR_ask_component_name(component, name);
@@ -199,7 +195,7 @@ std::string project_folder_path() {
 // data manager that name seeds a new managed part of its own.
 int kq_dr_comp_ask_drawing_file_name(tag_t component, const char* name, std::string* file) {
     file->clear();
-    const tag_t part = prototype_of(component);
+    const tag_t part = ortz::prototype_of(component);
     char stored[QX_NAME_BUFSIZE] = "";
     int found = 0;
     if (int rc = QX_ATTR_ask_string(part, kFileTitle, stored, &found)) return rc;
@@ -523,7 +519,7 @@ int kq_dr_comp_sel_cb(int n_selected, unsigned int* selected, int n_deselected, 
 // ---- creating and opening ------------------------------------------------------------------------------
 
 int open_drawing_part(const std::string& file, tag_t component) {
-    if (file.empty()) return PART_set_displayed_part(prototype_of(component));
+    if (file.empty()) return PART_set_displayed_part(ortz::prototype_of(component));
     return KQ_DR_create_master_model_drawing(ortz::managed_mode() ? file.c_str()
                                                                   : project_spec(file).c_str());
 }
@@ -557,7 +553,7 @@ int reapply_template(int dialog_id, KQ_DR_comp_draw_t* comp, int index) {
 int kq_dr_comp_create_drawing(bool own_file, int dialog_id, int index, KQ_DR_comp_draw_t* comp) {
     const tag_t component = chosen_at(comp, index);
     if (component == NULL_TAG) return KQ_DR_ERR_NO_ACTIVE_PART;
-    const tag_t part = prototype_of(component);
+    const tag_t part = ortz::prototype_of(component);
     std::string file = shown_text(dialog_id, "OPT_DFILE");
     if (own_file && file != kSelfContained) {
         if (int rc = kq_dr_comp_ask_drawing_file_name(component, nullptr, &file)) return rc;
@@ -634,7 +630,7 @@ int kq_dr_comp_file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
     KQ_DR_UI_DLG_get_option_index(dialog_id, "OPT_CNAMES", &index);
     const tag_t component = chosen_at(comp, index);
     if (component == NULL_TAG) return KQ_DR_ERR_NO_ACTIVE_PART;
-    const tag_t part = prototype_of(component);
+    const tag_t part = ortz::prototype_of(component);
     std::string spec;
     if (int rc = kq_dr_comp_ask_drawing_file(part, name_of_component(component), &spec)) return rc;
     if (spec.empty()) return 0;
@@ -816,7 +812,7 @@ int KQ_DR_UI_COMP_ctol_color_cb(int dialog_id, KQ_DR_comp_draw_t* comp, int colo
     if (!session.ok()) return 1;
     return filter_components(dialog_id, comp, [colour](tag_t component, const char*, bool* passes) {
         *passes = false;
-        const tag_t part = prototype_of(component);
+        const tag_t part = ortz::prototype_of(component);
         tag_t body = NULL_TAG;
         for (;;) {
             if (int rc = QX_OBJ_cycle_objs_in_part(part, kBodyType, &body)) return rc;

@@ -24,12 +24,6 @@ constexpr int kLastCopiedLayer = 255;
 
 using ortz::application_code;
 
-tag_t loaded_part(const char* path) {
-    tag_t part = NULL_TAG;
-    PART_ask_part_of_filename(path, &part);
-    return part;
-}
-
 bool part_exists(const char* path) {
     if (ortz::managed_mode()) {
         char number[QX_NAME_BUFSIZE] = "", revision[QX_NAME_BUFSIZE] = "";
@@ -41,7 +35,7 @@ bool part_exists(const char* path) {
         int kind = 0;
         if (QX_FILE_ask_exists(path, &kind) == 0 && kind == 1) return true;
     }
-    return loaded_part(path) != NULL_TAG;
+    return ortz::part_of_file_name(path) != NULL_TAG;
 }
 
 // The attributes of the work part that belong to the user rather than to the application.
@@ -107,7 +101,8 @@ extern "C" {
 int KQ_DR_create_master_model_drawing(const char* part_file) {
     if (part_file == nullptr || part_file[0] == '\0') return QX_ERR_bad_argument;
     if (!part_exists(part_file)) return create_around_work_part(part_file);
-    if (tag_t part = loaded_part(part_file); part != NULL_TAG) return PART_set_displayed_part(part);
+    if (tag_t part = ortz::part_of_file_name(part_file); part != NULL_TAG)
+        return PART_set_displayed_part(part);
     tag_t part = NULL_TAG;
     QX_PART_load_status_t status{};
     int rc = QX_PART_open(part_file, &part, &status);
@@ -117,7 +112,7 @@ int KQ_DR_create_master_model_drawing(const char* part_file) {
 
 int KQ_DR_verify_and_open_mm_part(bool make_display, const char* part_file, tag_t top_part) {
     if (part_file == nullptr) return QX_ERR_bad_argument;
-    tag_t part = loaded_part(part_file);
+    tag_t part = ortz::part_of_file_name(part_file);
     bool opened = false;
     int rc = 0;
     if (part == NULL_TAG) {

@@ -31,7 +31,7 @@ using Session = ortz::HostSession;
 using ortz::application_code;
 
 // The dialog file of the application: the mold file, its die twin, none for other codes.
-const char* file_of(const char* mold, const char* die) {
+const char* dialog_file_of_application(const char* mold, const char* die) {
     const int code = application_code();
     return code == 1 ? mold : code == 2 ? die : nullptr;
 }
@@ -73,7 +73,7 @@ extern "C" {
 int KQ_DR_UI_create_scale_dlg(KQ_DR_scale_t* scale, int* response) {
     Session session;
     if (!session.ok()) return 1;
-    const char* file = file_of("kq_dr_ui_scale.dlg", "kq_dr_ui_scale_svx.dlg");
+    const char* file = dialog_file_of_application("kq_dr_ui_scale.dlg", "kq_dr_ui_scale_svx.dlg");
     if (file == nullptr) return 0;
     constexpr int kCount = 4;
     static QX_STYLER_callback_info_t table[kCount] = {
@@ -119,7 +119,7 @@ int KQ_DR_SCALE_recommend_cb(int dialog_id, void* client_data, QX_STYLER_item_va
 int KQ_DR_UI_create_type_sel_dlg(int* response, KQ_DR_comp_draw_t* comp) {
     Session session;
     if (!session.ok()) return 1;
-    const char* file = file_of("kq_dr_ui_type_sel.dlg", "kq_dr_ui_type_sel_svx.dlg");
+    const char* file = dialog_file_of_application("kq_dr_ui_type_sel.dlg", "kq_dr_ui_type_sel_svx.dlg");
     if (file == nullptr) return 0;
     constexpr int kCount = 7;
     static QX_STYLER_callback_info_t table[kCount] = {
@@ -173,7 +173,7 @@ int KQ_DR_TYPE_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type
 int KQ_DR_UI_create_view_sel_dlg(int* response, KQ_DR_view_sel_t* selection) {
     Session session;
     if (!session.ok()) return 0;
-    const char* file = file_of("kq_dr_ui_view_sel.dlg", "kq_dr_ui_view_sel_svx.dlg");
+    const char* file = dialog_file_of_application("kq_dr_ui_view_sel.dlg", "kq_dr_ui_view_sel_svx.dlg");
     if (file == nullptr) return 0;
     constexpr int kCount = 4;
     static QX_STYLER_callback_info_t table[kCount] = {
@@ -328,7 +328,7 @@ int KQ_DR_create_ed_sect_line_dlg(tag_t section_view, int* response) {
     tag_t remembered = 0;
     QX_DRAW_ask_current_drawing(&remembered);
     set_to_core_view();
-    const char* file = file_of("kq_dr_ed_sect_line.dlg", "kq_dr_ed_sect_line_svx.dlg");
+    const char* file = dialog_file_of_application("kq_dr_ed_sect_line.dlg", "kq_dr_ed_sect_line_svx.dlg");
     int status = 0;
     if (file != nullptr) {
         constexpr int kCount = 6;

@@ -260,7 +260,7 @@ int kq_hr_collect_hole_edges(int dialog_id, tag_t table_object, tag_t face, int*
     *edges = nullptr;
     UdoData table(table_object);
     if (!table.ok()) return table.status();
-    return collect_hole_edges(dialog_id, table_object, table.link(0), face, count, edges);
+    return collect_hole_edges(dialog_id, table_object, table.link(TableLinks::kNote), face, count, edges);
 }
 
 } // extern "C"
@@ -366,7 +366,7 @@ extern "C" {
 int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hole_info_t* records) {
     UdoData table(table_object);
     if (!table.ok()) return table.status();
-    tag_t note = table.link(0);
+    tag_t note = table.link(TableLinks::kNote);
     unsigned int internal_class = 0;
     UDOBJ_ask_class_id_of_name("HOLE_REPORT_INTERNAL_TABLE_UDO", &internal_class);
     tag_t part = 0;
@@ -422,8 +422,9 @@ int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hol
                     continue;
                 }
                 double at[3] = {rec.position[0], rec.position[1], rec.position[2]};
-                KQ_HR_get_coords_in_draw_units_from_position(table.link(n + 1), table.link(n + 2),
-                                                             table.link(n + 3), at);
+                const TableLinks links{n};
+                KQ_HR_get_coords_in_draw_units_from_position(
+                    table.link(links.view()), table.link(links.origin()), table.link(links.drawing()), at);
                 double d[3] = {at[0] - position[0], at[1] - position[1], at[2] - position[2]};
                 if (dot3(d, d) > kPointTol2) continue;
                 tag_t edge = kq_hr_ask_occurrence_in_part(hole, rec.start_edge);

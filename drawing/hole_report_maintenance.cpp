@@ -81,12 +81,12 @@ int row_index_of(tag_t row, tag_t* note, int* index) {
     return QX_TABNOT_ask_row_index(row, note, index);
 }
 
-// The categories of a table object in table order (links n+4 .. n+3+c).
+// The categories of a table object in table order.
 std::vector<tag_t> categories_of(const UdoData& table) {
     std::vector<tag_t> out;
     const int n = table.integer(kTableFaceCount), c = table.integer(kTableCategoryCount);
     for (int i = 0; i < c; ++i) {
-        tag_t category = table.link(n + 4 + i);
+        tag_t category = table.link(TableLinks{n}.first_category() + i);
         if (category != 0) out.push_back(category);
     }
     return out;
@@ -182,15 +182,16 @@ bool any_link_alive(const UdoData& table, const std::vector<std::pair<tag_t, tag
 // The record of a start edge with its position in drawing units from the table's origin.
 int record_in_table(tag_t edge, const UdoData& table, const KQ_HT_hole_prefs_t& prefs, Record& record) {
     const int n = table.integer(kTableFaceCount);
-    const tag_t view = table.link(n + 1), origin = table.link(n + 2), drawing = table.link(n + 3);
+    const TableLinks at{n};
+    const tag_t view = table.link(at.view()), origin = table.link(at.origin()),
+                drawing = table.link(at.drawing());
     if (int rc = HOLE_REPORT_get_hole_info(edge, drawing, &prefs, &record.info)) return rc;
     return KQ_HR_get_coords_in_draw_units_from_position(view, origin, drawing, record.info.position);
 }
 
 // Puts a recognised hole into its category of the table, or a new one.
 int add_to_table(tag_t table_object, const UdoData& table, const KQ_HT_hole_prefs_t& prefs, Record& record) {
-    const int n = table.integer(kTableFaceCount);
-    const tag_t drawing = table.link(n + 3);
+    const tag_t drawing = table.link(TableLinks{table.integer(kTableFaceCount)}.drawing());
     tag_t category = 0;
     HOLE_REPORT_get_hole_category(&record.info, table.get(), &category);
     if (category == 0) {
@@ -249,14 +250,14 @@ bool HOLE_REPORT_is_edge_in_table(const QX_UDOBJ_all_data_t* table_data, tag_t e
     const int c = table_data->num_ints > kTableCategoryCount ? table_data->ints[kTableCategoryCount] : 0;
     std::vector<tag_t> categories;
     for (int i = c - 1; i >= 0; --i) {
-        const int at = n + 4 + i;
+        const int at = TableLinks{n}.first_category() + i;
         if (at < table_data->num_links) categories.push_back(table_data->links[at].assoc_tag);
     }
     for (tag_t category : categories) {
         UdoData cat(category);
         for (int j = cat.num_links() - 1; j >= 1; --j) {
             UdoData hole(cat.link(j));
-            if (hole.link(0) == edge) return true;
+            if (hole.link(kHoleEdgeLink) == edge) return true;
         }
     }
     Record record;
@@ -293,7 +294,7 @@ int HOLE_REPORT_get_new_hole_edges_in_face(const QX_UDOBJ_all_data_t* table_data
     auto link = [table_data](int i) {
         return i < table_data->num_links ? table_data->links[i].assoc_tag : 0;
     };
-    const tag_t view = link(n + 1), drawing = link(n + 3);
+    const tag_t view = link(TableLinks{n}.view()), drawing = link(TableLinks{n}.drawing());
     double view_dir[3] = {0, 0, 0};
     if (int rc = hole_report_ask_view_dir(view, view_dir)) return rc;
     if (KQ_HR_is_ringlike_face(face)) return -1;
@@ -342,7 +343,7 @@ int HOLE_REPORT_get_hole_category(const KQ_DR_HR_hole_info_t* record, const QX_U
     const int n = table_data->num_ints > kTableFaceCount ? table_data->ints[kTableFaceCount] : 0;
     const int c = table_data->num_ints > kTableCategoryCount ? table_data->ints[kTableCategoryCount] : 0;
     for (int i = c - 1; i >= 0; --i) {
-        const int at = n + 4 + i;
+        const int at = TableLinks{n}.first_category() + i;
         if (at >= table_data->num_links) continue;
         UdoData cat(table_data->links[at].assoc_tag);
         if (!cat.ok()) continue;
@@ -463,7 +464,7 @@ int HOLE_REPORT_insert_category_item_to_table(const KQ_HT_hole_category_info_t* 
     if (texts.fn().create_header_row == nullptr) return QX_DRAFT_ERR_NO_LIBRARY;
     UdoData t(table);
     if (!t.ok()) return t.status();
-    const tag_t note = t.link(0);
+    const tag_t note = t.link(TableLinks::kNote);
     const int c = t.integer(kTableCategoryCount), last = t.integer(kTableLastCategory);
     int row_index = 0, slot = 0;
     if (c == 0) {
@@ -484,7 +485,7 @@ int HOLE_REPORT_insert_category_item_to_table(const KQ_HT_hole_category_info_t* 
             if (near(d, g) || (prefs->hole_sort == 0 && d > g + kSizeTol) ||
                 (prefs->hole_sort != 0 && d < g - kSizeTol)) {
                 tag_t owner = 0;
-                if (int rc = row_index_of(cat.link(0), &owner, &row_index)) return rc;
+                if (int rc = row_index_of(cat.link(kCategoryHeaderLink), &owner, &row_index)) return rc;
                 slot = static_cast<int>(i);
                 break;
             }
@@ -492,7 +493,7 @@ int HOLE_REPORT_insert_category_item_to_table(const KQ_HT_hole_category_info_t* 
         if (slot == static_cast<int>(categories.size()) && !categories.empty()) {
             UdoData cat(categories.back());
             tag_t owner = 0;
-            if (int rc = row_index_of(cat.link(0), &owner, &row_index)) return rc;
+            if (int rc = row_index_of(cat.link(kCategoryHeaderLink), &owner, &row_index)) return rc;
             row_index += cat.num_links() - 1 + 1;
         }
     }
@@ -543,7 +544,7 @@ int HOLE_REPORT_insert_hole_item_to_category(const KQ_DR_HR_hole_info_t* record,
     const int m = static_cast<int>(holes.size());
     tag_t note = 0;
     int header_index = 0;
-    if (int rc = row_index_of(c.link(0), &note, &header_index)) return rc;
+    if (int rc = row_index_of(c.link(kCategoryHeaderLink), &note, &header_index)) return rc;
 
     int row_index = header_index + 1, p = 1;
     if (m > 0) {
@@ -594,8 +595,8 @@ int HOLE_REPORT_insert_hole_item_to_category(const KQ_DR_HR_hole_info_t* record,
     if (m > 0) {
         KQ_HT_hole_category_info_t info{};
         HOLE_REPORT_ask_category_info(c.get(), &info);
-        if (int rc = HOLE_REPORT_refresh_category_header(c.link(0), c.integer(0), c.integer(1), count, &info,
-                                                         drawing, prefs))
+        if (int rc = HOLE_REPORT_refresh_category_header(c.link(kCategoryHeaderLink), c.integer(0),
+                                                         c.integer(1), count, &info, drawing, prefs))
             return rc;
     }
     if (int rc = HOLE_REPORT_fill_hole_row(row, record->position, record->fit, p, count, prefs)) return rc;
@@ -616,14 +617,14 @@ int HOLE_REPORT_update_with_origin_and_fit_string_change(tag_t table, tag_t orig
     if (!t.ok()) return t.status();
     KQ_HT_hole_prefs_t prefs{};
     HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
-    const int n = t.integer(kTableFaceCount);
+    const TableLinks at{t.integer(kTableFaceCount)};
     double before[3] = {0, 0, 0}, after[3] = {0, 0, 0};
-    if (int rc = ANN_ask_origin(t.link(n + 2), before)) return rc;
+    if (int rc = ANN_ask_origin(t.link(at.origin()), before)) return rc;
     if (int rc = ANN_ask_origin(origin, after)) return rc;
     // The origins lie on the sheet, the stored positions are lengths on the part (the sheet's
     // lengths divided by the view's scale): the shift goes into the positions' frame first.
     double scale = 1;
-    if (QX_VIEW_ask_scale(t.link(n + 1), &scale) != 0 || !(std::fabs(scale) > kSizeTol)) scale = 1;
+    if (QX_VIEW_ask_scale(t.link(at.view()), &scale) != 0 || !(std::fabs(scale) > kSizeTol)) scale = 1;
     const double shift[3] = {(after[0] - before[0]) / scale, (after[1] - before[1]) / scale,
                              (after[2] - before[2]) / scale};
     int status = 0;
@@ -651,7 +652,7 @@ int HOLE_REPORT_update_with_origin_and_fit_string_change(tag_t table, tag_t orig
                                                    position);
         }
     }
-    if (status == 0) status = UDOBJ_edit_link(table, n + 2, origin);
+    if (status == 0) status = UDOBJ_edit_link(table, at.origin(), origin);
     return status;
 }
 
@@ -693,7 +694,8 @@ static int hole_report_update_rows(tag_t table, tag_t view, tag_t origin, int qu
     KQ_HT_hole_prefs_t prefs{};
     HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
     int n = t.integer(kTableFaceCount);
-    const tag_t note = t.link(0), own_view = t.link(n + 1), own_origin = t.link(n + 2);
+    const tag_t note = t.link(TableLinks::kNote), own_view = t.link(TableLinks{n}.view()),
+                own_origin = t.link(TableLinks{n}.origin());
 
     // The holes as listed, categories from the last backwards, each with its category.
     std::vector<std::pair<tag_t, tag_t>> holes;
@@ -723,7 +725,7 @@ static int hole_report_update_rows(tag_t table, tag_t view, tag_t origin, int qu
         }
         UdoData current(table);
         Record record;
-        if (record_in_table(h.link(0), current, prefs, record) != 0) continue;
+        if (record_in_table(h.link(kHoleEdgeLink), current, prefs, record) != 0) continue;
         UdoData c(category);
         if (HOLE_REPORT_is_hole_type_changed(c.get(), &record.info)) {
             HOLE_REPORT_delete_hole_row(table, category, hole);
@@ -732,8 +734,8 @@ static int hole_report_update_rows(tag_t table, tag_t view, tag_t origin, int qu
             if (status == 0) status = rc;
         } else if (HOLE_REPORT_is_hole_position_changed(h.get(), &record.info)) {
             UdoData now(table);
-            int rc =
-                HOLE_REPORT_insert_hole_item_to_category(&record.info, now.link(n + 3), &prefs, category);
+            int rc = HOLE_REPORT_insert_hole_item_to_category(&record.info, now.link(TableLinks{n}.drawing()),
+                                                              &prefs, category);
             if (status == 0) status = rc;
             HOLE_REPORT_delete_hole_row(table, category, hole);
         }
@@ -865,7 +867,7 @@ int remeasure_hole(tag_t hole) {
     for (int i = 0; i <= k; ++i)
         if (!alive(h.link(i))) return HOLE_REPORT_delete_hole_row(table, category, hole);
     Record record;
-    if (record_in_table(h.link(0), t, prefs, record) != 0) {
+    if (record_in_table(h.link(kHoleEdgeLink), t, prefs, record) != 0) {
         // Left as listed; the drafter is told that the report's UPDATE is wanted.
         QX_UI_set_status("A hole of a hole report could not be measured again: UPDATE the report");
         return 0;
@@ -885,8 +887,8 @@ int remeasure_hole(tag_t hole) {
     // The rows as the report's own update writes them: from the stored positions, in its quadrant
     // (whose signs are turned on the sheets of the report's part, shown while that is done).
     UdoData now(table);
-    const tag_t note = now.link(0);
-    int rc = HOLE_REPORT_update_with_origin_and_fit_string_change(table, now.link(n + 2),
+    const tag_t note = now.link(TableLinks::kNote);
+    int rc = HOLE_REPORT_update_with_origin_and_fit_string_change(table, now.link(TableLinks{n}.origin()),
                                                                   prefs.fit_attribute_title);
     if (status == 0) status = rc;
     if (now.integer(kTableQuadrant) != 0) {
@@ -939,10 +941,10 @@ int add_picked_holes(tag_t table, const std::vector<tag_t>& picked, int* added) 
     KQ_HT_hole_prefs_t prefs{};
     HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
     const int n = t.integer(kTableFaceCount);
-    const tag_t drawing = t.link(n + 3);
+    const tag_t drawing = t.link(TableLinks{n}.drawing());
     // The report's plate: the body of its faces.
     tag_t body = 0;
-    for (int i = 1; i <= n && body == 0; ++i)
+    for (int i = TableLinks::kFirstFace; i < TableLinks::kFirstFace + n && body == 0; ++i)
         if (alive(t.link(i))) QX_MODL_ask_face_body(t.link(i), &body);
     if (body == 0) return 0;
     int count = 0;

@@ -69,6 +69,8 @@ struct TableLinks {
 };
 constexpr int kCategoryHeaderLink = 0;
 constexpr int kCategoryFirstHoleLink = 1;
+// A hole object links the start edge it was recognised from first.
+constexpr int kHoleEdgeLink = 0;
 
 // Whether a listed type text (a record's or a category's) names the type `type`: the same words, or
 // those words numbered for another size ("COUNTERBORE-1" is a COUNTERBORE). Whole names only: a

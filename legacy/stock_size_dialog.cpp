@@ -7,6 +7,7 @@
 
 #include "core/host_helpers.h"
 #include "core/text_copy.h"
+#include "core/tolerances.h"
 #include "project_tools/stock_size_internal.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
@@ -33,7 +34,6 @@ namespace {
 using Vec = std::array<double, 3>;
 
 constexpr const char* kSizeItem = "STR_0";
-constexpr double kOrientationTolerance = 1e-5;
 constexpr size_t kRecordText = 250;
 constexpr int kTempColour = 7;
 
@@ -66,7 +66,7 @@ void wcs_matrix(double m[9]) {
 
 bool same_orientation(const double a[9], const double b[9]) {
     for (int i = 0; i < 9; ++i)
-        if (std::fabs(a[i] - b[i]) >= kOrientationTolerance) return false;
+        if (std::fabs(a[i] - b[i]) >= ortz::tol::kOrientation) return false;
     return true;
 }
 

@@ -37,7 +37,7 @@ void let_go(tag_t face) {
 }
 
 // A loaded part by its simple name (without extension).
-tag_t loaded_part(const std::string& name) {
+tag_t loaded_part_of_stem(const std::string& name) {
     if (name.empty()) return NULL_TAG;
     std::string stem = name;
     std::size_t slash = stem.find_last_of("/\\");
@@ -93,17 +93,18 @@ void svx_selface_fill_faces(int dialog) {
     std::vector<std::string> entries;
     for (const char* title : kDieSetTitles) {
         char found[257] = "";
-        if (zb_ask_attr_part(title, found, nullptr) == 0) add_entries(loaded_part(found), pattern, entries);
+        if (zb_ask_attr_part(title, found, nullptr) == 0)
+            add_entries(loaded_part_of_stem(found), pattern, entries);
     }
     char frame_name[133] = "";
     zb_ask_option_string(dialog, "SUB_DIEFRAME", frame_name);
-    tag_t frame = loaded_part(frame_name);
+    tag_t frame = loaded_part_of_stem(frame_name);
     tag_t frame_occ = first_occurrence(frame);
     if (frame_occ != NULL_TAG)
         for (const char* title : kSubFrameTitles) {
             char found[257] = "";
             if (zb_attr_part_in_tree_comp(frame_occ, title, found) == 0)
-                add_entries(loaded_part(found), pattern, entries);
+                add_entries(loaded_part_of_stem(found), pattern, entries);
         }
     if (entries.empty()) return;
     char** list = nullptr;
@@ -129,7 +130,7 @@ int face_picked(int n_selected, unsigned int* selected, int, unsigned int*, void
 tag_t face_of_entry(const std::string& entry) {
     std::size_t colon = entry.find(':');
     if (colon == std::string::npos) return NULL_TAG;
-    tag_t part = loaded_part(entry.substr(0, colon));
+    tag_t part = loaded_part_of_stem(entry.substr(0, colon));
     if (part == NULL_TAG) return NULL_TAG;
     std::string side = entry.substr(colon + 1);
     for (const std::string& name : {side + "_0", side}) {
@@ -219,7 +220,7 @@ int SVX_read_default_options_from_part(double values[5]) {
         values[i] = 0;
     char file[257] = "";
     if (zb_ask_attr_part("SVX_VAR", file, nullptr) != 0) return -1;
-    tag_t var_part = loaded_part(file);
+    tag_t var_part = loaded_part_of_stem(file);
     std::string name = ortz::part_simple_stem(var_part);
     if (name.empty() || name.find('"') != std::string::npos) return -1;
     tag_t work = CONTEXT_ask_work_part();
@@ -266,7 +267,7 @@ int SVX_SELFACE_constr_cb(int dialog, void* client, QX_STYLER_item_value_type_p_
     char** frames = nullptr;
     char base[257] = "";
     if (zb_attr_part_sequence("SVX_DB", base) == 0) {
-        tag_t occ = first_occurrence(loaded_part(base));
+        tag_t occ = first_occurrence(loaded_part_of_stem(base));
         tag_t* children = nullptr;
         int n = occ != NULL_TAG ? QX_ASSEM_ask_part_occ_children(occ, &children) : 0;
         int listed = 0;

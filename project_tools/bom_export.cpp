@@ -146,11 +146,6 @@ bool ends_with_xls(const std::string& name) {
     return tail == ".xls";
 }
 
-bool file_exists(const std::string& spec) {
-    int kind = 0;
-    return QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
-}
-
 // The file name of a specification (no folder); empty and the host's status when the name is
 // no valid file name.
 int file_name_of(const std::string& spec, std::string* name) {
@@ -238,7 +233,7 @@ int choose_workbook(const std::string& folder, std::string* chosen) {
             return -1;
         }
         if (typed_without_extension) default_name = name;
-        if (!file_exists(path) || overwrite_existing()) {
+        if (!ortz::file_exists(path) || overwrite_existing()) {
             *chosen = path;
             return 0;
         }
@@ -366,7 +361,7 @@ int export_table(const BomTable& t) {
                 return -1;
             }
     // A workbook open in another program is not replaced under it.
-    if (file_exists(path) && QX_FILE_ask_exclusive(path.c_str()) == QX_ERR_FILE_IN_USE) {
+    if (ortz::file_exists(path) && QX_FILE_ask_exclusive(path.c_str()) == QX_ERR_FILE_IN_USE) {
         message("Warning", "Cannot write " + path + ": the file is open in another program; it was kept.",
                 true);
         return -1;

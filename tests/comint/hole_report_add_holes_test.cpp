@@ -4,6 +4,8 @@
 // coordinates of the holes as measured on the part.
 #include "hole_report_fixture.h"
 
+#include "drawing/hole_report_udo.h"
+
 #include "qx/transcript.h"
 
 #include <cstdio>
@@ -151,7 +153,7 @@ TEST_F(AddHoles, PickedHoleJoinsAReportOfAReopenedPart) {
     ASSERT_NE(table, 0u);
     QX_UDOBJ_all_data_t d{};
     ASSERT_EQ(UDOBJ_ask_udo_data(table, &d), 0);
-    note = d.links[0].assoc_tag;
+    note = d.links[ortz::hr::TableLinks::kNote].assoc_tag;
     const tag_t report_view = d.links[d.ints[1] + 1].assoc_tag;
     UDOBJ_free_udo_data(&d);
     ASSERT_EQ(listing(), before);

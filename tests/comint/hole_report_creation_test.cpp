@@ -3,6 +3,7 @@
 // the quadrant and the failure of every host call in turn.
 #include "hole_report_fixture.h"
 
+#include "drawing/hole_report_udo.h"
 #include "ortzcomint/drafting.h"
 
 #include <algorithm>
@@ -79,28 +80,30 @@ TEST_F(HoleReport, TableOfCategoriesRowsAndCoordinates) {
     QX_UDOBJ_all_data_t data{};
     ASSERT_EQ(UDOBJ_ask_udo_data(tables[0], &data), 0);
     const int n = data.ints[1];
+    const ortz::hr::TableLinks at{n};
     EXPECT_EQ(data.ints[0], 0);
     EXPECT_EQ(data.ints[9], 3);
-    EXPECT_EQ(data.links[0].assoc_tag, note);
-    EXPECT_EQ(data.links[n + 1].assoc_tag, view);
-    EXPECT_EQ(data.links[n + 2].assoc_tag, origin);
-    EXPECT_EQ(data.links[n + 3].assoc_tag, drawing);
-    EXPECT_EQ(data.num_links, 1 + n + 3 + 3);
+    EXPECT_EQ(data.links[ortz::hr::TableLinks::kNote].assoc_tag, note);
+    EXPECT_EQ(data.links[at.view()].assoc_tag, view);
+    EXPECT_EQ(data.links[at.origin()].assoc_tag, origin);
+    EXPECT_EQ(data.links[at.drawing()].assoc_tag, drawing);
+    EXPECT_EQ(data.num_links, at.last_category(3) + 1);
     KQ_HT_hole_prefs_t prefs{};
     HOLE_REPORT_get_hole_prefs(&data, &prefs);
     EXPECT_EQ(prefs.hole_decimal_places, 3);
     EXPECT_STREQ(prefs.fit_attribute_title, "_FIT_");
-    tag_t category = data.links[n + 5].assoc_tag; // the counterbores of 11, second by diameter
+    tag_t category =
+        data.links[at.first_category() + 1].assoc_tag; // the counterbores of 11, second by diameter
     UDOBJ_free_udo_data(&data);
 
     // Hole objects: start edge, faces and row linked; the lookups find category and table.
     ASSERT_EQ(UDOBJ_ask_udo_data(category, &data), 0);
     ASSERT_EQ(data.num_links, 3);
-    tag_t hole = data.links[1].assoc_tag;
+    tag_t hole = data.links[ortz::hr::kCategoryFirstHoleLink].assoc_tag;
     UDOBJ_free_udo_data(&data);
     ASSERT_EQ(UDOBJ_ask_udo_data(hole, &data), 0);
-    EXPECT_EQ(data.links[0].link_type, 1);
-    EXPECT_EQ(data.links[0].assoc_tag, circle_at(top_face(), 20, 20, 20, 5.5));
+    EXPECT_EQ(data.links[ortz::hr::kHoleEdgeLink].link_type, 1);
+    EXPECT_EQ(data.links[ortz::hr::kHoleEdgeLink].assoc_tag, circle_at(top_face(), 20, 20, 20, 5.5));
     EXPECT_EQ(data.ints[0], 3); // counterbore wall, floor, narrow wall
     EXPECT_EQ(data.num_links, 1 + 3 + 1);
     EXPECT_NEAR(data.doubles[0], 20, 1e-9);

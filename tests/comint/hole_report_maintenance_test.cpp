@@ -3,6 +3,8 @@
 // call of the update pass failing in turn.
 #include "hole_report_fixture.h"
 
+#include "drawing/hole_report_udo.h"
+
 #include "drawing/hole_report_internal.h"
 #include "qx/drf.h"
 
@@ -406,7 +408,7 @@ TEST_F(ReportUpkeep, UpdatesAgreeWithTheHolesMeasuredOnThePart) {
             table = tables[0];
             QX_UDOBJ_all_data_t d{};
             ASSERT_EQ(UDOBJ_ask_udo_data(table, &d), 0);
-            note = d.links[0].assoc_tag;
+            note = d.links[ortz::hr::TableLinks::kNote].assoc_tag;
             UDOBJ_free_udo_data(&d);
         }
         // A part just opened is updated before anything else asks for its geometry.
@@ -487,7 +489,7 @@ TEST_F(ReportUpkeep, HostUpdateOfANewSessionKeepsTheReportToItsHoles) {
         table = tables[0];
         QX_UDOBJ_all_data_t d{};
         ASSERT_EQ(UDOBJ_ask_udo_data(table, &d), 0);
-        note = d.links[0].assoc_tag;
+        note = d.links[ortz::hr::TableLinks::kNote].assoc_tag;
         UDOBJ_free_udo_data(&d);
         // The holes in the order they were drilled (the block first).
         std::vector<tag_t> holes;
