@@ -224,11 +224,7 @@ int create_value_name_and_edit(tag_t exp, const std::string& name, const std::st
     return edit_right_side(exp, value);
 }
 
-tag_t expression_of(tag_t part, const std::string& name) {
-    tag_t exp = NULL_TAG;
-    if (part == NULL_TAG || QX_EXP_ask_tag_of_name(part, name.c_str(), &exp) != 0) return NULL_TAG;
-    return exp;
-}
+using ortz::expression_of;
 
 // The node target's part: the assembly-node title first, then the node as a part name.
 tag_t node_target_part(const std::string& node_in) {

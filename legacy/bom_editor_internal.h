@@ -37,7 +37,6 @@ extern EditorState g_editor;
 
 void set_item_text(int dialog_id, const std::string& item, const std::string& text);
 bool ask_item_text(int dialog_id, const std::string& item, std::string* text);
-void set_item_int(int dialog_id, const std::string& item, int attribute, int sub, int number);
 void set_item_label(int dialog_id, const std::string& item, const std::string& label);
 void set_list_entries(int dialog_id, const std::string& item, const std::vector<std::string>& entries);
 std::vector<int> ask_list_selection(int dialog_id, const std::string& item);

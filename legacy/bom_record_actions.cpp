@@ -121,7 +121,7 @@ bool add_stock_column(int dialog_id, dataTrans& data) {
     const int column = data.col_count++;
     if (column < kMaxFields) {
         set_item_label(dialog_id, field_item(column), kStockTitle);
-        set_item_int(dialog_id, field_item(column), QX_STYLER_VISIBILITY, -1, 1);
+        ortz::set_item_int(dialog_id, field_item(column).c_str(), QX_STYLER_VISIBILITY, 1, -1);
     }
     return true;
 }
@@ -473,10 +473,10 @@ extern "C" int BOMKEY_const_cb(int dialog_id, void* client_data, QX_STYLER_item_
     if (!session.ok()) return 1;
     auto* keys = static_cast<KeyFieldData*>(client_data);
     for (int i = kKeyFields - 1; i >= 0; --i)
-        set_item_int(dialog_id, field_item(i), QX_STYLER_VISIBILITY, -1, 0);
+        ortz::set_item_int(dialog_id, field_item(i).c_str(), QX_STYLER_VISIBILITY, 0, -1);
     const int n = std::min(list_size(keys->labels), kKeyFields);
     for (int i = 0; i < n; ++i) {
-        set_item_int(dialog_id, field_item(i), QX_STYLER_VISIBILITY, -1, 1);
+        ortz::set_item_int(dialog_id, field_item(i).c_str(), QX_STYLER_VISIBILITY, 1, -1);
         set_item_label(dialog_id, field_item(i), keys->labels[i]);
         const char* value = i < list_size(keys->values) ? keys->values[i] : " ";
         if (std::strcmp(value, " ") != 0) set_item_text(dialog_id, field_item(i), value);

@@ -56,15 +56,6 @@ bool ask_item_text(int dialog_id, const std::string& item, std::string* text) {
     return true;
 }
 
-void set_item_int(int dialog_id, const std::string& item, int attribute, int sub, int number) {
-    QX_STYLER_item_value_type_t value{};
-    value.item_id = item.c_str();
-    value.item_attr = attribute;
-    value.subitem_index = sub;
-    value.value.integer = number;
-    QX_STYLER_set_value(dialog_id, &value);
-}
-
 void set_item_label(int dialog_id, const std::string& item, const std::string& label) {
     QX_STYLER_item_value_type_t value{};
     value.item_id = item.c_str();
@@ -106,11 +97,11 @@ int chosen_line(int dialog_id) {
 }
 
 void choose_line(int dialog_id, int line) {
-    set_item_int(dialog_id, kListItem, QX_STYLER_VALUE, line, 0);
+    ortz::set_item_int(dialog_id, kListItem, QX_STYLER_VALUE, 0, line);
 }
 
 void set_add_sensitive(int dialog_id, int sensitive) {
-    set_item_int(dialog_id, kActions, QX_STYLER_SENSITIVITY, 3, sensitive);
+    ortz::set_item_int(dialog_id, kActions, QX_STYLER_SENSITIVITY, sensitive, 3);
 }
 
 int dialog_selection(int dialog_id) {
@@ -567,10 +558,10 @@ extern "C" int BOMRECORD_const_cb(int dialog_id, void* client_data, QX_STYLER_it
     }
     const int read_only = zb_bom_ask_last_read_only_column();
     if (read_only >= 0 && read_only < kMaxFields && read_only < data.col_count)
-        set_item_int(dialog_id, field_item(read_only), QX_STYLER_SENSITIVITY, -1, 0);
+        ortz::set_item_int(dialog_id, field_item(read_only).c_str(), QX_STYLER_SENSITIVITY, 0, -1);
     for (int i = 0; i < field_count(data); ++i) {
         if (attribute_of_column(data, i) == "CALLOUT")
-            set_item_int(dialog_id, field_item(i), QX_STYLER_SENSITIVITY, -1, 0);
+            ortz::set_item_int(dialog_id, field_item(i).c_str(), QX_STYLER_SENSITIVITY, 0, -1);
     }
     if (int rc = zb_bom_filter_unqualified_component(&data)) return rc;
     read_rows(data);
@@ -584,7 +575,7 @@ extern "C" int BOMRECORD_const_cb(int dialog_id, void* client_data, QX_STYLER_it
         if (i < data.col_count) {
             set_item_label(dialog_id, field_item(i), title_of_column(data, i));
         } else {
-            set_item_int(dialog_id, field_item(i), QX_STYLER_VISIBILITY, -1, 0);
+            ortz::set_item_int(dialog_id, field_item(i).c_str(), QX_STYLER_VISIBILITY, 0, -1);
         }
     }
     fill_hidden_list(dialog_id);

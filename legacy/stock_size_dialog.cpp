@@ -141,11 +141,11 @@ int ask_choice(int dialog_id, const char* item) {
 }
 
 void set_choice(int dialog_id, const char* item, int entry) {
-    set_item_int(dialog_id, item, QX_STYLER_VALUE, entry, 0);
+    ortz::set_item_int(dialog_id, item, QX_STYLER_VALUE, 0, entry);
 }
 
 void show_rule(int dialog_id, int visible) {
-    set_item_int(dialog_id, "RADIO_2", QX_STYLER_VISIBILITY, -1, visible);
+    ortz::set_item_int(dialog_id, "RADIO_2", QX_STYLER_VISIBILITY, visible, -1);
 }
 
 bool whole_numbers(int dialog_id) {

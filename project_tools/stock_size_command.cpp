@@ -1,6 +1,8 @@
 // The stock-size command: its start runs the host's stock-size command class on a builder, and
 // the operations the class calls back compute the block or cylinder around the chosen bodies,
 // its size text and its temporary display, and keep the marks on the chosen bodies.
+#include "core/part_lookup.h"
+#include "core/tolerances.h"
 #include "ortzcomint/stock_size.h"
 #include "project_tools/stock_size_internal.h"
 
@@ -30,7 +32,6 @@ namespace {
 using Vec3 = std::array<double, 3>;
 
 constexpr const char* kStockClass = "OKV::ToolingUI::UICompStockSize";
-constexpr double kOrientationTolerance = 1e-5;
 constexpr int kSolidType = 70;
 
 // The command's copy of the caller's record; its body array is `s_bodies`.
@@ -124,16 +125,14 @@ void show_block(const MTX3_t& m, const Vec3& lo, const Vec3& hi) {
 
 bool same_orientation(const MTX3_t& m) {
     for (int i = 0; i < 9; ++i) {
-        if (std::fabs(m.m[i] - s_last_orientation[static_cast<size_t>(i)]) > kOrientationTolerance)
+        if (std::fabs(m.m[i] - s_last_orientation[static_cast<size_t>(i)]) > ortz::tol::kOrientation)
             return false;
     }
     return true;
 }
 
 // Prototype of a body (the body itself when it is no occurrence).
-tag_t prototype_of(tag_t body) {
-    return QX_ASSEM_is_occurrence(body) ? QX_ASSEM_ask_prototype_of_occ(body) : body;
-}
+using ortz::prototype_of;
 
 void unmark(tag_t body) {
     try {
