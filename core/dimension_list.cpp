@@ -1,6 +1,7 @@
 // The dimension list of the standard-part dialog: LIST_DIM rows "name = value" and the items
 // that follow the selection.
 #include "core/std_dimension_list_internal.h"
+#include "core/tolerances.h"
 #include "ortzcomint/std_dimension_list.h"
 
 #include "core/host_helpers.h"
@@ -367,7 +368,8 @@ std::string number_text(double v) {
 // Tells the designer a typed value that the current record gives as another single number.
 void tell_off_record(const std::string& field, const std::string& typed, double value) {
     double given = 0;
-    if (!record_number(field, given) || std::fabs(value - given) <= 1e-9 * std::max(1.0, std::fabs(given)))
+    if (!record_number(field, given) ||
+        std::fabs(value - given) <= ortz::tol::kRelative * std::max(1.0, std::fabs(given)))
         return;
     tell("%s = %s is not the catalog's size of this part (%s)", field, typed, number_text(given));
 }
@@ -491,7 +493,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
         tell_off_record(field, typed, value);
         return 0;
     }
-    const double tolerance = 1e-9 * std::max(1.0, std::fabs(high));
+    const double tolerance = ortz::tol::kRelative * std::max(1.0, std::fabs(high));
     if (value < low - tolerance || value > high + tolerance) {
         tell("%s = %s is refused: the sizes of this part lie from %s", field, typed,
              number_text(low) + " to " + number_text(high));
@@ -502,7 +504,7 @@ extern "C" int zb_std_check_typed_dim(int dialog) {
     // between them is warned of as a list's value outside the list is, and taken.
     if (step > 0 && std::fabs(value - low) > tolerance && std::fabs(value - high) > tolerance) {
         double steps = (value - low) / step;
-        if (std::fabs(steps - std::round(steps)) > 1e-6) {
+        if (std::fabs(steps - std::round(steps)) > ortz::tol::kWholeRatio) {
             tell("%s = %s is not a catalog size of this part (%s)", field, typed,
                  number_text(low) + " to " + number_text(high) + " in steps of " + number_text(step));
             return 0;

@@ -560,7 +560,8 @@ int snap_scale(int dialog, const char* id, SnapCase how) {
     v = clamp(v, entry.minimum, entry.maximum);
     // A value typed between the steps is snapped, and the designer told which size is taken (a
     // drag lands on the steps by itself).
-    if (how == SnapCase::changed && std::fabs(v - typed) > 1e-9 * std::max(1.0, std::fabs(typed))) {
+    if (how == SnapCase::changed &&
+        std::fabs(v - typed) > ortz::tol::kRelative * std::max(1.0, std::fabs(typed))) {
         char text[512];
         std::snprintf(text, sizeof text,
                       "%.150s = %g is not a catalog size of this part (%g to %g in steps of %g): %g is taken",

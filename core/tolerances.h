@@ -16,6 +16,21 @@ constexpr double kPosition = 1e-5;
 constexpr double kContact = 1e-4;
 // A size as the user reads it (a screw length, a seat height): within it nothing changed.
 constexpr double kReadSize = 1e-3;
+// Box extents that overlap by less than this only touch.
+constexpr double kBoxTouch = 1e-10;
+// Sizes (diameters, depths) of holes compared; positions by the square of kSamePosition2's root.
+constexpr double kHoleSize = 1e-10;
+constexpr double kSamePosition2 = 1e-20;
+
+// ---- Volumes and placements ----
+// A body's volume that changed by less than this fraction did not change (a cut that took nothing).
+constexpr double kVolumeRelative = 1e-6;
+// Two volumes measured of one body in two ways (two units, before and after a copy) are the same.
+constexpr double kSameVolume = 1e-7;
+// Components of two rotations compared as the same placement.
+constexpr double kSameRotation = 1e-9;
+// Offsets of two placements compared, relative to max(1, |offset|).
+constexpr double kSameOffset = 1e-6;
 
 // ---- Directions ----
 // A component of a unit vector taken as 0 or as 1: a direction along an axis.
@@ -34,6 +49,8 @@ constexpr double kFrameAxis = 1e-10;
 constexpr double kParameter = 1e-5;
 
 // ---- Values ----
+// A clearance, a stock size's fraction or a fit below this is none.
+constexpr double kNoClearance = 1e-4;
 // Catalog values, range ends and steps compared absolutely; a fraction taken as whole.
 constexpr double kValue = 1e-10;
 // Values compared relative to their size (times max(1, |value|)): expression values, scales.

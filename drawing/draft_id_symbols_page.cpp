@@ -3,6 +3,7 @@
 // visible component, their texts from the drawing's parts list, and the parts-list note after the
 // top part's parts-list columns were copied into the drawing part.
 #include "core/host_helpers.h"
+#include "core/tolerances.h"
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 #include "drawing/draft_preference_held.h"
@@ -153,7 +154,7 @@ std::vector<Cut> section_cuts(tag_t view) {
             to_sheet(view, model, a);
             to_sheet(view, ahead, b);
             const double dx = b[0] - a[0], dy = b[1] - a[1], len = std::hypot(dx, dy);
-            if (len < 1e-9) continue;
+            if (len < ortz::tol::kNoLength) continue;
             cuts.push_back({{pt->x, pt->y}, {-dy / len, dx / len}}); // square to the arrows
         }
         QX_DRAW_free_sxsegs(count, segments);
@@ -586,7 +587,7 @@ int KQ_DR_ID_constructor_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
         // A length on the sheet: whole millimetres, or twentieths of an inch on an inch sheet.
         QX_DRAW_info_t info{};
         const double step = QX_DRAW_ask_drawing_info(drawing, &info) == 0 && info.units == 2 ? 0.05 : 1.0;
-        margin = std::floor((width * 0.005 + doubles[0]) / step + 1e-9) * step;
+        margin = std::floor((width * 0.005 + doubles[0]) / step + ortz::tol::kRelative) * step;
         if (int rc = KQ_DR_UI_DLG_set_widgetreal(dialog_id, "REAL_MARGIN", margin)) return rc;
     }
     if (read == 0) rec->margin = margin;
@@ -722,7 +723,7 @@ bool segments_cross(const double a0[2], const double a1[2], const double b0[2], 
         return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
     };
     const double d1 = side(b0, b1, a0), d2 = side(b0, b1, a1), d3 = side(a0, a1, b0), d4 = side(a0, a1, b1);
-    const double e = 1e-9;
+    const double e = ortz::tol::kNoLength;
     return ((d1 > e && d2 < -e) || (d1 < -e && d2 > e)) && ((d3 > e && d4 < -e) || (d3 < -e && d4 > e));
 }
 

@@ -4,6 +4,7 @@
 // drawings each listed component is then shown or hidden by its side and type, and parts marked
 // "none" or "hide" are hidden. The same visibility pass refreshes an existing view.
 #include "core/host_helpers.h"
+#include "core/tolerances.h"
 #include "drawing/draft_pages.h"
 #include "ortzcomint/drafting.h"
 
@@ -279,7 +280,7 @@ KQ_DR_template_view_t* template_record(KQ_DR_draw_p_t draw, const std::string& n
 std::vector<double> perpendicular(const double d[3]) {
     double p[3] = {d[1], -d[0], 0.0};
     double length = std::hypot(p[0], p[1]);
-    if (length < 1e-9) return {1.0, 0.0, 0.0};
+    if (length < ortz::tol::kNoLength) return {1.0, 0.0, 0.0};
     return {p[0] / length, p[1] / length, 0.0};
 }
 

@@ -4,6 +4,7 @@
 // the named notes of the current sheet as "name=text" and writes a new text into a note.
 #include "core/host_session.h"
 #include "core/text_edit.h"
+#include "core/tolerances.h"
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 #include "drawing/drafting_scales.h"
@@ -234,7 +235,7 @@ int kq_dr_template_view_scales(KQ_DR_draw_template_t* t, bool component) {
         for (double& b : borders)
             b /= factor;
         const double frame_w = borders[2] - borders[0], frame_h = borders[3] - borders[1];
-        if (!(frame_w > 1e-9) || !(frame_h > 1e-9)) continue;
+        if (!(frame_w > ortz::tol::kNoLength) || !(frame_h > ortz::tol::kNoLength)) continue;
         double w = 0, h = 0, matrix[9];
         if (int rc = QX_VIEW_ask_matrix(t->view_tags[i], matrix)) return rc;
         if (component) {
@@ -242,10 +243,10 @@ int kq_dr_template_view_scales(KQ_DR_draw_template_t* t, bool component) {
         } else {
             box_in_view(centre, extent, axes, matrix, &w, &h);
         }
-        if (!(w > 1e-9) && !(h > 1e-9)) continue;
+        if (!(w > ortz::tol::kNoLength) && !(h > ortz::tol::kNoLength)) continue;
         double view_fit = 2;
-        if (w > 1e-9) view_fit = std::min(view_fit, frame_w / w);
-        if (h > 1e-9) view_fit = std::min(view_fit, frame_h / h);
+        if (w > ortz::tol::kNoLength) view_fit = std::min(view_fit, frame_w / w);
+        if (h > ortz::tol::kNoLength) view_fit = std::min(view_fit, frame_h / h);
         fit = fit == 0 ? view_fit : std::min(fit, view_fit);
     }
     if (fit <= 0) return 0;
@@ -410,8 +411,8 @@ int kq_dr_title_follow_note(int dialog_id, tag_t note, int count, char** entries
 // A drawing scale as its title block states it: "1:2", "1:2.5", "3:10", "2:1".
 std::string scale_text(double scale) {
     char text[48];
-    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
-    if (scale >= 1 - 1e-9) {
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < ortz::tol::kWholeRatio; };
+    if (scale >= 1 - ortz::tol::kRelative) {
         std::snprintf(text, sizeof text, "%g:1", std::round(scale * 1000) / 1000);
         return text;
     }

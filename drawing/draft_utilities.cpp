@@ -6,6 +6,7 @@
 #include "core/host_helpers.h"
 #include "core/part_lookup.h"
 #include "core/text_edit.h"
+#include "core/tolerances.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/sheet.h"
 #include "qx/assemblies.h"
@@ -33,7 +34,7 @@ constexpr int kUtilComponentType = 63;
 constexpr int kUtilDrawingType = 62;
 constexpr int kUtilBodyType = 70;
 constexpr int kMaxComponentTypes = 247;
-constexpr double kTolerance = 1e-10;
+constexpr double kTolerance = ortz::tol::kValue;
 
 using ortz::application_code;
 

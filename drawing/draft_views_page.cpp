@@ -8,6 +8,7 @@
 #include "core/host_session.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "core/tolerances.h"
 #include "drawing/drafting_internal.h"
 #include "drawing/drafting_scales.h"
 #include "qx/assemblies.h"
@@ -344,7 +345,7 @@ int kq_dr_view_follow_main_scale(tag_t view) {
     for (size_t i = 1; i < list.size() && status == 0; ++i) {
         double own = 0;
         if ((status = QX_VIEW_ask_scale(list[i], &own)) != 0) break;
-        if (std::fabs(own - scale) <= 1e-9) continue;
+        if (std::fabs(own - scale) <= ortz::tol::kRelative) continue;
         status = QX_VIEW_set_scale(list[i], scale);
         if (status == 0) status = QX_DRAW_update_one_view(drawing, list[i]);
     }

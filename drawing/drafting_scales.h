@@ -2,6 +2,7 @@
 // nearest of them.
 #pragma once
 
+#include "core/tolerances.h"
 #include <iterator>
 
 namespace ortz {
@@ -17,7 +18,7 @@ inline constexpr double kSmallestDraftingScale = kDraftingScales[std::size(kDraf
 // `largest`; 0 when `scale` is below every one.
 inline double drafting_scale_at_most(double scale, double largest) {
     for (double s : kDraftingScales)
-        if (s <= largest && s <= scale * (1 + 1e-9)) return s;
+        if (s <= largest && s <= scale * (1 + ortz::tol::kRelative)) return s;
     return 0;
 }
 

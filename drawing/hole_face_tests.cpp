@@ -1,5 +1,6 @@
 // Geometric tests of hole faces and edges: circles, hollow walls, face and view directions, centres
 // and radii, the end from which a stepped hole is reported, and ring faces.
+#include "core/tolerances.h"
 #include "ortzcomint/hole_report.h"
 
 #include "drawing/hole_report_topology.h"
@@ -19,7 +20,7 @@ constexpr int kEdgeSubtype = 3;
 
 // The unit vector of v in place; a zero vector stays zero.
 void unit(double v[3]) {
-    ortz::unit3(v, v, 1e-300);
+    ortz::unit3(v, v, ortz::tol::kNonZero);
 }
 
 // The circle test of a small circle round the edge point: exactly one point where it meets the face.

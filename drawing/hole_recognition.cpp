@@ -7,6 +7,7 @@
 
 #include "core/std_engine_internal.h"
 #include "core/text_copy.h"
+#include "core/tolerances.h"
 #include "drawing/hole_report_topology.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -777,7 +778,8 @@ bool coaxial(const double p1[3], const double d1[3], double r1, const double p2[
     if (std::fabs(r1 - r2) > kSizeTol) return false;
     const double cross[3] = {d1[1] * d2[2] - d1[2] * d2[1], d1[2] * d2[0] - d1[0] * d2[2],
                              d1[0] * d2[1] - d1[1] * d2[0]};
-    if (std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) > 1e-6) return false;
+    if (std::sqrt(cross[0] * cross[0] + cross[1] * cross[1] + cross[2] * cross[2]) > ortz::tol::kSamePoint)
+        return false;
     const double v[3] = {p2[0] - p1[0], p2[1] - p1[1], p2[2] - p1[2]};
     const double along = v[0] * d1[0] + v[1] * d1[1] + v[2] * d1[2];
     const double off[3] = {v[0] - along * d1[0], v[1] - along * d1[1], v[2] - along * d1[2]};

@@ -1,6 +1,7 @@
 // The hole report's create command and its origin dialog: choose or define the ordinate origin, the
 // view and the quadrant; OK makes a report, UPDATE brings every report of the part up to date.
 #include "core/host_helpers.h"
+#include "core/tolerances.h"
 #include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_preference_held.h"
@@ -308,7 +309,7 @@ int KQ_HR_ORG_pick_origin_object(int dialog_id, int selection, KQ_HR_ORG_state_t
     if (kind == 0) {
         double t = 0, near_point[3];
         if (QX_MODL_ask_curve_parm(object, cursor, &t, near_point) == 0) {
-            state->point_index = t >= 0.5 + 1e-10 ? 2 : 1;
+            state->point_index = t >= 0.5 + ortz::tol::kValue ? 2 : 1;
             taken = curve_point(object, state->point_index == 2 ? 1.0 : 0.0, point) == 0;
         }
         state->origin_kind = 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/host_helpers.h"
+#include "core/tolerances.h"
 #include "core/vec3.h"
 #include "qx/core_types.h"
 #include "qx/memory.h"
@@ -65,8 +66,8 @@ int memo_ask(std::unordered_map<tag_t, Value> TopologyMemo::*table, tag_t tag, V
     return rc;
 }
 
-constexpr double kSizeTol = 1e-10;
-constexpr double kPointTol2 = 1e-20;
+constexpr double kSizeTol = ortz::tol::kHoleSize;
+constexpr double kPointTol2 = ortz::tol::kSamePosition2;
 constexpr double kMmToIn = 0.03937007874015748;
 constexpr double kInToMm = 25.4;
 

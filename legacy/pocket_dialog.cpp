@@ -5,6 +5,7 @@
 // removing are the pocket operations; this file drives them.
 #include "core/host_helpers.h"
 #include "core/std_names.h"
+#include "core/tolerances.h"
 #include "legacy/legacy_internal.h"
 #include "ortzcomint/legacy.h"
 #include "ortzcomint/pockets.h"
@@ -439,7 +440,9 @@ bool pd_pockets_wait_for_open(tag_t part) {
                 QX_MODL_ask_owning_part(copy, &copy_part);
                 const double k = length_factor(tool_part, copy_part);
                 const double tool = now * k * k * k;
-                if (std::fabs(was - tool) > 1e-6 * std::max(std::fabs(was), std::fabs(tool))) return true;
+                if (std::fabs(was - tool) >
+                    ortz::tol::kVolumeRelative * std::max(std::fabs(was), std::fabs(tool)))
+                    return true;
             }
         }
     }

@@ -4,6 +4,7 @@
 #include "core/host_helpers.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "core/tolerances.h"
 #include "ortzcomint/die_variants.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/dialogs.h"
@@ -29,7 +30,7 @@
 
 namespace {
 
-constexpr double kTiny = 1e-4;
+constexpr double kTiny = ortz::tol::kNoClearance;
 constexpr int kMaxGroups = 5;
 constexpr const char* kAttr = "SVX_POCKET_CLEARANCE";
 constexpr const char* kDone = "SVX_CLEARANCE_OFFSETED";

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/host_helpers.h"
+#include "core/tolerances.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
@@ -247,11 +248,13 @@ inline bool same_placement(const double kept[16], const double rigid[16], double
         rigid_norm = std::sqrt(rigid_norm);
         if (kept_norm <= 0 || rigid_norm <= 0) return false;
         for (int r = 0; r < 3; ++r)
-            if (std::fabs(kept[r * 4 + c] / kept_norm - rigid[r * 4 + c] / rigid_norm) > 1e-9) return false;
+            if (std::fabs(kept[r * 4 + c] / kept_norm - rigid[r * 4 + c] / rigid_norm) >
+                ortz::tol::kSameRotation)
+                return false;
     }
     for (int r = 0; r < 3; ++r) {
         double a = kept[r * 4 + 3] * target_scale, b = rigid[r * 4 + 3];
-        if (std::fabs(a - b) > 1e-6 * std::max(1.0, std::fabs(a))) return false;
+        if (std::fabs(a - b) > ortz::tol::kSameOffset * std::max(1.0, std::fabs(a))) return false;
     }
     return true;
 }

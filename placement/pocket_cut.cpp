@@ -4,6 +4,7 @@
 #include "core/host_helpers.h"
 #include "core/part_guard.h"
 #include "core/std_names.h"
+#include "core/tolerances.h"
 #include "ortzcomint/die_clearance.h"
 #include "ortzcomint/pocket_threads.h"
 #include "ortzcomint/pockets.h"
@@ -104,7 +105,8 @@ void refuse_if_nothing_removed(double before, Subtraction& s) {
     tag_t body = NULL_TAG;
     if (QX_MODL_ask_feat_body(s.results.front(), &body) != 0) return;
     double after = cut_body_volume(body);
-    if (after >= 0 && std::fabs(before - after) <= 1e-9 * before) s.error = QX_MODL_ERR_BOOLEAN_EMPTY;
+    if (after >= 0 && std::fabs(before - after) <= ortz::tol::kRelative * before)
+        s.error = QX_MODL_ERR_BOOLEAN_EMPTY;
 }
 
 // ---- the mold base's pocket suppression ----
@@ -266,7 +268,7 @@ std::string stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag
     if (broken && QX_MODL_ask_feat_body(copy, &copy_body) == 0 &&
         QX_MODL_ask_body_volume(copy_body, &was) == 0 && QX_MODL_ask_body_volume(tool_body, &now) == 0 &&
         std::fabs(was - now * factor * factor * factor) >
-            1e-6 * std::max(std::fabs(was), std::fabs(now * factor * factor * factor)))
+            ortz::tol::kVolumeRelative * std::max(std::fabs(was), std::fabs(now * factor * factor * factor)))
         return "changed its shape";
     char kept[QX_NAME_BUFSIZE * 4] = "";
     int found = 0;

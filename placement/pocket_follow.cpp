@@ -5,6 +5,7 @@
 // plates of the new one that its tool meets. What cannot be cut again is named to the caller.
 #include "placement/pocket_follow.h"
 #include "core/std_names.h"
+#include "core/tolerances.h"
 #include "ortzcomint/pockets.h"
 #include "ortzshare/assembly.h"
 #include "placement/pockets_internal.h"
@@ -36,7 +37,7 @@ double follow_volume(tag_t body) {
 }
 
 bool same_volume(double a, double b) {
-    return std::fabs(a - b) <= 1e-7 * std::max({1.0, std::fabs(a), std::fabs(b)});
+    return std::fabs(a - b) <= ortz::tol::kSameVolume * std::max({1.0, std::fabs(a), std::fabs(b)});
 }
 
 // The subtract that uses a linked copy's body: the copy's first SUBTRACT child.
@@ -60,7 +61,7 @@ tag_t first_solid_body(tag_t part) {
 
 bool boxes_overlap(const double a[6], const double b[6]) {
     for (int k = 0; k < 3; ++k)
-        if (a[k] > b[k + 3] - 1e-6 || a[k + 3] < b[k] + 1e-6) return false;
+        if (a[k] > b[k + 3] - ortz::tol::kSamePoint || a[k + 3] < b[k] + ortz::tol::kSamePoint) return false;
     return true;
 }
 

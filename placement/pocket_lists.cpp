@@ -7,6 +7,7 @@
 
 #include "core/host_helpers.h"
 #include "core/host_session.h"
+#include "core/tolerances.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/dialog_items.h"
@@ -96,7 +97,7 @@ bool object_box(tag_t object, double box[6]) {
 }
 
 bool boxes_overlap(const double a[6], const double b[6]) {
-    constexpr double kTolerance = 1e-10;
+    constexpr double kTolerance = ortz::tol::kBoxTouch;
     for (int i = 0; i < 3; ++i) {
         if (!(a[i] <= b[i + 3] - kTolerance && a[i + 3] >= b[i] + kTolerance)) return false;
         if (!(b[i] <= a[i + 3] - kTolerance && b[i + 3] >= a[i] + kTolerance)) return false;

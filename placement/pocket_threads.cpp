@@ -6,6 +6,7 @@
 #include "core/part_guard.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "core/tolerances.h"
 #include "core/vec3.h"
 #include "ortzshare/assembly.h"
 #include "ortzshare/custdef.h"
@@ -476,7 +477,8 @@ int zb_pocket_thread_start_face(tag_t tool_component, tag_t candidate1, tag_t ca
                 tag_t occ = QX_ASSEM_find_occurrence(tool_component, f);
                 if (occ == NULL_TAG) continue;
                 double q[3], nq[3];
-                if (!face_middle(occ, q, nq) || !ortz::parallel3(nq, n1, 1e-4, false)) continue;
+                if (!face_middle(occ, q, nq) || !ortz::parallel3(nq, n1, ortz::tol::kParallel, false))
+                    continue;
                 *start = plane_distance(p1, q, nq) < plane_distance(p2, q, nq) ? candidate1 : candidate2;
                 return 0;
             }

@@ -10,6 +10,7 @@
 #include "core/text_copy.h"
 #include "core/text_edit.h"
 #include "core/text_files.h"
+#include "core/tolerances.h"
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/die_mating.h"
@@ -262,7 +263,8 @@ void tell_other_sizes(const std::string& part_name, const std::vector<std::strin
         const double chosen = std::strtod(values[i].c_str(), &end);
         if (end == values[i].c_str() || *end != '\0') continue;
         double has = 0;
-        if (!part_value(names[i], has) || std::fabs(has - chosen) <= 1e-9 * std::max(1.0, std::fabs(has)))
+        if (!part_value(names[i], has) ||
+            std::fabs(has - chosen) <= ortz::tol::kRelative * std::max(1.0, std::fabs(has)))
             continue;
         char text[200];
         std::snprintf(text, sizeof text, "%s%.60s %g, not %g", differ.empty() ? "" : "; ", names[i].c_str(),
@@ -379,7 +381,7 @@ void AddLoop::fit_clearance(tag_t occurrence, tag_t part) const {
                                        "it keeps its catalog length."),
                       name.c_str());
     } else if (QX_EXP_ask_tag_of_name(part, "SCREW_LENGTH", &exp) == 0 && exp != NULL_TAG &&
-               QX_EXP_ask_value(exp, &length) == 0 && length <= clamped + 1e-9) {
+               QX_EXP_ask_value(exp, &length) == 0 && length <= clamped + ortz::tol::kNoLength) {
         std::snprintf(text, sizeof text,
                       QX_MSG_translate("%s (length %g) does not reach past the part it clamps (%g under its "
                                        "head): it has no thread to hold."),

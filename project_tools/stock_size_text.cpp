@@ -1,6 +1,7 @@
 // Size texts of stock blocks and cylinders: the rounding rule, fitting a box to typed sizes, the
 // cylinder around a box, writing sizes with a precision, and checking and splitting size texts.
 #include "core/text_copy.h"
+#include "core/tolerances.h"
 #include "ortzcomint/stock_size.h"
 #include "project_tools/stock_size_internal.h"
 
@@ -16,8 +17,8 @@
 
 namespace {
 
-constexpr double kRoundThreshold = 1e-4;
-constexpr double kFitThreshold = 1e-4;
+constexpr double kRoundThreshold = ortz::tol::kNoClearance;
+constexpr double kFitThreshold = ortz::tol::kNoClearance;
 constexpr size_t kTokenSize = 133;
 constexpr size_t kCheckedLength = 250;
 

@@ -4,6 +4,7 @@
 #include "core/host_session.h"
 #include "core/std_names.h"
 #include "core/text_edit.h"
+#include "core/tolerances.h"
 
 #include "core/text_copy.h"
 #include "ortzcomint/die_clearance.h"
@@ -243,7 +244,7 @@ extern "C" int svx_clear_show_face(int dialog, tag_t face) {
         KQ_UI_set_item_sensitive(dialog, value_item.c_str(), -1, 1);
         double value = values[i] && values[i][0] != '\0' ? std::atof(values[i]) : 0.0;
         ortz::set_item_real(dialog, value_item.c_str(), QX_STYLER_VALUE,
-                            std::fabs(value) > 1e-6 ? value : 0.0, 0);
+                            std::fabs(value) > ortz::tol::kSamePoint ? value : 0.0, 0);
     }
     zb_free_str_list(&keys);
     zb_free_str_list(&exps);

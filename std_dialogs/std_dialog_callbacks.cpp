@@ -3,6 +3,7 @@
 // bitmap pages.
 #include "core/host_helpers.h"
 #include "core/host_session.h"
+#include "core/tolerances.h"
 #include "ortzcomint/std_concept_design.h"
 #include "ortzcomint/std_dialog.h"
 #include "ortzcomint/std_expression_picks.h"
@@ -261,7 +262,7 @@ void apply_preset(int dialog, void* client_data) {
             sheet_release_memo(&sheet);
             return;
         }
-        if (minimum - 1e-10 < preset && preset < maximum + 1e-10) {
+        if (minimum - ortz::tol::kValue < preset && preset < maximum + ortz::tol::kValue) {
             chosen = r;
             break;
         }
