@@ -14,6 +14,7 @@
 #include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/taglist.h"
+#include "qx/ui.h"
 
 #include <algorithm>
 #include <string>
@@ -71,6 +72,11 @@ inline bool file_exists(const std::string& spec) {
 inline bool folder_exists(const std::string& spec) {
     int kind = 0;
     return !spec.empty() && QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 2;
+}
+
+// A message box with the translated text, as the host shows it (OK to close).
+inline void show_message(const std::string& text) {
+    uc1601(QX_MSG_translate(text.c_str()), 1);
 }
 
 // The host's message for a status code, as the host's fail-message call gives it (132 characters at

@@ -54,10 +54,6 @@ std::string item(const char* format, int n) {
     return buf;
 }
 
-void message(const char* text) {
-    uc1601(QX_MSG_translate(text), 1);
-}
-
 using ortz::format_g;
 
 std::string format_f(double v) {
@@ -208,7 +204,7 @@ extern "C" int zb_set_option_once(int dialog, sheet_table* sheet, int level) {
         if (!term_value_ok(text)) return -1;
         add_term(condition, names[column], text);
         if (i > kMaxLevel) {
-            message("Data format error, too many search conditions");
+            ortz::show_message("Data format error, too many search conditions");
             return -1;
         }
         if (i < level) {
@@ -387,7 +383,7 @@ int replace_variables(int dialog, int flag, const char* text, sheet_table* sheet
             }
         }
         if (!found) {
-            message("Variable cannot be replaced");
+            ortz::show_message("Variable cannot be replaced");
             return -1;
         }
         for (std::size_t at = working.find(token); at != std::string::npos;

@@ -47,10 +47,6 @@ std::string object_name(tag_t object) {
     return name;
 }
 
-void message(const char* text) {
-    uc1601(QX_MSG_translate(text), 1);
-}
-
 // The project's top part: the part of the assembly node carrying "ZB_TOP" (mold) or
 // "SVX_PROJECT" (die); 0 when there is none.
 tag_t project_top_part() {
@@ -245,7 +241,7 @@ int kq_dr_draw_apply(int dialog_id, KQ_DR_draw_p_t draw) {
     if (int rc = KQ_DR_UI_DLG_get_widgetstr(dialog_id, "NAME", name, sizeof name)) return rc;
     zb_alltrim_space_string(name);
     if (name[0] == '\0') {
-        message("Please input valid drawing name.");
+        ortz::show_message("Please input valid drawing name.");
         return KQ_DR_ALREADY_REPORTED;
     }
     int count = 0;
@@ -256,7 +252,7 @@ int kq_dr_draw_apply(int dialog_id, KQ_DR_draw_p_t draw) {
         exists = exists || (entries[i] != nullptr && upper(entries[i]) == upper(name));
     QX_free_string_array(count, entries);
     if (exists) {
-        message("Drawing already exists with that name.");
+        ortz::show_message("Drawing already exists with that name.");
         return KQ_DR_ALREADY_REPORTED;
     }
     std::string template_name;

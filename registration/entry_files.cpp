@@ -153,9 +153,10 @@ void choose_model(int dialog) {
     int units = 0;
     QX_PART_ask_units(part, &units);
     if (display != 0 && part != display && units != display_units) {
-        message("You cannot register the part with defferent unit from the current catalog collection. It "
-                "will be "
-                "closed.");
+        ortz::show_message(
+            "You cannot register the part with defferent unit from the current catalog collection. It "
+            "will be "
+            "closed.");
         if (part == w.opened_part) {
             QX_PART_close(part, 1);
             w.opened_part = 0;
@@ -332,7 +333,7 @@ int STD_REG_open_xls(int dialog, void*, QX_STYLER_item_value_type_p_t value) {
     std::string absolute = to_absolute(trim(item_text(dialog, field)));
     absolute = absolute.substr(0, absolute.find("::"));
     if (!ortz::file_exists(absolute))
-        message("The file does not exist.");
+        ortz::show_message("The file does not exist.");
     else
         ORTZSHARE_sheet_edit(application(), absolute.c_str());
     return 0;

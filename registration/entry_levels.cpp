@@ -615,7 +615,7 @@ int catalog_name_in_use(const std::string& register_spec, const std::string& nam
     for (const std::string& sheet : sheets)
         used = used || same_name(sheet, name);
     if (!used) return 0;
-    message("The name exists, select another name for the new catalog.");
+    ortz::show_message("The name exists, select another name for the new catalog.");
     return 1;
 }
 
@@ -647,7 +647,7 @@ int zb_reg_write_catalog_file(const std::string& folder, const std::string& name
     // The list is replaced whole; one that cannot be read (not a plain file, too large) is kept.
     std::string old, refused;
     if (!catalog_file_bytes(list, old, &refused) && !refused.empty()) {
-        message(refused);
+        ortz::show_message(refused);
         return -1;
     }
     std::string text = old;
@@ -658,7 +658,7 @@ int zb_reg_write_catalog_file(const std::string& folder, const std::string& name
     text += line;
     std::string reason;
     if (ortz::write_text_file(list, text, &reason) != ortz::TextFileStatus::ok) {
-        message(reason);
+        ortz::show_message(reason);
         return -1;
     }
     return 0;
@@ -679,11 +679,11 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const std::string name = trim(item_text(dialog, "STR_CAT"));
     if (std::string why = name_refusal(name, 0); !why.empty()) {
-        message(why);
+        ortz::show_message(why);
         return -1;
     }
     if (listed(w.catalogs, name)) {
-        message("The name exists, select another name for the new catalog.");
+        ortz::show_message("The name exists, select another name for the new catalog.");
         return 1;
     }
     EntryFiles files(dialog);
@@ -741,13 +741,13 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
     const std::string name = trim(item_text(dialog, part_only ? "STR_PRT" : "STR_CLS"));
     if (name.empty()) return -1;
     if (std::string why = name_refusal(name, part_only ? 2 : 1); !why.empty()) {
-        message(why);
+        ortz::show_message(why);
         return -1;
     }
     const char* exists = part_only ? "The name exists, select another name for the new part."
                                    : "The name exists, select another name for the new classification.";
     if (listed(part_only ? w.parts : w.classes, name)) {
-        message(exists);
+        ortz::show_message(exists);
         return 1;
     }
     std::string register_path = register_of_client(client);
@@ -767,7 +767,7 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
         sheet_release_memo(&table);
         if (rc != 0 || (part_only && w.parts.size() < 2)) return -1;
         if (listed(part_only ? w.parts : w.classes, name)) {
-            message(exists);
+            ortz::show_message(exists);
             return 1;
         }
         register_path = replace_first(to_absolute(spec), ".xs4", ".xls");
@@ -782,7 +782,7 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
     const std::string part_name = trim(item_text(dialog, "STR_PRT"));
     for (const std::string& other : all_parts)
         if (same_name(other, part_name)) {
-            message("The name exists, select another name for the new part.");
+            ortz::show_message("The name exists, select another name for the new part.");
             return 1;
         }
     EntryFiles files(dialog);
@@ -1012,7 +1012,7 @@ extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_v
     if (button == "ACT_PRT") {
         if (w.parts.size() < 2) return 0;
         if (part.empty()) {
-            message("Choose the part to remove in the part list first.");
+            ortz::show_message("Choose the part to remove in the part list first.");
             return 0;
         }
         if (w.parts.size() == 2) button = "ACT_CLS";
@@ -1020,13 +1020,13 @@ extern "C" int STD_REG_delete_option_cb(int dialog, void* data, QX_STYLER_item_v
     if (button == "ACT_CLS") {
         if (w.classes.size() < 2) return 0;
         if (klass.empty()) {
-            message("Choose the classification to remove in its list first.");
+            ortz::show_message("Choose the classification to remove in its list first.");
             return 0;
         }
         if (w.classes.size() == 2) button = "ACT_CAT";
     }
     if (button == "ACT_CAT" && (catalog.empty() || client->current_catalog < 0)) {
-        message("Choose the catalog to delete in the catalog list first.");
+        ortz::show_message("Choose the catalog to delete in the catalog list first.");
         return 0;
     }
     w.catalog = catalog;

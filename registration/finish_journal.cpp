@@ -152,7 +152,7 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
     static unsigned counter = 0;
     const std::string root = library_root();
     if (root.empty()) {
-        message("Cannot find the library folder; nothing was written.");
+        ortz::show_message("Cannot find the library folder; nothing was written.");
         return false;
     }
     const std::string path =
@@ -161,7 +161,7 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
     if (ortz::write_text_file(path, text, &reason) != ortz::TextFileStatus::ok) {
         message_with("The list of the files a registration makes cannot be kept in %s; nothing was written.",
                      ortz::shown_path(root));
-        if (!reason.empty()) message(reason);
+        if (!reason.empty()) ortz::show_message(reason);
         return false;
     }
     path_ = path;

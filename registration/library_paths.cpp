@@ -67,10 +67,6 @@ std::string replace_first(std::string path, const std::string& from, const std::
     return path;
 }
 
-void message(const std::string& text) {
-    uc1601(QX_MSG_translate(text.c_str()), 1);
-}
-
 std::string default_path(int keep, int* status) {
     char folder[LIBRARY_PATH_BUFSIZE] = "";
     *status = zb_ask_default_path(keep, folder);
@@ -248,7 +244,7 @@ int zb_get_absolute_path(const char* relative, const char* base, int mode, char*
     std::string out;
     if (ups == 0) {
         if (rel[0] == '.') {
-            message("Please do not use ./ path format.");
+            ortz::show_message("Please do not use ./ path format.");
             return -1;
         }
         out = rel;
@@ -305,7 +301,7 @@ int kq_get_file_name(char* path, char* name, int kind) {
     std::string bare = slash == std::string::npos ? absolute : absolute.substr(slash + 1);
     bare = bare.substr(0, bare.find('.'));
     if (bare.empty()) {
-        message("The file name is invalid.");
+        ortz::show_message("The file name is invalid.");
         return -1;
     }
     std::string own = path;
@@ -431,7 +427,7 @@ int KQ_edit_bitmap(const char* bitmap) {
     char root[LIBRARY_PATH_BUFSIZE] = "";
     if (ORTZSHARE_ask_registry_value("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT", "SystemRoot",
                                      root, sizeof root) != 0) {
-        message("Cannot find system root key");
+        ortz::show_message("Cannot find system root key");
         return -1;
     }
     const std::string program = std::string(root) + "\\System32\\mspaint.exe";

@@ -76,7 +76,7 @@ void move_chosen(int dialog, int from, int to, const char* failure) {
         pointers.push_back(t.data());
     if (zb_move_items(dialog, list_name(from), list_name(to), static_cast<int>(pointers.size()),
                       pointers.data(), chosen.data()) != 0) {
-        message(failure);
+        ortz::show_message(failure);
         return;
     }
     w.current_list = to;
@@ -89,7 +89,7 @@ void move_chosen(int dialog, int from, int to, const char* failure) {
 void move_within(int dialog, int direction) {
     std::vector<int> chosen = item_selection(dialog, "SELE_LIST");
     if (chosen.size() > 1) {
-        message("Select one item to move.");
+        ortz::show_message("Select one item to move.");
         return;
     }
     if (chosen.size() != 1) return;
@@ -115,8 +115,9 @@ int zb_reg_fill_expression_list(int dialog) {
     int count = 0;
     char** texts = nullptr;
     if (zb_ask_expressions_of_part(part, &count, &texts) != 0 || count == 0) {
-        message("There is no expression in the display part.\nYou must create and select an expression at "
-                "least.");
+        ortz::show_message(
+            "There is no expression in the display part.\nYou must create and select an expression at "
+            "least.");
         return -1;
     }
     w.listed_part = part;
@@ -193,11 +194,11 @@ int zb_add_new_exp_to_list(int dialog, const char* name_item, const char* value_
                            const char* other_list_item, int create) {
     std::string name = trim(item_text(dialog, name_item)), value = trim(item_text(dialog, value_item));
     if (name.empty()) {
-        if (!value.empty()) message("Enter an expression variable for the expression.");
+        if (!value.empty()) ortz::show_message("Enter an expression variable for the expression.");
         return 1;
     }
     if (value.empty()) {
-        message("Enter an expression string for the expression.");
+        ortz::show_message("Enter an expression string for the expression.");
         return 1;
     }
     const std::string entry = name + "=" + value;
@@ -212,7 +213,7 @@ int zb_add_new_exp_to_list(int dialog, const char* name_item, const char* value_
         std::vector<std::string> entries = item_entries(dialog, list_item);
         entries.push_back(entry);
         if (set_item_entries(dialog, list_item, entries) != 0)
-            message("Cannot add an expression to list box.");
+            ortz::show_message("Cannot add an expression to list box.");
         if (create) {
             tag_t exp = 0;
             if (QX_EXP_create_in_part(CONTEXT_ask_work_part(), entry.c_str(), &exp) != 0)
@@ -304,13 +305,13 @@ int STD_REG_modify_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) 
     if (renaming) {
         std::string name = trim(item_text(dialog, "EXP_NAME"));
         if (name.empty()) {
-            message("Select an expression to rename first.");
+            ortz::show_message("Select an expression to rename first.");
             return 0;
         }
         int index = -1;
         if (zb_check_similiar_exp(dialog, "EXP_LIST", name.c_str(), &index) == 1 ||
             zb_check_similiar_exp(dialog, "SELE_LIST", name.c_str(), &index) == 1) {
-            message("The expression exists, choose another name.");
+            ortz::show_message("The expression exists, choose another name.");
             return 0;
         }
         const char* list = list_name(w.current_list);
@@ -318,7 +319,7 @@ int STD_REG_modify_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) 
         if (chosen.empty()) return 0;
         tag_t exp = ortz::expression_of(CONTEXT_ask_work_part(), w.exp_name);
         if (exp == 0 || QX_EXP_rename(exp, name.c_str()) != 0) {
-            message("Failed to change expression name.");
+            ortz::show_message("Failed to change expression name.");
             return 0;
         }
         QX_MODL_update();
@@ -349,7 +350,7 @@ int STD_REG_delete_expression(int dialog, void*, QX_STYLER_item_value_type_p_t) 
     if (zb_check_similiar_exp(dialog, "EXP_LIST", name.c_str(), &index) != 1) {
         list = "SELE_LIST";
         if (zb_check_similiar_exp(dialog, "SELE_LIST", name.c_str(), &index) != 1) {
-            message("Expression does not exist.");
+            ortz::show_message("Expression does not exist.");
             return 0;
         }
     }

@@ -199,7 +199,8 @@ int zb_add_interpart_exp_to_list(int dialog, const char* name_item, const char* 
                                  const char* list_item) {
     std::string title = trim(item_text(dialog, name_item)), value = trim(item_text(dialog, value_item));
     if (title.empty()) {
-        if (!value.empty()) message("Enter interpart attribute name and reference spreadsheet name.");
+        if (!value.empty())
+            ortz::show_message("Enter interpart attribute name and reference spreadsheet name.");
         return 0;
     }
     size_t semi = value.find(';');
@@ -273,7 +274,7 @@ int STD_REG_modify_sect_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     ORTZSHARE_UI_ask_item_int(dialog, "PROP_REN", &renaming);
     if (renaming && w.chosen_property >= 0) {
         if (trim(item_text(dialog, "WIDE_NAME")).empty()) {
-            message("Select an item to rename first.");
+            ortz::show_message("Select an item to rename first.");
             return 0;
         }
         std::vector<std::string> entries = item_entries(dialog, "LIST");

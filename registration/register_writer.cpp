@@ -172,7 +172,7 @@ int run_spreadsheet(const std::string& workbook) {
     ortz::copy_text(book, workbook);
     int process = 0;
     if (int rc = KQ_sheet_edit1(book, true, &process)) {
-        message("The spreadsheet program cannot be started.");
+        ortz::show_message("The spreadsheet program cannot be started.");
         return rc;
     }
     if (QX_PROC_ask_spawn_status(process) != 0) {
@@ -293,11 +293,11 @@ int write_data_sheet(int dialog, const std::string& data_path) {
     workbook = replace_first(workbook, ".xs4", ".xls");
     const size_t n_params = item_entries(dialog, "SELE_LIST").size();
     if (n_params == 0) {
-        message("Add expressions as parameters of new standard part.");
+        ortz::show_message("Add expressions as parameters of new standard part.");
         return -1;
     }
     if (n_params > kMaxColumns) {
-        message("A data sheet holds at most 99 parameters.");
+        ortz::show_message("A data sheet holds at most 99 parameters.");
         return -1;
     }
     const size_t n = std::max<size_t>(n_params, 5);

@@ -39,7 +39,7 @@ bool name_accepted(const std::string& name, int level) {
     if (name.empty()) return false;
     const std::string why = name_refusal(name, level);
     if (why.empty()) return true;
-    message(why);
+    ortz::show_message(why);
     return false;
 }
 
@@ -58,7 +58,7 @@ bool part_name_free(kq_std_client_data* client, const std::string& part) {
             if (first != nullptr && first[0] != '-' && same_name(trim(first), part)) free = false;
         }
     sheet_release_memo(&table);
-    if (!free) message("The name exists, select another name for the new part.");
+    if (!free) ortz::show_message("The name exists, select another name for the new part.");
     return free;
 }
 
@@ -83,9 +83,9 @@ bool first_page_cells_fit(int dialog) {
     };
     for (const auto& [what, cell] : cells) {
         if (cell.size() <= LIBRARY_CELL_TEXT_MAX) continue;
-        message("The " + std::string(what) + " " + cell + " holds " + std::to_string(cell.size()) +
-                " characters, more than the " + std::to_string(LIBRARY_CELL_TEXT_MAX) +
-                " a cell of the library's workbooks takes: choose a shorter part name or folder.");
+        ortz::show_message("The " + std::string(what) + " " + cell + " holds " + std::to_string(cell.size()) +
+                           " characters, more than the " + std::to_string(LIBRARY_CELL_TEXT_MAX) +
+                           " a cell of the library's workbooks takes: choose a shorter part name or folder.");
         return false;
     }
     return true;
@@ -168,7 +168,7 @@ void take_model(int dialog) {
         int units = 0;
         QX_PART_ask_units(part, &units);
         if (display != 0 && units != display_units) {
-            message(
+            ortz::show_message(
                 "You cannot register the part with defferent unit from the current catalog collection. It "
                 "will be closed.");
             QX_PART_close(part, 1);
@@ -267,12 +267,13 @@ int zb_reg_classify_entry(int dialog) {
     for (const char* field : {"STR_CAT", "STR_CLS", "STR_PRT", "STR_REG", "STR_MOD", "STR_DAT", "STR_BIT"})
         if (trim(item_text(dialog, field)).empty()) return -1;
     if (item_entries(dialog, "SELE_LIST").empty()) {
-        message("There is no expression in the parameter list.\nYou have to add at least one expression.");
+        ortz::show_message(
+            "There is no expression in the parameter list.\nYou have to add at least one expression.");
         return -1;
     }
     // "New_Name" stands for a name not given yet.
     if (w.klass == kNewName || w.part == kNewName) {
-        message(name_refusal(kNewName, w.klass == kNewName ? 1 : 2));
+        ortz::show_message(name_refusal(kNewName, w.klass == kNewName ? 1 : 2));
         return -1;
     }
     if (!name_accepted(w.catalog, 0) || !name_accepted(w.klass, 1) || !name_accepted(w.part, 2)) return -1;
@@ -364,7 +365,8 @@ void remove_leftovers(const kq_std_client_data* client) {
         std::string names;
         for (const std::string& k : kept)
             names += "\n" + k;
-        message("Working files of an earlier registration that did not end could not be removed:" + names);
+        ortz::show_message("Working files of an earlier registration that did not end could not be removed:" +
+                           names);
     }
 }
 

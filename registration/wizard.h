@@ -65,7 +65,6 @@ void set_nav(int dialog, bool back, bool next, bool finish);
 
 // Texts and messages.
 using ortz::trim;
-void message(const std::string& text);
 void message_with(const std::string& format, const std::string& argument);
 void warning(const std::string& text);
 // The sibling's question dialog; the No button's "##NN" number is dropped in the older build.

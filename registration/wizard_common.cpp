@@ -148,10 +148,6 @@ void set_nav(int dialog, bool back, bool next, bool finish) {
     set_sensitive(dialog, "BLO_NAV", finish, 2);
 }
 
-void message(const std::string& text) {
-    uc1601(QX_MSG_translate(text.c_str()), 1);
-}
-
 void message_with(const std::string& format, const std::string& argument) {
     std::string text = QX_MSG_translate(format.c_str());
     size_t at = text.find("%s");
