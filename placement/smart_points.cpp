@@ -37,7 +37,9 @@ std::string number_text(double value) {
     return text;
 }
 
-using ortz::show_message;
+void show_message(const std::string& text) {
+    uc1601(QX_MSG_translate(text.c_str()), 1);
+}
 
 tag_t owning_part_of(tag_t object) {
     tag_t part = NULL_TAG;
