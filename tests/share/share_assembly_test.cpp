@@ -271,6 +271,29 @@ TEST_F(ShareAssembly, InstallMakesNewPartsAndNeverOverwrites) {
               -1);
     EXPECT_STREQ(installed, "");
     EXPECT_EQ(install(ORTZSHARE_INSTALL_CLONE, "lib/none.prt"), "(refused)");
+
+    // Every installed file is a part of its own: no two part files share an identity, and two
+    // copies of one library part open together as two parts.
+    auto uid_of = [](const fs::path& file) {
+        const std::string text = ortz::test::read_file(file);
+        const std::size_t at = text.find("\"uid\": \"");
+        return at == std::string::npos ? std::string() : text.substr(at + 8, 16);
+    };
+    std::vector<std::string> uids;
+    for (const char* lib : {"pin.prt", "pin_asm.prt", "screw.prt"})
+        uids.push_back(uid_of(dir / "lib" / lib));
+    for (const auto& entry : fs::directory_iterator(dir / "proj")) {
+        const std::string uid = uid_of(entry.path());
+        if (uid.empty()) continue;
+        EXPECT_EQ(std::count(uids.begin(), uids.end(), uid), 0) << entry.path().filename();
+        uids.push_back(uid);
+    }
+    for (const char* copy : {"proj/mold_top_pin.prt", "proj/mold_top_pin_1.prt"}) {
+        QX_PART_load_status_t loaded{};
+        ASSERT_EQ(QX_PART_open(spec(copy).c_str(), &opened, &loaded), 0) << copy;
+        QX_PART_free_load_status(&loaded);
+    }
+    EXPECT_FALSE(qx::transcript_has_text("is the part"));
 }
 
 // What a library row or a user can hand the install that is no part, or no name: refused with

@@ -5,6 +5,7 @@
 #include "qx/core_types.h"
 #include "qx/files.h"
 #include "qx/session.h"
+#include "qx/transcript.h"
 #include "qx/whole_files.h"
 
 #include <nlohmann/json.hpp>
@@ -111,7 +112,9 @@ Tag object_from_ref(const json& ref) {
     if (ref.is_string()) {
         const std::string& text = ref.get_ref<const std::string&>();
         if (text == "part") return context != nullptr ? context->part : kNullTag;
-        return object_of_handle(text);
+        // A handle of the part being read names its own object, whatever other part of its
+        // identity is loaded.
+        return object_of_handle(text, context != nullptr ? context->part : kNullTag);
     }
     return kNullTag;
 }
@@ -394,11 +397,29 @@ int read_part_text(const std::string& file_spec, std::string* text) {
     return in.bad() ? QX_ERR_bad_part_file : 0;
 }
 
+// Two loaded parts of one identity are copies of one part file made past the host: what names an
+// object of one of them may find the other's. The user is told once for each part read.
+void tell_twin_parts(Tag part) {
+    const PartRecord* record = find_part(part);
+    if (record == nullptr) return;
+    for (Tag other : loaded_parts_of_uid(record->uid)) {
+        const PartRecord* twin = other != part ? find_part(other) : nullptr;
+        if (twin == nullptr) continue;
+        transcript_add(TranscriptKind::Warning, "Open Part",
+                       file_leaf(record->file_spec) + " is the part " + file_leaf(twin->file_spec) +
+                           " (identity " + record->uid +
+                           "): a copy of its file, not a part of its own; what names an object of one "
+                           "of them may find the other's");
+        return;
+    }
+}
+
 Tag load_part_file(const std::string& file_spec, int* code) {
     std::string text;
     if ((*code = read_part_text(file_spec, &text)) != 0) return kNullTag;
     Tag part = load_part_text(text, file_spec, code);
     if (part != kNullTag) note_text_on_disk(file_spec, text);
+    if (part != kNullTag) tell_twin_parts(part);
     return part;
 }
 
