@@ -1,6 +1,7 @@
 // New parts made from template part files.
 #include "core_model/core.h"
 #include "model/faults.h"
+#include "model/state.h"
 #include "qx/files.h"
 #include "qx/parts.h"
 #include "qx/whole_files.h"
@@ -64,6 +65,31 @@ bool templates_has_identity(const nlohmann::json& file) {
     return file.is_object() && file.contains("uid") && file["uid"].is_string();
 }
 } // namespace
+
+namespace {
+// A store: an undo mark keeps the copies made before it.
+struct MadeCopiesStore {
+    std::vector<MadeCopy> copies;
+};
+} // namespace
+
+std::vector<MadeCopy> made_copies() {
+    return peek_state<MadeCopiesStore>().copies;
+}
+
+void remove_undone_copies(const std::vector<MadeCopy>& before) {
+    const std::vector<MadeCopy>& now = peek_state<MadeCopiesStore>().copies;
+    for (const MadeCopy& copy : before) {
+        if (std::any_of(now.begin(), now.end(), [&](const MadeCopy& c) { return c.path == copy.path; }))
+            continue;
+        // A file saved or written since is no longer the copy: it stays.
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(copy.path, ec);
+        if (ec || written != copy.written || std::filesystem::file_size(copy.path, ec) != copy.size || ec)
+            continue;
+        std::filesystem::remove(copy.path, ec);
+    }
+}
 
 int copy_part_file_as_new_part(const std::string& from, const std::string& to) {
     std::ifstream in(core_real_path(part_file_location(from)), std::ios::binary);
@@ -177,6 +203,8 @@ extern "C" int QX_PART_copy_files_as_new_parts(int n, const char* const* from, c
     for (int i = 0; i < n; ++i) {
         Copy& copy = copies[std::size_t(i)];
         if (!copy.write) continue;
+        std::error_code ec;
+        const bool existed = std::filesystem::exists(std::filesystem::symlink_status(copy.to, ec));
         templates_rename_identities(copy.file, renames);
         copy.file["uid"] = moved[std::size_t(i)].second;
         copy.file["part_status"] = 0;
@@ -188,6 +216,11 @@ extern "C" int QX_PART_copy_files_as_new_parts(int n, const char* const* from, c
             return fault(i, rc == QX_ERR_FILE_DISK_FULL ? rc : QX_ERR_write_failed);
         }
         written.push_back(copy.to);
+        if (!existed) {
+            MadeCopy made{copy.to, std::filesystem::last_write_time(copy.to, ec), 0};
+            made.size = std::filesystem::file_size(copy.to, ec);
+            if (!ec) state<MadeCopiesStore>().copies.push_back(std::move(made));
+        }
     }
     return 0;
 }
