@@ -293,4 +293,30 @@ TEST_F(CorePartCopies, CopyAsNewPartGetsAnIdentityOfItsOwn) {
     EXPECT_TRUE(qx::transcript_has_text("pin_2.prt is the part pin.prt"));
 }
 
+// A part opened without the part its expressions read keeps the values saved with it, and the
+// user is told which links wait; opened with it, they follow it again.
+TEST_F(CorePartCopies, LinksToAPartNotLoadedKeepTheirSavedValues) {
+    tag_t base = make("base.prt");
+    tag_t exp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(base, "W=200", &exp), 0);
+    ASSERT_EQ(QX_PART_save(base), 0);
+    tag_t plate = make("plate.prt");
+    ASSERT_EQ(QX_EXP_create_in_part(plate, "PLATE_W=\"base\"::W", &exp), 0);
+    ASSERT_EQ(QX_PART_save(plate), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    plate = open("plate.prt");
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(plate, "PLATE_W", &exp), 0);
+    double value = 0;
+    ASSERT_EQ(QX_EXP_ask_value(exp, &value), 0);
+    EXPECT_EQ(value, 200);
+    EXPECT_TRUE(qx::transcript_has_text("plate.prt: PLATE_W = 200 wait for base"));
+    base = open("base.prt");
+    tag_t width = NULL_TAG;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(base, "W", &width), 0);
+    ASSERT_EQ(QX_EXP_edit_right_side(width, "250"), 0);
+    ASSERT_EQ(QX_EXP_ask_value(exp, &value), 0);
+    EXPECT_EQ(value, 250);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Parts: create, open, close, save, names, units, work/displayed/root part, loaded parts, PDM.
 #include "core_model/core.h"
+#include "expr/store.h"
 #include "model/faults.h"
 #include "qx/files.h"
 #include "qx/memory.h"
@@ -192,6 +193,8 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
     }
     rebuild_occurrences();
     fill_status(status, failures);
+    const std::vector<Tag>& order = part_store().load_order;
+    expr_tell_waiting_links(std::vector<Tag>(order.begin() + std::ptrdiff_t(loaded_before), order.end()));
     return part;
 }
 } // namespace
