@@ -285,4 +285,24 @@ TEST_F(UndoMarks, DeletedMarksAndUndoneCopiesStayGone) {
     EXPECT_TRUE(std::filesystem::exists(lib));
 }
 
+// An undo to a mark set before a save brings back a state the file no longer holds: the part is
+// modified again; an undo to a mark set after the save is not.
+TEST_F(UndoMarks, UndoPastASaveMarksThePartModified) {
+    tag_t part = make("plug.prt");
+    tag_t exp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(part, "L=12", &exp), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    const int before_edit = set_mark();
+    ASSERT_EQ(QX_EXP_edit_right_side(exp, "30"), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    const int after_save = set_mark();
+    int modified = -1;
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(after_save, nullptr), 0);
+    ASSERT_EQ(QX_PART_is_modified(part, &modified), 0);
+    EXPECT_EQ(modified, 0);
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(before_edit, nullptr), 0);
+    ASSERT_EQ(QX_PART_is_modified(part, &modified), 0);
+    EXPECT_EQ(modified, 1);
+}
+
 } // namespace

@@ -465,6 +465,7 @@ extern "C" int QX_PART_save(tag_t part) {
     if (int rc = save_part_file(part, part_file_location(record->file_spec))) return rc;
     record = find_part(part);
     record->modified = false;
+    record->disk_version = disk_text_version(part_file_location(record->file_spec));
     return 0;
 }
 

@@ -83,6 +83,8 @@ extern "C" int UNDO_TQ_undo_to_mark(int mark_id, const char* name) {
     const std::vector<MadeCopy> copies = made_copies();
     restore_snapshot(*mark.snapshot);
     remove_undone_copies(copies);
+    // A part saved after the mark holds in its file what the undo took back: it is to be saved.
+    mark_parts_written_since();
     // A mark deleted after this one was set stays deleted.
     auto& marks = undo_store().marks;
     marks.erase(std::remove_if(marks.begin(), marks.end(),
