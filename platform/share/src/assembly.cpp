@@ -153,21 +153,6 @@ void remove_copies(const std::vector<std::string>& copies) {
         QX_FILE_delete(copy.c_str(), QX_FILE_TYPE_OTHER);
 }
 
-bool is_part_file(const std::string& spec);
-
-// A part file's copy is a part of its own (an identity of its own), never a second copy of the
-// library's part.
-int copy_file(const std::string& from, const std::string& to, bool replace) {
-    if (same_file(from, to)) return 0;
-    const int options = replace ? QX_FILE_COPY_REPLACE : QX_FILE_COPY_KEEP;
-    int rc = is_part_file(from)
-                 ? QX_PART_copy_file_as_new_part(from.c_str(), to.c_str(), options)
-                 : QX_FILE_copy(from.c_str(), to.c_str(), options, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
-    if (rc != 0) return rc;
-    QX_FILE_make_writable(to.c_str());
-    return 0;
-}
-
 struct WalkData {
     zb_assem_visit_f visit;
     void* data;
@@ -269,14 +254,21 @@ int install_into_manager(int method, const char* file, int rename_dialog, char* 
         std::vector<std::string> sources = files;
         if (!renamed.empty()) {
             if (scratch.path().empty()) return -1;
+            std::vector<const char*> from_specs, to_specs;
             for (std::size_t i = 0; i < files.size(); ++i) {
-                std::string copy = join(scratch.path(), std::to_string(i) + ".prt");
-                if (copy.empty() || copy_file(files[i], copy, false) != 0) return -1;
+                sources[i] = join(scratch.path(), std::to_string(i) + ".prt");
+                if (sources[i].empty()) return -1;
+                from_specs.push_back(files[i].c_str());
+                to_specs.push_back(sources[i].c_str());
+            }
+            // The copies name each other as their sources did.
+            if (QX_PART_copy_files_as_new_parts(int(files.size()), from_specs.data(), to_specs.data(),
+                                                QX_FILE_COPY_KEEP, nullptr) != 0)
+                return -1;
+            for (const std::string& copy : sources)
                 for (const auto& [old_name, new_name] : renamed)
                     if (QX_PART_rename_file_child(copy.c_str(), old_name.c_str(), new_name.c_str()) != 0)
                         return -1;
-                sources[i] = copy;
-            }
         }
         for (std::size_t i = files.size(); i-- > 1;) {
             char ignored[QX_FSPEC_BUFSIZE] = "";

@@ -17,6 +17,31 @@
 
 namespace qx {
 
+// Every text of a part file (values and keys) that names one of the identities names its new one
+// instead: handles ("uid:n", "O:uid/..."), part references and links alike.
+void rename_part_identities(nlohmann::json& value,
+                            const std::vector<std::pair<std::string, std::string>>& renames) {
+    auto renamed = [&](std::string text) {
+        for (const auto& [old_uid, new_uid] : renames)
+            for (std::size_t at = 0; (at = text.find(old_uid, at)) != std::string::npos; at += new_uid.size())
+                text.replace(at, old_uid.size(), new_uid);
+        return text;
+    };
+    if (value.is_string()) {
+        value = renamed(value.get<std::string>());
+    } else if (value.is_array()) {
+        for (auto& item : value)
+            rename_part_identities(item, renames);
+    } else if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (auto& [key, item] : value.items()) {
+            rename_part_identities(item, renames);
+            out[renamed(key)] = std::move(item);
+        }
+        value = std::move(out);
+    }
+}
+
 namespace {
 // Moves every handle of a part file's objects (wherever a section keeps one) from the file's
 // identity to `uid`, and the file with them.
@@ -34,31 +59,6 @@ void templates_move_identity(nlohmann::json& file, const std::string& uid) {
     };
     rehandle(file);
     file["uid"] = uid;
-}
-
-// Every text of a part file (values and keys) that names one of the identities names its new one
-// instead: handles ("uid:n", "O:uid/..."), part references and links alike.
-void templates_rename_identities(nlohmann::json& value,
-                                 const std::vector<std::pair<std::string, std::string>>& renames) {
-    auto renamed = [&](std::string text) {
-        for (const auto& [old_uid, new_uid] : renames)
-            for (std::size_t at = 0; (at = text.find(old_uid, at)) != std::string::npos; at += new_uid.size())
-                text.replace(at, old_uid.size(), new_uid);
-        return text;
-    };
-    if (value.is_string()) {
-        value = renamed(value.get<std::string>());
-    } else if (value.is_array()) {
-        for (auto& item : value)
-            templates_rename_identities(item, renames);
-    } else if (value.is_object()) {
-        nlohmann::json out = nlohmann::json::object();
-        for (auto& [key, item] : value.items()) {
-            templates_rename_identities(item, renames);
-            out[renamed(key)] = std::move(item);
-        }
-        value = std::move(out);
-    }
 }
 
 bool templates_has_identity(const nlohmann::json& file) {
@@ -205,7 +205,7 @@ extern "C" int QX_PART_copy_files_as_new_parts(int n, const char* const* from, c
         if (!copy.write) continue;
         std::error_code ec;
         const bool existed = std::filesystem::exists(std::filesystem::symlink_status(copy.to, ec));
-        templates_rename_identities(copy.file, renames);
+        rename_part_identities(copy.file, renames);
         copy.file["uid"] = moved[std::size_t(i)].second;
         copy.file["part_status"] = 0;
         const int rc = write_whole_file(copy.to, copy.file.dump(1) + '\n');
@@ -236,8 +236,7 @@ extern "C" int QX_PART_ask_files_same_content(const char* a, const char* b, int*
     nlohmann::json second = read_part_json(b, &code);
     if (code != 0) return code;
     if (!templates_has_identity(first) || !templates_has_identity(second)) return QX_ERR_bad_part_file;
-    templates_rename_identities(second,
-                                {{second["uid"].get<std::string>(), first["uid"].get<std::string>()}});
+    rename_part_identities(second, {{second["uid"].get<std::string>(), first["uid"].get<std::string>()}});
     // A copy starts with a status of its own.
     first.erase("part_status");
     second.erase("part_status");
