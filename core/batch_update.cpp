@@ -3,6 +3,7 @@
 #include "ortzcomint/std_batch_update.h"
 
 #include "core/host_helpers.h"
+#include "core/std_names.h"
 #include "core/text_copy.h"
 #include "engine_update_common.h"
 #include "ortzcomint/die_variants.h"
@@ -11,6 +12,7 @@
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/sheet.h"
 #include "part_lookup.h"
+#include "qx/assemblies.h"
 #include "qx/expressions.h"
 #include "qx/files.h"
 #include "qx/journal_expr.h"
@@ -19,6 +21,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -59,6 +63,44 @@ std::string target_part_name(const std::string& text) {
     char encoded[QX_FSPEC_BUFSIZE] = "";
     if (QX_PDM_encode_part_filename(name.c_str(), "", encoded) == 0) name = encoded;
     return name;
+}
+
+// The parts of `parent`'s components and theirs in turn, each once.
+void batch_component_parts(tag_t parent, std::vector<tag_t>& out, int depth = 0) {
+    int n = 0;
+    tag_t* instances = nullptr;
+    if (depth > 16 || QX_ASSEM_ask_instances(parent, &n, &instances) != 0) return;
+    std::vector<tag_t> children;
+    for (int i = 0; i < n; ++i) {
+        tag_t child = QX_ASSEM_ask_child_of_instance(instances[i]);
+        if (child != NULL_TAG && std::find(out.begin(), out.end(), child) == out.end()) {
+            out.push_back(child);
+            children.push_back(child);
+        }
+    }
+    QX_free(instances);
+    for (tag_t child : children)
+        batch_component_parts(child, out, depth + 1);
+}
+
+// The part that a row names by its library file name ("mb_a_plate_mm::PLATE_W") as a component of
+// the part being updated: that component, or the one installed under a numbered name when the
+// project folder held another file of that name ("mb_a_plate_mm_1"); else the loaded part of
+// that name.
+tag_t row_part(tag_t target, const std::string& name) {
+    if (name.empty() || name.find_first_of("/\\:") != std::string::npos) return ortz::part_of_file_name(name);
+    std::vector<tag_t> parts;
+    batch_component_parts(target, parts);
+    tag_t numbered = NULL_TAG;
+    for (tag_t part : parts) {
+        const std::string simple = ortz::part_simple_name(part);
+        if (strcasecmp(simple.c_str(), name.c_str()) == 0) return part;
+        if (numbered == NULL_TAG && simple.size() > name.size() + 1 &&
+            strncasecmp(simple.c_str(), name.c_str(), name.size()) == 0 && simple[name.size()] == '_' &&
+            simple.find_first_not_of("0123456789", name.size() + 1) == std::string::npos)
+            numbered = part;
+    }
+    return numbered != NULL_TAG ? numbered : ortz::part_of_file_name(name);
 }
 
 // Stores "name=value" in the part's user object of index 2: replaces the stored assignment of the
@@ -199,9 +241,10 @@ int zb_update_expression(const std::vector<std::string>& names, const std::vecto
         bool inter_part = false;
         std::size_t sep = name.find("::");
         if (sep != std::string::npos) {
-            tag_t part = ortz::part_of_file_name(target_part_name(name.substr(0, sep)));
+            tag_t part = row_part(target, target_part_name(name.substr(0, sep)));
             if (part == NULL_TAG || expression_of(part, name.substr(sep + 2)) == NULL_TAG) continue;
-            deferred.push_back({part, name, value});
+            // The row names the part it found, whatever name it was installed under.
+            deferred.push_back({part, ortz::part_simple_name(part) + name.substr(sep), value});
             if (ASSY_set_work_part(part) != 0) continue;
             inter_part = true;
         } else if (expression_of(target, name) == NULL_TAG) {

@@ -160,8 +160,8 @@ TEST_F(MoldbaseDialog, FailedInstallLeavesTheDisplayedAndWorkPart) {
         const char* failing;
         tag_t displayed, work;
     };
-    const Case cases[] = {{"QX_FILE_copy", other, other},
-                          {"QX_FILE_copy", top, other},
+    const Case cases[] = {{"QX_PART_copy_files_as_new_parts", other, other},
+                          {"QX_PART_copy_files_as_new_parts", top, other},
                           {"TOOLING_add_component_to_assy", other, other},
                           {"TOOLING_add_component_to_assy", top, other}};
     auto& user = qx::scripted_user();

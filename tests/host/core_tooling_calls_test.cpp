@@ -7,6 +7,7 @@
 #include "qx/csys.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
+#include "qx/files.h"
 #include "qx/geometric_expressions.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
@@ -14,10 +15,12 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/tooling.h"
+#include "qx/transcript.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -207,6 +210,113 @@ TEST_F(CoreToolingCalls, NewPartFromATemplate) {
               QX_ERR_file_not_found);
     EXPECT_EQ(refused, NULL_TAG);
     EXPECT_FALSE(std::filesystem::exists(dir / "job2.prt"));
+}
+
+} // namespace
+
+namespace {
+
+class CorePartCopies : public CoreFixture {
+protected:
+    std::string handle_of(tag_t object) {
+        char* handle = nullptr;
+        EXPECT_EQ(QX_OBJ_ask_handle(object, &handle), 0);
+        std::string text = handle != nullptr ? handle : "";
+        QX_free(handle);
+        return text;
+    }
+    tag_t open(const std::string& name) {
+        tag_t part = NULL_TAG;
+        QX_PART_load_status_t status;
+        EXPECT_EQ(QX_PART_open(spec(name).c_str(), &part, &status), 0) << name;
+        QX_PART_free_load_status(&status);
+        return part;
+    }
+};
+
+// A part file copied as a new part is a part of its own: it opens beside its source with other
+// handles, and is told apart from a byte copy, which the host names when both are loaded.
+TEST_F(CorePartCopies, CopyAsNewPartGetsAnIdentityOfItsOwn) {
+    tag_t pin = make("pin.prt");
+    tag_t exp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(pin, "PIN_LENGTH=150", &exp), 0);
+    const std::string source_handle = handle_of(exp);
+    ASSERT_EQ(QX_PART_save(pin), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    ASSERT_EQ(
+        QX_PART_copy_file_as_new_part(spec("pin.prt").c_str(), spec("pin_1.prt").c_str(), QX_FILE_COPY_KEEP),
+        0);
+    int same = 0;
+    ASSERT_EQ(QX_PART_ask_files_same_content(spec("pin.prt").c_str(), spec("pin_1.prt").c_str(), &same), 0);
+    EXPECT_EQ(same, 1);
+    // A copy made before and not changed since is kept as it is; a file that is no part file is no
+    // part copy.
+    const auto written = std::filesystem::last_write_time(dir / "pin_1.prt");
+    EXPECT_EQ(
+        QX_PART_copy_file_as_new_part(spec("pin.prt").c_str(), spec("pin_1.prt").c_str(), QX_FILE_COPY_KEEP),
+        0);
+    EXPECT_EQ(std::filesystem::last_write_time(dir / "pin_1.prt"), written);
+    { std::ofstream(dir / "notes.prt") << "no part"; }
+    EXPECT_EQ(QX_PART_copy_file_as_new_part(spec("notes.prt").c_str(), spec("notes_1.prt").c_str(), 0),
+              QX_ERR_bad_part_file);
+    EXPECT_FALSE(std::filesystem::exists(dir / "notes_1.prt"));
+
+    tag_t first = open("pin.prt");
+    tag_t second = open("pin_1.prt");
+    EXPECT_FALSE(qx::transcript_has_text("is the part"));
+    tag_t first_exp = NULL_TAG, second_exp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(first, "PIN_LENGTH", &first_exp), 0);
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(second, "PIN_LENGTH", &second_exp), 0);
+    EXPECT_EQ(handle_of(first_exp), source_handle);
+    EXPECT_NE(handle_of(second_exp), source_handle);
+    for (tag_t object : {first_exp, second_exp}) {
+        tag_t back = NULL_TAG;
+        ASSERT_EQ(QX_OBJ_ask_tag_of_handle(handle_of(object).c_str(), &back), 0);
+        EXPECT_EQ(back, object);
+    }
+    // A changed copy no longer holds its source's content.
+    ASSERT_EQ(QX_EXP_edit_right_side(second_exp, "160"), 0);
+    ASSERT_EQ(QX_PART_save(second), 0);
+    ASSERT_EQ(QX_PART_ask_files_same_content(spec("pin.prt").c_str(), spec("pin_1.prt").c_str(), &same), 0);
+    EXPECT_EQ(same, 0);
+    EXPECT_EQ(
+        QX_PART_copy_file_as_new_part(spec("pin.prt").c_str(), spec("pin_1.prt").c_str(), QX_FILE_COPY_KEEP),
+        QX_ERR_FILE_EXISTS);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    // A byte copy is the same part twice: the session says so when it meets the second.
+    ASSERT_EQ(QX_FILE_copy(spec("pin.prt").c_str(), spec("pin_2.prt").c_str(), 0, 0, 0), 0);
+    open("pin.prt");
+    EXPECT_FALSE(qx::transcript_has_text("is the part"));
+    open("pin_2.prt");
+    EXPECT_TRUE(qx::transcript_has_text("pin_2.prt is the part pin.prt"));
+}
+
+// A part opened without the part its expressions read keeps the values saved with it, and the
+// user is told which links wait; opened with it, they follow it again.
+TEST_F(CorePartCopies, LinksToAPartNotLoadedKeepTheirSavedValues) {
+    tag_t base = make("base.prt");
+    tag_t exp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(base, "W=200", &exp), 0);
+    ASSERT_EQ(QX_PART_save(base), 0);
+    tag_t plate = make("plate.prt");
+    ASSERT_EQ(QX_EXP_create_in_part(plate, "PLATE_W=\"base\"::W", &exp), 0);
+    ASSERT_EQ(QX_PART_save(plate), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    plate = open("plate.prt");
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(plate, "PLATE_W", &exp), 0);
+    double value = 0;
+    ASSERT_EQ(QX_EXP_ask_value(exp, &value), 0);
+    EXPECT_EQ(value, 200);
+    EXPECT_TRUE(qx::transcript_has_text("plate.prt: PLATE_W = 200 wait for base"));
+    base = open("base.prt");
+    tag_t width = NULL_TAG;
+    ASSERT_EQ(QX_EXP_ask_tag_of_name(base, "W", &width), 0);
+    ASSERT_EQ(QX_EXP_edit_right_side(width, "250"), 0);
+    ASSERT_EQ(QX_EXP_ask_value(exp, &value), 0);
+    EXPECT_EQ(value, 250);
 }
 
 } // namespace

@@ -299,7 +299,9 @@ TEST_F(ExprStore, AValueWorkedOutBeforeAnUndoIsNotTakenAfterIt) {
     EXPECT_EQ(value(b), 70);
 }
 
-TEST_F(ExprStore, ClosingAPartLeavesReferencesToItUnresolved) {
+// A reference to a part that is closed keeps the value it had while the part was there (as a part
+// read from its file keeps the value saved with it); one that never had a value does not resolve.
+TEST_F(ExprStore, ClosingAPartKeepsTheLastValuesOfReferencesToIt) {
     qx::Tag other = make_part("C:\\proj\\other.prt");
     tag_t x = make(other, "X=4");
     tag_t uses = make(part, "U=\"other\"::X*2");
@@ -308,6 +310,10 @@ TEST_F(ExprStore, ClosingAPartLeavesReferencesToItUnresolved) {
     qx::part_store().parts.erase(other);
     EXPECT_EQ(qx::alive_object(x), nullptr);
     double v = 0;
+    EXPECT_EQ(QX_EXP_ask_value(uses, &v), 0);
+    EXPECT_EQ(v, 8);
+    EXPECT_EQ(QX_MODL_update(), 0);
+    qx::find_expression(uses)->kept = false;
     EXPECT_EQ(QX_EXP_ask_value(uses, &v), QX_EXP_ERR_PART_NOT_LOADED);
     EXPECT_EQ(QX_MODL_update(), QX_EXP_ERR_PART_NOT_LOADED);
     // Loaded again, the reference resolves again.

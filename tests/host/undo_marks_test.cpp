@@ -6,8 +6,10 @@
 #include "model/state.h"
 #include "qx/expressions.h"
 #include "qx/objects.h"
+#include "qx/parts.h"
 #include "qx/undo.h"
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -244,6 +246,63 @@ TEST_F(UndoMarks, JournaledTablesKeepWhatChangesAndComeBackAtEveryMark) {
     expect("r5", true, false, "r7", {}, 0, "back at the first mark again");
     qx::restore_snapshot(b);
     expect("changed", false, true, "r7", {1}, 1, "back at the second mark again");
+}
+
+// A mark deleted stays deleted when an undo goes back to a mark set after it; a part file an
+// install copied goes with an undo to before the copy, unless it was written since.
+TEST_F(UndoMarks, DeletedMarksAndUndoneCopiesStayGone) {
+    auto listed = [] {
+        std::vector<int> ids;
+        for (int i = 0; i < QX_UNDO_ask_num_marks(); ++i) {
+            int id = 0;
+            QX_UNDO_ask_mark(i, &id, nullptr, nullptr);
+            ids.push_back(id);
+        }
+        return ids;
+    };
+    const int a = set_mark();
+    tag_t part = make("lib.prt");
+    const int b = set_mark();
+    ASSERT_EQ(UNDO_TQ_delete_mark(a, nullptr), 0);
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(b, nullptr), 0);
+    EXPECT_EQ(listed(), std::vector<int>{b});
+
+    ASSERT_EQ(QX_PART_save(part), 0);
+    const int before_copies = set_mark();
+    const std::string lib = spec("lib.prt"), copy = spec("copy.prt"), saved = spec("saved.prt");
+    ASSERT_EQ(QX_PART_copy_file_as_new_part(lib.c_str(), copy.c_str(), 0), 0);
+    ASSERT_EQ(QX_PART_copy_file_as_new_part(lib.c_str(), saved.c_str(), 0), 0);
+    tag_t opened = NULL_TAG;
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(saved.c_str(), &opened, &status), 0);
+    QX_PART_free_load_status(&status);
+    tag_t exp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(opened, "L=1", &exp), 0);
+    ASSERT_EQ(QX_PART_save(opened), 0);
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(before_copies, nullptr), 0);
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_TRUE(std::filesystem::exists(saved));
+    EXPECT_TRUE(std::filesystem::exists(lib));
+}
+
+// An undo to a mark set before a save brings back a state the file no longer holds: the part is
+// modified again; an undo to a mark set after the save is not.
+TEST_F(UndoMarks, UndoPastASaveMarksThePartModified) {
+    tag_t part = make("plug.prt");
+    tag_t exp = NULL_TAG;
+    ASSERT_EQ(QX_EXP_create_in_part(part, "L=12", &exp), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    const int before_edit = set_mark();
+    ASSERT_EQ(QX_EXP_edit_right_side(exp, "30"), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    const int after_save = set_mark();
+    int modified = -1;
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(after_save, nullptr), 0);
+    ASSERT_EQ(QX_PART_is_modified(part, &modified), 0);
+    EXPECT_EQ(modified, 0);
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(before_edit, nullptr), 0);
+    ASSERT_EQ(QX_PART_is_modified(part, &modified), 0);
+    EXPECT_EQ(modified, 1);
 }
 
 } // namespace

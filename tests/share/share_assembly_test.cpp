@@ -271,6 +271,29 @@ TEST_F(ShareAssembly, InstallMakesNewPartsAndNeverOverwrites) {
               -1);
     EXPECT_STREQ(installed, "");
     EXPECT_EQ(install(ORTZSHARE_INSTALL_CLONE, "lib/none.prt"), "(refused)");
+
+    // Every installed file is a part of its own: no two part files share an identity, and two
+    // copies of one library part open together as two parts.
+    auto uid_of = [](const fs::path& file) {
+        const std::string text = ortz::test::read_file(file);
+        const std::size_t at = text.find("\"uid\": \"");
+        return at == std::string::npos ? std::string() : text.substr(at + 8, 16);
+    };
+    std::vector<std::string> uids;
+    for (const char* lib : {"pin.prt", "pin_asm.prt", "screw.prt"})
+        uids.push_back(uid_of(dir / "lib" / lib));
+    for (const auto& entry : fs::directory_iterator(dir / "proj")) {
+        const std::string uid = uid_of(entry.path());
+        if (uid.empty()) continue;
+        EXPECT_EQ(std::count(uids.begin(), uids.end(), uid), 0) << entry.path().filename();
+        uids.push_back(uid);
+    }
+    for (const char* copy : {"proj/mold_top_pin.prt", "proj/mold_top_pin_1.prt"}) {
+        QX_PART_load_status_t loaded{};
+        ASSERT_EQ(QX_PART_open(spec(copy).c_str(), &opened, &loaded), 0) << copy;
+        QX_PART_free_load_status(&loaded);
+    }
+    EXPECT_FALSE(qx::transcript_has_text("is the part"));
 }
 
 // What a library row or a user can hand the install that is no part, or no name: refused with
@@ -366,6 +389,11 @@ namespace {
 // Under the product-data manager the install makes items of the manager, components first.
 TEST_F(ShareAssembly, ManagedInstallMakesItemsOfTheManager) {
     library();
+    // The assembly links its pin's body, as a mold base's placements name its plates' objects.
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    tag_t linked = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_linked_body(pin_false, NULL_TAG, nullptr, 0, &linked), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
     tag_t project = part("proj/mold_top.prt");
     ASSERT_EQ(QX_ATTR_assign_string(project, "ZB_PROJECT", "m01"), 0);
     ASSERT_EQ(QX_PDM_set_active(1), 0);
@@ -379,6 +407,22 @@ TEST_F(ShareAssembly, ManagedInstallMakesItemsOfTheManager) {
     for (const char* item : {"pin_asm", "pin", "screw"})
         EXPECT_EQ(KQ_TQMGR_ask_part_exists(item, ""), 1) << item;
     EXPECT_FALSE(fs::exists(dir / "proj" / "pin_asm.prt"));
+    // The items are parts of their own: none of the manager's files names a library file's identity.
+    std::vector<std::string> library_uids;
+    for (const char* folder : {"lib", "common"})
+        for (const auto& entry : fs::recursive_directory_iterator(dir / folder)) {
+            const std::string text = ortz::test::read_file(entry.path());
+            const std::size_t at = text.find("\"uid\": \"");
+            if (entry.path().extension() == ".prt" && at != std::string::npos)
+                library_uids.push_back(text.substr(at + 8, 16));
+        }
+    EXPECT_GE(library_uids.size(), 3u);
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "pdm")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string text = ortz::test::read_file(entry.path());
+        for (const std::string& uid : library_uids)
+            EXPECT_EQ(text.find(uid), std::string::npos) << uid << " in " << entry.path().filename();
+    }
     // The item's components are items too: it opens from the manager alone.
     ASSERT_EQ(QX_PART_close_all(), 0);
     fs::remove_all(dir / "lib");
@@ -393,9 +437,27 @@ TEST_F(ShareAssembly, ManagedInstallMakesItemsOfTheManager) {
     ASSERT_EQ(QX_ASSEM_ask_instances(opened, &n, &instances), 0);
     ASSERT_EQ(n, 2);
     char child[QX_FSPEC_BUFSIZE] = "";
-    QX_PART_ask_part_name(QX_ASSEM_ask_child_of_instance(instances[0]), child);
+    const tag_t item_pin = QX_ASSEM_ask_child_of_instance(instances[0]);
+    QX_PART_ask_part_name(item_pin, child);
     EXPECT_STREQ(child, "@DB/pin/A");
     QX_free(instances);
+    // The item's link names the body of the pin's item.
+    int features = 0;
+    tag_t* feature_list = nullptr;
+    ASSERT_EQ(QX_MODL_ask_features_of_part(opened, &features, &feature_list), 0);
+    int links = 0;
+    for (int i = 0; i < features; ++i) {
+        tag_t source = NULL_TAG, context = NULL_TAG, owner = NULL_TAG;
+        double transform[16];
+        int broken = 0;
+        if (QX_MODL_ask_link_source(feature_list[i], &source, &context, transform, &broken) != 0) continue;
+        ++links;
+        EXPECT_EQ(broken, 0);
+        ASSERT_EQ(QX_MODL_ask_owning_part(source, &owner), 0);
+        EXPECT_EQ(owner, item_pin);
+    }
+    QX_free(feature_list);
+    EXPECT_EQ(links, 1);
     part("proj/mold_top.prt");
     ASSERT_EQ(QX_ATTR_assign_string(QX_PART_ask_display_part(), "ZB_PROJECT", "m01"), 0);
 

@@ -13,6 +13,7 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
+#include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/objects.h"
@@ -220,9 +221,11 @@ void write_project(const std::string& data, const Project& pj) {
                               {"MATERIAL", pj.material},
                               {"CATALOG", size + num(in.below)}});
         ok(QX_PART_save(part), core);
-        // An earlier version of the core that no assembly uses any more.
-        ok(QX_PART_save_as(part, (pj.name + "_core_v1.prt").c_str()), core);
         QX_PART_close(part, 1);
+        // An earlier version of the core that no assembly uses any more: a part of its own.
+        ok(QX_PART_copy_file_as_new_part(core.c_str(), (pj.name + "_core_v1.prt").c_str(),
+                                         QX_FILE_COPY_REPLACE),
+           core);
     }
     // The cavity: the block over the parting plane less the product's outer box.
     part = new_part(cavity, pj.units);

@@ -153,15 +153,6 @@ void remove_copies(const std::vector<std::string>& copies) {
         QX_FILE_delete(copy.c_str(), QX_FILE_TYPE_OTHER);
 }
 
-int copy_file(const std::string& from, const std::string& to, bool replace) {
-    if (same_file(from, to)) return 0;
-    int rc = QX_FILE_copy(from.c_str(), to.c_str(), replace ? QX_FILE_COPY_REPLACE : QX_FILE_COPY_KEEP,
-                          QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
-    if (rc != 0) return rc;
-    QX_FILE_make_writable(to.c_str());
-    return 0;
-}
-
 struct WalkData {
     zb_assem_visit_f visit;
     void* data;
@@ -263,14 +254,21 @@ int install_into_manager(int method, const char* file, int rename_dialog, char* 
         std::vector<std::string> sources = files;
         if (!renamed.empty()) {
             if (scratch.path().empty()) return -1;
+            std::vector<const char*> from_specs, to_specs;
             for (std::size_t i = 0; i < files.size(); ++i) {
-                std::string copy = join(scratch.path(), std::to_string(i) + ".prt");
-                if (copy.empty() || copy_file(files[i], copy, false) != 0) return -1;
+                sources[i] = join(scratch.path(), std::to_string(i) + ".prt");
+                if (sources[i].empty()) return -1;
+                from_specs.push_back(files[i].c_str());
+                to_specs.push_back(sources[i].c_str());
+            }
+            // The copies name each other as their sources did.
+            if (QX_PART_copy_files_as_new_parts(int(files.size()), from_specs.data(), to_specs.data(),
+                                                QX_FILE_COPY_KEEP, nullptr) != 0)
+                return -1;
+            for (const std::string& copy : sources)
                 for (const auto& [old_name, new_name] : renamed)
                     if (QX_PART_rename_file_child(copy.c_str(), old_name.c_str(), new_name.c_str()) != 0)
                         return -1;
-                sources[i] = copy;
-            }
         }
         for (std::size_t i = files.size(); i-- > 1;) {
             char ignored[QX_FSPEC_BUFSIZE] = "";
@@ -371,6 +369,9 @@ std::string free_name(const std::string& folder, const std::string& stem) {
 
 // The two files hold the same bytes.
 bool same_content(const std::string& a, const std::string& b) {
+    int same = 0;
+    if (is_part_file(a) && is_part_file(b))
+        return QX_PART_ask_files_same_content(a.c_str(), b.c_str(), &same) == 0 && same != 0;
     std::ifstream fa(qx::Path::From(a).ToNative(), std::ios::binary),
         fb(qx::Path::From(b).ToNative(), std::ios::binary);
     if (!fa || !fb) return false;
@@ -533,7 +534,7 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
     std::vector<std::string> files;
     collect(file, files);
     std::vector<std::pair<std::string, std::string>> renamed; // child file name, its name in the project
-    std::vector<std::string> copies;
+    std::vector<std::string> copies, targets(1);
     for (std::size_t i = 1; i < files.size(); ++i)
         if (!is_part_file(files[i])) return refused(files[i] + " is not a part file; nothing was installed.");
     for (std::size_t i = 1; i < files.size(); ++i) {
@@ -551,23 +552,31 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
             if (target.empty() || n > 100000) return -1;
         }
         if (used != name) renamed.emplace_back(name, used);
-        if (is_file(target)) continue; // that library file, copied before
-        if (copy_file(files[i], target, false) != 0) {
-            remove_copies(copies);
-            return refused("Cannot write " + target + "; nothing was installed.");
-        }
-        copies.push_back(target);
+        targets.push_back(target);
+        if (!is_file(target)) copies.push_back(target); // else that library file, copied before
     }
     std::string top = join(project_folder, target_name);
-    if (top.empty() || copy_file(file, top, false) != 0) {
-        remove_copies(copies);
-        return refused("Cannot write " + (top.empty() ? target_name : top) + "; nothing was installed.");
-    }
+    if (top.empty()) return refused("Cannot write " + target_name + "; nothing was installed.");
+    targets[0] = top;
     copies.push_back(top);
+    // Every copy a part of its own, the copies naming each other (and the files used again).
+    std::vector<const char*> from_specs, to_specs;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        from_specs.push_back(files[i].c_str());
+        to_specs.push_back(targets[i].c_str());
+    }
+    int failed = -1;
+    if (QX_PART_copy_files_as_new_parts(int(files.size()), from_specs.data(), to_specs.data(),
+                                        QX_FILE_COPY_KEEP, &failed) != 0)
+        return refused("Cannot write " + (failed >= 0 ? targets[std::size_t(failed)] : top) +
+                       "; nothing was installed.");
     // The copies name the renamed components by their new names.
     for (const auto& [old_name, new_name] : renamed)
         for (const std::string& copy : copies)
-            if (QX_PART_rename_file_child(copy.c_str(), old_name.c_str(), new_name.c_str()) != 0) return -1;
+            if (QX_PART_rename_file_child(copy.c_str(), old_name.c_str(), new_name.c_str()) != 0) {
+                remove_copies(copies);
+                return -1;
+            }
     ortzshare::copy_bounded(installed, QX_FSPEC_BUFSIZE, top);
     return 0;
 }
@@ -615,8 +624,16 @@ extern "C" int zb_clone_assembly1(kq_clone_para* para, char* new_top) {
         if (!para->overwrite && is_file(target)) return -1;
         copies.emplace_back(files[i], target);
     }
-    for (const auto& [from, to] : copies)
-        if (copy_file(from, to, para->overwrite != 0) != 0) return -1;
+    // The clone's files are parts of their own that name each other.
+    std::vector<const char*> from_specs, to_specs;
+    for (const auto& [from, to] : copies) {
+        from_specs.push_back(from.c_str());
+        to_specs.push_back(to.c_str());
+    }
+    if (QX_PART_copy_files_as_new_parts(int(copies.size()), from_specs.data(), to_specs.data(),
+                                        para->overwrite != 0 ? QX_FILE_COPY_REPLACE : QX_FILE_COPY_KEEP,
+                                        nullptr) != 0)
+        return -1;
     ortzshare::copy_bounded(new_top, QX_NAME_BUFSIZE, top_name);
     return 0;
 }

@@ -53,6 +53,25 @@ int QX_PART_save(tag_t part);
    displayed and work part). Refused when a part of that name is loaded
    (QX_ERR_part_already_loaded) or its file exists (QX_ERR_refused: nothing is overwritten). */
 int QX_PART_new_from_template(const char* template_spec, const char* file_spec, tag_t* part);
+/* Copies the part file `from` onto `to` as a part of its own: QX_PART_copy_files_as_new_parts
+   with one file. */
+int QX_PART_copy_file_as_new_part(const char* from, const char* to, int options);
+/* Copies the part files from[i] onto to[i] (i < n, say the files of an assembly) as parts of their
+   own: each copy gets a new part identity, and every handle and part reference of the copies that
+   names a part of the set (its objects, occurrences, positioning and links) names the copy of that
+   part instead, so that the copies and their sources can be loaded together and the copies hold
+   together as their sources did. A target that already holds its source's content under another
+   identity (QX_PART_ask_files_same_content: a copy made before and not changed since) is kept as
+   it is and the other copies name it; a target onto its own source stays as it is. Otherwise the
+   options and faults are QX_FILE_copy's (QX_FILE_COPY_REPLACE, QX_FILE_COPY_KEEP; a read-only
+   target is not replaced); a source that is no part file is refused (QX_ERR_bad_part_file). Every
+   target is checked before one is written, and on a fault no copy made is left; *failed (may be
+   null) is then the index of the pair at fault, else -1. The copies are writable. */
+int QX_PART_copy_files_as_new_parts(int n, const char* const* from, const char* const* to, int options,
+                                    int* failed);
+/* *same: 1 when the part files `a` and `b` hold the same part content, their part identities aside
+   (a copy made by QX_PART_copy_file_as_new_part and not changed since), else 0. */
+int QX_PART_ask_files_same_content(const char* a, const char* b, int* same);
 /* Gives the part a new file name and writes it there. */
 int QX_PART_save_as(tag_t part, const char* new_file_spec);
 

@@ -337,6 +337,23 @@ void note_new_part_file(const std::string& location);
 // Copies a part file (`from` may equal `to`) as the file of a new part: a new part identity, and
 // every handle of its objects under it. 0 or a host code.
 int copy_part_file_as_new_part(const std::string& from, const std::string& to);
+// Every text of a part file (values and keys) that names one of the identities (first) names the
+// other (second) instead: handles, part references and links alike.
+void rename_part_identities(nlohmann::json& value,
+                            const std::vector<std::pair<std::string, std::string>>& renames);
+// Which text of a part file this session last read or wrote (0: none); after an undo, every part
+// whose state is of another text than its file's now is marked modified.
+std::uint64_t disk_text_version(const std::string& location);
+void mark_parts_written_since();
+// The part files QX_PART_copy_files_as_new_parts made where there was none (an install's copies),
+// as written; an undo to a mark before a copy removes its file when it still holds what was written.
+struct MadeCopy {
+    std::string path;
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+};
+std::vector<MadeCopy> made_copies();
+void remove_undone_copies(const std::vector<MadeCopy>& before);
 // The first occurrence of `part` under the root occurrence of `root`, depth first (or kNullTag).
 Tag first_occurrence_under(Tag root, Tag part);
 

@@ -26,13 +26,17 @@ const std::string& object_handle(Tag tag) {
     return header->handle;
 }
 
-Tag object_of_handle(const std::string& handle) {
+Tag object_of_handle(const std::string& handle, Tag within) {
     if (handle.empty()) return kNullTag;
+    Tag first = kNullTag;
     for (auto& [tag, header] : object_table().objects) {
-        if (header.status == kStatusAlive && header.handle == handle) return tag;
+        if (header.status != kStatusAlive || header.handle != handle) continue;
+        if (within == kNullTag || header.part == within || tag == within) return tag;
+        if (first == kNullTag) first = tag;
     }
+    if (first != kNullTag) return first;
     // A face or edge by its body and name, made by a build after its part was read.
-    return topology_of_handle(handle);
+    return topology_of_handle(handle, within);
 }
 
 std::vector<Tag> objects_of_part(Tag part) {

@@ -5,6 +5,7 @@
 #include "qx/core_types.h"
 #include "qx/files.h"
 #include "qx/session.h"
+#include "qx/transcript.h"
 #include "qx/whole_files.h"
 
 #include <nlohmann/json.hpp>
@@ -111,7 +112,9 @@ Tag object_from_ref(const json& ref) {
     if (ref.is_string()) {
         const std::string& text = ref.get_ref<const std::string&>();
         if (text == "part") return context != nullptr ? context->part : kNullTag;
-        return object_of_handle(text);
+        // A handle of the part being read names its own object, whatever other part of its
+        // identity is loaded.
+        return object_of_handle(text, context != nullptr ? context->part : kNullTag);
     }
     return kNullTag;
 }
@@ -128,7 +131,12 @@ namespace {
 struct DiskText {
     bool present = false;
     std::size_t hash = 0;
+    std::uint64_t version = 0; // grows with every text noted
 };
+std::uint64_t& disk_texts_noted() {
+    static std::uint64_t noted = 0;
+    return noted;
+}
 std::unordered_map<std::string, DiskText>& texts_on_disk() {
     static auto* texts = new std::unordered_map<std::string, DiskText>();
     return *texts;
@@ -137,7 +145,7 @@ std::size_t text_hash(const std::string& text) {
     return std::hash<std::string>{}(text);
 }
 void note_text_on_disk(const std::string& location, const std::string& text) {
-    texts_on_disk()[part_file_identity(location)] = {true, text_hash(text)};
+    texts_on_disk()[part_file_identity(location)] = {true, text_hash(text), ++disk_texts_noted()};
 }
 
 qx::Registrar part_file_disk_texts_registrar([] {
@@ -229,7 +237,7 @@ void note_new_part_file(const std::string& location) {
     if (read_part_text(location, &text) == 0)
         note_text_on_disk(location, text);
     else
-        texts_on_disk()[part_file_identity(location)] = {false, 0};
+        texts_on_disk()[part_file_identity(location)] = {false, 0, ++disk_texts_noted()};
 }
 
 namespace {
@@ -394,11 +402,45 @@ int read_part_text(const std::string& file_spec, std::string* text) {
     return in.bad() ? QX_ERR_bad_part_file : 0;
 }
 
+std::uint64_t disk_text_version(const std::string& location) {
+    auto known = texts_on_disk().find(part_file_identity(location));
+    return known == texts_on_disk().end() ? 0 : known->second.version;
+}
+
+void mark_parts_written_since() {
+    for (const auto& [tag, record] : peek_state<PartStore>().parts) {
+        if (record.modified || loaded_part(tag) == nullptr) continue;
+        if (record.disk_version != disk_text_version(part_file_location(record.file_spec)))
+            find_part(tag)->modified = true;
+    }
+}
+
+// Two loaded parts of one identity are copies of one part file made past the host: what names an
+// object of one of them may find the other's. The user is told once for each part read.
+void tell_twin_parts(Tag part) {
+    const PartRecord* record = find_part(part);
+    if (record == nullptr) return;
+    for (Tag other : loaded_parts_of_uid(record->uid)) {
+        const PartRecord* twin = other != part ? find_part(other) : nullptr;
+        if (twin == nullptr) continue;
+        transcript_add(TranscriptKind::Warning, "Open Part",
+                       file_leaf(record->file_spec) + " is the part " + file_leaf(twin->file_spec) +
+                           " (identity " + record->uid +
+                           "): a copy of its file, not a part of its own; what names an object of one "
+                           "of them may find the other's");
+        return;
+    }
+}
+
 Tag load_part_file(const std::string& file_spec, int* code) {
     std::string text;
     if ((*code = read_part_text(file_spec, &text)) != 0) return kNullTag;
     Tag part = load_part_text(text, file_spec, code);
-    if (part != kNullTag) note_text_on_disk(file_spec, text);
+    if (part != kNullTag) {
+        note_text_on_disk(file_spec, text);
+        find_part(part)->disk_version = disk_text_version(file_spec);
+        tell_twin_parts(part);
+    }
     return part;
 }
 

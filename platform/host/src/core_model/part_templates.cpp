@@ -1,31 +1,52 @@
 // New parts made from template part files.
 #include "core_model/core.h"
 #include "model/faults.h"
+#include "model/state.h"
 #include "qx/files.h"
 #include "qx/parts.h"
 #include "qx/whole_files.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <vector>
 
 namespace qx {
 
-int copy_part_file_as_new_part(const std::string& from, const std::string& to) {
-    std::ifstream in(core_real_path(part_file_location(from)), std::ios::binary);
-    if (!in) return QX_ERR_file_not_found;
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    nlohmann::json file = nlohmann::json::parse(text.str(), nullptr, false);
-    if (file.is_discarded() || !file.is_object() || !file.contains("uid") || !file["uid"].is_string())
-        return QX_ERR_bad_part_file;
-    // Every handle of the copy's objects (wherever a section keeps one) moves under the new
-    // identity, so that the copy and its source can be loaded together.
+// Every text of a part file (values and keys) that names one of the identities names its new one
+// instead: handles ("uid:n", "O:uid/..."), part references and links alike.
+void rename_part_identities(nlohmann::json& value,
+                            const std::vector<std::pair<std::string, std::string>>& renames) {
+    auto renamed = [&](std::string text) {
+        for (const auto& [old_uid, new_uid] : renames)
+            for (std::size_t at = 0; (at = text.find(old_uid, at)) != std::string::npos; at += new_uid.size())
+                text.replace(at, old_uid.size(), new_uid);
+        return text;
+    };
+    if (value.is_string()) {
+        value = renamed(value.get<std::string>());
+    } else if (value.is_array()) {
+        for (auto& item : value)
+            rename_part_identities(item, renames);
+    } else if (value.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (auto& [key, item] : value.items()) {
+            rename_part_identities(item, renames);
+            out[renamed(key)] = std::move(item);
+        }
+        value = std::move(out);
+    }
+}
+
+namespace {
+// Moves every handle of a part file's objects (wherever a section keeps one) from the file's
+// identity to `uid`, and the file with them.
+void templates_move_identity(nlohmann::json& file, const std::string& uid) {
     const std::string old_prefix = file["uid"].get<std::string>() + ":";
-    const std::string uid = new_part_uid();
     std::function<void(nlohmann::json&)> rehandle = [&](nlohmann::json& value) {
         if (value.is_string()) {
             const std::string& s = value.get_ref<const std::string&>();
@@ -38,6 +59,48 @@ int copy_part_file_as_new_part(const std::string& from, const std::string& to) {
     };
     rehandle(file);
     file["uid"] = uid;
+}
+
+bool templates_has_identity(const nlohmann::json& file) {
+    return file.is_object() && file.contains("uid") && file["uid"].is_string();
+}
+} // namespace
+
+namespace {
+// A store: an undo mark keeps the copies made before it.
+struct MadeCopiesStore {
+    std::vector<MadeCopy> copies;
+};
+} // namespace
+
+std::vector<MadeCopy> made_copies() {
+    return peek_state<MadeCopiesStore>().copies;
+}
+
+void remove_undone_copies(const std::vector<MadeCopy>& before) {
+    const std::vector<MadeCopy>& now = peek_state<MadeCopiesStore>().copies;
+    for (const MadeCopy& copy : before) {
+        if (std::any_of(now.begin(), now.end(), [&](const MadeCopy& c) { return c.path == copy.path; }))
+            continue;
+        // A file saved or written since is no longer the copy: it stays.
+        std::error_code ec;
+        const auto written = std::filesystem::last_write_time(copy.path, ec);
+        if (ec || written != copy.written || std::filesystem::file_size(copy.path, ec) != copy.size || ec)
+            continue;
+        std::filesystem::remove(copy.path, ec);
+    }
+}
+
+int copy_part_file_as_new_part(const std::string& from, const std::string& to) {
+    std::ifstream in(core_real_path(part_file_location(from)), std::ios::binary);
+    if (!in) return QX_ERR_file_not_found;
+    std::stringstream text;
+    text << in.rdbuf();
+    in.close();
+    nlohmann::json file = nlohmann::json::parse(text.str(), nullptr, false);
+    if (file.is_discarded() || !templates_has_identity(file)) return QX_ERR_bad_part_file;
+    // The copy and its source can be loaded together.
+    templates_move_identity(file, new_part_uid());
     file["part_status"] = 0;
     const int rc = write_whole_file(core_real_path(part_file_location(to)), file.dump(1) + '\n');
     return rc == 0 || rc == QX_ERR_FILE_DISK_FULL ? rc : QX_ERR_write_failed;
@@ -70,4 +133,113 @@ extern "C" int QX_PART_new_from_template(const char* template_spec, const char* 
     QX_PART_free_load_status(&status);
     if (rc != 0) std::filesystem::remove(core_real_path(part_file_location(file_spec)), ec);
     return rc;
+}
+
+extern "C" int QX_PART_copy_file_as_new_part(const char* from, const char* to, int options) {
+    QX_CHECK_FAIL("QX_PART_copy_file_as_new_part");
+    return QX_PART_copy_files_as_new_parts(1, &from, &to, options, nullptr);
+}
+
+extern "C" int QX_PART_copy_files_as_new_parts(int n, const char* const* from, const char* const* to,
+                                               int options, int* failed) {
+    QX_CHECK_FAIL("QX_PART_copy_files_as_new_parts");
+    if (failed != nullptr) *failed = -1;
+    if (n < 0 || (n > 0 && (from == nullptr || to == nullptr))) return QX_ERR_bad_argument;
+    auto fault = [&](int i, int rc) {
+        if (failed != nullptr) *failed = i;
+        return rc;
+    };
+    struct Copy {
+        nlohmann::json file;
+        std::string to;
+        bool write = true;
+    };
+    std::vector<Copy> copies(static_cast<std::size_t>(n));
+    // The identity each source's references move to.
+    std::vector<std::pair<std::string, std::string>> moved;
+    const bool replace = (options & QX_FILE_COPY_REPLACE) != 0 && (options & QX_FILE_COPY_KEEP) == 0;
+    for (int i = 0; i < n; ++i) {
+        if (from[i] == nullptr || to[i] == nullptr || *from[i] == '\0' || *to[i] == '\0')
+            return fault(i, QX_ERR_bad_argument);
+        int code = 0;
+        Copy& copy = copies[std::size_t(i)];
+        copy.file = read_part_json(from[i], &code);
+        if (code == QX_ERR_file_not_found) return fault(i, QX_ERR_FILE_NOT_FOUND);
+        if (code != 0 || !templates_has_identity(copy.file)) return fault(i, QX_ERR_bad_part_file);
+        copy.to = core_real_path(part_file_location(to[i])).string();
+        const std::string uid = copy.file["uid"].get<std::string>();
+        std::error_code ec;
+        const auto target = std::filesystem::symlink_status(copy.to, ec);
+        if (std::filesystem::equivalent(core_real_path(from[i]), copy.to, ec) && !ec) {
+            copy.write = false;
+            moved.emplace_back(uid, uid);
+            continue;
+        }
+        if (std::filesystem::exists(target)) {
+            if (std::filesystem::is_directory(target)) return fault(i, QX_ERR_FILE_IS_FOLDER);
+            int same = 0;
+            if (QX_PART_ask_files_same_content(from[i], to[i], &same) == 0 && same != 0) {
+                int ignored = 0;
+                copy.write = false;
+                moved.emplace_back(uid, read_part_json(to[i], &ignored)["uid"].get<std::string>());
+                continue;
+            }
+            if (!replace) return fault(i, QX_ERR_FILE_EXISTS);
+            if (!std::filesystem::is_symlink(target) &&
+                (target.permissions() & std::filesystem::perms::owner_write) == std::filesystem::perms::none)
+                return fault(i, QX_ERR_FILE_READ_ONLY);
+        } else if (!std::filesystem::is_directory(std::filesystem::path(copy.to).parent_path(), ec)) {
+            return fault(i, QX_ERR_FOLDER_NOT_FOUND);
+        }
+        moved.emplace_back(uid, new_part_uid());
+    }
+    // Two sources of one identity (copies made past the host) both take the first one's new one.
+    std::vector<std::pair<std::string, std::string>> renames;
+    for (const auto& [old_uid, new_uid] : moved)
+        if (old_uid != new_uid &&
+            std::none_of(renames.begin(), renames.end(), [&](const auto& r) { return r.first == old_uid; }))
+            renames.emplace_back(old_uid, new_uid);
+    std::vector<std::string> written;
+    for (int i = 0; i < n; ++i) {
+        Copy& copy = copies[std::size_t(i)];
+        if (!copy.write) continue;
+        std::error_code ec;
+        const bool existed = std::filesystem::exists(std::filesystem::symlink_status(copy.to, ec));
+        rename_part_identities(copy.file, renames);
+        copy.file["uid"] = moved[std::size_t(i)].second;
+        copy.file["part_status"] = 0;
+        const int rc = write_whole_file(copy.to, copy.file.dump(1) + '\n');
+        if (rc != 0) {
+            std::error_code ec;
+            for (const std::string& path : written)
+                std::filesystem::remove(path, ec);
+            return fault(i, rc == QX_ERR_FILE_DISK_FULL ? rc : QX_ERR_write_failed);
+        }
+        written.push_back(copy.to);
+        if (!existed) {
+            MadeCopy made{copy.to, std::filesystem::last_write_time(copy.to, ec), 0};
+            made.size = std::filesystem::file_size(copy.to, ec);
+            if (!ec) state<MadeCopiesStore>().copies.push_back(std::move(made));
+        }
+    }
+    return 0;
+}
+
+extern "C" int QX_PART_ask_files_same_content(const char* a, const char* b, int* same) {
+    QX_CHECK_FAIL("QX_PART_ask_files_same_content");
+    if (same == nullptr) return QX_ERR_bad_argument;
+    *same = 0;
+    if (a == nullptr || b == nullptr) return QX_ERR_bad_argument;
+    int code = 0;
+    nlohmann::json first = read_part_json(a, &code);
+    if (code != 0) return code;
+    nlohmann::json second = read_part_json(b, &code);
+    if (code != 0) return code;
+    if (!templates_has_identity(first) || !templates_has_identity(second)) return QX_ERR_bad_part_file;
+    rename_part_identities(second, {{second["uid"].get<std::string>(), first["uid"].get<std::string>()}});
+    // A copy starts with a status of its own.
+    first.erase("part_status");
+    second.erase("part_status");
+    *same = first == second ? 1 : 0;
+    return 0;
 }

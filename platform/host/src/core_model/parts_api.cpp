@@ -1,6 +1,9 @@
 // Parts: create, open, close, save, names, units, work/displayed/root part, loaded parts, PDM.
 #include "core_model/core.h"
+#include "expr/store.h"
 #include "model/faults.h"
+#include "model/hooks.h"
+#include "model/reset_hooks.h"
 #include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
@@ -192,6 +195,8 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
     }
     rebuild_occurrences();
     fill_status(status, failures);
+    const std::vector<Tag>& order = part_store().load_order;
+    expr_tell_waiting_links(std::vector<Tag>(order.begin() + std::ptrdiff_t(loaded_before), order.end()));
     return part;
 }
 } // namespace
@@ -462,6 +467,7 @@ extern "C" int QX_PART_save(tag_t part) {
     if (int rc = save_part_file(part, part_file_location(record->file_spec))) return rc;
     record = find_part(part);
     record->modified = false;
+    record->disk_version = disk_text_version(part_file_location(record->file_spec));
     return 0;
 }
 
@@ -860,6 +866,15 @@ std::string pdm_item_location(const std::string& number, std::string revision) {
     return part_file_location(kPdmPrefix + pdm_escape(number) + "/" + pdm_escape(revision));
 }
 
+// The items this session imported: the identity of the file each was copied from, and its own.
+std::unordered_map<std::string, std::pair<std::string, std::string>>& pdm_imported_identities() {
+    static auto* identities = new std::unordered_map<std::string, std::pair<std::string, std::string>>();
+    return *identities;
+}
+qx::Registrar pdm_imported_identities_registrar([] {
+    qx::register_reset_hook([] { pdm_imported_identities().clear(); });
+});
+
 bool pdm_file_exists(const std::string& location) {
     std::error_code ec;
     return !location.empty() && std::filesystem::is_regular_file(core_real_path(location), ec);
@@ -896,6 +911,13 @@ extern "C" int QX_PDM_import_part(const char* source_spec, const char* number, c
     int code = 0;
     nlohmann::json file = read_part_json(source, &code);
     if (code != 0) return code;
+    // The identities of the components imported before it that the copy names (their sources'),
+    // for the handles and links of the copy to name the items.
+    std::vector<std::pair<std::string, std::string>> renames;
+    auto imported = [&](const std::string& location) {
+        auto it = pdm_imported_identities().find(part_file_identity(location));
+        if (it != pdm_imported_identities().end()) renames.push_back(it->second);
+    };
     // Every component of the copy names an item the manager holds.
     if (file.contains("assembly") && file["assembly"].is_object() && file["assembly"].contains("instances")) {
         for (auto& instance : file["assembly"]["instances"]) {
@@ -906,6 +928,7 @@ extern "C" int QX_PDM_import_part(const char* source_spec, const char* number, c
             if (split_encoded(child, child_number, child_revision)) {
                 if (!pdm_file_exists(pdm_item_location(child_number, child_revision)))
                     return QX_ERR_file_not_found;
+                imported(pdm_item_location(child_number, child_revision));
                 continue;
             }
             child_number = simple_name(child);
@@ -914,8 +937,13 @@ extern "C" int QX_PDM_import_part(const char* source_spec, const char* number, c
                 !pdm_file_exists(pdm_item_location(child_number, "")))
                 return QX_ERR_file_not_found;
             instance["file"] = kPdmPrefix + pdm_escape(child_number) + "/" + pdm_escape(it->second.back());
+            imported(pdm_item_location(child_number, ""));
         }
     }
+    const std::string source_uid =
+        file.contains("uid") && file["uid"].is_string() ? file["uid"].get<std::string>() : "";
+    if (!renames.empty()) rename_part_identities(file, renames);
+    if (!source_uid.empty()) file["uid"] = source_uid;
     std::error_code ec;
     std::filesystem::create_directories(core_real_path(target).parent_path(), ec);
     if (const int rc = write_whole_file(core_real_path(target), file.dump(1) + '\n'))
@@ -924,6 +952,12 @@ extern "C" int QX_PDM_import_part(const char* source_spec, const char* number, c
     if (int rc = copy_part_file_as_new_part(target, target)) {
         std::filesystem::remove(core_real_path(target), ec);
         return rc;
+    }
+    if (int read = 0; !source_uid.empty()) {
+        const nlohmann::json made = read_part_json(target, &read);
+        if (read == 0 && made.contains("uid") && made["uid"].is_string())
+            pdm_imported_identities()[part_file_identity(target)] = {source_uid,
+                                                                     made["uid"].get<std::string>()};
     }
     if (int rc = QX_PDM_register_part(number, revision)) {
         std::filesystem::remove(core_real_path(target), ec);

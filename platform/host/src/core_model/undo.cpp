@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 
 namespace qx {
 
@@ -31,6 +32,13 @@ UndoStore& undo_store() {
 int& id_high_water() {
     static int high = 0;
     return high;
+}
+
+// The marks deleted: a snapshot taken before one was deleted still lists it. Ids are never given
+// twice, so the set only grows with the session.
+std::set<int>& deleted_ids() {
+    static std::set<int> ids;
+    return ids;
 }
 
 auto find_mark(int id) {
@@ -72,7 +80,16 @@ extern "C" int UNDO_TQ_undo_to_mark(int mark_id, const char* name) {
     auto it = find_mark(mark_id);
     if (it == undo_store().marks.end()) return QX_ERR_no_mark;
     UndoMark mark = *it; // the restore replaces the store it lives in
+    const std::vector<MadeCopy> copies = made_copies();
     restore_snapshot(*mark.snapshot);
+    remove_undone_copies(copies);
+    // A part saved after the mark holds in its file what the undo took back: it is to be saved.
+    mark_parts_written_since();
+    // A mark deleted after this one was set stays deleted.
+    auto& marks = undo_store().marks;
+    marks.erase(std::remove_if(marks.begin(), marks.end(),
+                               [](const UndoMark& m) { return deleted_ids().count(m.id) != 0; }),
+                marks.end());
     undo_store().marks.push_back(mark);
     undo_store().next_id = id_high_water() + 1;
     return 0;
@@ -84,11 +101,14 @@ extern "C" int UNDO_TQ_delete_mark(int mark_id, const char* name) {
     auto it = find_mark(mark_id);
     if (it == undo_store().marks.end()) return QX_ERR_no_mark;
     undo_store().marks.erase(it);
+    deleted_ids().insert(mark_id);
     return 0;
 }
 
 extern "C" int UNDO_TQ_delete_all_marks(void) {
     QX_CHECK_FAIL("UNDO_TQ_delete_all_marks");
+    for (const UndoMark& mark : undo_store().marks)
+        deleted_ids().insert(mark.id);
     undo_store().marks.clear();
     return 0;
 }

@@ -278,7 +278,7 @@ Tag adapter_saved_object_of_handle(const std::string& handle) {
 }
 
 Tag adapter_loaded_part(const std::string& file_spec) {
-    for (const auto& [tag, record] : part_store().parts) {
+    for (const auto& [tag, record] : peek_state<PartStore>().parts) {
         if (same_part_file(record.file_spec, file_spec)) return tag;
     }
     return kNullTag;

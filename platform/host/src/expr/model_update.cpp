@@ -366,7 +366,7 @@ int JAXI_UPDATE_do_interpart_update(int mark) {
     QX_CHECK_FAIL("JAXI_UPDATE_do_interpart_update");
     if (qx::updates_wait()) return 0;
     std::vector<qx::Tag> seeds = qx::expression_store().waiting;
-    for (auto& [tag, record] : qx::part_store().parts) {
+    for (const auto& [tag, record] : qx::peek_state<qx::PartStore>().parts) {
         if (qx::loaded_part(tag) != nullptr && !qx::expr_parts_referenced_by(tag).empty() &&
             std::find(seeds.begin(), seeds.end(), tag) == seeds.end())
             seeds.push_back(tag);

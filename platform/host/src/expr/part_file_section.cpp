@@ -34,6 +34,10 @@ void save_expression_section(Tag part, nlohmann::json& out) {
         const ObjectHeader* header = find_object(tag);
         nlohmann::json entry = {{"name", rec->name}, {"rhs", rec->rhs}, {"handle", header->handle}};
         if (!rec->descriptor.empty()) entry["descriptor"] = rec->descriptor;
+        // A formula that reads another part keeps its value in the file, for a run that opens the
+        // part without the one it reads.
+        double value = 0;
+        if (rec->interpart && expr_value(tag, value) == 0) entry["kept"] = value;
         Tag owner = expr_owner(tag);
         if (owner != kNullTag) {
             entry["owner"] = find_object(owner)->handle;
@@ -81,6 +85,10 @@ int load_expression_section(Tag part, const nlohmann::json& in) {
         set_formula(rec, std::move(formula));
         if (owner != nullptr) rec.owner_handle = *owner;
         if (descriptor != nullptr) rec.descriptor = *descriptor;
+        if (auto kept = entry.find("kept"); kept != entry.end() && kept->is_number()) {
+            rec.kept = true;
+            rec.kept_value = kept->get<double>();
+        }
         if (!name->empty()) store.names[part][*name] = header.tag;
         made.push_back(header.tag);
     }

@@ -3,9 +3,12 @@
 
 #include "model/parts.h"
 #include "qx/expressions.h"
+#include "qx/transcript.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -203,7 +206,21 @@ private:
             cacheable = cacheable && dep->eval_cacheable;
         }
         expr::RefValue result;
-        result.rc = expr::evaluate_formula(*rec.formula, values_, result.value);
+        // A part named is not loaded: the value kept from when it was. A value worked out from
+        // every part it names is kept for then.
+        bool waits = false;
+        for (size_t i = 0; i < frame.count; ++i)
+            waits = waits ||
+                    (deps_[frame.base + i] == nullptr && rcs_[frame.base + i] == QX_EXP_ERR_PART_NOT_LOADED);
+        if (waits && rec.kept) {
+            result = {0, rec.kept_value};
+        } else {
+            result.rc = expr::evaluate_formula(*rec.formula, values_, result.value);
+            if (rec.interpart && !waits && result.rc == 0) {
+                rec.kept = true;
+                rec.kept_value = result.value;
+            }
+        }
         settle(rec, result, cacheable);
         if (cacheable) {
             rec.cache_value = result.value;
@@ -739,6 +756,39 @@ const char* expr_error_text(int code) {
         return "Circular reference in expressions";
     default:
         return nullptr;
+    }
+}
+
+void expr_tell_waiting_links(const std::vector<Tag>& parts) {
+    for (Tag part : parts) {
+        const PartRecord* record = loaded_part(part);
+        if (record == nullptr) continue;
+        std::string waiting;
+        std::set<std::string> absent;
+        for (Tag tag : expr_of_part(part)) {
+            const ExpressionRecord* rec = alive_expression(tag);
+            if (rec == nullptr || !rec->interpart || rec->name.empty()) continue;
+            bool waits = false;
+            for (const expr::Reference& ref : rec->formula->refs) {
+                if (!ref.interpart || expr_find_loaded_part(ref.part) != kNullTag) continue;
+                waits = true;
+                absent.insert(std::string(ref.part));
+            }
+            if (!waits) continue;
+            double value = 0;
+            const bool kept = expr_value(tag, value) == 0;
+            char text[64];
+            std::snprintf(text, sizeof text, "%g", value);
+            waiting += (waiting.empty() ? "" : ", ") + rec->name +
+                       (kept ? std::string(" = ") + text : " (no value)");
+        }
+        if (waiting.empty()) continue;
+        std::string names;
+        for (const std::string& name : absent)
+            names += (names.empty() ? "" : ", ") + name;
+        transcript_add(TranscriptKind::Information, "Expressions",
+                       std::string(file_name_of(record->file_spec)) + ": " + waiting + " wait for " + names +
+                           ", which is not loaded: the last values are kept");
     }
 }
 

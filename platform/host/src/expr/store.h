@@ -33,6 +33,11 @@ struct ExpressionRecord {
     std::string descriptor;                       // what the expression is for, as its owner describes it
     std::shared_ptr<const expr::Formula> formula; // never null; set with set_formula
     bool interpart = false;                       // the formula refers to another part
+    // The value a formula that refers to another part had when every part it names was last there
+    // (read from the part file, or worked out since): while a part it names is not loaded, the
+    // expression keeps it. Worked out beside the record as the cache is.
+    mutable double kept_value = 0;
+    mutable bool kept = false;
     // What an evaluation works out and keeps beside the record: no change of the expression, so an
     // evaluation writes it through a record read only (an undo mark keeps nothing for it).
     // Value as last evaluated, valid while cache_generation equals the store's generation.
@@ -164,6 +169,10 @@ int expr_update_tags(Tag part, const std::vector<Tag>& tags);
 // whose expressions refer to `part`.
 std::vector<Tag> expr_parts_referenced_by(Tag part);
 std::vector<Tag> expr_parts_referring_to(Tag part);
+
+// Tells the user (one information line per part) which expressions of the parts read other parts
+// that are not loaded: they keep their last values until those parts are there.
+void expr_tell_waiting_links(const std::vector<Tag>& parts);
 
 // The message of an expression code; nullptr for a code that is not one of ours.
 const char* expr_error_text(int code);

@@ -475,10 +475,10 @@ std::string handle_of_topology(Tag object) {
 
 // The face or edge of that body and name, its part built first when it was read and not built
 // since (a part edited since is left as it stands, as for a status query).
-Tag topology_of_named_handle(const std::string& handle) try {
+Tag topology_of_named_handle(const std::string& handle, Tag within) try {
     const std::size_t mark = handle.rfind(kNameMark);
     if (mark == std::string::npos || handle.find('|') != std::string::npos) return kNullTag;
-    const Tag body = object_of_handle(handle.substr(0, mark));
+    const Tag body = object_of_handle(handle.substr(0, mark), within);
     const std::string name = handle.substr(mark + 1);
     const GeomStore& st = peek_state<GeomStore>();
     auto b = st.bodies.find(body);

@@ -129,8 +129,9 @@ std::string topology_handle(Tag object) {
                                                       : std::string();
 }
 
-Tag topology_of_handle(const std::string& handle) {
-    return topology_handle_fns().object_of != nullptr ? topology_handle_fns().object_of(handle) : kNullTag;
+Tag topology_of_handle(const std::string& handle, Tag within) {
+    return topology_handle_fns().object_of != nullptr ? topology_handle_fns().object_of(handle, within)
+                                                      : kNullTag;
 }
 
 namespace {

@@ -110,10 +110,10 @@ void prepare_object(Tag object);
 // geometry installs how such a handle is made and found (the face's part built first); without
 // one, a face gets a number like any other object.
 using TopologyHandleFn = std::string (*)(Tag object);
-using TopologyOfHandleFn = Tag (*)(const std::string& handle);
+using TopologyOfHandleFn = Tag (*)(const std::string& handle, Tag within);
 void set_topology_handle_fns(TopologyHandleFn handle_of, TopologyOfHandleFn object_of);
 std::string topology_handle(Tag object);
-Tag topology_of_handle(const std::string& handle);
+Tag topology_of_handle(const std::string& handle, Tag within = kNullTag);
 
 // Moving an object's data to another tag (the part-file reader's adoption, above): each area
 // that keeps data by tag registers how it moves it.

@@ -58,7 +58,9 @@ void register_delete_hook(void (*hook)(Tag tag));
 // and occurrences each get a stable form (see core_model/objects_api.cpp), faces and edges the
 // handle of their body and their name (model/hooks.h).
 const std::string& object_handle(Tag tag);
-// The alive object of a handle; kNullTag when none.
-Tag object_of_handle(const std::string& handle);
+// The alive object of a handle; kNullTag when none. With `within`, an object of that part is
+// taken before any other of the handle (two loaded copies of one part hold the same handles: a
+// part's file names its own objects, never its twin's).
+Tag object_of_handle(const std::string& handle, Tag within = kNullTag);
 
 } // namespace qx

@@ -32,6 +32,9 @@ struct PartRecord {
     std::string description;       // the value of QX_PART_set_description
     std::string uid;               // identity of the part file; prefix of its objects' handles
     std::uint32_t next_handle = 1; // next handle number of an object of the part
+    // The text of the part's file this state was read from or written as (disk_text_version): an
+    // undo to a state of another text marks the part modified, so that the next save writes it.
+    std::uint64_t disk_version = 0;
 };
 
 struct PartStore {
