@@ -4,8 +4,10 @@
 #include "core_fixture.h"
 #include "qx/attributes.h"
 #include "qx/files.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/transcript.h"
+#include "qx/udobj.h"
 #include "qx/whole_files.h"
 #include "support/kill_at_rename.h"
 #include "support/temp_dir.h"
@@ -156,6 +158,32 @@ TEST_F(SaveTogether, AFolderAnotherProcessWritesIsWaitedForThenRefused) {
     EXPECT_EQ(new_files(), 3);
     for (int fd : {held[0], held[1], release[0], release[1]})
         close(fd);
+}
+
+// The model is brought up to date before it is written (a save, a save of several parts): a row
+// whose deletion waits for the host's update is gone from its table, and from the file, first.
+TEST_F(SaveTogether, TheModelIsBroughtUpToDateBeforeItIsWritten) {
+    unsigned int table_class = 0;
+    ASSERT_EQ(UDOBJ_create_class("SaveTable", "SaveTable", &table_class), 0);
+    for (bool together : {false, true}) {
+        SCOPED_TRACE(together);
+        tag_t table = NULL_TAG, row = NULL_TAG;
+        ASSERT_EQ(UDOBJ_create_udo(table_class, &table), 0);
+        ASSERT_EQ(UDOBJ_create_udo(table_class, &row), 0);
+        QX_UDOBJ_link_t link{4, row, 0};
+        ASSERT_EQ(UDOBJ_add_links(table, 1, &link), 0);
+        ASSERT_EQ(UPDATE_log_entity_to_delete(row), 0);
+        ASSERT_EQ(QX_OBJ_ask_status(row), QX_OBJ_ALIVE);
+        if (together)
+            ASSERT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), 0);
+        else
+            ASSERT_EQ(QX_PART_save(parts[2]), 0);
+        EXPECT_EQ(QX_OBJ_ask_status(row), QX_OBJ_DELETED);
+        QX_UDOBJ_all_data_t data;
+        ASSERT_EQ(UDOBJ_ask_udo_data(table, &data), 0);
+        EXPECT_EQ(data.num_links, 0);
+        UDOBJ_free_udo_data(&data);
+    }
 }
 
 } // namespace
