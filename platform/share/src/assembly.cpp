@@ -12,6 +12,7 @@
 #include "qx/parts.h"
 #include "qx/path.h"
 #include "qx/refsets.h"
+#include "qx/session.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
 #include "util/bounded.h"
@@ -306,6 +307,13 @@ std::string delimiter(int application) {
 }
 
 // Tells the user why nothing was installed; answers -1.
+// The host's words for why a copy failed (a full disk, a folder in the way).
+std::string install_reason(int rc) {
+    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
+    if (QX_get_fail_message(rc, text) != 0 || text[0] == '\0') return "host code " + std::to_string(rc);
+    return text;
+}
+
 int refused(const std::string& text) {
     const char* lines[1] = {text.c_str()};
     QX_UI_warning_dialog("Install", 1, lines);
@@ -552,16 +560,17 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
         }
         if (used != name) renamed.emplace_back(name, used);
         if (is_file(target)) continue; // that library file, copied before
-        if (copy_file(files[i], target, false) != 0) {
+        if (const int rc = copy_file(files[i], target, false)) {
             remove_copies(copies);
-            return refused("Cannot write " + target + "; nothing was installed.");
+            return refused("Cannot write " + target + ": " + install_reason(rc) + "; nothing was installed.");
         }
         copies.push_back(target);
     }
     std::string top = join(project_folder, target_name);
-    if (top.empty() || copy_file(file, top, false) != 0) {
+    if (const int rc = top.empty() ? QX_ERR_FILE_SPEC_TOO_LONG : copy_file(file, top, false)) {
         remove_copies(copies);
-        return refused("Cannot write " + (top.empty() ? target_name : top) + "; nothing was installed.");
+        return refused("Cannot write " + (top.empty() ? target_name : top) + ": " + install_reason(rc) +
+                       "; nothing was installed.");
     }
     copies.push_back(top);
     // The copies name the renamed components by their new names.
