@@ -6,6 +6,7 @@
 #include "qx/files.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/testing.h"
 #include "qx/transcript.h"
 #include "qx/udobj.h"
 #include "qx/whole_files.h"
@@ -184,6 +185,29 @@ TEST_F(SaveTogether, TheModelIsBroughtUpToDateBeforeItIsWritten) {
         EXPECT_EQ(data.num_links, 0);
         UDOBJ_free_udo_data(&data);
     }
+}
+
+// The disk does not confirm the folder after the renames (EIO on its flush): the save says so,
+// the part stays unsaved in the session's eyes, and the next save is not taken for a change
+// another session made on disk. Before the renames, such a failure keeps the old files.
+TEST_F(SaveTogether, AFolderFlushThatFailsIsTold) {
+    change_all();
+    QX_TEST_fail_call("QX_FILE_flush_folder", QX_ERR_FILE_ACCESS, 1, 0);
+    EXPECT_EQ(QX_PART_save(parts[0]), QX_ERR_FILE_NOT_FLUSHED);
+    int modified = 0;
+    EXPECT_EQ(QX_PART_is_modified(parts[0], &modified), 0);
+    EXPECT_EQ(modified, 1);
+    EXPECT_EQ(QX_PART_save(parts[0]), 0);
+    // Together: the flush that makes the note of the replacement safe fails, nothing is replaced.
+    QX_TEST_fail_call("QX_FILE_flush_folder", QX_ERR_FILE_ACCESS, 1, 0);
+    EXPECT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), QX_ERR_write_failed);
+    EXPECT_EQ(new_files(), 1);
+    EXPECT_EQ(dot_files(), std::vector<std::string>{});
+    // The flush after the renames: the files stand new and the save says they may not be safe.
+    QX_TEST_fail_call("QX_FILE_flush_folder", QX_ERR_FILE_ACCESS, 1, 1);
+    EXPECT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), QX_ERR_FILE_NOT_FLUSHED);
+    EXPECT_EQ(new_files(), 3);
+    EXPECT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), 0);
 }
 
 } // namespace

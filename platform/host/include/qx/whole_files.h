@@ -21,7 +21,8 @@
 // as safe on the disk.
 //
 // Results are 0 or host codes of qx/files.h. Tests make the renames fail through
-// QX_TEST_fail_call("QX_FILE_put_in_place", ...).
+// QX_TEST_fail_call("QX_FILE_put_in_place", ...), and the flushes of the folder through
+// QX_TEST_fail_call("QX_FILE_flush_folder", ...).
 #pragma once
 
 #include <filesystem>

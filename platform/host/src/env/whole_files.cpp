@@ -66,7 +66,11 @@ fs::path folder_of(const fs::path& target) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
+// The name under which a test makes the flush of a folder fail (as a disk that reports EIO).
+constexpr const char* kFlushFolderCall = "QX_FILE_flush_folder";
+
 bool flush_folder(const fs::path& folder) {
+    if (injected_failure(kFlushFolderCall) != 0) return false;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
