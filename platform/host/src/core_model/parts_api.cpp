@@ -8,7 +8,6 @@
 #include "qx/session.h"
 #include "qx/testing.h"
 #include "qx/transcript.h"
-#include "qx/udobj.h"
 #include "qx/undo.h"
 #include "qx/whole_files.h"
 
@@ -465,7 +464,7 @@ extern "C" int QX_PART_save(tag_t part) {
     // As a host does, the model is brought up to date before it is written: no object linked to
     // changed or deleted geometry (a hole report's row of a hole gone) is saved stale. What the
     // update cannot do it tells; the part is still written.
-    UPDATE_do_update();
+    run_host_update();
     record = find_part(part);
     if (record == nullptr) return QX_ERR_not_a_part;
     if (is_encoded(record->file_spec)) {
@@ -482,7 +481,7 @@ extern "C" int QX_PART_save(tag_t part) {
 extern "C" int QX_PART_save_together(int n_parts, const tag_t* parts, int* codes) {
     QX_CHECK_FAIL("QX_PART_save_together");
     if (n_parts < 0 || (n_parts > 0 && (parts == nullptr || codes == nullptr))) return QX_ERR_bad_argument;
-    UPDATE_do_update(); // as QX_PART_save does
+    run_host_update(); // as QX_PART_save does
     std::vector<Tag> list(parts, parts + n_parts);
     std::vector<std::string> specs;
     for (Tag part : list) {

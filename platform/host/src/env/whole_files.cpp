@@ -70,7 +70,7 @@ fs::path folder_of(const fs::path& target) {
 constexpr const char* kFlushFolderCall = "QX_FILE_flush_folder";
 
 bool flush_folder(const fs::path& folder) {
-    if (injected_failure(kFlushFolderCall) != 0) return false;
+    if (named_failure(kFlushFolderCall) != 0) return false;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
