@@ -6,6 +6,7 @@
 #include "core/host_helpers.h"
 #include "core/host_session.h"
 #include "core/text_copy.h"
+#include "core/text_files.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzshare/custdef.h"
@@ -116,6 +117,11 @@ void copy_member_children(const char* member_file, const char* save_dir) {
         int kind = 0;
         QX_FILE_ask_exists(target, &kind);
         if (kind != 0) continue;
+        // A seed part is copied whole: a pipe, a device or a huge file is refused by name.
+        if (std::string reason; ortz::check_copied_file(*entry, &reason) != ortz::TextFileStatus::ok) {
+            uc1601(reason.c_str(), 1);
+            continue;
+        }
         QX_FILE_copy(*entry, target, QX_FILE_COPY_KEEP, QX_FILE_TYPE_PART, QX_FILE_TYPE_PART);
     }
     zb_free_str_list(&children);

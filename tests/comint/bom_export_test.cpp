@@ -313,6 +313,20 @@ TEST_F(BomExport, FailuresAndTheirStatus) {
         EXPECT_NE(e.path().extension(), ".xls") << e.path();
 }
 
+// A template that no copy should read to its end (a huge file: sparse here, it takes no room) is
+// refused by name before the file box, and nothing is written. (A pipe or a device in its place
+// is not found by the host's data-file lookup at all.)
+TEST_F(BomExport, AHugeTemplateIsRefusedByName) {
+    const std::filesystem::path book = dir / "cavora/templates/BOM_template.xls";
+    std::filesystem::resize_file(book, (std::uintmax_t(64) << 20) + 1);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "BOM_template.xls is larger than 64 MB"), 1)
+        << qx::transcript_text();
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "Nothing was exported."), 1);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().extension(), ".xls") << e.path();
+}
+
 TEST_F(BomExport, EachHostCallFailingInTurn) {
     auto bom = data();
     bool finished = false;
