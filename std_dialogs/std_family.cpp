@@ -241,11 +241,22 @@ int zb_create_directory_path(const char* path) {
 int zb_std_prepare_family_save_dir(int application, const char* text, char* path) {
     if (path != nullptr) path[0] = '\0';
     if (text == nullptr || *text == '\0' || path == nullptr) return -1;
+    // A folder that does not fit the host's buffer is refused, never made at a path cut short.
+    const auto refused = [&](const std::string& folder) {
+        uc1601((std::string(QX_MSG_translate("The save folder of part family members is too long:")) + " " +
+                folder)
+                   .c_str(),
+               1);
+        path[0] = '\0';
+        return -1;
+    };
     if (std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
+        if (std::strlen(text) >= QX_FILE_SPEC_BUFSIZE) return refused(text);
         ortz::copy_text(path, QX_FILE_SPEC_BUFSIZE, text);
     } else {
         char found[ORTZSHARE_PATH_SIZE] = "";
         ORTZSHARE_ask_mold_fspec0(application, nullptr, text, found);
+        if (std::strlen(found) >= QX_FILE_SPEC_BUFSIZE) return refused(found);
         ortz::copy_text(path, QX_FILE_SPEC_BUFSIZE, found);
     }
     int kind = 0;
