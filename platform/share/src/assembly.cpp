@@ -15,6 +15,7 @@
 #include "qx/session.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
+#include "qx/whole_files.h"
 #include "util/bounded.h"
 #include "util/scratch_folder.h"
 
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <strings.h>
 #include <system_error>
@@ -496,6 +498,17 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
         return -1;
     }
     if (project_folder[0] == '\0') return -1;
+    // From the choice of free names to the last copy no other session writes into the project
+    // folder, so that two sessions installing at once never take one name for two parts (taken
+    // after the rename dialog when there is one: nobody waits on a person typing).
+    std::optional<qx::FolderWriteLock> writers;
+    const auto lock_writers = [&] {
+        writers.emplace(qx::Path::From(project_folder).ToNative());
+        if (writers->status() == 0) return 0;
+        return refused(std::string("Cannot write into ") + project_folder + ": " +
+                       install_reason(writers->status()) + "; nothing was installed.");
+    };
+    if (!rename_dialog && lock_writers() != 0) return -1;
 
     // The installed top is always a new part: a file of its own in the project folder, never the
     // file of a part that is there already.
@@ -535,6 +548,7 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
 
     // The typed or proposed name names a file in the project folder, nowhere else.
     if (target_name.empty() || !plain_file_name(target_name)) return -1;
+    if (!writers && lock_writers() != 0) return -1;
 
     // The assembly's other files first. A file of that name already in the project is used when it
     // is that library file unchanged; otherwise the component gets a free name of its own.
