@@ -6,6 +6,7 @@
 
 #include "core/host_helpers.h"
 #include "core/text_copy.h"
+#include "core/text_files.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/strlist.h"
@@ -91,6 +92,8 @@ std::string shown_path(const std::string& path) {
         char target[QX_FILE_SPEC_BUFSIZE];
         if (QX_FILE_join_spec(tmp, (std::string(unique) + name).c_str(), QX_FILE_TYPE_OTHER, target) != 0)
             break;
+        // A picture that is no plain file of a bounded size is never copied: the blank one stands.
+        if (ortz::check_copied_file(path) != ortz::TextFileStatus::ok) break;
         int rc =
             QX_FILE_copy(path.c_str(), target, QX_FILE_COPY_KEEP, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
         if (rc == QX_ERR_FILE_EXISTS) continue;

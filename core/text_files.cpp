@@ -173,6 +173,19 @@ TextFileStatus check_plain_file(const std::string& spec, size_t max_bytes, std::
     return status;
 }
 
+TextFileStatus check_copied_file(const std::string& spec, std::string* reason) {
+    const TextFileStatus status = check_plain_file(spec, kMaxCopiedFileBytes, nullptr);
+    if (reason == nullptr || status == TextFileStatus::ok) return status;
+    if (status == TextFileStatus::not_regular)
+        *reason = "The file " + spec + " is not a plain file; it was not copied.";
+    else if (status == TextFileStatus::too_large)
+        *reason = "The file " + spec + " is larger than " + std::to_string(kMaxCopiedFileBytes >> 20) +
+                  " MB; it was not copied.";
+    else
+        *reason = text_file_message(status, spec);
+    return status;
+}
+
 TextFileStatus read_text_lines(const std::string& spec, std::vector<std::string>& lines, std::string* reason,
                                TextLimits limits) {
     lines.clear();

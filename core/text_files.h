@@ -53,6 +53,13 @@ TextFileStatus read_text_file(const std::string& spec, std::string& bytes, std::
 TextFileStatus check_plain_file(const std::string& spec, std::size_t max_bytes,
                                 std::string* reason = nullptr);
 
+/* The most the library copies of a file of the data tree (a template, a seed part, a picture). */
+constexpr std::size_t kMaxCopiedFileBytes = std::size_t(64) << 20;
+
+/* Whether `spec` is a plain file of at most kMaxCopiedFileBytes, that a copy reads to its end
+   without blocking or filling the disk; a refusal's `reason` names the file and says why. */
+TextFileStatus check_copied_file(const std::string& spec, std::string* reason = nullptr);
+
 /* Replaces (or creates) the file with `bytes`, whole or not at all. */
 TextFileStatus write_text_file(const std::string& spec, std::string_view bytes,
                                std::string* reason = nullptr);

@@ -424,11 +424,15 @@ int AddLoop::start(const char* library_file) {
     char work_name[QX_FSPEC_BUFSIZE] = "";
     if (tag_t work = CONTEXT_ask_work_part(); work != NULL_TAG) QX_PART_ask_part_name(work, work_name);
     if (!ortz::valid_utf8(current_name) || !ortz::valid_utf8(work_name)) {
+        const std::string work_text = work_name;
         uc1601(QX_MSG_translate(
-                   ortz::valid_utf8(current_name)
-                       ? "The name of the work part is not UTF-8 text: the standard part would be named "
-                         "after it; no part was added."
-                       : "The standard part name is not UTF-8 text; no part was added."),
+                   !ortz::valid_utf8(current_name)
+                       ? "The standard part name is not UTF-8 text; no part was added."
+                   : ortz::valid_utf8(work_text.substr(work_text.find_last_of("/\\") + 1))
+                       ? "The name of the work part's folder is not UTF-8 text: the standard part's file "
+                         "would be made there; no part was added."
+                       : "The name of the work part is not UTF-8 text: the standard part would be named "
+                         "after it; no part was added."),
                1);
         return -1;
     }

@@ -335,6 +335,12 @@ int export_table(const BomTable& t) {
         message("Warning", "No BOM template file was found", true);
         return -1;
     }
+    // The template is copied whole into the new workbook: a pipe, a device or a huge file is
+    // refused by name before anything is asked or written.
+    if (std::string reason; ortz::check_copied_file(template_path, &reason) != ortz::TextFileStatus::ok) {
+        message("Warning", "BOM template: " + reason + " Nothing was exported.", true);
+        return -1;
+    }
     char folder[QX_FILE_SPEC_BUFSIZE] = "", project[QX_FILE_SPEC_BUFSIZE] = "";
     if (int rc = zb_ask_project_path(folder, project)) {
         if (app == ortz::kMoldApp) message(ortz::bom::kBomTitle, "This is not a Cavora project.", false);

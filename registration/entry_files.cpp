@@ -76,6 +76,17 @@ std::string host_reason(int rc) {
 }
 
 int copy_file(const std::string& from, const std::string& to) {
+    // Copied whole: a pipe, a device or a huge file is refused before a byte is written.
+    switch (ortz::check_copied_file(from)) {
+    case ortz::TextFileStatus::ok:
+        break;
+    case ortz::TextFileStatus::not_regular:
+        return QX_ERR_FILE_NOT_PLAIN;
+    case ortz::TextFileStatus::too_large:
+        return QX_ERR_FILE_TOO_LARGE;
+    default:
+        return QX_ERR_FILE_ACCESS;
+    }
     int rc =
         QX_FILE_copy(from.c_str(), to.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
     if (rc == 0) rc = QX_FILE_make_writable(to.c_str());

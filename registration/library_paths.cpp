@@ -7,6 +7,7 @@
 #include "core/host_helpers.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "core/text_files.h"
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/dialogs.h"
@@ -386,6 +387,11 @@ int zb_create_excel_file(const char* template_name, const char* target) {
     // Only a target that is not there, or a Yes, lets the copy replace it; a dismissed question
     // keeps the file.
     if (absent == 0 && answer != 1) return -1;
+    // The template is copied whole: a pipe, a device or a huge file is refused by name.
+    if (std::string reason; ortz::check_copied_file(source, &reason) != ortz::TextFileStatus::ok) {
+        uc1601(reason.c_str(), 1);
+        return -1;
+    }
     int rc = QX_FILE_copy(source.c_str(), destination.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
                           QX_FILE_TYPE_OTHER);
     if (rc == 0) rc = QX_FILE_make_writable(destination.c_str());

@@ -6,6 +6,7 @@
 #include "core/host_helpers.h"
 #include "core/host_session.h"
 #include "core/text_copy.h"
+#include "core/text_files.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzshare/custdef.h"
@@ -116,6 +117,11 @@ void copy_member_children(const char* member_file, const char* save_dir) {
         int kind = 0;
         QX_FILE_ask_exists(target, &kind);
         if (kind != 0) continue;
+        // A seed part is copied whole: a pipe, a device or a huge file is refused by name.
+        if (std::string reason; ortz::check_copied_file(*entry, &reason) != ortz::TextFileStatus::ok) {
+            uc1601(reason.c_str(), 1);
+            continue;
+        }
         QX_FILE_copy(*entry, target, QX_FILE_COPY_KEEP, QX_FILE_TYPE_PART, QX_FILE_TYPE_PART);
     }
     zb_free_str_list(&children);
@@ -235,11 +241,22 @@ int zb_create_directory_path(const char* path) {
 int zb_std_prepare_family_save_dir(int application, const char* text, char* path) {
     if (path != nullptr) path[0] = '\0';
     if (text == nullptr || *text == '\0' || path == nullptr) return -1;
+    // A folder that does not fit the host's buffer is refused, never made at a path cut short.
+    const auto refused = [&](const std::string& folder) {
+        uc1601((std::string(QX_MSG_translate("The save folder of part family members is too long:")) + " " +
+                folder)
+                   .c_str(),
+               1);
+        path[0] = '\0';
+        return -1;
+    };
     if (std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':') {
+        if (std::strlen(text) >= QX_FILE_SPEC_BUFSIZE) return refused(text);
         ortz::copy_text(path, QX_FILE_SPEC_BUFSIZE, text);
     } else {
         char found[ORTZSHARE_PATH_SIZE] = "";
         ORTZSHARE_ask_mold_fspec0(application, nullptr, text, found);
+        if (std::strlen(found) >= QX_FILE_SPEC_BUFSIZE) return refused(found);
         ortz::copy_text(path, QX_FILE_SPEC_BUFSIZE, found);
     }
     int kind = 0;

@@ -313,6 +313,33 @@ TEST_F(BomExport, FailuresAndTheirStatus) {
         EXPECT_NE(e.path().extension(), ".xls") << e.path();
 }
 
+// A template that no copy should read to its end (a huge file: sparse here, it takes no room) is
+// refused by name before the file box, and nothing is written. (A pipe or a device in its place
+// is not found by the host's data-file lookup at all.)
+TEST_F(BomExport, AHugeTemplateIsRefusedByName) {
+    const std::filesystem::path book = dir / "cavora/templates/BOM_template.xls";
+    std::filesystem::resize_file(book, (std::uintmax_t(64) << 20) + 1);
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "BOM_template.xls is larger than 64 MB"), 1)
+        << qx::transcript_text();
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "Nothing was exported."), 1);
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_NE(e.path().extension(), ".xls") << e.path();
+}
+
+// A path typed into the file box that does not fit the host's buffer (a 230-letter name in the
+// project folder) is refused by the box and told, never cut into another file's name.
+TEST_F(BomExport, APathLongerThanTheFileBoxTakesIsRefusedNotCut) {
+    const std::string typed = dir.str() + "/" + std::string(256 - dir.str().size(), 'b') + ".xls";
+    ASSERT_GT(typed.size(), 256u);
+    qx::scripted_user().choose_file(typed);
+    EXPECT_EQ(run(), 0); // as cancelled: nothing written
+    EXPECT_EQ(count_entries(qx::TranscriptKind::MessageBox, "The path is too long"), 1)
+        << qx::transcript_text();
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().string().find("bbbb"), std::string::npos) << e.path();
+}
+
 TEST_F(BomExport, EachHostCallFailingInTurn) {
     auto bom = data();
     bool finished = false;

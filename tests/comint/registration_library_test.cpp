@@ -8,6 +8,7 @@
 #include "ortzshare/files.h"
 #include "ortzshare/ktdb.h"
 #include "qx/whole_files.h"
+#include "support/kill_at_rename.h"
 
 #include <algorithm>
 #include <csignal>
@@ -373,7 +374,7 @@ TEST_F(KilledFinish, AKillAtEveryRenameLeavesNoWorkingFileAfterTheNextStart) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            qx::kill_at_rename(kill_at);
+            ortz::test::kill_at_rename(kill_at);
             type_names("NEWCAT", "C", "P");
             next();
             choose_parameters();

@@ -10,6 +10,7 @@
 #include "qx/families.h"
 #include "qx/files.h"
 #include "qx/scripted_user.h"
+#include "qx/transcript.h"
 
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,12 @@ TEST_F(StdFamily, SaveFolderFromTheCustomerDefaultText) {
     fs::create_directories(dir / "cavora");
     EXPECT_EQ(zb_std_prepare_family_save_dir(1, "family_parts", path), 0);
     EXPECT_TRUE(fs::is_directory(dir / "cavora" / "family_parts"));
+    // A folder longer than the host's buffer is refused and told; no folder is made at a cut path.
+    const std::string deep = "D:\\" + std::string(150, 'a') + "\\" + std::string(150, 'b');
+    EXPECT_EQ(zb_std_prepare_family_save_dir(1, deep.c_str(), path), -1);
+    EXPECT_STREQ(path, "");
+    EXPECT_FALSE(fs::exists(dir / "d" / std::string(150, 'a')));
+    EXPECT_TRUE(qx::transcript_has_text("The save folder of part family members is too long"));
 }
 
 // The host finds the member list's callbacks by the names the dialog's table gives them, and the

@@ -116,6 +116,34 @@ TEST_F(TextFiles, TheReaderTakesOnlyPlainFilesOfBoundedSize) {
     }
 }
 
+// What the library copies from the data tree: a plain file of at most 64 MB, else refused with
+// a reason naming it.
+TEST_F(TextFiles, OnlyPlainFilesOfBoundedSizeAreCopied) {
+    write(dir / "template.xls", "book");
+    write(dir / "huge.xls", "");
+    fs::resize_file(dir / "huge.xls", (std::uintmax_t(64) << 20) + 1); // sparse: no room taken
+    ASSERT_EQ(mkfifo(spec("pipe.xls").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.prt");
+    fs::create_directory(dir / "folder.prt");
+    const struct {
+        const char* name;
+        TextFileStatus want;
+        const char* reason;
+    } cases[] = {
+        {"template.xls", TextFileStatus::ok, ""},
+        {"huge.xls", TextFileStatus::too_large, "huge.xls is larger than 64 MB; it was not copied."},
+        {"pipe.xls", TextFileStatus::not_regular, "pipe.xls is not a plain file; it was not copied."},
+        {"zero.prt", TextFileStatus::not_regular, "zero.prt is not a plain file; it was not copied."},
+        {"folder.prt", TextFileStatus::not_regular, "folder.prt is not a plain file; it was not copied."},
+        {"none.prt", TextFileStatus::missing, "none.prt does not exist."},
+    };
+    for (const auto& c : cases) {
+        std::string reason;
+        EXPECT_EQ(ortz::check_copied_file(spec(c.name), &reason), c.want) << c.name;
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+    }
+}
+
 TEST_F(TextFiles, TheWriterReplacesWholeOrKeepsTheOldFile) {
     struct Case {
         const char* what;

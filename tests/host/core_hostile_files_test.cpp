@@ -11,6 +11,7 @@
 #include "qx/parts.h"
 #include "qx/testing.h"
 #include "qx/whole_files.h"
+#include "support/kill_at_rename.h"
 #include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -111,7 +112,7 @@ TEST_F(HostileFiles, ASaveCutAtItsRenameKeepsTheOldFileAndLeavesNothingAfterTheN
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        qx::kill_at_rename(1);
+        ortz::test::kill_at_rename(1);
         QX_PART_save(part);
         _exit(0);
     }

@@ -3,6 +3,7 @@
 // stay within the file system's limit whatever the target's name.
 #include "qx/files.h"
 #include "qx/whole_files.h"
+#include "support/kill_at_rename.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 bool killed_at(int rename, const std::function<void()>& write) {
     const pid_t child = fork();
     if (child == 0) {
-        qx::kill_at_rename(rename);
+        ortz::test::kill_at_rename(rename);
         write();
         _exit(0);
     }

@@ -340,6 +340,14 @@ TEST_F(ShareAssembly, InstallRefusesWhatIsNoPartAndSaysWhy) {
               -1);
     EXPECT_TRUE(warned("A part named \"mold_top\" is in the project already."));
     EXPECT_EQ(names_in_project(), before);
+    // A folder in the way of a component's copy: refused with the reason, nothing left.
+    fs::create_directory(dir / "proj" / "pin.prt");
+    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_CLONE, spec("lib/pin_asm.prt").c_str(), "",
+                                            "", 0, 1, installed),
+              -1);
+    EXPECT_TRUE(warned("pin.prt: Is a directory; nothing was installed.")) << qx::transcript_text();
+    fs::remove(dir / "proj" / "pin.prt");
+    EXPECT_EQ(names_in_project(), before);
     // A delimiter no file name may hold: the plain one is used, and the user is told.
     for (const char* delimiter : {"/", ":", "*", "\""}) {
         qx::set_customer_default("KQ_ProjectNameDelimiter", delimiter);

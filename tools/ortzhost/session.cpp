@@ -887,9 +887,10 @@ int Session::cmd_part(const Line& line) {
 }
 
 // Every loaded part changed since it was opened or saved is written to its file, as the host's Save
-// All does: each part after the components it holds (a run killed in between leaves no assembly
-// that holds components made for other sizes), and on past a part that cannot be written; each part
-// not saved is named with the host's reason, and the step then fails.
+// All does: all of them together (QX_PART_save_together: a run killed midway leaves no assembly
+// that holds components made for other sizes), each part after the components it holds, and on
+// past a part that cannot be written; each part not saved is named with the host's reason, and the
+// step then fails.
 int Session::save_all(const Line& line) {
     std::vector<tag_t> loaded;
     for (int i = 0, n = QX_PART_ask_num_parts(); i < n; ++i)
@@ -912,16 +913,23 @@ int Session::save_all(const Line& line) {
     };
     for (tag_t part : loaded)
         visit(part);
-    std::size_t saved = 0;
-    std::string not_saved;
+    std::vector<tag_t> changed_parts;
     for (tag_t part : order) {
         int changed = 0;
-        if (std::find(loaded.begin(), loaded.end(), part) == loaded.end() ||
-            QX_PART_is_modified(part, &changed) != 0 || !changed)
-            continue;
+        if (std::find(loaded.begin(), loaded.end(), part) != loaded.end() &&
+            QX_PART_is_modified(part, &changed) == 0 && changed)
+            changed_parts.push_back(part);
+    }
+    // Every file written first, then all of them put in place together: a run stopped midway
+    // leaves the project as it was or as saved, never an assembly out of step with its parts.
+    std::vector<int> codes(changed_parts.size(), 0);
+    QX_PART_save_together(int(changed_parts.size()), changed_parts.data(), codes.data());
+    std::size_t saved = 0;
+    std::string not_saved;
+    for (std::size_t i = 0; i < changed_parts.size(); ++i) {
         char name[QX_FSPEC_BUFSIZE] = "";
-        QX_PART_ask_simple_name(part, name);
-        if (int rc = QX_PART_save(part)) {
+        QX_PART_ask_simple_name(changed_parts[i], name);
+        if (const int rc = codes[i]) {
             out_ << "not saved: " << name << ": " << host_code_text(rc) << " (host code " << rc << ")\n";
             not_saved += std::string(not_saved.empty() ? "" : ", ") + name;
             continue;

@@ -12,8 +12,10 @@
 #include "qx/parts.h"
 #include "qx/path.h"
 #include "qx/refsets.h"
+#include "qx/session.h"
 #include "qx/tooling.h"
 #include "qx/ui.h"
+#include "qx/whole_files.h"
 #include "util/bounded.h"
 #include "util/scratch_folder.h"
 
@@ -23,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <strings.h>
 #include <system_error>
@@ -304,6 +307,13 @@ std::string delimiter(int application) {
 }
 
 // Tells the user why nothing was installed; answers -1.
+// The host's words for why a copy failed (a full disk, a folder in the way).
+std::string install_reason(int rc) {
+    char text[QX_FAIL_MESSAGE_BUFSIZE] = "";
+    if (QX_get_fail_message(rc, text) != 0 || text[0] == '\0') return "host code " + std::to_string(rc);
+    return text;
+}
+
 int refused(const std::string& text) {
     const char* lines[1] = {text.c_str()};
     QX_UI_warning_dialog("Install", 1, lines);
@@ -489,6 +499,17 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
         return -1;
     }
     if (project_folder[0] == '\0') return -1;
+    // From the choice of free names to the last copy no other session writes into the project
+    // folder, so that two sessions installing at once never take one name for two parts (taken
+    // after the rename dialog when there is one: nobody waits on a person typing).
+    std::optional<qx::FolderWriteLock> writers;
+    const auto lock_writers = [&] {
+        writers.emplace(qx::Path::From(project_folder).ToNative());
+        if (writers->status() == 0) return 0;
+        return refused(std::string("Cannot write into ") + project_folder + ": " +
+                       install_reason(writers->status()) + "; nothing was installed.");
+    };
+    if (!rename_dialog && lock_writers() != 0) return -1;
 
     // The installed top is always a new part: a file of its own in the project folder, never the
     // file of a part that is there already.
@@ -528,6 +549,7 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
 
     // The typed or proposed name names a file in the project folder, nowhere else.
     if (target_name.empty() || !plain_file_name(target_name)) return -1;
+    if (!writers && lock_writers() != 0) return -1;
 
     // The assembly's other files first. A file of that name already in the project is used when it
     // is that library file unchanged; otherwise the component gets a free name of its own.
@@ -556,7 +578,9 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
         if (!is_file(target)) copies.push_back(target); // else that library file, copied before
     }
     std::string top = join(project_folder, target_name);
-    if (top.empty()) return refused("Cannot write " + target_name + "; nothing was installed.");
+    if (top.empty())
+        return refused("Cannot write " + target_name + ": " + install_reason(QX_ERR_FILE_SPEC_TOO_LONG) +
+                       "; nothing was installed.");
     targets[0] = top;
     copies.push_back(top);
     // Every copy a part of its own, the copies naming each other (and the files used again).
@@ -566,10 +590,10 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
         to_specs.push_back(targets[i].c_str());
     }
     int failed = -1;
-    if (QX_PART_copy_files_as_new_parts(int(files.size()), from_specs.data(), to_specs.data(),
-                                        QX_FILE_COPY_KEEP, &failed) != 0)
-        return refused("Cannot write " + (failed >= 0 ? targets[std::size_t(failed)] : top) +
-                       "; nothing was installed.");
+    if (const int rc = QX_PART_copy_files_as_new_parts(int(files.size()), from_specs.data(), to_specs.data(),
+                                                       QX_FILE_COPY_KEEP, &failed))
+        return refused("Cannot write " + (failed >= 0 ? targets[std::size_t(failed)] : top) + ": " +
+                       install_reason(rc) + "; nothing was installed.");
     // The copies name the renamed components by their new names.
     for (const auto& [old_name, new_name] : renamed)
         for (const std::string& copy : copies)

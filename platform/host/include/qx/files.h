@@ -52,7 +52,9 @@ enum QX_FILE_error_e {
     QX_ERR_FOLDER_NOT_EMPTY = 700213,   /* the folder still holds something */
     QX_ERR_FILE_NOT_PLAIN = 700214,     /* a pipe, a device or a socket where a file was expected */
     QX_ERR_FILE_DISK_FULL = 700215,     /* no room left on the disk */
-    QX_ERR_FILE_TOO_LARGE = 700216      /* larger than the reader takes */
+    QX_ERR_FILE_TOO_LARGE = 700216,     /* larger than the reader takes */
+    QX_ERR_FILE_NOT_FLUSHED = 700217,   /* renamed into place, but the disk did not confirm the folder */
+    QX_ERR_FOLDER_BUSY = 700218         /* another session kept writing into the folder */
 };
 
 /* *kind: 0 nothing there, 1 a file, 2 a folder. A specification on an unmapped drive gives 0. */

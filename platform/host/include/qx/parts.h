@@ -48,6 +48,14 @@ int QX_PART_close(tag_t part, int with_sub_parts);
 int QX_PART_close_all(void);
 /* Writes the part to its file. In PDM mode the file is kept in the PDM folder. */
 int QX_PART_save(tag_t part);
+/* Writes several parts to their files as one (the host's Save All): each part's new file is
+   written beside its own first, then all of them are put in place together, folder by folder, so
+   that a run stopped at any point leaves every file old or every file new. A part that cannot be
+   written (its file read-only or changed on disk since it was read, a section that cannot be
+   written) is left out and the others are still saved; codes[i] is part i's host code (0 when it
+   was saved). From the check of the files on disk to the last rename no other session writes
+   into their folders. Answers 0 when every part was saved, else the first part's failure. */
+int QX_PART_save_together(int n_parts, const tag_t* parts, int* codes);
 /* Makes a new part from a template part file (loaded or not): a copy of the template written to
    `file_spec` under a part identity of its own, then opened as QX_PART_open does (it becomes the
    displayed and work part). Refused when a part of that name is loaded

@@ -121,7 +121,8 @@ int QX_UI_choice_box(const char* cue, int n_options, const char* const* options,
 /* A text prompt: `text` (capacity text_size, at least 1) holds the proposal and gets the answer
    (cut to fit). *response: 1 back, 2 cancel, 3 OK; the text changes only on OK. */
 int QX_UI_ask_text(const char* cue, const char* label, char* text, int text_size, int* response);
-/* File boxes. `file` (257 bytes) gets the chosen path on OK (cut to fit). The filter is shown and
+/* File boxes. `file` (257 bytes) gets the chosen path on OK; a path of more than 256 bytes is
+   refused by the box with a message, and the box answers as cancelled (`file` empty). The filter is shown and
    is the folder the box opens in together with the pattern; default_name is proposed. */
 int QX_UI_file_box(const char* title, const char* subtitle, const char* filter, const char* default_name,
                    char file[257], int* response);

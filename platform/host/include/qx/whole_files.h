@@ -16,8 +16,13 @@
 // folder (remove_left_working_files): their process is gone. A replacement of several files that
 // a kill cut short is undone there, so that they stay together.
 //
+// The folder is flushed after the renames; when the disk does not confirm that, the files stand
+// renamed but the write answers QX_ERR_FILE_NOT_FLUSHED, so that the caller does not take them
+// as safe on the disk.
+//
 // Results are 0 or host codes of qx/files.h. Tests make the renames fail through
-// QX_TEST_fail_call("QX_FILE_put_in_place", ...).
+// QX_TEST_fail_call("QX_FILE_put_in_place", ...), and the flushes of the folder through
+// QX_TEST_fail_call("QX_FILE_flush_folder", ...).
 #pragma once
 
 #include <filesystem>
@@ -67,12 +72,36 @@ int put_in_place_together(const std::vector<Replacement>& files);
 // undoes their unfinished replacements; only files of this process's user are looked at.
 // Answers the number of names removed.
 int remove_left_working_files(const std::filesystem::path& folder);
+// The same, with a line in `settled` for each replacement of several files that a stopped writer
+// cut short: its files, and whether it was finished or rolled back (for the user).
+int remove_left_working_files(const std::filesystem::path& folder, std::vector<std::string>* settled);
 
 // The host code of a system error of a write (ENOSPC: QX_ERR_FILE_DISK_FULL, ...).
 int file_code_of_errno(int error);
 
-// Test side: the process kills itself (SIGKILL) at the `count`th rename of a working file over
-// its target from now on (0 disarms), as a kill at that moment would.
-void kill_at_rename(int count);
+// The writers of one folder take turns: a save from its check of the files on disk to its last
+// rename, and every writer that replaces several files together (or settles what a killed one
+// left), holds the folder's write lock, an advisory lock on the folder itself (no lock file is
+// left anywhere, none can be planted, and a killed holder's lock ends with its process). Taken
+// again by the same process it only counts; while another process holds it, it is waited for up
+// to a limit (30 s), then refused: status() is QX_ERR_FOLDER_BUSY. A folder that cannot be
+// opened is not locked (nothing can be written into it either), nor is one on a file system
+// without such locks.
+class FolderWriteLock {
+public:
+    explicit FolderWriteLock(const std::filesystem::path& folder);
+    ~FolderWriteLock();
+    FolderWriteLock(const FolderWriteLock&) = delete;
+    FolderWriteLock& operator=(const FolderWriteLock&) = delete;
+    int status() const { return status_; }
+
+private:
+    int status_ = 0;
+    bool held_ = false;
+    unsigned long long dev_ = 0, ino_ = 0;
+};
+
+// Test side: how long a FolderWriteLock waits for another process (milliseconds).
+void set_folder_lock_wait(int milliseconds);
 
 } // namespace qx

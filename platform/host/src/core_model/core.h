@@ -312,6 +312,12 @@ Tag loaded_part_of_identity(const std::string& identity);
 // The loaded parts of a part identity (the uid of their file), in load order.
 std::vector<Tag> loaded_parts_of_uid(const std::string& uid);
 int save_part_file(Tag part, const std::string& file_spec);
+// The host's UPDATE (UPDATE_do_update) as a step of another call (a save).
+int run_host_update();
+// Writes several parts to their files as one (QX_PART_save_together): (*codes)[i] is part i's
+// result.
+void save_part_files_together(const std::vector<Tag>& parts, const std::vector<std::string>& file_specs,
+                              std::vector<int>* codes);
 // Loads a part from the text of a part file (the fuzzer's entry).
 Tag load_part_text(const std::string& text, const std::string& file_spec, int* code);
 // A part file's JSON without loading it; null and *code on failure.

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <unordered_map>
 
@@ -34,10 +36,14 @@ constexpr size_t kMaxPartFileBytes = size_t(256) << 20;
 // Writes a file whole or not at all (the host's whole-file writer): on any failure the old file
 // stays as it was. A link in the file's place is replaced; a read-only part file is refused, as
 // the host's own copy and delete refuse it; a full disk is told as such.
-int write_whole_file(const std::filesystem::path& target, const std::string& text) {
-    const int rc = qx::write_whole_file(target, text);
-    if (rc == 0 || rc == QX_ERR_FILE_READ_ONLY || rc == QX_ERR_FILE_DISK_FULL) return rc;
+int part_write_code(int rc) {
+    if (rc == 0 || rc == QX_ERR_FILE_READ_ONLY || rc == QX_ERR_FILE_DISK_FULL ||
+        rc == QX_ERR_FILE_NOT_FLUSHED || rc == QX_ERR_FOLDER_BUSY)
+        return rc;
     return QX_ERR_write_failed;
+}
+int write_whole_file(const std::filesystem::path& target, const std::string& text) {
+    return part_write_code(qx::write_whole_file(target, text));
 }
 
 // Whether arrays and objects nest at most `limit` deep (strings skipped), so that nothing
@@ -177,7 +183,9 @@ Tag make_part(const std::string& file_spec, int units, const std::string& uid) {
     return header.tag;
 }
 
-int save_part_file(Tag part, const std::string& file_spec) {
+namespace {
+// The text of a part's file (0), or the host code of a section that cannot be written.
+int part_file_text(Tag part, std::string* out) {
     PartRecord* record = find_part(part);
     if (record == nullptr) return QX_ERR_not_a_part;
     FileContext context;
@@ -220,16 +228,76 @@ int save_part_file(Tag part, const std::string& file_spec) {
         log_error(QX_ERR_write_failed, "QX_PART_save", "a section of the part cannot be written");
         return QX_ERR_write_failed;
     }
-    // The part's own file, changed on disk since this session read or wrote it, is not written over.
-    if (same_part_file(file_spec, part_file_location(record->file_spec)) && changed_on_disk(file_spec)) {
-        log_error(QX_ERR_part_file_changed, "QX_PART_save",
-                  file_leaf(record->file_spec) +
-                      ": the file was changed on disk since it was read; not saved");
-        return QX_ERR_part_file_changed;
-    }
-    if (int rc = write_whole_file(core_real_path(file_spec), text)) return rc;
-    note_text_on_disk(file_spec, text);
+    *out = std::move(text);
     return 0;
+}
+
+int refuse_changed_on_disk(const PartRecord& record) {
+    log_error(QX_ERR_part_file_changed, "QX_PART_save",
+              file_leaf(record.file_spec) + ": the file was changed on disk since it was read; not saved");
+    return QX_ERR_part_file_changed;
+}
+} // namespace
+
+int save_part_file(Tag part, const std::string& file_spec) {
+    std::string text;
+    if (int rc = part_file_text(part, &text)) return rc;
+    PartRecord* record = find_part(part);
+    // From the check of the file on disk to its rename no other session writes into the folder.
+    FolderWriteLock lock(core_real_path(file_spec).parent_path());
+    if (int rc = lock.status()) return rc;
+    // The part's own file, changed on disk since this session read or wrote it, is not written over.
+    if (same_part_file(file_spec, part_file_location(record->file_spec)) && changed_on_disk(file_spec))
+        return refuse_changed_on_disk(*record);
+    const int rc = write_whole_file(core_real_path(file_spec), text);
+    // Renamed into place though the disk did not confirm it: the file holds this text now.
+    if (rc == 0 || rc == QX_ERR_FILE_NOT_FLUSHED) note_text_on_disk(file_spec, text);
+    return rc;
+}
+
+void save_part_files_together(const std::vector<Tag>& parts, const std::vector<std::string>& file_specs,
+                              std::vector<int>* codes) {
+    codes->assign(parts.size(), 0);
+    std::vector<std::string> texts(parts.size());
+    std::map<std::filesystem::path, std::vector<size_t>> by_folder;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (((*codes)[i] = part_file_text(parts[i], &texts[i])) == 0)
+            by_folder[core_real_path(file_specs[i]).parent_path()].push_back(i);
+    }
+    // Every folder is locked (in one order) from the first check of a file on disk to the last rename.
+    std::vector<std::unique_ptr<FolderWriteLock>> locks;
+    for (const auto& [folder, members] : by_folder) {
+        locks.push_back(std::make_unique<FolderWriteLock>(folder));
+        for (size_t i : members)
+            (*codes)[i] = locks.back()->status();
+    }
+    for (const auto& [folder, members] : by_folder) {
+        if ((*codes)[members.front()] != 0) continue; // the folder is busy
+        // What a killed writer left there is settled before the files it may have kept are read.
+        remove_left_working_files(folder);
+        std::vector<Replacement> together;
+        std::vector<size_t> placed;
+        for (size_t i : members) {
+            const std::filesystem::path target = core_real_path(file_specs[i]);
+            int rc = changed_on_disk(file_specs[i]) ? refuse_changed_on_disk(*find_part(parts[i]))
+                                                    : part_write_code(check_replaceable(target));
+            std::filesystem::path working;
+            if (rc == 0) {
+                working = working_file_for(target);
+                if ((rc = write_whole_file(working, texts[i])) != 0) ::unlink(working.c_str());
+            }
+            (*codes)[i] = rc;
+            if (rc != 0) continue;
+            together.push_back({working, target});
+            placed.push_back(i);
+        }
+        // Every file written is put in place with the others, or none is.
+        const int rc = part_write_code(put_in_place_together(together));
+        for (size_t i : placed) {
+            (*codes)[i] = rc;
+            if (rc == 0 || rc == QX_ERR_FILE_NOT_FLUSHED) note_text_on_disk(file_specs[i], texts[i]);
+        }
+    }
 }
 
 void note_new_part_file(const std::string& location) {

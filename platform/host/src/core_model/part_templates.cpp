@@ -116,6 +116,10 @@ extern "C" int QX_PART_new_from_template(const char* template_spec, const char* 
         return QX_ERR_bad_argument;
     *part = NULL_TAG;
     if (find_part_by_name(file_spec) != kNullTag) return QX_ERR_part_already_loaded;
+    // From the check that no file is there to the copy in its place, no other session writes into
+    // the folder: two sessions never make one file for two new parts.
+    FolderWriteLock lock(core_real_path(part_file_location(file_spec)).parent_path());
+    if (int rc = lock.status()) return rc;
     std::error_code ec;
     if (std::filesystem::exists(core_real_path(part_file_location(file_spec)), ec)) return QX_ERR_refused;
     // A loaded template is taken as it is now.

@@ -10,6 +10,7 @@
 #include "qx/path.h"
 #include "qx/session.h"
 #include "qx/testing.h"
+#include "qx/transcript.h"
 #include "qx/undo.h"
 #include "qx/whole_files.h"
 
@@ -179,6 +180,12 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
         fill_status(status, {});
         return part;
     }
+    // What a stopped run left in the part's folder is settled before a file of it is read, and a
+    // replacement of several files it cut short is told.
+    std::vector<std::string> settled;
+    remove_left_working_files(core_real_path(part_file_location(spec)).parent_path(), &settled);
+    for (const std::string& line : settled)
+        transcript_add(TranscriptKind::Information, "Open", line);
     const std::size_t loaded_before = part_store().load_order.size();
     part = load_part_file(part_file_location(spec), code);
     if (part == kNullTag) return kNullTag;
@@ -459,6 +466,12 @@ extern "C" int QX_PART_save(tag_t part) {
     QX_CHECK_FAIL("QX_PART_save");
     PartRecord* record = find_part(part);
     if (record == nullptr) return QX_ERR_not_a_part;
+    // As a host does, the model is brought up to date before it is written: no object linked to
+    // changed or deleted geometry (a hole report's row of a hole gone) is saved stale. What the
+    // update cannot do it tells; the part is still written.
+    run_host_update();
+    record = find_part(part);
+    if (record == nullptr) return QX_ERR_not_a_part;
     if (is_encoded(record->file_spec)) {
         std::filesystem::path folder = core_real_path(part_file_location(record->file_spec)).parent_path();
         std::error_code ec;
@@ -469,6 +482,32 @@ extern "C" int QX_PART_save(tag_t part) {
     record->modified = false;
     record->disk_version = disk_text_version(part_file_location(record->file_spec));
     return 0;
+}
+
+extern "C" int QX_PART_save_together(int n_parts, const tag_t* parts, int* codes) {
+    QX_CHECK_FAIL("QX_PART_save_together");
+    if (n_parts < 0 || (n_parts > 0 && (parts == nullptr || codes == nullptr))) return QX_ERR_bad_argument;
+    run_host_update(); // as QX_PART_save does
+    std::vector<Tag> list(parts, parts + n_parts);
+    std::vector<std::string> specs;
+    for (Tag part : list) {
+        PartRecord* record = find_part(part);
+        specs.push_back(record != nullptr ? part_file_location(record->file_spec) : std::string());
+        if (record == nullptr || !is_encoded(record->file_spec)) continue;
+        std::error_code ec;
+        std::filesystem::create_directories(core_real_path(specs.back()).parent_path(), ec);
+    }
+    std::vector<int> results;
+    save_part_files_together(list, specs, &results);
+    int answer = 0;
+    for (int i = 0; i < n_parts; ++i) {
+        codes[i] = results[size_t(i)];
+        if (codes[i] == 0)
+            find_part(list[size_t(i)])->modified = false;
+        else if (answer == 0)
+            answer = codes[i];
+    }
+    return answer;
 }
 
 extern "C" int QX_PART_save_as(tag_t part, const char* new_file_spec) {

@@ -570,6 +570,10 @@ extern "C" int QX_UPDATE_log_changed_object(tag_t object) {
 
 extern "C" int UPDATE_do_update(void) {
     QX_CHECK_FAIL("UPDATE_do_update");
+    return qx::run_host_update();
+}
+
+int qx::run_host_update() {
     if (update_depth() > 0) return 0; // the running update takes what was logged
     ++update_depth();
     int rounds = 0;

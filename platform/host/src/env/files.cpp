@@ -162,6 +162,10 @@ int copy_file(const char* from, const char* to, int options, int from_type, int 
     if (source_type == fs::file_type::not_found) return QX_ERR_FILE_NOT_FOUND;
     if (source_type == fs::file_type::directory) return QX_ERR_FILE_IS_FOLDER;
     if (type_of(target.parent_path()) != fs::file_type::directory) return QX_ERR_FOLDER_NOT_FOUND;
+    // From the look at the target to the copy in its place no other session writes into the
+    // folder: a copy that may not replace a file never replaces one made meanwhile.
+    FolderWriteLock writers(target.parent_path());
+    if (int rc = writers.status()) return rc;
 
     std::error_code ec;
     bool move = (options & QX_FILE_COPY_MOVE) != 0;

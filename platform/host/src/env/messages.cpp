@@ -37,6 +37,8 @@ const std::map<int, std::string>& built_in_messages() {
         {700214, "Not a plain file"},
         {700215, "The disk is full"},
         {700216, "File is too large"},
+        {700217, "The disk did not confirm the write of the folder"},
+        {700218, "Another session is writing into the folder"},
         // Environment, customer defaults, registry, processes (qx/environment.h).
         {700301, "Customer default not found"},
         {700302, "Customer default has an invalid value"},

@@ -6,10 +6,15 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <sstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -23,7 +28,22 @@ constexpr size_t kMaxNoteBytes = 64 * 1024;
 constexpr const char* kRenameCall = "QX_FILE_put_in_place";
 
 std::atomic<unsigned> working_counter{0};
-std::atomic<int> renames_to_kill{0};
+std::atomic<int> folder_lock_wait_ms{30000};
+
+// The folder locks this process holds (by the folder's device and inode): the open lock file and
+// how many holders share it.
+struct HeldFolderLock {
+    int fd = -1;
+    int depth = 0;
+};
+std::mutex& folder_locks_mutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+std::map<std::pair<unsigned long long, unsigned long long>, HeldFolderLock>& folder_locks() {
+    static auto* locks = new std::map<std::pair<unsigned long long, unsigned long long>, HeldFolderLock>();
+    return *locks;
+}
 
 // The longest head of `name` within `max` bytes that does not end inside a UTF-8 character.
 std::string name_head(const std::string& name, size_t max) {
@@ -46,7 +66,11 @@ fs::path folder_of(const fs::path& target) {
     return folder.empty() ? fs::path(".") : folder;
 }
 
+// The name under which a test makes the flush of a folder fail (as a disk that reports EIO).
+constexpr const char* kFlushFolderCall = "QX_FILE_flush_folder";
+
 bool flush_folder(const fs::path& folder) {
+    if (named_failure(kFlushFolderCall) != 0) return false;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
@@ -73,13 +97,6 @@ bool owned_by_this_process(const fs::path& file) {
 bool process_gone(long pid) {
     if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-void count_rename() {
-    int left = renames_to_kill.load();
-    while (left > 0 && !renames_to_kill.compare_exchange_weak(left, left - 1)) {
-    }
-    if (left == 1) ::kill(::getpid(), SIGKILL);
 }
 
 // Flushes a filled file to the disk.
@@ -136,7 +153,8 @@ bool exists_here(const fs::path& file) {
 
 // Undoes a replacement a kill cut short (some working files still there): the old files go back
 // and the targets that were new are taken away. A finished one (no working file left) stands.
-void settle_note(const fs::path& folder, const fs::path& note) {
+// `told` gets a line saying which it was, naming the files.
+void settle_note(const fs::path& folder, const fs::path& note, std::vector<std::string>* told) {
     const std::vector<NoteLine> lines = read_note(note);
     bool unfinished = false;
     for (const NoteLine& line : lines)
@@ -151,6 +169,14 @@ void settle_note(const fs::path& folder, const fs::path& note) {
             }
         }
         flush_folder(folder);
+    }
+    if (told != nullptr && !lines.empty()) {
+        std::string names;
+        for (const NoteLine& line : lines)
+            names += (names.empty() ? "" : ", ") + line.target;
+        told->push_back("A replacement of " + names + " that a stopped run cut short " +
+                        (unfinished ? "was rolled back: the files are as they were before it"
+                                    : "was finished: the files stand as that run wrote them"));
     }
     for (const NoteLine& line : lines) {
         ::unlink((folder / line.working).c_str());
@@ -235,7 +261,6 @@ int put_in_place(const fs::path& working, const fs::path& target) {
     }
     if (rc == 0) rc = flush_file(working);
     if (rc == 0) {
-        count_rename();
         if (int injected = injected_failure(kRenameCall))
             rc = injected;
         else if (::rename(working.c_str(), target.c_str()) != 0)
@@ -245,8 +270,7 @@ int put_in_place(const fs::path& working, const fs::path& target) {
         ::unlink(working.c_str());
         return rc;
     }
-    flush_folder(folder_of(target));
-    return 0;
+    return flush_folder(folder_of(target)) ? 0 : QX_ERR_FILE_NOT_FLUSHED;
 }
 
 int write_whole_file_with(const fs::path& target, const std::function<int(const fs::path&)>& fill) {
@@ -294,8 +318,14 @@ int put_in_place_together(const std::vector<Replacement>& files) {
             drop_working();
             return rc;
         }
-    if (files.size() == 1) return put_in_place(files[0].working, files[0].target);
     const fs::path folder = folder_of(files[0].target);
+    // Nobody else settles, or replaces files of, this folder meanwhile.
+    FolderWriteLock lock(folder);
+    if (int rc = lock.status()) {
+        drop_working();
+        return rc;
+    }
+    if (files.size() == 1) return put_in_place(files[0].working, files[0].target);
     // The old files are kept under working names (a second name of each, nothing copied), and a
     // note says which is which, so that a kill before the last rename can be undone.
     const unsigned set = working_counter++;
@@ -318,14 +348,13 @@ int put_in_place_together(const std::vector<Replacement>& files) {
     const fs::path note_file = folder / scheme_name(fs::path("replace"), set, 'j').filename();
     // The note is on the disk, and named in the folder, before the first rename.
     if (rc == 0) rc = write_bytes(note_file, note, true);
-    flush_folder(folder);
+    if (rc == 0 && !flush_folder(folder)) rc = QX_ERR_FILE_ACCESS;
     size_t placed = 0;
     for (; rc == 0 && placed < files.size(); ++placed) {
         const Replacement& r = files[placed];
         struct stat old {};
         if (::lstat(r.target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
             ::chmod(r.working.c_str(), old.st_mode & 07777);
-        count_rename();
         if (int injected = injected_failure(kRenameCall))
             rc = injected;
         else if (::rename(r.working.c_str(), r.target.c_str()) != 0)
@@ -344,16 +373,23 @@ int put_in_place_together(const std::vector<Replacement>& files) {
     // The renames (or their undoing) are on the disk before the note goes. What is removed after
     // is not flushed: a note a power loss brings back finds no working file left, so the next
     // writer into the folder lets the replacement stand and removes the note and the old files.
-    flush_folder(folder);
+    const bool flushed = flush_folder(folder);
     ::unlink(note_file.c_str());
     for (size_t i = 0; i < files.size(); ++i) {
         ::unlink(files[i].working.c_str());
         if (!kept[i].empty()) ::unlink(kept[i].c_str());
     }
-    return rc;
+    return rc == 0 && !flushed ? QX_ERR_FILE_NOT_FLUSHED : rc;
 }
 
 int remove_left_working_files(const fs::path& folder) {
+    return remove_left_working_files(folder, nullptr);
+}
+
+int remove_left_working_files(const fs::path& folder, std::vector<std::string>* settled) {
+    // Settled by one process at a time, and never under a writer that replaces files there.
+    FolderWriteLock lock(folder);
+    if (lock.status() != 0) return 0;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return 0;
@@ -373,7 +409,7 @@ int remove_left_working_files(const fs::path& folder) {
     for (const std::string& name : left) {
         const size_t tilde = name.find('~', 2);
         if (tilde == std::string::npos || name[tilde - 1] != 'j') continue;
-        settle_note(folder, folder / name);
+        settle_note(folder, folder / name, settled);
     }
     for (const std::string& name : left) {
         struct stat st {};
@@ -389,8 +425,56 @@ int remove_left_working_files(const fs::path& folder) {
     return removed;
 }
 
-void kill_at_rename(int count) {
-    renames_to_kill.store(count > 0 ? count : 0);
+FolderWriteLock::FolderWriteLock(const fs::path& folder) {
+    const fs::path dir = folder.empty() ? fs::path(".") : folder;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0) return;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return;
+    }
+    dev_ = static_cast<unsigned long long>(st.st_dev);
+    ino_ = static_cast<unsigned long long>(st.st_ino);
+    std::lock_guard<std::mutex> guard(folder_locks_mutex());
+    auto it = folder_locks().find({dev_, ino_});
+    if (it != folder_locks().end()) {
+        ::close(fd);
+        ++it->second.depth;
+        held_ = true;
+        return;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(folder_lock_wait_ms.load());
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+            // A file system without such locks is written unlocked; a lock held past the limit
+            // refuses the write.
+            if (error == EWOULDBLOCK) status_ = QX_ERR_FOLDER_BUSY;
+            ::close(fd);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    folder_locks()[{dev_, ino_}] = HeldFolderLock{fd, 1};
+    held_ = true;
+}
+
+FolderWriteLock::~FolderWriteLock() {
+    if (!held_) return;
+    std::lock_guard<std::mutex> guard(folder_locks_mutex());
+    auto it = folder_locks().find({dev_, ino_});
+    if (it == folder_locks().end() || --it->second.depth > 0) return;
+    ::flock(it->second.fd, LOCK_UN);
+    ::close(it->second.fd);
+    folder_locks().erase(it);
+}
+
+void set_folder_lock_wait(int milliseconds) {
+    folder_lock_wait_ms.store(milliseconds > 0 ? milliseconds : 0);
 }
 
 } // namespace qx

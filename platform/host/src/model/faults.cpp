@@ -30,6 +30,21 @@ Faults& faults() {
 }
 } // namespace
 
+int named_failure(const char* call) {
+    Faults& f = faults();
+    if (f.by_name.empty()) return 0;
+    auto it = f.by_name.find(call);
+    if (it == f.by_name.end()) return 0;
+    ArmedFailure& armed = it->second;
+    if (armed.skip > 0) {
+        --armed.skip;
+        return 0;
+    }
+    const int code = armed.code;
+    if (armed.count > 0 && --armed.count == 0) f.by_name.erase(it);
+    return code;
+}
+
 int injected_failure(const char* call) {
     Faults& f = faults();
     ++f.calls;

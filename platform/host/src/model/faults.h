@@ -8,6 +8,9 @@ namespace qx {
 
 // The armed failure code of this call, or 0 when it is to go through. Counts the call.
 int injected_failure(const char* call);
+// The same for a step inside a call that a test fails by its name alone (QX_TEST_fail_call): it
+// is no call of its own and is not counted (QX_TEST_fail_nth_call never reaches it).
+int named_failure(const char* call);
 
 } // namespace qx
 

@@ -255,7 +255,16 @@ int file_box(const char* call, const std::string& kind, const char* title, const
     std::optional<Answer> a = take({Answer::File, Answer::Response}, call, str(title) + ": cancelled");
     if (a) {
         *response = a->kind == Answer::File ? a->response : a->number;
-        if (*response == QX_UI_FILE_OK && a->kind == Answer::File) {
+        if (*response == QX_UI_FILE_OK && a->kind == Answer::File && a->text.size() >= 257) {
+            // The box takes no path longer than the caller's buffer: it says so and hands back
+            // nothing, never a path cut short (another file's name).
+            transcript_add(TranscriptKind::MessageBox, str(title),
+                           "The path is too long (" + std::to_string(a->text.size()) +
+                               " bytes; at most 256): " + a->text);
+            *response = QX_UI_FILE_CANCEL;
+            file[0] = '\0';
+            shown += " -> path too long: response " + std::to_string(*response);
+        } else if (*response == QX_UI_FILE_OK && a->kind == Answer::File) {
             ui::copy_bounded(file, 257, a->text);
             shown += " -> " + std::string(file);
         } else {
