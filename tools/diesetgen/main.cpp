@@ -40,11 +40,13 @@ const Expressions kData = {
 // SHUT_HEIGHT is the height of the closed die, from the die shoe's bottom to the top shoe's top.
 // PUNCH_SEAT_HEIGHT is where a punch's head is seated, the punch plate's top face, above the die
 // plate's top face in the closed die: a punch is ground to that height and PUNCH_PENETRATION, so
-// that whatever catalog length it was made from, it enters the die by PUNCH_PENETRATION.
-const Expressions kVariables = {{"SHUT_HEIGHT", "226.2"},   {"MACHINE_STROKE", "60"},
-                                {"PUNCH_PENETRATION", "2"}, {"PUNCH_DIE_CLEARANCE", "0.05"},
-                                {"STRIP_LIFT_HEIGHT", "8"}, {"STRIP_THK", "1.2"},
-                                {"DIE_CLEARANCE", "0.05"},  {"PUNCH_SEAT_HEIGHT", "71.2"}};
+// that whatever catalog length it was made from, it enters the die by PUNCH_PENETRATION; a pilot is
+// ground so to PILOT_PENETRATION, further than the punches, so that it locates the strip before
+// they touch it.
+const Expressions kVariables = {
+    {"SHUT_HEIGHT", "226.2"},   {"MACHINE_STROKE", "60"},        {"PUNCH_PENETRATION", "2"},
+    {"PILOT_PENETRATION", "4"}, {"PUNCH_DIE_CLEARANCE", "0.05"}, {"STRIP_LIFT_HEIGHT", "8"},
+    {"STRIP_THK", "1.2"},       {"DIE_CLEARANCE", "0.05"},       {"PUNCH_SEAT_HEIGHT", "71.2"}};
 
 int write_part(const std::string& path, const char* title, const Expressions& exps) {
     tag_t part = NULL_TAG;
