@@ -461,3 +461,37 @@ TEST_F(GeomHoles, UpdateTellsLinkedObjectsOfWallsBackChanged) {
     EXPECT_TRUE(record.deleted.empty());
     told = nullptr;
 }
+
+// A hole placed by positioning dimensions moves with the expressions they read: an inset from the
+// plate's far edge follows the plate's length.
+TEST_F(GeomHoles, PositionedHoleFollowsTheExpressionsOfItsPlace) {
+    tag_t length = 0, inset = 0;
+    ASSERT_EQ(QX_EXP_create_in_part(part, "PL=100", &length), 0);
+    ASSERT_EQ(QX_EXP_create_in_part(part, "E=20", &inset), 0);
+    QX_MODL_hole_t h = hole_at(plate, 0, 0, 0, QX_MODL_SIMPLE_HOLE, 1, "10");
+    const char* const place[3] = {"PL-E", "40", "20"};
+    tag_t hole = 0;
+    ASSERT_EQ(QX_MODL_create_positioned_hole(&h, place, &hole), 0);
+    auto wall_box = [&] {
+        std::vector<tag_t> faces = feat_faces(hole);
+        EXPECT_EQ(faces.size(), 1u);
+        double box[6] = {};
+        EXPECT_EQ(QX_MODL_ask_bounding_box(faces.at(0), box), 0);
+        return std::array<double, 6>{box[0], box[1], box[2], box[3], box[4], box[5]};
+    };
+    std::array<double, 6> box = wall_box();
+    EXPECT_NEAR(box[0], 75, 1e-6);
+    EXPECT_NEAR(box[3], 85, 1e-6);
+    EXPECT_NEAR(box[1], 35, 1e-6);
+    ASSERT_EQ(QX_EXP_edit_right_side(length, "90"), 0);
+    ASSERT_EQ(QX_MODL_update_part(part), 0);
+    box = wall_box();
+    EXPECT_NEAR(box[0], 65, 1e-6);
+    EXPECT_NEAR(box[3], 75, 1e-6);
+    // Every text is checked: a missing one is refused and nothing is made.
+    const char* const missing[3] = {"PL-E", nullptr, "20"};
+    tag_t none = 0;
+    EXPECT_EQ(QX_MODL_create_positioned_hole(&h, missing, &none), QX_MODL_ERR_BAD_EXPRESSION);
+    EXPECT_EQ(QX_MODL_create_positioned_hole(&h, nullptr, &none), QX_MODL_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(none, 0u);
+}

@@ -80,6 +80,9 @@ struct Family {
 // A punch's length in the die: its head seated on the punch plate's top, its tip the die's punch
 // penetration below the die plate's top, whatever catalog length (the blank) it was ground from.
 const char* const kGroundLength = "<SVX_VAR>::PUNCH_SEAT_HEIGHT+<SVX_VAR>::PUNCH_PENETRATION";
+// A pilot's length in the die: seated as a punch, its tip the die's pilot penetration below the
+// die plate's top, through the strip's pierced hole into its clearance hole in the die plate.
+const char* const kPilotLength = "<SVX_VAR>::PUNCH_SEAT_HEIGHT+<SVX_VAR>::PILOT_PENETRATION";
 
 const std::vector<Family> kFamilies = {
     {"punch",
@@ -128,7 +131,8 @@ const std::vector<Family> kFamilies = {
     {"pilot",
      "pilot",
      "PILOT",
-     "Pilot with a head, held in the punch plate like a punch",
+     "Pilot with a head, held in the punch plate like a punch; ground from its catalog length L so that "
+     "it enters the strip and the die plate's clearance hole by the die's pilot penetration",
      "PILOT",
      "PL-<D>x<L>",
      {"CATALOG", "D", "HEAD_D", "HEAD_T", "L"},
@@ -136,7 +140,7 @@ const std::vector<Family> kFamilies = {
       {"PL", "6", "10", "5", "60,70,80"},
       {"PL", "8", "12", "5", "60,70,80"}},
      {{"PL", "0.1875", "0.3125", "0.1875", "2.5,2.75,3"}, {"PL", "0.25", "0.375", "0.1875", "2.5,2.75,3"}},
-     {{"P_DIA", "<D>"}, {"P_LEN", "<L>"}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
+     {{"P_DIA", "<D>"}, {"P_LEN", kPilotLength}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2;DP::0.1",
      "PP::0.0008;BP::0.004;SP::0.008;DP::0.004",
@@ -251,7 +255,8 @@ std::string default_value(const Family& f, const Row& record, std::string text, 
     const std::pair<const char*, const char*> die[] = {
         {"<SVX_VAR>::PUNCH_DIE_CLEARANCE", metric ? "0.05" : "0.002"},
         {"<SVX_VAR>::PUNCH_SEAT_HEIGHT", metric ? "71.2" : "2.8"},
-        {"<SVX_VAR>::PUNCH_PENETRATION", metric ? "2" : "0.08"}};
+        {"<SVX_VAR>::PUNCH_PENETRATION", metric ? "2" : "0.08"},
+        {"<SVX_VAR>::PILOT_PENETRATION", metric ? "4" : "0.16"}};
     for (const auto& [token, value] : die)
         for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token))
             text.replace(at, std::string(token).size(), value);

@@ -18,6 +18,7 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/plist.h"
+#include "qx/positioning.h"
 #include "qx/view.h"
 
 #include <algorithm>
@@ -39,11 +40,13 @@ const Expressions kData = {
 // SHUT_HEIGHT is the height of the closed die, from the die shoe's bottom to the top shoe's top.
 // PUNCH_SEAT_HEIGHT is where a punch's head is seated, the punch plate's top face, above the die
 // plate's top face in the closed die: a punch is ground to that height and PUNCH_PENETRATION, so
-// that whatever catalog length it was made from, it enters the die by PUNCH_PENETRATION.
-const Expressions kVariables = {{"SHUT_HEIGHT", "226.2"},   {"MACHINE_STROKE", "60"},
-                                {"PUNCH_PENETRATION", "2"}, {"PUNCH_DIE_CLEARANCE", "0.05"},
-                                {"STRIP_LIFT_HEIGHT", "8"}, {"STRIP_THK", "1.2"},
-                                {"DIE_CLEARANCE", "0.05"},  {"PUNCH_SEAT_HEIGHT", "71.2"}};
+// that whatever catalog length it was made from, it enters the die by PUNCH_PENETRATION; a pilot is
+// ground so to PILOT_PENETRATION, further than the punches, so that it locates the strip before
+// they touch it.
+const Expressions kVariables = {
+    {"SHUT_HEIGHT", "226.2"},   {"MACHINE_STROKE", "60"},        {"PUNCH_PENETRATION", "2"},
+    {"PILOT_PENETRATION", "4"}, {"PUNCH_DIE_CLEARANCE", "0.05"}, {"STRIP_LIFT_HEIGHT", "8"},
+    {"STRIP_THK", "1.2"},       {"DIE_CLEARANCE", "0.05"},       {"PUNCH_SEAT_HEIGHT", "71.2"}};
 
 int write_part(const std::string& path, const char* title, const Expressions& exps) {
     tag_t part = NULL_TAG;
@@ -93,10 +96,11 @@ tag_t face_along(tag_t body, const double normal[3]) {
 
 struct Plate {
     const char* file;
-    const char* key;  // the plate's title and its SVX_COMPONENT_NAME
-    const char* node; // the title of the plate's node part
-    const char* side; // "Top" for the upper die, "Bottom" for the lower die
-    double x, y, z;   // lower corner in the die's frame
+    const char* key;   // the plate's title and its SVX_COMPONENT_NAME
+    const char* node;  // the title of the plate's node part
+    const char* side;  // "Top" for the upper die, "Bottom" for the lower die
+    double x, y, z;    // lower corner in the die's frame
+    const char* level; // the expression of the assembly holding its node that its underside follows
     double dx, dy, dz;
 };
 
@@ -138,7 +142,15 @@ struct Child {
     std::string file;
     std::string name;
     double origin[3];
+    std::string z = ""; // when given: the expression of the assembly its origin's level follows
 };
+
+// The point a node part is placed by: its origin, named ORIGIN.
+void add_origin_point() {
+    const double origin[3] = {0, 0, 0};
+    tag_t point = NULL_TAG;
+    if (ok(QX_CURVE_create_point(origin, &point), "origin")) ok(QX_OBJ_set_name(point, "ORIGIN"), "origin");
+}
 
 tag_t new_assembly(const char* file, const std::vector<Child>& children) {
     tag_t part = NULL_TAG;
@@ -150,6 +162,40 @@ tag_t new_assembly(const char* file, const std::vector<Child>& children) {
            c.name);
     }
     return part;
+}
+
+// Mates the ORIGIN point of each child given a level to a smart point of the assembly at its x and
+// y and that level, so that the host's update moves it when the level's expression changes (a
+// plate made thicker lifts the plates stacked on it). The assembly's expressions are made first.
+void stack_children(tag_t part, const std::vector<Child>& children, const char* file) {
+    int n = 0;
+    tag_t* instances = nullptr;
+    if (!ok(QX_ASSEM_ask_instances(part, &n, &instances), file)) return;
+    const tag_t root = QX_ASSEM_ask_root_part_occ(part);
+    for (int i = 0; i < n && i < static_cast<int>(children.size()); ++i) {
+        const Child& c = children[i];
+        if (c.z.empty()) continue;
+        const tag_t occ = QX_ASSEM_find_occurrence(root, instances[i]);
+        tag_t origin = NULL_TAG, place = NULL_TAG, mate = NULL_TAG;
+        QX_OBJ_cycle_by_name_and_type(QX_ASSEM_ask_child_of_instance(instances[i]), "ORIGIN", -1, &origin);
+        char x[32], y[32];
+        std::snprintf(x, sizeof x, "%g", c.origin[0]);
+        std::snprintf(y, sizeof y, "%g", c.origin[1]);
+        if (!ok(QX_SO_create_point_3_scalars(x, y, c.z.c_str(), &place), c.name + " place")) continue;
+        QX_OBJ_set_name(place, (c.name + "_PLACE").c_str());
+        ok(QX_POSN_create_constraint(QX_POSN_MATE, occ, origin, NULL_TAG, place, nullptr, &mate),
+           c.name + " mate");
+    }
+    QX_free(instances);
+    int status = 0;
+    ok(QX_POSN_solve(part, &status), std::string(file) + " solve");
+}
+
+void expressions(tag_t part, const Expressions& exps) {
+    for (const auto& [name, rhs] : exps) {
+        tag_t exp = NULL_TAG;
+        ok(QX_EXP_create_in_part(part, (name + "=" + rhs).c_str(), &exp), name);
+    }
 }
 
 void save_and_close(tag_t part, const char* file) {
@@ -166,7 +212,9 @@ void save_and_close(tag_t part, const char* file) {
 //                                   punch plate and it push the stripper down), die plate "DP",
 //                                   bottom backing plate "BBP"
 //   each plate stands in a node part of its own (die_demo_pp_node, title "PUNCH_PLATE", ...)
-//   placed where the plate stands: the mating rows of the die library name a plate's face as
+//   placed where the plate stands (its ORIGIN point mated to a point at the level the assembly's
+//   expressions Z_SP ... give, so that the plates restack when one changes thickness): the mating
+//   rows of the die library name a plate's face as
 //   "<PUNCH_PLATE>::TOP", a face of a component of the node part; the plate part itself carries
 //   its key as a title and as SVX_COMPONENT_NAME and holds the faces "TOP" and "BOTTOM"
 //   die_demo_var ("SVX_VAR")     -> the process values of the die
@@ -180,21 +228,37 @@ void write_sample_project(const std::string& data) {
     std::filesystem::current_path(folder);
     const double strip = 1.2;
     const Plate plates[] = {
-        {"die_demo_tsb.prt", "TSB", "TOP_SHOE", "Top", -25, -25, 86.2, 300, 200, 45},
-        {"die_demo_tbp.prt", "TBP", "TOP_BACKING_PLATE", "Top", 0, 0, 71.2, 250, 150, 15},
-        {"die_demo_pp.prt", "PP", "PUNCH_PLATE", "Top", 0, 0, 51.2, 250, 150, 20},
-        {"die_demo_bp.prt", "BP", "STRIPPER_BACKING_PLATE", "Top", 0, 0, strip + 20, 250, 150, 12},
-        {"die_demo_sp.prt", "SP", "STRIPPER_PLATE", "Top", 0, 0, strip, 250, 150, 20},
-        {"die_demo_dp.prt", "DP", "DIE_PLATE", "Bottom", 0, 0, -25, 250, 150, 25},
-        {"die_demo_bbp.prt", "BBP", "BOTTOM_BACKING_PLATE", "Bottom", 0, 0, -45, 250, 150, 20},
-        {"die_demo_ds.prt", "DS", "DIE_SHOE", "Bottom", -25, -25, -95, 300, 200, 50},
+        {"die_demo_tsb.prt", "TSB", "TOP_SHOE", "Top", -25, -25, 86.2, "Z_TSB", 300, 200, 45},
+        {"die_demo_tbp.prt", "TBP", "TOP_BACKING_PLATE", "Top", 0, 0, 71.2, "Z_TBP", 250, 150, 15},
+        {"die_demo_pp.prt", "PP", "PUNCH_PLATE", "Top", 0, 0, 51.2, "Z_PP", 250, 150, 20},
+        {"die_demo_bp.prt", "BP", "STRIPPER_BACKING_PLATE", "Top", 0, 0, strip + 20, "Z_BP", 250, 150, 12},
+        {"die_demo_sp.prt", "SP", "STRIPPER_PLATE", "Top", 0, 0, strip, "Z_SP", 250, 150, 20},
+        {"die_demo_dp.prt", "DP", "DIE_PLATE", "Bottom", 0, 0, -25, "Z_DP", 250, 150, 25},
+        {"die_demo_bbp.prt", "BBP", "BOTTOM_BACKING_PLATE", "Bottom", 0, 0, -45, "Z_BBP", 250, 150, 20},
+        {"die_demo_ds.prt", "DS", "DIE_SHOE", "Bottom", -25, -25, -95, "Z_DS", 300, 200, 50},
     };
+    // The stack's levels, each from the thicknesses of the plates between it and the die plate's
+    // top face (z 0, where the strip lies): the upper die from the strip's top up (the stripper
+    // backing plate and the punch plate STRIPPER_TRAVEL apart, the room of the stripper's springs),
+    // the lower die from the die plate's top down. A plate made thicker restacks the plates
+    // beyond it; the punches seated on the punch plate follow its top face.
+    const Expressions sub_levels = {{"STRIP_TOP", "1.2"},
+                                    {"STRIPPER_TRAVEL", "18"},
+                                    {"Z_SP", "STRIP_TOP"},
+                                    {"Z_BP", "Z_SP+\"die_demo_sp\"::T"},
+                                    {"Z_PP", "Z_BP+\"die_demo_bp\"::T+STRIPPER_TRAVEL"},
+                                    {"Z_TBP", "Z_PP+\"die_demo_pp\"::T"},
+                                    {"Z_DP", "-\"die_demo_dp\"::T"},
+                                    {"Z_BBP", "Z_DP-\"die_demo_bbp\"::T"}};
+    const Expressions base_levels = {{"Z_TSB", "\"die_demo_sub1\"::Z_TBP+\"die_demo_tbp\"::T"},
+                                     {"Z_DS", "\"die_demo_sub1\"::Z_BBP-\"die_demo_ds\"::T"}};
     std::vector<Child> sub, base;
     for (const Plate& p : plates) {
         write_plate(p);
         const std::string node = node_file(p);
         tag_t holder = new_assembly(node.c_str(), {{p.file, p.key, {0, 0, 0}}});
         if (holder != NULL_TAG) {
+            add_origin_point();
             ok(QX_ATTR_assign_string(holder, p.node, "1"), p.node);
             // The node stands on the plate's side of the die; the parts list lists the plate, not
             // its node.
@@ -203,10 +267,12 @@ void write_sample_project(const std::string& data) {
         }
         save_and_close(holder, node.c_str());
         std::string key = p.key;
-        (key == "TSB" || key == "DS" ? base : sub).push_back({node, p.node, {p.x, p.y, p.z}});
+        (key == "TSB" || key == "DS" ? base : sub).push_back({node, p.node, {p.x, p.y, p.z}, p.level});
     }
     tag_t part = new_assembly("die_demo_sub1.prt", sub);
     if (part != NULL_TAG) {
+        expressions(part, sub_levels);
+        stack_children(part, sub, "die_demo_sub1.prt");
         ok(QX_ATTR_assign_integer(part, "SUB", 1), "SUB");
         // The sub-die-frame holds plates of both halves: every view shows it and decides on its
         // plates one by one.
@@ -215,30 +281,24 @@ void write_sample_project(const std::string& data) {
     save_and_close(part, "die_demo_sub1.prt");
     base.push_back({"die_demo_sub1.prt", "SUB_DIE_FRAME_1", {0, 0, 0}});
     part = new_assembly("die_demo_db.prt", base);
-    if (part != NULL_TAG) ok(QX_ATTR_assign_string(part, "SVX_DB", "1"), "SVX_DB");
-    save_and_close(part, "die_demo_db.prt");
-
-    // The seat height reads the punch plate's thickness: the plate is loaded while it is written.
-    tag_t punch_plate = NULL_TAG;
-    QX_PART_load_status_t loaded{};
-    ok(QX_PART_open("die_demo_pp.prt", &punch_plate, &loaded), "die_demo_pp.prt");
-    QX_PART_free_load_status(&loaded);
+    if (part != NULL_TAG) {
+        ok(QX_ATTR_assign_string(part, "SVX_DB", "1"), "SVX_DB");
+        expressions(part, base_levels);
+        stack_children(part, base, "die_demo_db.prt");
+    }
+    // The die's variables read the stack: the die base is kept loaded while they are written.
+    const tag_t die_base = part;
+    if (die_base != NULL_TAG) ok(QX_PART_save(die_base), "die_demo_db.prt");
     part = new_assembly("die_demo_var.prt", {});
     if (part != NULL_TAG) {
         // The shut height is that of the die modelled: die shoe's bottom to top shoe's top; the
-        // punches' seat is the punch plate's top above the die plate's top, read from the punch
-        // plate's thickness, so that a thicker punch plate makes its punches longer.
-        double low = 1e9, high = -1e9, punch_bottom = 0, die_top = 0;
-        for (const Plate& p : plates) {
-            low = std::min(low, p.z), high = std::max(high, p.z + p.dz);
-            if (std::string(p.key) == "PP") punch_bottom = p.z;
-            if (std::string(p.key) == "DP") die_top = p.z + p.dz;
-        }
-        char shut[32], seat[64];
-        std::snprintf(shut, sizeof shut, "%g", high - low);
-        std::snprintf(seat, sizeof seat, "%g+\"die_demo_pp\"::T", punch_bottom - die_top);
+        // punches' seat is the punch plate's top above the die plate's top (z 0), so that a
+        // thicker plate under it or a thicker punch plate makes its punches longer.
         for (const auto& [name, rhs] : kVariables) {
-            const std::string value = name == "SHUT_HEIGHT" ? shut : name == "PUNCH_SEAT_HEIGHT" ? seat : rhs;
+            const std::string value = name == "SHUT_HEIGHT"
+                                          ? "\"die_demo_db\"::Z_TSB+\"die_demo_tsb\"::T-\"die_demo_db\"::Z_DS"
+                                      : name == "PUNCH_SEAT_HEIGHT" ? "\"die_demo_sub1\"::Z_TBP"
+                                                                    : rhs;
             tag_t exp = NULL_TAG;
             ok(QX_EXP_create_in_part(part, (name + "=" + value).c_str(), &exp), name);
         }
@@ -248,7 +308,7 @@ void write_sample_project(const std::string& data) {
         ok(QX_ATTR_assign_string(part, "PLIST_IGNORE_MEMBER", "1"), "SVX_VAR");
     }
     save_and_close(part, "die_demo_var.prt");
-    if (punch_plate != NULL_TAG) QX_PART_close(punch_plate, 1);
+    if (die_base != NULL_TAG) QX_PART_close(die_base, 1);
 
     // The strip: 250 long along x, 60 wide, punch stations every 40 along its centre line.
     part = new_assembly("die_demo_strip.prt", {});

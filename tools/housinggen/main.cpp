@@ -206,6 +206,9 @@ void write_project(const std::string& data, const Project& pj) {
     if (part != NULL_TAG) {
         product_body(p);
         set_attributes(part, {{"KQ_COMPONENT_NAME", "PRODUCT"}, {"KQ_SIDE", "A"}, {"MATERIAL", "PC/ABS"}});
+        // The product node's mark: no pocket search takes the product (or a component of it) as a
+        // plate to cut.
+        ok(QX_ATTR_assign_integer(part, "ZB_PROD", 1), "ZB_PROD");
         save_and_close(part, product);
     }
     // The core: the block under the parting plane with the product's outer box on it, less the

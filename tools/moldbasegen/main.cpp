@@ -8,9 +8,11 @@
 // support plate, spacer blocks, ejector retainer and ejector plate; the three-plate one also a
 // runner group with the runner stripper and the stripper plate) and the standard parts of the
 // mold base (guide pins and bushings, return pins, clamping screws). Each plate's block is sized by
-// its own expressions PLATE_W, PLATE_L and PLATE_H; the type's data sheet links them to the mold
-// base's expressions when the mold base is applied. Run it again after changing the lists below and
-// commit the written ".prt" files.
+// its own expressions PLATE_W, PLATE_L and PLATE_H, and bored for the mold base's own pins,
+// bushings and screws that pass through it: holes placed by the plate's expressions (the pins'
+// insets from the plate's edges, their diameters); the type's data sheet links them to the mold
+// base's expressions when the mold base is applied, so that the bores follow every size. Run it
+// again after changing the lists below and commit the written ".prt" files.
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/expressions.h"
@@ -19,6 +21,7 @@
 #include "qx/parts.h"
 #include "qx/positioning.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -90,18 +93,59 @@ void mark_component(tag_t part, const char* name, const std::string& std_dim = "
     if (!std_dim.empty()) QX_ATTR_assign_string(part, "ZB_STD_DIM", std_dim.c_str());
 }
 
-// A plate: a block of its own expressions.
+// Four holes of one kind in a plate, one near each corner: `x` and `y` are the insets of their
+// centres from the plate's edges (expression texts of the plate), from the top face down or from
+// the underside up, through the plate or `depth` deep, made only while `switch_exp` is not 0 when
+// it is given.
+struct Bores {
+    std::string diameter, x, y;
+    bool from_top = true;
+    std::string depth = "";
+    std::string switch_exp = "";
+    bool near_side_only = false; // only the two at x = `x`, none on the plate's far side
+};
+
+void bore(tag_t body, const Bores& b, const std::string& path) {
+    std::vector<std::string> xs = {b.x};
+    if (!b.near_side_only) xs.push_back("PLATE_W-(" + b.x + ")");
+    for (const std::string& x : xs)
+        for (const std::string& y : {b.y, "PLATE_L-(" + b.y + ")"}) {
+            QX_MODL_hole_t hole{};
+            hole.target = body;
+            hole.kind = QX_MODL_SIMPLE_HOLE;
+            hole.through = b.depth.empty() ? 1 : 0;
+            hole.direction[2] = b.from_top ? -1 : 1;
+            hole.diameter = b.diameter.c_str();
+            hole.depth = b.depth.empty() ? nullptr : b.depth.c_str();
+            hole.tip_angle = "0";
+            const std::string z = b.from_top ? "PLATE_H" : "0";
+            const char* const place[3] = {x.c_str(), y.c_str(), z.c_str()};
+            tag_t feature = NULL_TAG;
+            if (ok(QX_MODL_create_positioned_hole(&hole, place, &feature), path + " bore") &&
+                !b.switch_exp.empty())
+                ok(QX_MODL_set_suppress_exp(feature, b.switch_exp.c_str()), path + " bore switch");
+        }
+}
+
+// A plate: a block of its own expressions, bored for the mold base's parts that pass through it
+// (`exps`: the expressions the bores read, at the first size).
 void write_plate(const std::string& path, const Unit& u, const char* name, double w, double l, double h,
-                 const std::string& std_dim) {
+                 const std::string& std_dim, const std::vector<std::pair<std::string, double>>& exps = {},
+                 const std::vector<Bores>& bores = {}) {
     tag_t part = new_part(path, u.units);
     if (part == NULL_TAG) return;
     expression(part, "PLATE_W=" + num(w));
     expression(part, "PLATE_L=" + num(l));
     expression(part, "PLATE_H=" + num(h));
+    for (const auto& [exp, value] : exps)
+        expression(part, exp + "=" + num(value));
     const double corner[3] = {0, 0, 0};
     const char* const lengths[3] = {"PLATE_W", "PLATE_L", "PLATE_H"};
-    tag_t block = NULL_TAG;
-    ok(QX_MODL_create_block(corner, nullptr, lengths, &block), path);
+    tag_t block = NULL_TAG, body = NULL_TAG;
+    if (ok(QX_MODL_create_block(corner, nullptr, lengths, &block), path) &&
+        ok(QX_MODL_ask_feat_body(block, &body), path))
+        for (const Bores& b : bores)
+            bore(body, b, path);
     set_origin_point(path);
     mark_component(part, name, std_dim);
     QX_ATTR_assign_string(part, "MATERIAL", "1.1730");
@@ -135,6 +179,7 @@ struct Placed {
     std::string file;
     std::string name;
     std::string x, y, z;
+    bool turned = false; // turned half a turn about z (its origin at its far corner)
 };
 
 // Mates the origin point of each component to a smart point of the assembly at its place.
@@ -142,6 +187,7 @@ void place_components(tag_t part, const std::vector<Placed>& parts, const std::s
     std::vector<tag_t> loaded;
     for (const Placed& p : parts) {
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+        if (p.turned) axes[0] = axes[4] = -1;
         tag_t instance = NULL_TAG;
         if (!ok(QX_ASSEM_add_part_to_assembly(part, p.file.c_str(), "", p.name.c_str(), origin, axes, -1,
                                               &instance, nullptr),
@@ -214,26 +260,96 @@ void write_unit(const std::string& data, const Unit& u) {
         const char* stem;
         const char* name;
         double w, l, h;
+        std::vector<std::pair<std::string, double>> exps;
+        std::vector<Bores> bores;
     };
     const double ej_w = s.w - 2 * s.sbw - 2 * s.gap;
+    // The round parts at the first size (the data sheet sizes them when the mold base is applied):
+    // the guide pins' length short of the A plate's top, the bushings' wall, the clamping screws'
+    // reach into the spacer blocks, the return pins' and screws' diameter, and the clearance of a
+    // return pin in the plates it slides through and of a screw in the clamping plate.
+    const double gap = inch ? 0.375 : 10, bush = inch ? 0.3125 : 8, screw = inch ? 0.75 : 20;
+    const double rp = inch ? 0.5 : 12, pin_clr = inch ? 0.03125 : 1, screw_clr = inch ? 0.0625 : 1.5;
+    // The bores: guide bushings through the A plate, guide pins through the B plate (and the
+    // stripper plate), return pins through the support, B (and stripper) plates with clearance and
+    // fitted in the ejector retainer plate, clamping screws through the bottom clamping plate with
+    // clearance and into the spacer blocks (each spacer block turned so that its screws are on its
+    // outer side); the three-plate types' support pins into the A plate's upper half and through
+    // the runner stripper plate and the top clamping plate.
+    const Bores bush_bores{"BUSH_D", "GP_E", "GP_E"}, guide_bores{"GP_D", "GP_E", "GP_E"};
+    const Bores return_bores{"RP_D+RP_CLR", "RP_E", "RP_E"};
+    const Bores support_bores{"GP_D", "GP_E", "LP_E"};
+    const std::vector<std::pair<std::string, double>> guide_exps = {{"GP_D", s.gp}, {"GP_E", s.gpe}},
+                                                      return_exps = {{"RP_D", rp},
+                                                                     {"RP_CLR", pin_clr},
+                                                                     {"RP_E", s.rpe}},
+                                                      support_exps = {
+                                                          {"GP_D", s.gp}, {"GP_E", s.gpe}, {"LP_E", s.lpe}};
+    auto joined = [](std::vector<std::pair<std::string, double>> a,
+                     const std::vector<std::pair<std::string, double>>& b) {
+        for (const auto& e : b)
+            if (std::find(a.begin(), a.end(), e) == a.end()) a.push_back(e);
+        return a;
+    };
     const std::vector<Plate> plates = {
-        {"mb_top_clamp", "TOP_CLAMP_PLATE", s.w, s.l + 2 * s.ovh, s.cp},
-        {"mb_a_plate", "A_PLATE", s.w, s.l, s.a},
-        {"mb_b_plate", "B_PLATE", s.w, s.l, s.b},
-        {"mb_support", "SUPPORT_PLATE", s.w, s.l, s.sp},
-        {"mb_spacer", "SPACER_BLOCK", s.sbw, s.l, s.sb},
-        {"mb_ej_retainer", "EJECTOR_RETAINER_PLATE", ej_w, s.l, s.er},
-        {"mb_ej_plate", "EJECTOR_PLATE", ej_w, s.l, s.ep},
-        {"mb_bot_clamp", "BOTTOM_CLAMP_PLATE", s.w, s.l + 2 * s.ovh, s.cp},
-        {"mb_runner_plate", "RUNNER_STRIPPER_PLATE", s.w, s.l, s.r},
-        {"mb_stripper", "STRIPPER_PLATE", s.w, s.l, s.s},
+        {"mb_top_clamp",
+         "TOP_CLAMP_PLATE",
+         s.w,
+         s.l + 2 * s.ovh,
+         s.cp,
+         joined(support_exps, {{"CP_OVH", s.ovh}, {"SUPPORT_PINS", 0}}),
+         {{"GP_D", "GP_E", "LP_E+CP_OVH", true, "", "SUPPORT_PINS"}}},
+        {"mb_a_plate",
+         "A_PLATE",
+         s.w,
+         s.l,
+         s.a,
+         {{"BUSH_D", s.gp + bush}, {"GP_E", s.gpe}, {"GP_D", s.gp}, {"LP_E", s.lpe}, {"SUPPORT_PINS", 0}},
+         {bush_bores, {"GP_D", "GP_E", "LP_E", true, "PLATE_H/2", "SUPPORT_PINS"}}},
+        {"mb_b_plate",
+         "B_PLATE",
+         s.w,
+         s.l,
+         s.b,
+         joined(guide_exps, return_exps),
+         {guide_bores, return_bores}},
+        {"mb_support", "SUPPORT_PLATE", s.w, s.l, s.sp, return_exps, {return_bores}},
+        {"mb_spacer",
+         "SPACER_BLOCK",
+         s.sbw,
+         s.l,
+         s.sb,
+         {{"CS_D", rp}, {"CS_DEPTH", screw}, {"CS_E", s.cse}},
+         // Two screws, on the side x = 0 only: the plate's far side holds none.
+         {{"CS_D", "CS_E", "CS_E", false, "CS_DEPTH", "", true}}},
+        {"mb_ej_retainer",
+         "EJECTOR_RETAINER_PLATE",
+         ej_w,
+         s.l,
+         s.er,
+         {{"RP_D", rp}, {"RP_E", s.rpe}, {"SB_W", s.sbw}, {"EJ_GAP", s.gap}},
+         {{"RP_D", "RP_E-SB_W-EJ_GAP", "RP_E"}}},
+        {"mb_ej_plate", "EJECTOR_PLATE", ej_w, s.l, s.ep, {}, {}},
+        {"mb_bot_clamp",
+         "BOTTOM_CLAMP_PLATE",
+         s.w,
+         s.l + 2 * s.ovh,
+         s.cp,
+         {{"CS_D", rp}, {"CS_CLR", screw_clr}, {"CS_E", s.cse}, {"CP_OVH", s.ovh}},
+         {{"CS_D+CS_CLR", "CS_E", "CS_E+CP_OVH", false}}},
+        {"mb_runner_plate", "RUNNER_STRIPPER_PLATE", s.w, s.l, s.r, support_exps, {support_bores}},
+        {"mb_stripper",
+         "STRIPPER_PLATE",
+         s.w,
+         s.l,
+         s.s,
+         joined(guide_exps, return_exps),
+         {guide_bores, return_bores}},
     };
     const std::string parts_catalog = inch ? "ORTZ_MB_PARTS_IN" : "ORTZ_MB_PARTS";
     for (const Plate& p : plates)
-        write_plate(f(p.stem, u), u, p.name, p.w, p.l, p.h, parts_catalog + "*Plates*Plate*");
-    // Round parts at the first size (the data sheet sizes them when the mold base is applied).
-    const double gap = inch ? 0.375 : 10, bush = inch ? 0.3125 : 8, screw = inch ? 0.75 : 20;
-    const double rp = inch ? 0.5 : 12;
+        write_plate(f(p.stem, u), u, p.name, p.w, p.l, p.h, parts_catalog + "*Plates*Plate*", p.exps,
+                    p.bores);
     // The pins the mold base's catalog of parts offers (its standard list) name their entry there.
     const std::string guide_dim = parts_catalog + "*Guide Elements*Guide Pin*",
                       return_dim = parts_catalog + "*Ejection*Return Pin*";
@@ -262,7 +378,8 @@ void write_unit(const std::string& data, const Unit& u) {
         std::vector<Placed> parts = {
             {f("mb_bot_clamp", u), "BOTTOM_CLAMP_PLATE", w0, clamp_l0, "Z_SB-CP_H"},
             {f("mb_spacer", u), "SPACER_BLOCK_1", w0, l0, "Z_SB"},
-            {f("mb_spacer", u), "SPACER_BLOCK_2", "mold_w/2-SB_W", l0, "Z_SB"},
+            // The second spacer block turned, its screws' side outwards too.
+            {f("mb_spacer", u), "SPACER_BLOCK_2", "mold_w/2", "mold_l/2", "Z_SB", true},
             {f("mb_ej_plate", u), "EJECTOR_PLATE", ej_x0, l0, "Z_SB"},
             {f("mb_ej_retainer", u), "EJECTOR_RETAINER_PLATE", ej_x0, l0, "Z_SB+EP_H"},
             {f("mb_support", u), "SUPPORT_PLATE", w0, l0, "Z_B-SP_H"},

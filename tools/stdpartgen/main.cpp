@@ -16,6 +16,7 @@
 #include "qx/parts.h"
 #include "qx/refsets.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -41,6 +42,9 @@ struct Model {
     // The drawing part the model names in its DRAWING_PART attribute, written beside it with the
     // model as its one component ("" none).
     std::string drawing = {};
+    // The trees and units ("stamvex/english") whose library has no data sheet for the model: it is
+    // not written there.
+    std::vector<std::string> not_in = {};
 };
 
 const std::vector<Model> kModels = {
@@ -142,7 +146,8 @@ const std::vector<Model> kModels = {
      {},
      {},
      "Washers*Plain Washer*",
-     "washer_dwg.prt"},
+     "washer_dwg.prt",
+     {"stamvex/english"}},
     {"screw",
      "shcs_washer",
      "SHCS_WASHER",
@@ -157,7 +162,12 @@ const std::vector<Model> kModels = {
       {"HEAD_THK", "0.25"},
       {"THREAD_PITCH", "0.05"}},
      "",
-     {"washer"}},
+     {"washer"},
+     {},
+     {},
+     {},
+     {},
+     {"stamvex/english"}},
     // A round insert group of the die application: a punch body of its own and one insert, whose
     // bodies get false-body attributes from the group's data sheet.
     {"insert",
@@ -459,6 +469,9 @@ int main(int argc, char** argv) {
             if (!m.only_tree.empty() && m.only_tree != tree) continue;
             for (int units : {QX_PART_UNITS_MM, QX_PART_UNITS_INCH}) {
                 std::string unit = units == QX_PART_UNITS_MM ? "metric" : "english";
+                if (std::find(m.not_in.begin(), m.not_in.end(), std::string(tree) + "/" + unit) !=
+                    m.not_in.end())
+                    continue;
                 std::string path =
                     data + "/" + tree + "/standard/" + unit + "/" + m.folder + "/" + m.file + ".prt";
                 if (int rc =

@@ -125,6 +125,10 @@ typedef struct QX_MODL_hole_s {
     const char* countersink_angle;
 } QX_MODL_hole_t;
 int QX_MODL_create_hole(const QX_MODL_hole_t* hole, tag_t* feature);
+/* As QX_MODL_create_hole, the centre placed by positioning dimensions: three expression texts of
+   the part (x, y, z), held by expressions the feature owns and evaluated at every build, so that
+   the hole moves when the expressions they read change (`hole->position` is not read). */
+int QX_MODL_create_positioned_hole(const QX_MODL_hole_t* hole, const char* const position[3], tag_t* feature);
 
 /* Copies of a feature (a hole or another instance's master) moved by each offset: one INSTANCE
    feature per offset, children of the master. */

@@ -402,9 +402,15 @@ extern "C" int QX_PART_open(const char* file_spec, tag_t* part, QX_PART_load_sta
     if (part != nullptr) *part = NULL_TAG;
     if (file_spec == nullptr || part == nullptr) return QX_ERR_bad_argument;
     int code = 0;
+    const std::size_t loaded_before = part_store().load_order.size();
     *part = open_part(file_spec, status, &code);
     if (*part == kNullTag) return code;
     set_display(*part);
+    // Parts loaded together may disagree with what each was saved with (a component saved on its
+    // own after the assembly was): as a host that updates on load, the inter-part update brings
+    // the loaded assembly up to date (what reads another part, and the mates on it) before
+    // anything measures it.
+    if (part_store().load_order.size() > loaded_before) interpart_update_all();
     return 0;
 }
 

@@ -364,6 +364,12 @@ int QX_MODL_do_session_update(void) {
 int JAXI_UPDATE_do_interpart_update(int mark) {
     (void)mark; // the undo mark the update belongs to; the update itself is the same
     QX_CHECK_FAIL("JAXI_UPDATE_do_interpart_update");
+    return qx::interpart_update_all();
+}
+
+} // extern "C"
+
+int qx::interpart_update_all() {
     if (qx::updates_wait()) return 0;
     std::vector<qx::Tag> seeds = qx::expression_store().waiting;
     for (const auto& [tag, record] : qx::peek_state<qx::PartStore>().parts) {
@@ -376,5 +382,3 @@ int JAXI_UPDATE_do_interpart_update(int mark) {
     qx::append_stale_parts(seeds);
     return qx::update_stale(qx::update_parts(seeds));
 }
-
-} // extern "C"

@@ -177,4 +177,9 @@ void expr_tell_waiting_links(const std::vector<Tag>& parts);
 // The message of an expression code; nullptr for a code that is not one of ours.
 const char* expr_error_text(int code);
 
+// The inter-part update (JAXI_UPDATE_do_interpart_update without being a call of the host's
+// interface): every part waiting or reading another, and what links geometry of a changed part,
+// brought up to date with the smart points and mates on them; 0 or the first failure.
+int interpart_update_all();
+
 } // namespace qx

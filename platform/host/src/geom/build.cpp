@@ -128,8 +128,15 @@ const double* vec_or_null(const Feature& f, const char* name, size_t size) {
     return it->second.data();
 }
 
-// The point a feature keeps under `name`; false when it keeps none (a damaged part file).
+// The point a feature keeps under `name`, or places by positioning dimensions (its sizes
+// "<name>_x", "<name>_y" and "<name>_z"); false when it keeps none (a damaged part file).
 bool stored_point(const Feature& f, const char* name, gp_Pnt& out) {
+    const std::string stem = name;
+    const auto x = f.values.find(stem + "_x"), y = f.values.find(stem + "_y"), z = f.values.find(stem + "_z");
+    if (x != f.values.end() && y != f.values.end() && z != f.values.end()) {
+        out = gp_Pnt(x->second, y->second, z->second);
+        return true;
+    }
     const double* p = vec_or_null(f, name, 3);
     if (p == nullptr) return false;
     out = to_pnt(p);

@@ -267,12 +267,21 @@ int QX_MODL_create_sphere(const double centre[3], const char* diameter, tag_t* f
     return kernel_failure(__func__);
 }
 
-int QX_MODL_create_hole(const QX_MODL_hole_t* hole, tag_t* feature) try {
-    QX_CHECK_FAIL("QX_MODL_create_hole");
+} // extern "C"
+
+namespace {
+
+int geom_make_hole(const QX_MODL_hole_t* hole, const char* const position[3], tag_t* feature) {
     Tag part = work_part();
     if (part == kNullTag) return QX_MODL_ERR_NO_WORK_PART;
     if (hole == nullptr || feature == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
-    if (!all_finite(hole->position, 3) || !all_finite(hole->direction, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
+    if (position != nullptr) {
+        for (int i = 0; i < 3; ++i)
+            if (!valid_text(position[i])) return QX_MODL_ERR_BAD_EXPRESSION;
+    } else if (!all_finite(hole->position, 3)) {
+        return QX_MODL_ERR_BAD_ARGUMENT;
+    }
+    if (!all_finite(hole->direction, 3)) return QX_MODL_ERR_BAD_ARGUMENT;
     Body* target = nullptr;
     if (int rc = body_of_work_part(hole->target, target)) return rc;
     if (hole->kind < QX_MODL_SIMPLE_HOLE || hole->kind > QX_MODL_COUNTERSINK_HOLE)
@@ -290,7 +299,13 @@ int QX_MODL_create_hole(const QX_MODL_hole_t* hole, tag_t* feature) try {
     f.body = hole->target;
     f.flags["kind"] = hole->kind;
     f.flags["through"] = hole->through ? 1 : 0;
-    set_vec(f, "position", hole->position, 3);
+    const double origin[3] = {0, 0, 0};
+    set_vec(f, "position", position != nullptr ? origin : hole->position, 3);
+    if (position != nullptr) {
+        f.exprs["position_x"] = position[0];
+        f.exprs["position_y"] = position[1];
+        f.exprs["position_z"] = position[2];
+    }
     set_vec(f, "direction", hole->direction, 3);
     f.exprs["diameter"] = hole->diameter;
     if (!hole->through) f.exprs["depth"] = hole->depth;
@@ -299,6 +314,24 @@ int QX_MODL_create_hole(const QX_MODL_hole_t* hole, tag_t* feature) try {
     if (hole->kind == QX_MODL_COUNTERBORE_HOLE) f.exprs["counter_depth"] = hole->counter_depth;
     if (hole->kind == QX_MODL_COUNTERSINK_HOLE) f.exprs["countersink_angle"] = hole->countersink_angle;
     return finish(f, feature);
+}
+
+} // namespace
+
+extern "C" {
+
+int QX_MODL_create_hole(const QX_MODL_hole_t* hole, tag_t* feature) try {
+    QX_CHECK_FAIL("QX_MODL_create_hole");
+    return geom_make_hole(hole, nullptr, feature);
+} catch (...) {
+    return kernel_failure(__func__);
+}
+
+int QX_MODL_create_positioned_hole(const QX_MODL_hole_t* hole, const char* const position[3],
+                                   tag_t* feature) try {
+    QX_CHECK_FAIL("QX_MODL_create_positioned_hole");
+    if (position == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
+    return geom_make_hole(hole, position, feature);
 } catch (...) {
     return kernel_failure(__func__);
 }
