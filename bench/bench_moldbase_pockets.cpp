@@ -11,6 +11,9 @@
 //   BM_BareUpdateAndRecutSubtracts: the host's bare edit and model update, the same restack, and
 //     the stand-in's work of the re-cut alone (each copy moved and cut loose again, each plate
 //     rebuilt with its subtracts).
+// Beside its time, each case prints the time of its cutting per pocket (per_pocket_ms): the Apply's
+// follow-up (follow_ms) and the floor's cuts (cut_ms), each over the pockets, so that their growth
+// can be read side by side.
 // Each plate's volume is checked after the run: the plate less its pockets, each tool 20 deep into
 // it (tools from 20 below the parting face to 10 above, plate tops at the parting face); and in
 // every run the follow-up builds each plate once, for all its pockets. The Apply
@@ -313,6 +316,7 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
         check_plates(state, p, std::atof(sizes[flip]));
     state.counters["dimension_ms"] = dimension * 1e3 / double(state.iterations());
     state.counters["follow_ms"] = follow * 1e3 / double(state.iterations());
+    state.counters["per_pocket_ms"] = follow * 1e3 / double(state.iterations()) / double(p.pockets.size());
     finish(state, p);
 }
 
@@ -366,13 +370,16 @@ void BM_PocketCutFloor(benchmark::State& state) {
     const char* sizes[2] = {"50", "60"}; // made with 50: every run changes it
     int flip = 0;
     std::vector<TopoDS_Shape> plates(kPlates);
+    double cut = 0; // seconds in the cuts
     for (auto _ : state) {
         flip ^= 1;
         QX_EXP_edit_right_side(p.b_h, sizes[flip]);
         QX_MODL_update();
         restack(p, std::atof(sizes[flip]));
+        auto t0 = std::chrono::steady_clock::now();
         for (int k = 0; k < kPlates; ++k)
             plates[std::size_t(k)] = cut_plate(k, n_pockets, std::atof(sizes[flip]));
+        cut += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     for (int k = 0; k < kPlates; ++k) {
         GProp_GProps props;
@@ -384,6 +391,8 @@ void BM_PocketCutFloor(benchmark::State& state) {
         }
     }
     state.counters["pockets"] = double(n_pockets);
+    state.counters["cut_ms"] = cut * 1e3 / double(state.iterations());
+    state.counters["per_pocket_ms"] = cut * 1e3 / double(state.iterations()) / double(n_pockets);
     QX_TEST_reset_host();
     std::filesystem::remove_all(p.folder);
 }
