@@ -862,7 +862,7 @@ void add_linked_body(Feature& f, BuildContext& ctx) {
         return;
     }
     Xform x = link_transform(f);
-    ctx.live[f.body] = keyed_as_copy(moved(src.shape, x), f.serial, source, keys_in_order(src));
+    ctx.live[f.body] = keyed_as_copy(copied(src.shape, x), f.serial, source, keys_in_order(src));
     f.linked_from = src.shape;
     f.active = true;
 }
@@ -1897,7 +1897,7 @@ bool linked_copy_of_other_part(Feature& f, TopoDS_Shape& shape, std::string& sou
     ensure_built(source->part);
     source = find_any_body(ref0(f, "source"));
     if (source == nullptr || source->shape.IsNull()) return false;
-    shape = moved(source->shape, link_transform(f));
+    shape = copied(source->shape, link_transform(f));
     source_keys.clear();
     for (const std::string& key : face_keys_of(*source))
         source_keys += key + "\n";
