@@ -17,8 +17,10 @@
 // Each plate's volume is checked after the run: the plate less its pockets, each tool 20 deep into
 // it (tools from 20 below the parting face to 10 above, plate tops at the parting face); and in
 // every run the follow-up builds each plate once, for all its pockets. The Apply
-// must stay within 2x of the floor measured in the same run and grow linearly: 400 parts within
-// 4.5x of 100 (the program fails past either).
+// must stay within 2x of the floor measured in the same run and grow no faster than the floor: its
+// growth from 100 to 400 parts within 1.35x of the floor's growth over the same sizes in the same
+// run (the floor grows about 3.4x on a quiet machine: 4.5x for the Apply; a loaded machine makes
+// both grow more). The program fails past either.
 #include "ortzcomint/moldbase.h"
 #include "ortzcomint/pockets.h"
 #include "placement/pocket_follow.h"
@@ -397,14 +399,21 @@ void BM_PocketCutFloor(benchmark::State& state) {
     std::filesystem::remove_all(p.folder);
 }
 
-BENCHMARK(BM_MoldbaseSizeChangeWithPockets)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PocketCutFloor)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+// Each case three times, read at its quickest: one run on a shared machine can be held up by half.
+BENCHMARK(BM_MoldbaseSizeChangeWithPockets)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketCutFloor)->Arg(100)->Arg(200)->Arg(400)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareUpdateAndRecutSubtracts)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_MoldbaseSizeChangeWithPockets/100", "BM_PocketCutFloor/100", 1, 2.0},
-                            {"BM_MoldbaseSizeChangeWithPockets/200", "BM_PocketCutFloor/200", 1, 2.0},
-                            {"BM_MoldbaseSizeChangeWithPockets/400", "BM_PocketCutFloor/400", 1, 2.0},
-                            {"BM_MoldbaseSizeChangeWithPockets/400", "BM_MoldbaseSizeChangeWithPockets/100",
-                             1, 4.5})
+ORTZ_BENCH_MAIN_WITH_RATIOS(
+    {"BM_MoldbaseSizeChangeWithPockets/100/repeats:3", "BM_PocketCutFloor/100/repeats:3", 1, 2.0},
+    {"BM_MoldbaseSizeChangeWithPockets/200/repeats:3", "BM_PocketCutFloor/200/repeats:3", 1, 2.0},
+    {"BM_MoldbaseSizeChangeWithPockets/400/repeats:3", "BM_PocketCutFloor/400/repeats:3", 1, 2.0},
+    {"BM_MoldbaseSizeChangeWithPockets/400/repeats:3", "BM_MoldbaseSizeChangeWithPockets/100/repeats:3", 1,
+     1.35, "BM_PocketCutFloor/400/repeats:3", "BM_PocketCutFloor/100/repeats:3"})

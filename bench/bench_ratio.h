@@ -1,6 +1,9 @@
 // Ratios between the benchmarks of one program, measured in the same run: each goal names the
 // measured case, the case it is held against (its floor, or a smaller size of itself), a divisor
-// (the ratio of sizes, for a per-item comparison; 1 otherwise) and the most the ratio may be.
+// (the ratio of sizes, for a per-item comparison; 1 otherwise) and the most the ratio may be. A goal
+// on growth may name two more cases, whose ratio in the same run divides it: the floor's growth
+// over the same sizes, so that a case is held to grow no faster than its floor, however much the
+// machine's load makes the floor itself grow.
 // The program prints every ratio after the table and exits with 1 when one is past its goal or a
 // case it needs failed; a pair the filter left out is skipped.
 //
@@ -22,9 +25,11 @@ struct RatioGoal {
     std::string measured, floor;
     double divisor; // the measured case's size over the floor's (per-item ratios); 1 for a floor
     double most;
+    std::string against_measured = {}, against_floor = {}; // none, or the floor's growth it is read against
 };
 
-// The console table as usual, and each case's mean wall time per iteration kept by name.
+// The console table as usual, and each case's mean wall time per iteration kept by name (the least
+// of its repetitions).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     // Colours only on a terminal: a file or pipe gets plain lines.
@@ -36,7 +41,11 @@ public:
             if (run.error_occurred) {
                 failed_[name] = true;
             } else if (run.iterations > 0) {
-                seconds_[name] = run.real_accumulated_time / double(run.iterations);
+                // A case run more than once (repetitions) counts with its quickest run: the one the
+                // other programs on a shared machine held up least.
+                const double seconds = run.real_accumulated_time / double(run.iterations);
+                auto [at, first] = seconds_.emplace(name, seconds);
+                if (!first && seconds < at->second) at->second = seconds;
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -46,18 +55,29 @@ public:
     bool check(const std::vector<RatioGoal>& goals) const {
         bool ok = true;
         for (const RatioGoal& g : goals) {
-            if (failed_.count(g.measured) > 0 || failed_.count(g.floor) > 0) {
-                std::printf("ratio %s / %s: a case failed\n", g.measured.c_str(), g.floor.c_str());
+            const bool against = !g.against_measured.empty();
+            const std::string against_text =
+                against ? " against " + g.against_measured + " / " + g.against_floor : std::string();
+            if (failed_.count(g.measured) > 0 || failed_.count(g.floor) > 0 ||
+                (against && (failed_.count(g.against_measured) > 0 || failed_.count(g.against_floor) > 0))) {
+                std::printf("ratio %s / %s%s: a case failed\n", g.measured.c_str(), g.floor.c_str(),
+                            against_text.c_str());
                 ok = false;
                 continue;
             }
             auto m = seconds_.find(g.measured), f = seconds_.find(g.floor);
             if (m == seconds_.end() || f == seconds_.end() || f->second <= 0) continue;
-            const double ratio = m->second / f->second / g.divisor;
+            double ratio = m->second / f->second / g.divisor;
+            if (against) {
+                auto am = seconds_.find(g.against_measured), af = seconds_.find(g.against_floor);
+                if (am == seconds_.end() || af == seconds_.end() || am->second <= 0 || af->second <= 0)
+                    continue;
+                ratio /= am->second / af->second;
+            }
             const bool within = ratio <= g.most;
-            std::printf("ratio %s / %s%s = %.2f (goal <= %.2f) %s\n", g.measured.c_str(), g.floor.c_str(),
+            std::printf("ratio %s / %s%s%s = %.2f (goal <= %.2f) %s\n", g.measured.c_str(), g.floor.c_str(),
                         g.divisor != 1 ? (" per item (/" + std::to_string(int(g.divisor)) + ")").c_str() : "",
-                        ratio, g.most, within ? "ok" : "PAST THE GOAL");
+                        against_text.c_str(), ratio, g.most, within ? "ok" : "PAST THE GOAL");
             ok = ok && within;
         }
         std::fflush(stdout);
