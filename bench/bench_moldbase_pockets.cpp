@@ -411,9 +411,15 @@ BENCHMARK(BM_BareUpdateAndRecutSubtracts)->Arg(100)->Arg(200)->Arg(400)->Unit(be
 
 } // namespace
 
-ORTZ_BENCH_MAIN_WITH_RATIOS(
-    {"BM_MoldbaseSizeChangeWithPockets/100/repeats:3", "BM_PocketCutFloor/100/repeats:3", 1, 2.0},
-    {"BM_MoldbaseSizeChangeWithPockets/200/repeats:3", "BM_PocketCutFloor/200/repeats:3", 1, 2.0},
-    {"BM_MoldbaseSizeChangeWithPockets/400/repeats:3", "BM_PocketCutFloor/400/repeats:3", 1, 2.0},
-    {"BM_MoldbaseSizeChangeWithPockets/400/repeats:3", "BM_MoldbaseSizeChangeWithPockets/100/repeats:3", 1,
-     1.35, "BM_PocketCutFloor/400/repeats:3", "BM_PocketCutFloor/100/repeats:3"})
+// The repetitions of all cases run in a random order, interleaved: a case and its floor are measured
+// over the same stretch of a shared machine's load, not one after the other.
+int main(int argc, char** argv) {
+    return ortz_bench::run_with_ratios(
+        argc, argv,
+        {{"BM_MoldbaseSizeChangeWithPockets/100/repeats:3", "BM_PocketCutFloor/100/repeats:3", 1, 2.0},
+         {"BM_MoldbaseSizeChangeWithPockets/200/repeats:3", "BM_PocketCutFloor/200/repeats:3", 1, 2.0},
+         {"BM_MoldbaseSizeChangeWithPockets/400/repeats:3", "BM_PocketCutFloor/400/repeats:3", 1, 2.0},
+         {"BM_MoldbaseSizeChangeWithPockets/400/repeats:3", "BM_MoldbaseSizeChangeWithPockets/100/repeats:3",
+          1, 1.35, "BM_PocketCutFloor/400/repeats:3", "BM_PocketCutFloor/100/repeats:3"}},
+        {"--benchmark_enable_random_interleaving=true"});
+}

@@ -8,11 +8,12 @@
 // case it needs failed; a pair the filter left out is skipped.
 //
 // A benchmark program with goals defines its main with ORTZ_BENCH_MAIN_WITH_RATIOS(goal, ...), no
-// semicolon after it.
+// semicolon after it, or calls run_with_ratios itself with flags of its own.
 #pragma once
 
 #include <benchmark/benchmark.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -89,7 +90,15 @@ private:
     std::map<std::string, bool> failed_;
 };
 
-inline int run_with_ratios(int argc, char** argv, const std::vector<RatioGoal>& goals) {
+// `flags` go before the command line's own, which may override them.
+inline int run_with_ratios(int argc, char** argv, const std::vector<RatioGoal>& goals,
+                           std::vector<std::string> flags = {}) {
+    std::vector<char*> args(argv, argv + argc);
+    for (std::size_t i = 0; i < flags.size(); ++i)
+        args.insert(args.begin() + std::ptrdiff_t(1 + i), flags[i].data());
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
