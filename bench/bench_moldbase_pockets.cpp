@@ -399,7 +399,7 @@ void BM_PocketCutFloor(benchmark::State& state) {
     std::filesystem::remove_all(p.folder);
 }
 
-// Each case three times, read at its quickest: one run on a shared machine can be held up by half.
+// Each case three times, read at its median: one run on a shared machine can be held up by half.
 BENCHMARK(BM_MoldbaseSizeChangeWithPockets)
     ->Arg(100)
     ->Arg(200)

@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <map>
@@ -29,7 +30,7 @@ struct RatioGoal {
     std::string against_measured = {}, against_floor = {}; // none, or the floor's growth it is read against
 };
 
-// The console table as usual, and each case's mean wall time per iteration kept by name (the least
+// The console table as usual, and each case's mean wall time per iteration kept by name (the median
 // of its repetitions).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -42,11 +43,7 @@ public:
             if (run.error_occurred) {
                 failed_[name] = true;
             } else if (run.iterations > 0) {
-                // A case run more than once (repetitions) counts with its quickest run: the one the
-                // other programs on a shared machine held up least.
-                const double seconds = run.real_accumulated_time / double(run.iterations);
-                auto [at, first] = seconds_.emplace(name, seconds);
-                if (!first && seconds < at->second) at->second = seconds;
+                seconds_[name].push_back(run.real_accumulated_time / double(run.iterations));
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -66,14 +63,13 @@ public:
                 ok = false;
                 continue;
             }
-            auto m = seconds_.find(g.measured), f = seconds_.find(g.floor);
-            if (m == seconds_.end() || f == seconds_.end() || f->second <= 0) continue;
-            double ratio = m->second / f->second / g.divisor;
+            const double m = seconds(g.measured), f = seconds(g.floor);
+            if (m <= 0 || f <= 0) continue;
+            double ratio = m / f / g.divisor;
             if (against) {
-                auto am = seconds_.find(g.against_measured), af = seconds_.find(g.against_floor);
-                if (am == seconds_.end() || af == seconds_.end() || am->second <= 0 || af->second <= 0)
-                    continue;
-                ratio /= am->second / af->second;
+                const double am = seconds(g.against_measured), af = seconds(g.against_floor);
+                if (am <= 0 || af <= 0) continue;
+                ratio /= am / af;
             }
             const bool within = ratio <= g.most;
             std::printf("ratio %s / %s%s%s = %.2f (goal <= %.2f) %s\n", g.measured.c_str(), g.floor.c_str(),
@@ -86,7 +82,17 @@ public:
     }
 
 private:
-    std::map<std::string, double> seconds_;
+    // A case's time: the median of its repetitions (one held up by a shared machine's other
+    // programs, or run in a moment they left it alone, does not decide); 0 when it did not run.
+    double seconds(const std::string& name) const {
+        auto it = seconds_.find(name);
+        if (it == seconds_.end() || it->second.empty()) return 0;
+        std::vector<double> runs = it->second;
+        std::sort(runs.begin(), runs.end());
+        const std::size_t n = runs.size();
+        return n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
+    }
+    std::map<std::string, std::vector<double>> seconds_;
     std::map<std::string, bool> failed_;
 };
 
