@@ -11,11 +11,16 @@
 //   BM_BareUpdateAndRecutSubtracts: the host's bare edit and model update, the same restack, and
 //     the stand-in's work of the re-cut alone (each copy moved and cut loose again, each plate
 //     rebuilt with its subtracts).
+// Beside its time, each case prints the time of its cutting per pocket (per_pocket_ms): the Apply's
+// follow-up (follow_ms) and the floor's cuts (cut_ms), each over the pockets, so that their growth
+// can be read side by side.
 // Each plate's volume is checked after the run: the plate less its pockets, each tool 20 deep into
 // it (tools from 20 below the parting face to 10 above, plate tops at the parting face); and in
 // every run the follow-up builds each plate once, for all its pockets. The Apply
-// must stay within 2x of the floor measured in the same run and grow linearly: 400 parts within
-// 4.5x of 100 (the program fails past either).
+// must stay within 2x of the floor measured in the same run and grow no faster than the floor: its
+// growth from 100 to 400 parts within 1.35x of the floor's growth over the same sizes in the same
+// run (the floor grows about 3.4x on a quiet machine: 4.5x for the Apply; a loaded machine makes
+// both grow more). The program fails past either.
 #include "ortzcomint/moldbase.h"
 #include "ortzcomint/pockets.h"
 #include "placement/pocket_follow.h"
@@ -313,6 +318,7 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
         check_plates(state, p, std::atof(sizes[flip]));
     state.counters["dimension_ms"] = dimension * 1e3 / double(state.iterations());
     state.counters["follow_ms"] = follow * 1e3 / double(state.iterations());
+    state.counters["per_pocket_ms"] = follow * 1e3 / double(state.iterations()) / double(p.pockets.size());
     finish(state, p);
 }
 
@@ -366,13 +372,16 @@ void BM_PocketCutFloor(benchmark::State& state) {
     const char* sizes[2] = {"50", "60"}; // made with 50: every run changes it
     int flip = 0;
     std::vector<TopoDS_Shape> plates(kPlates);
+    double cut = 0; // seconds in the cuts
     for (auto _ : state) {
         flip ^= 1;
         QX_EXP_edit_right_side(p.b_h, sizes[flip]);
         QX_MODL_update();
         restack(p, std::atof(sizes[flip]));
+        auto t0 = std::chrono::steady_clock::now();
         for (int k = 0; k < kPlates; ++k)
             plates[std::size_t(k)] = cut_plate(k, n_pockets, std::atof(sizes[flip]));
+        cut += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     for (int k = 0; k < kPlates; ++k) {
         GProp_GProps props;
@@ -384,18 +393,33 @@ void BM_PocketCutFloor(benchmark::State& state) {
         }
     }
     state.counters["pockets"] = double(n_pockets);
+    state.counters["cut_ms"] = cut * 1e3 / double(state.iterations());
+    state.counters["per_pocket_ms"] = cut * 1e3 / double(state.iterations()) / double(n_pockets);
     QX_TEST_reset_host();
     std::filesystem::remove_all(p.folder);
 }
 
-BENCHMARK(BM_MoldbaseSizeChangeWithPockets)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PocketCutFloor)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+// Each case three times, read at its median: one run on a shared machine can be held up by half.
+BENCHMARK(BM_MoldbaseSizeChangeWithPockets)
+    ->Arg(100)
+    ->Arg(200)
+    ->Arg(400)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketCutFloor)->Arg(100)->Arg(200)->Arg(400)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareUpdateAndRecutSubtracts)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_MoldbaseSizeChangeWithPockets/100", "BM_PocketCutFloor/100", 1, 2.0},
-                            {"BM_MoldbaseSizeChangeWithPockets/200", "BM_PocketCutFloor/200", 1, 2.0},
-                            {"BM_MoldbaseSizeChangeWithPockets/400", "BM_PocketCutFloor/400", 1, 2.0},
-                            {"BM_MoldbaseSizeChangeWithPockets/400", "BM_MoldbaseSizeChangeWithPockets/100",
-                             1, 4.5})
+// The repetitions of all cases run in a random order, interleaved: a case and its floor are measured
+// over the same stretch of a shared machine's load, not one after the other.
+int main(int argc, char** argv) {
+    return ortz_bench::run_with_ratios(
+        argc, argv,
+        {{"BM_MoldbaseSizeChangeWithPockets/100/repeats:3", "BM_PocketCutFloor/100/repeats:3", 1, 2.0},
+         {"BM_MoldbaseSizeChangeWithPockets/200/repeats:3", "BM_PocketCutFloor/200/repeats:3", 1, 2.0},
+         {"BM_MoldbaseSizeChangeWithPockets/400/repeats:3", "BM_PocketCutFloor/400/repeats:3", 1, 2.0},
+         {"BM_MoldbaseSizeChangeWithPockets/400/repeats:3", "BM_MoldbaseSizeChangeWithPockets/100/repeats:3",
+          1, 1.35, "BM_PocketCutFloor/400/repeats:3", "BM_PocketCutFloor/100/repeats:3"}},
+        {"--benchmark_enable_random_interleaving=true"});
+}

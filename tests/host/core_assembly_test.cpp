@@ -6,6 +6,7 @@
 #include "qx/attributes.h"
 #include "qx/objects.h"
 #include "qx/refsets.h"
+#include "qx/undo.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -108,6 +109,44 @@ TEST_F(CoreAssembly, TreeTransformsAndLookups) {
     EXPECT_EQ(QX_ASSEM_add_part_to_assembly(leaf, spec("top.prt").c_str(), nullptr, "", nullptr, nullptr, -1,
                                             &inst, nullptr),
               QX_ERR_cycle);
+}
+
+// Reading where an occurrence stands, or what it is, changes nothing: an undo mark set before the
+// reads keeps no copy of the assembly for them; the first change after the mark does.
+TEST_F(CoreAssembly, ReadingATransformAfterAMarkCopiesNothing) {
+    build();
+    int n = 0;
+    tag_t* occs = nullptr;
+    ASSERT_EQ(QX_ASSEM_ask_occs_of_part(top, leaf, &n, &occs), 0);
+    ASSERT_GE(n, 1);
+    tag_t deep = occs[0];
+    QX_free(occs);
+    int mark = 0;
+    ASSERT_EQ(UNDO_TQ_set_mark(QX_UNDO_visible, "read", &mark), 0);
+    ASSERT_TRUE(qx::store_waits_for_use<qx::AssemblyStore>());
+    double t[4][4];
+    ASSERT_EQ(QX_ASSEM_ask_transform_of_occ(deep, t), 0);
+    EXPECT_NEAR(t[0][3], 90, 1e-12); // as in TreeTransformsAndLookups
+    EXPECT_EQ(QX_ASSEM_is_occurrence(deep), 1);
+    EXPECT_EQ(QX_ASSEM_is_part_occurrence(deep), 1);
+    EXPECT_EQ(QX_ASSEM_ask_prototype_of_occ(deep), leaf);
+    EXPECT_EQ(QX_ASSEM_ask_part_occurrence(deep), deep);
+    EXPECT_EQ(QX_ASSEM_ask_inst_of_part_occ(deep), sub_leaf);
+    EXPECT_EQ(QX_ASSEM_ask_parent_of_instance(sub_leaf), sub);
+    tag_t root = QX_ASSEM_ask_root_part_occ(top);
+    EXPECT_EQ(QX_ASSEM_ask_parent_component(QX_ASSEM_ask_parent_component(deep)), root);
+    tag_t* children = nullptr;
+    EXPECT_EQ(QX_ASSEM_ask_part_occ_children(root, &children), 2);
+    QX_free(children);
+    EXPECT_TRUE(qx::store_waits_for_use<qx::AssemblyStore>());
+    double at[3] = {0, 20, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
+    ASSERT_EQ(QX_ASSEM_reposition_instance(sub_leaf, at, axes), 0);
+    EXPECT_FALSE(qx::store_waits_for_use<qx::AssemblyStore>());
+    ASSERT_EQ(QX_ASSEM_ask_transform_of_occ(deep, t), 0);
+    EXPECT_NEAR(t[0][3], 80, 1e-12); // leaf at (0,20,0) in sub turned 90 degrees at (100,0,0)
+    ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, nullptr), 0);
+    ASSERT_EQ(QX_ASSEM_ask_transform_of_occ(deep, t), 0);
+    EXPECT_NEAR(t[0][3], 90, 1e-12);
 }
 
 TEST_F(CoreAssembly, SuppressionRefsetsRepositionAndRemove) {

@@ -91,6 +91,20 @@ OccurrenceRecord* find_part_occ(Tag tag) {
     return it == occs.end() || alive_object(tag) == nullptr ? nullptr : &it->second;
 }
 
+// The same for a read that changes nothing: the store is looked at without a use, so that an undo
+// mark set before the read keeps no copy of the assembly for it.
+const InstanceRecord* assem_peek_instance(Tag tag) {
+    const auto& instances = peek_state<AssemblyStore>().instances;
+    auto it = instances.find(tag);
+    return it == instances.end() || alive_object(tag) == nullptr ? nullptr : &it->second;
+}
+
+const OccurrenceRecord* assem_peek_part_occ(Tag tag) {
+    const auto& occs = peek_state<AssemblyStore>().occurrences;
+    auto it = occs.find(tag);
+    return it == occs.end() || alive_object(tag) == nullptr ? nullptr : &it->second;
+}
+
 // The instance of a component given as an instance or a part occurrence.
 InstanceRecord* component_instance(Tag component) {
     if (InstanceRecord* inst = find_instance(component)) return inst;
@@ -584,15 +598,17 @@ Matrix4 instance_matrix(const InstanceRecord& instance) {
 }
 
 Matrix4 occurrence_transform(Tag occurrence, bool units) {
+    // A read: the store is looked at without a use, so that an undo mark keeps no copy for it.
     Matrix4 m = identity4();
-    AssemblyStore& a = assembly_store();
+    const AssemblyStore& a = peek_state<AssemblyStore>();
     if (auto oo = a.object_occurrences.find(occurrence); oo != a.object_occurrences.end())
         occurrence = oo->second.part_occurrence;
-    OccurrenceRecord* rec = find_part_occ(occurrence);
-    if (rec == nullptr) return m;
-    for (Tag inst : rec->path) {
-        if (InstanceRecord* r = find_instance(inst))
-            m = multiply4(m, units ? instance_matrix(*r) : r->transform);
+    auto rec = a.occurrences.find(occurrence);
+    if (rec == a.occurrences.end() || alive_object(occurrence) == nullptr) return m;
+    for (Tag inst : rec->second.path) {
+        auto r = a.instances.find(inst);
+        if (r != a.instances.end() && alive_object(inst) != nullptr)
+            m = multiply4(m, units ? instance_matrix(r->second) : r->second.transform);
     }
     return m;
 }
@@ -850,18 +866,18 @@ extern "C" int QX_ASSEM_ask_transform_of_occ(tag_t occurrence, double transform[
 }
 
 extern "C" int QX_ASSEM_is_occurrence(tag_t object) {
-    AssemblyStore& a = assembly_store();
+    const AssemblyStore& a = peek_state<AssemblyStore>();
     if (alive_object(object) == nullptr) return 0;
     return a.occurrences.count(object) || a.object_occurrences.count(object) ? 1 : 0;
 }
 
 extern "C" int QX_ASSEM_is_part_occurrence(tag_t object) {
-    return find_part_occ(object) != nullptr ? 1 : 0;
+    return assem_peek_part_occ(object) != nullptr ? 1 : 0;
 }
 
 extern "C" tag_t QX_ASSEM_ask_prototype_of_occ(tag_t occurrence) {
-    if (OccurrenceRecord* r = find_part_occ(occurrence)) return r->prototype;
-    AssemblyStore& a = assembly_store();
+    if (const OccurrenceRecord* r = assem_peek_part_occ(occurrence)) return r->prototype;
+    const AssemblyStore& a = peek_state<AssemblyStore>();
     if (auto it = a.object_occurrences.find(occurrence);
         it != a.object_occurrences.end() && alive_object(occurrence))
         return it->second.prototype;
@@ -869,8 +885,8 @@ extern "C" tag_t QX_ASSEM_ask_prototype_of_occ(tag_t occurrence) {
 }
 
 extern "C" tag_t QX_ASSEM_ask_part_occurrence(tag_t occurrence) {
-    if (find_part_occ(occurrence) != nullptr) return occurrence;
-    AssemblyStore& a = assembly_store();
+    if (assem_peek_part_occ(occurrence) != nullptr) return occurrence;
+    const AssemblyStore& a = peek_state<AssemblyStore>();
     if (auto it = a.object_occurrences.find(occurrence);
         it != a.object_occurrences.end() && alive_object(occurrence))
         return it->second.part_occurrence;
@@ -878,12 +894,12 @@ extern "C" tag_t QX_ASSEM_ask_part_occurrence(tag_t occurrence) {
 }
 
 extern "C" tag_t QX_ASSEM_ask_inst_of_part_occ(tag_t part_occurrence) {
-    OccurrenceRecord* r = find_part_occ(part_occurrence);
+    const OccurrenceRecord* r = assem_peek_part_occ(part_occurrence);
     return r != nullptr ? r->instance : NULL_TAG;
 }
 
 extern "C" tag_t QX_ASSEM_ask_parent_of_instance(tag_t instance) {
-    InstanceRecord* r = find_instance(instance);
+    const InstanceRecord* r = assem_peek_instance(instance);
     return r != nullptr ? r->parent_part : NULL_TAG;
 }
 
@@ -903,7 +919,7 @@ extern "C" int QX_ASSEM_ask_part_name_of_child(tag_t instance, char part_name[QX
 }
 
 extern "C" tag_t QX_ASSEM_ask_parent_component(tag_t part_occurrence) {
-    OccurrenceRecord* r = find_part_occ(part_occurrence);
+    const OccurrenceRecord* r = assem_peek_part_occ(part_occurrence);
     return r != nullptr ? r->parent : NULL_TAG;
 }
 
@@ -918,7 +934,7 @@ tag_t* host_tags(const std::vector<Tag>& tags) {
 
 extern "C" int QX_ASSEM_ask_part_occ_children(tag_t part_occurrence, tag_t** children) {
     if (children != nullptr) *children = nullptr;
-    OccurrenceRecord* r = find_part_occ(part_occurrence);
+    const OccurrenceRecord* r = assem_peek_part_occ(part_occurrence);
     if (r == nullptr || children == nullptr) return 0;
     if (r->children.empty()) return 0;
     *children = host_tags(r->children);
@@ -926,7 +942,7 @@ extern "C" int QX_ASSEM_ask_part_occ_children(tag_t part_occurrence, tag_t** chi
 }
 
 extern "C" tag_t QX_ASSEM_ask_root_part_occ(tag_t part) {
-    auto& roots = assembly_store().root_occurrence;
+    const auto& roots = peek_state<AssemblyStore>().root_occurrence;
     auto it = roots.find(part);
     return it != roots.end() && alive_object(it->second) != nullptr ? it->second : NULL_TAG;
 }

@@ -54,6 +54,7 @@
 #include <TopoDS_Solid.hxx>
 #include <TopoDS_Wire.hxx>
 #include <gp_Ax1.hxx>
+#include <gp_Circ.hxx>
 #include <gp_Cylinder.hxx>
 #include <gp_Lin.hxx>
 #include <gp_Pln.hxx>
@@ -164,6 +165,95 @@ bool cuts_material(BRepAlgoAPI_BooleanOperation& op, const TopTools_ListOfShape&
         }
     }
     return false;
+}
+
+// Whether two faces that meet may lie in one surface: two planes in one plane, two cylinders of one
+// axis and radius; any two of another one kind, or of two kinds not both plain, are taken as such.
+bool cut_same_surface_maybe(const TopoDS_Face& a, const TopoDS_Face& b) {
+    BRepAdaptor_Surface sa(a, false), sb(b, false);
+    const GeomAbs_SurfaceType ta = sa.GetType(), tb = sb.GetType();
+    auto elementary = [](GeomAbs_SurfaceType t) {
+        return t == GeomAbs_Plane || t == GeomAbs_Cylinder || t == GeomAbs_Cone || t == GeomAbs_Sphere ||
+               t == GeomAbs_Torus;
+    };
+    if (ta != tb) return !elementary(ta) || !elementary(tb);
+    constexpr double kNear = 1e-5, kParallel = 1e-6;
+    if (ta == GeomAbs_Plane) {
+        const gp_Pln pa = sa.Plane(), pb = sb.Plane();
+        return pa.Axis().Direction().IsParallel(pb.Axis().Direction(), kParallel) &&
+               pa.Distance(pb.Location()) < kNear;
+    }
+    if (ta == GeomAbs_Cylinder) {
+        const gp_Cylinder ca = sa.Cylinder(), cb = sb.Cylinder();
+        return ca.Axis().Direction().IsParallel(cb.Axis().Direction(), kParallel) &&
+               gp_Lin(ca.Axis()).Distance(cb.Location()) < kNear &&
+               std::abs(ca.Radius() - cb.Radius()) < kNear;
+    }
+    return true;
+}
+
+// Whether two edges that meet may lie in one curve: two lines in one line, two circles of one centre,
+// axis and radius; any two of another one kind, or of two kinds not both plain, are taken as such.
+bool cut_same_curve_maybe(const TopoDS_Edge& a, const TopoDS_Edge& b) {
+    BRepAdaptor_Curve ca(a), cb(b);
+    const GeomAbs_CurveType ta = ca.GetType(), tb = cb.GetType();
+    auto plain = [](GeomAbs_CurveType t) { return t == GeomAbs_Line || t == GeomAbs_Circle; };
+    if (ta != tb) return !plain(ta) || !plain(tb);
+    constexpr double kNear = 1e-5, kParallel = 1e-6;
+    if (ta == GeomAbs_Line) {
+        const gp_Lin la = ca.Line(), lb = cb.Line();
+        return la.Direction().IsParallel(lb.Direction(), kParallel) && la.Distance(lb.Location()) < kNear;
+    }
+    if (ta == GeomAbs_Circle) {
+        const gp_Circ ra = ca.Circle(), rb = cb.Circle();
+        return ra.Axis().Direction().IsParallel(rb.Axis().Direction(), kParallel) &&
+               ra.Location().Distance(rb.Location()) < kNear && std::abs(ra.Radius() - rb.Radius()) < kNear;
+    }
+    return true;
+}
+
+// Whether a cut's result may hold faces of one surface that meet, or edges of one curve that meet:
+// what the kernel's unifying makes one. Most cuts (pockets, holes, clearances) leave none, and
+// searching them out costs the kernel as much as a tenth of the cut.
+bool cut_may_unify(const TopoDS_Shape& shape) {
+    TopTools_IndexedDataMapOfShapeListOfShape faces_of_edge, edges_of_vertex;
+    TopExp::MapShapesAndAncestors(shape, TopAbs_EDGE, TopAbs_FACE, faces_of_edge);
+    for (int i = 1; i <= faces_of_edge.Extent(); ++i) {
+        std::vector<TopoDS_Face> faces;
+        for (const TopoDS_Shape& face : faces_of_edge(i))
+            if (std::none_of(faces.begin(), faces.end(),
+                             [&](const TopoDS_Face& f) { return f.IsSame(face); }))
+                faces.push_back(TopoDS::Face(face));
+        for (std::size_t a = 0; a < faces.size(); ++a)
+            for (std::size_t b = a + 1; b < faces.size(); ++b)
+                if (cut_same_surface_maybe(faces[a], faces[b])) return true;
+    }
+    TopExp::MapShapesAndAncestors(shape, TopAbs_VERTEX, TopAbs_EDGE, edges_of_vertex);
+    for (int i = 1; i <= edges_of_vertex.Extent(); ++i) {
+        std::vector<TopoDS_Edge> edges;
+        for (const TopoDS_Shape& edge : edges_of_vertex(i))
+            if (!BRep_Tool::Degenerated(TopoDS::Edge(edge)) &&
+                std::none_of(edges.begin(), edges.end(),
+                             [&](const TopoDS_Edge& e) { return e.IsSame(edge); }))
+                edges.push_back(TopoDS::Edge(edge));
+        for (std::size_t a = 0; a < edges.size(); ++a)
+            for (std::size_t b = a + 1; b < edges.size(); ++b)
+                if (cut_same_curve_maybe(edges[a], edges[b])) return true;
+    }
+    return false;
+}
+
+// A cut's result as the kernel leaves it: a tool face lying in a face of the target leaves that face
+// whole, not split along the tool's edge into pieces. A result with nothing to make one is kept.
+void simplify_cut(BRepAlgoAPI_BooleanOperation& op) {
+    try {
+        if (cut_may_unify(op.Shape())) op.SimplifyResult();
+    } catch (const Standard_Failure&) {
+        try {
+            op.SimplifyResult();
+        } catch (const Standard_Failure&) {
+        }
+    }
 }
 
 // Keys of a keyed shape in the kernel's face order.
@@ -571,10 +661,7 @@ void add_boolean(Feature& f, BuildContext& ctx) {
     }
     // Nor does a subtract: a tool face lying in a face of the target (a screw's clearance ending on
     // a pocket's floor) leaves that face whole, not split along the tool's edge into pieces.
-    if (cut) try {
-            op->SimplifyResult();
-        } catch (const Standard_Failure&) {
-        }
+    if (cut) simplify_cut(*op);
     Keyed result;
     result.shape = op->Shape();
     result.keys = keys_after(*op, inputs, result.shape);
@@ -641,10 +728,7 @@ void flush_subtracts(BuildContext& ctx) {
     for (const TopTools_ListOfShape& mine : tools_of)
         if (!cuts_material(op, mine)) return one_by_one();
     // As one subtract alone: a tool face lying in a face of the target leaves that face whole.
-    try {
-        op.SimplifyResult();
-    } catch (const Standard_Failure&) {
-    }
+    simplify_cut(op);
     Keyed result;
     result.shape = op.Shape();
     result.keys = keys_after(op, inputs, result.shape);
@@ -869,7 +953,7 @@ void add_linked_body(Feature& f, BuildContext& ctx) {
         return;
     }
     Xform x = link_transform(f);
-    ctx.live[f.body] = keyed_as_copy(moved(src.shape, x), f.serial, source, keys_in_order(src));
+    ctx.live[f.body] = keyed_as_copy(copied(src.shape, x), f.serial, source, keys_in_order(src));
     f.linked_from = src.shape;
     f.active = true;
 }
@@ -1904,7 +1988,7 @@ bool linked_copy_of_other_part(Feature& f, TopoDS_Shape& shape, std::string& sou
     ensure_built(source->part);
     source = find_any_body(ref0(f, "source"));
     if (source == nullptr || source->shape.IsNull()) return false;
-    shape = moved(source->shape, link_transform(f));
+    shape = copied(source->shape, link_transform(f));
     source_keys.clear();
     for (const std::string& key : face_keys_of(*source))
         source_keys += key + "\n";

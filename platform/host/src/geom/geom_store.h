@@ -105,6 +105,10 @@ struct Body {
     std::vector<Tag> edges;
     std::map<std::string, Tag> face_tags; // key -> face tag; kept while the body lives
     std::map<std::string, Tag> edge_tags;
+    // The volume as the volume query last measured it, and the shape it was measured for: a body
+    // that a build left as it was (a tool, a copy cut loose) is not measured again.
+    TopoDS_Shape measured;
+    double volume = 0;
 };
 
 struct FaceRec {

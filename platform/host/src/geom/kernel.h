@@ -40,6 +40,10 @@ bool to_dir(const double* v, gp_Dir& out);
 gp_Trsf to_trsf(const Xform& x);
 // The shape moved by a transform (a new location; the geometry is shared).
 TopoDS_Shape moved(const TopoDS_Shape& shape, const Xform& x);
+// A copy of the shape's geometry where the transform puts it (the shape itself for no move): what a
+// linked body holds. A copy is cut and measured as fast as a body made in place, where a moved
+// shape makes the kernel compose its location at every face, edge and vertex it visits.
+TopoDS_Shape copied(const TopoDS_Shape& shape, const Xform& x);
 
 // A B-spline curve as the numbers a spline curve record keeps: degree, rational (0/1), number of
 // poles, number of knots, then the poles (x, y, z each), their weights, the knots and their

@@ -339,6 +339,16 @@ TopoDS_Shape moved(const TopoDS_Shape& shape, const Xform& x) {
     return shape.Moved(TopLoc_Location(trsf));
 }
 
+TopoDS_Shape copied(const TopoDS_Shape& shape, const Xform& x) {
+    if (shape.IsNull() || x == xform_identity()) return shape;
+    try {
+        BRepBuilderAPI_Transform copy(shape, to_trsf(x), true);
+        if (copy.IsDone()) return copy.Shape();
+    } catch (const Standard_Failure&) {
+    }
+    return moved(shape, x);
+}
+
 Keyed keyed_by_index(const TopoDS_Shape& shape, int serial) {
     Keyed out;
     out.shape = shape;

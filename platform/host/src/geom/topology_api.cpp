@@ -279,9 +279,13 @@ int QX_MODL_ask_body_volume(tag_t body, double* volume) try {
     if (volume == nullptr) return QX_MODL_ERR_BAD_ARGUMENT;
     if (b->sheet || b->wire) return QX_MODL_ERR_NOT_A_BODY;
     if (b->shape.IsNull()) return QX_MODL_ERR_NO_GEOMETRY;
-    GProp_GProps props;
-    BRepGProp::VolumeProperties(b->shape, props);
-    *volume = props.Mass();
+    if (b->measured.IsNull() || !b->measured.IsEqual(b->shape)) {
+        GProp_GProps props;
+        BRepGProp::VolumeProperties(b->shape, props);
+        b->volume = props.Mass();
+        b->measured = b->shape;
+    }
+    *volume = b->volume;
     return 0;
 } catch (...) {
     return kernel_failure(__func__);

@@ -56,6 +56,8 @@ public:
         if (open_) save_for_marks();
     }
     std::size_t index() const { return index_; }
+    // Whether marks set since the store's last use still wait for its value (no copy made yet).
+    bool waits_for_use() const { return open_ != nullptr; }
 
 private:
     friend Snapshot take_snapshot();
@@ -161,6 +163,14 @@ template <class T> const T& peek_state() {
     static const Store<T>* store = static_cast<const Store<T>*>(&register_store(
         std::type_index(typeid(T)), [] { return std::unique_ptr<StoreBase>(new Store<T>()); }));
     return store->value;
+}
+
+// Whether undo marks set since the store was last used through state<T>() still wait for its value:
+// reads through peek_state<T>() leave it so, and copy nothing.
+template <class T> bool store_waits_for_use() {
+    static const Store<T>* store = static_cast<const Store<T>*>(&register_store(
+        std::type_index(typeid(T)), [] { return std::unique_ptr<StoreBase>(new Store<T>()); }));
+    return store->waits_for_use();
 }
 
 // The state of every store as an undo mark keeps it. Taking one copies nothing: a store's value is
