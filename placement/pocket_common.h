@@ -4,6 +4,7 @@
 
 #include "core/host_helpers.h"
 #include "core/tolerances.h"
+#include "ortzshare/assembly.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/environment.h"
@@ -105,6 +106,22 @@ inline bool is_solid_body(tag_t body) {
     int type = 0, subtype = 0, body_type = 0;
     return QX_OBJ_ask_type_and_subtype(body, &type, &subtype) == 0 && type == QX_MODL_BODY_TYPE &&
            subtype == 0 && QX_MODL_ask_body_type(body, &body_type) == 0 && body_type == QX_MODL_SOLID_BODY;
+}
+
+// Whether a body of a part can take pockets where the component shows it (NULL_TAG: the displayed
+// part's own body): never a pocketing body (one of its part's "FALSE" set, as the target pick
+// refuses it), nor a body the component does not show: the whole part ("" or "Entire Part"),
+// nothing ("Empty"), or the members of the reference set of that name. A component whose set
+// cannot be read shows its whole part.
+inline bool takes_pockets(tag_t component, tag_t body) {
+    if (ORTZSHARE_is_object_in_refset(body, "FALSE") == 1) return false;
+    if (component == NULL_TAG) return true;
+    char shown[QX_NAME_BUFSIZE] = "";
+    if (ORTZSHARE_ask_current_refset(component, shown) != 0) return true;
+    const std::string name = shown;
+    if (name.empty() || name == "Entire Part") return true;
+    if (name == "Empty") return false;
+    return ORTZSHARE_is_object_in_refset(body, shown) == 1;
 }
 
 // Layer and blank state of a body (an occurrence shows its prototype's).

@@ -50,12 +50,13 @@ tag_t subtract_of(tag_t copy) {
     return NULL_TAG;
 }
 
-tag_t first_solid_body(tag_t part) {
+// The first solid body of a plate that takes pockets where its component shows it.
+tag_t first_solid_body(tag_t component, tag_t part) {
     int n = 0;
     tag_t* bodies = nullptr;
     QX_MODL_ask_bodies_of_part(part, &n, &bodies);
     for (tag_t body : take_tags(n, bodies))
-        if (is_solid_body(body)) return body;
+        if (is_solid_body(body) && takes_pockets(component, body)) return body;
     return NULL_TAG;
 }
 
@@ -106,7 +107,7 @@ std::vector<MetPlate> plates_met(tag_t tool_occurrence, const std::string& compo
                 QX_MODL_ask_component_box(occ, box) != 0 || !boxes_overlap(box, tool))
                 continue;
             seen.push_back(occ);
-            MetPlate m{occ, part, first_solid_body(part), NULL_TAG};
+            MetPlate m{occ, part, first_solid_body(occ, part), NULL_TAG};
             m.target = m.body != NULL_TAG ? QX_ASSEM_find_occurrence(occ, m.body) : NULL_TAG;
             if (m.target == NULL_TAG || !ortz_pocket_tool_meets(tool_occurrence, m.target)) continue;
             if (!component.empty() && follow_component_name(part) == component)

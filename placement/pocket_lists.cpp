@@ -177,7 +177,9 @@ bool target_candidate(tag_t occurrence, tag_t root, int app) {
            container == 2;
 }
 
-// Bodies of a kept occurrence that a tool may cut.
+// Bodies of a kept occurrence that a tool may cut: the solid bodies the component shows (its
+// reference set's; all of the displayed part's own), never a pocketing body of the part (one of
+// its "FALSE" set, as the target pick refuses it).
 std::vector<tag_t> target_bodies_of(tag_t occurrence, tag_t root) {
     std::vector<tag_t> out;
     tag_t part = QX_ASSEM_ask_prototype_of_occ(occurrence);
@@ -189,6 +191,7 @@ std::vector<tag_t> target_bodies_of(tag_t occurrence, tag_t root) {
     }
     for (tag_t body : take_tags(n, bodies)) {
         if (QX_ASSEM_is_occurrence(body) || !is_solid_body(body)) continue;
+        if (!takes_pockets(occurrence != root ? occurrence : NULL_TAG, body)) continue;
         BodyDisplay d = body_display(body);
         if (!d.ok || d.blanked || !layer_shows(d.layer)) continue;
         tag_t object = occurrence == root ? body : QX_ASSEM_find_occurrence(occurrence, body);

@@ -760,11 +760,59 @@ TEST_F(Pockets, TargetCandidates) {
         SCOPED_TRACE(cases[i].file);
         EXPECT_EQ(std::count(found.begin(), found.end(), bodies[i]), cases[i].target ? 1 : 0);
     }
-    // The plate itself and the pin's two bodies (a standard part is a target of other tools), and
-    // nothing of the product model.
+    // The plate itself and the pin's own body (a standard part is a target of other tools; its
+    // "FALSE" tool body is none), and nothing of the product model: 1 + 1 = 2.
     EXPECT_EQ(std::count(found.begin(), found.end(), plate_target), 1);
     EXPECT_EQ(found.size(),
-              3u + std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.target; }));
+              2u + std::count_if(cases.begin(), cases.end(), [](const Case& c) { return c.target; }));
+}
+
+TEST_F(Pockets, TargetBodiesAreTheBodiesTheComponentShows) {
+    // Each part holds a "TRUE" body and a "FALSE" body under the pin; the component shows the set
+    // named. A pocketing body ("FALSE") is never a target; a body the component does not show
+    // neither: an insert pocket (its block in "FALSE", shown by its empty "TRUE") takes no pocket.
+    struct Case {
+        const char* file;
+        const char* shown;   // reference set the component shows
+        bool true_body_set;  // the first body is a member of "TRUE" (else "TRUE" is empty)
+        bool true_is_target; // the first body is found
+    };
+    const std::vector<Case> cases = {
+        {"s_whole.prt", "", true, true},
+        {"s_true.prt", "TRUE", true, true},
+        {"s_false.prt", "FALSE", true, false},
+        {"s_empty.prt", "Empty", true, false},
+        {"s_insert_pocket.prt", "TRUE", false, false},
+    };
+    std::vector<std::pair<tag_t, tag_t>> bodies; // (first body, "FALSE" body) as occurrences
+    for (const Case& c : cases) {
+        tag_t part = make(c.file);
+        ASSERT_EQ(ASSY_set_work_part(part), 0);
+        const char* sizes[3] = {"20", "20", "5"};
+        double at1[3] = {20, 20, 0}, at2[3] = {20, 20, 6};
+        tag_t f1 = NULL_TAG, f2 = NULL_TAG, b1 = NULL_TAG, b2 = NULL_TAG, set = NULL_TAG;
+        ASSERT_EQ(QX_MODL_create_block(at1, nullptr, sizes, &f1), 0);
+        ASSERT_EQ(QX_MODL_create_block(at2, nullptr, sizes, &f2), 0);
+        QX_MODL_ask_feat_body(f1, &b1);
+        QX_MODL_ask_feat_body(f2, &b2);
+        ASSERT_EQ(QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, c.true_body_set ? &b1 : nullptr,
+                                          c.true_body_set ? 1 : 0, &set),
+                  0);
+        ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &b2, 1, &set), 0);
+        tag_t occ = add(top, c.file, 0, 0, 0);
+        ASSERT_EQ(QX_ASSEM_replace_refset(1, &occ, c.shown), 0);
+        bodies.emplace_back(QX_ASSEM_find_occurrence(occ, b1), QX_ASSEM_find_occurrence(occ, b2));
+    }
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(ZB_POCKET_find_target_bodies(1, &pin_occ), 0);
+    std::vector<tag_t> found = items(ZB_POCKET_ask_target_list());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].file);
+        EXPECT_EQ(std::count(found.begin(), found.end(), bodies[i].first), cases[i].true_is_target ? 1 : 0);
+        EXPECT_EQ(std::count(found.begin(), found.end(), bodies[i].second), 0);
+    }
+    EXPECT_EQ(std::count(found.begin(), found.end(), plate_target), 1);
 }
 
 TEST_F(Pockets, LayerStatusesOfToolsAndTargets) {

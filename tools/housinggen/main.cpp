@@ -171,8 +171,8 @@ void write_assembly(const std::string& file, int units, const Attributes& attrib
     for (const Component& c : components) {
         const double axes[6] = {1, 0, 0, 0, 1, 0};
         tag_t instance = NULL_TAG;
-        ok(QX_ASSEM_add_part_to_assembly(part, c.file.c_str(), "", c.name.c_str(), c.origin, axes, -1,
-                                         &instance, nullptr),
+        ok(QX_ASSEM_add_part_to_assembly(part, c.file.c_str(), c.refset.c_str(), c.name.c_str(), c.origin,
+                                         axes, -1, &instance, nullptr),
            c.name);
     }
     save_and_close(part, file);

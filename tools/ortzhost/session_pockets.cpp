@@ -11,7 +11,9 @@
 #include "qx/layers.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
+#include "qx/refsets.h"
 #include "qx/taglist.h"
 #include "qx/transcript.h"
 
@@ -133,7 +135,24 @@ void list_plate(tag_t part, const std::string& when) {
     }
 }
 
-// The solid bodies of a plate as the displayed assembly holds them.
+// Whether the component shows the body, so that the user can pick it: its whole part ("" or
+// "Entire Part"), nothing ("Empty"), or the members of its reference set.
+bool shown_in(tag_t component, tag_t body) {
+    char name[QX_NAME_BUFSIZE] = "";
+    if (QX_ASSEM_ask_ref_set_name(component, name) != 0) return true;
+    const std::string shown = name;
+    if (shown.empty() || shown == "Entire Part") return true;
+    if (shown == "Empty") return false;
+    tag_t part = NULL_TAG, set = NULL_TAG;
+    if (QX_OBJ_ask_owning_part(body, &part) != 0) return false;
+    while (QX_OBJ_cycle_by_name_and_type(part, name, QX_reference_set_type, &set) == 0 && set != NULL_TAG) {
+        int member = 0;
+        if (QX_ASSEM_is_ref_set_member(set, body, &member) == 0 && member) return true;
+    }
+    return false;
+}
+
+// The solid bodies of a plate as the displayed assembly shows them.
 std::vector<tag_t> plate_targets(tag_t part) {
     std::vector<tag_t> out;
     tag_t display = QX_PART_ask_display_part();
@@ -142,7 +161,7 @@ std::vector<tag_t> plate_targets(tag_t part) {
     tag_t* list = nullptr;
     QX_MODL_ask_bodies_of_part(part, &n, &list);
     for (tag_t body : take(n, list)) {
-        if (!solid(body)) continue;
+        if (!solid(body) || (occ != NULL_TAG && !shown_in(occ, body))) continue;
         tag_t target = occ == NULL_TAG ? body : QX_ASSEM_find_occurrence(occ, body);
         if (target != NULL_TAG) out.push_back(target);
     }
