@@ -927,6 +927,48 @@ int append_auto_symbol(KQ_DR_auto_symbols_t* list, const char* name, const doubl
     return 0;
 }
 
+// The occurrence at or below `occurrence` (depth first) whose component goes by `name`; 0 when none.
+tag_t id_occurrence_named(tag_t occurrence, const char* name) {
+    char own[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+    if (KQ_DR_ask_component_name(occurrence, own) == 0 && std::strcmp(own, name) == 0) return occurrence;
+    tag_t* children = nullptr;
+    const int n = QX_ASSEM_ask_part_occ_children(occurrence, &children);
+    tag_t found = 0;
+    for (int i = 0; i < n && found == 0; ++i)
+        found = id_occurrence_named(children[i], name);
+    QX_free(children);
+    return found;
+}
+
+// After Auto Create: the parts list's rows that no balloon on the sheet names, told to the drafter
+// rather than left out silently. A row of a frame of listed parts (a die set, its sub-assembly of
+// plates) has no edge of its own in any view (its parts are ballooned by their own rows); any
+// other such row's component no view shows where a balloon can take it.
+void id_tell_rows_without_symbol(const KQ_DR_auto_symbols_t* ballooned) {
+    const tag_t plist = displayed_plist();
+    int members = 0;
+    if (plist == 0 || QX_KQ_ask_member_count_of_plist(plist, &members) != 0) return;
+    const tag_t root = QX_ASSEM_ask_root_part_occ(QX_PART_ask_display_part());
+    std::string rows;
+    for (int row = 1; row <= members; ++row) {
+        char* part_name = nullptr;
+        if (QX_KQ_ask_record_info(plist, row, "$PART_NAME", &part_name) != 0 || part_name == nullptr) {
+            QX_free(part_name);
+            continue;
+        }
+        const std::string name = part_name;
+        QX_free(part_name);
+        if (name.empty() || auto_listed(ballooned, name.c_str())) continue;
+        const tag_t occurrence = root == 0 ? 0 : id_occurrence_named(root, name.c_str());
+        const bool frame = occurrence != 0 && holds_listed(plist, members, occurrence);
+        rows += (rows.empty() ? "" : ", ") + std::to_string(row) + " " + name +
+                (frame ? std::string(" (") + QX_MSG_translate("it holds listed parts") + ")" : "");
+    }
+    if (!rows.empty())
+        tell(std::string(QX_MSG_translate("No ID symbol for parts list rows no view shows an edge of")) +
+             ": " + rows);
+}
+
 } // namespace
 
 int kq_dr_id_note_ballooned(int dialog_id, KQ_DR_id_symbol_t* rec) {
@@ -1292,6 +1334,7 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
         tell(std::string(QX_MSG_translate("No ID symbol for components not in the parts list")) + ": " +
              names);
     }
+    if (status == 0) id_tell_rows_without_symbol(rec->auto_symbols);
     return status;
 }
 

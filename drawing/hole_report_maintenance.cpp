@@ -189,18 +189,75 @@ int record_in_table(tag_t edge, const UdoData& table, const KQ_HT_hole_prefs_t& 
     return KQ_HR_get_coords_in_draw_units_from_position(view, origin, drawing, record.info.position);
 }
 
-// Puts a recognised hole into its category of the table, or a new one.
-int add_to_table(tag_t table_object, const UdoData& table, const KQ_HT_hole_prefs_t& prefs, Record& record) {
+// The text a new category of a recognised `type` takes beside the table's categories other than
+// `except`, as a report made afresh numbers a hole after those before it: the type as it is when
+// no such category is of that type, else numbered one above the highest of them. A category that
+// cannot be read gives its status (no text is guessed without it).
+int numbered_type(const UdoData& table, const char* type, tag_t except, std::string* text) {
+    bool any = false;
+    int highest = 0;
+    for (tag_t category : categories_of(table)) {
+        if (category == except || !alive(category)) continue;
+        UdoData cat(category);
+        if (!cat.ok()) return cat.status() != 0 ? cat.status() : 1;
+        if (!same_hole_type(cat.string(0), type)) continue;
+        any = true;
+        highest = std::max(highest, get_end_num_of_string(cat.string(0)));
+    }
+    *text = type;
+    if (!any) return 0;
+    KQ_DR_HR_hole_info_t numbered{};
+    ortz::copy_text(numbered.type, type);
+    kq_hr_append_type_number(0, highest + 1, &numbered);
+    *text = numbered.type;
+    return 0;
+}
+
+// A category's text changed, its header row written again with it.
+int retitle_category(tag_t table, tag_t category, const std::string& text) {
+    TextLibrary texts;
+    if (texts.status() != 0) return texts.status();
+    if (int rc = UDOBJ_set_string(category, 0, text.c_str())) return rc;
+    UdoData t(table), cat(category);
+    if (!t.ok() || !cat.ok()) return t.ok() ? cat.status() : t.status();
+    KQ_HT_hole_prefs_t prefs{};
+    HOLE_REPORT_get_hole_prefs(t.get(), &prefs);
+    KQ_HT_hole_category_info_t info{};
+    HOLE_REPORT_ask_category_info(cat.get(), &info);
+    const tag_t header = cat.link(kCategoryHeaderLink);
+    if (!alive(header)) return 0;
+    return HOLE_REPORT_refresh_category_header(
+        header, cat.integer(0), cat.integer(1), cat.num_links() - 1, &info,
+        t.link(TableLinks{t.integer(kTableFaceCount)}.drawing()), &prefs);
+}
+
+// Puts a recognised hole into its category of the table, or a new one, numbered as a report made
+// afresh numbers it. A hole measured again that emptied the category `left` (of the text
+// `left_text`) by leaving it for another of its type hands that category its text, so that the
+// holes of a category that all changed alike keep their number.
+int add_to_table(tag_t table_object, const UdoData& table, const KQ_HT_hole_prefs_t& prefs, Record& record,
+                 tag_t left = 0, const std::string& left_text = {}) {
     const tag_t drawing = table.link(TableLinks{table.integer(kTableFaceCount)}.drawing());
     tag_t category = 0;
     HOLE_REPORT_get_hole_category(&record.info, table.get(), &category);
     if (category == 0) {
         KQ_HT_hole_category_info_t info = category_of_record(record.info);
+        std::string text;
+        if (int rc = numbered_type(table, record.info.type, 0, &text)) return rc;
+        ortz::copy_text(info.type, text);
         if (int rc =
                 HOLE_REPORT_insert_category_item_to_table(&info, drawing, &prefs, table_object, &category))
             return rc;
     }
-    return HOLE_REPORT_insert_hole_item_to_category(&record.info, drawing, &prefs, category);
+    if (int rc = HOLE_REPORT_insert_hole_item_to_category(&record.info, drawing, &prefs, category)) return rc;
+    if (left == 0 || left_text.empty() || !same_hole_type(left_text.c_str(), record.info.type)) return 0;
+    UdoData now(table_object);
+    for (tag_t listed : categories_of(now)) {
+        UdoData cat(listed);
+        if (!cat.ok()) return cat.status();
+        if (listed == left || left_text == cat.string(0)) return 0;
+    }
+    return retitle_category(table_object, category, left_text);
 }
 
 } // namespace ortz::hr::upkeep
@@ -728,9 +785,10 @@ static int hole_report_update_rows(tag_t table, tag_t view, tag_t origin, int qu
         if (record_in_table(h.link(kHoleEdgeLink), current, prefs, record) != 0) continue;
         UdoData c(category);
         if (HOLE_REPORT_is_hole_type_changed(c.get(), &record.info)) {
+            const std::string left_text = c.string(0);
             HOLE_REPORT_delete_hole_row(table, category, hole);
             UdoData now(table);
-            int rc = add_to_table(table, now, prefs, record);
+            int rc = add_to_table(table, now, prefs, record, category, left_text);
             if (status == 0) status = rc;
         } else if (HOLE_REPORT_is_hole_position_changed(h.get(), &record.info)) {
             UdoData now(table);
@@ -876,13 +934,14 @@ int remeasure_hole(tag_t hole) {
     if (!HOLE_REPORT_is_hole_type_changed(c.get(), &record.info) &&
         !HOLE_REPORT_is_hole_position_changed(h.get(), &record.info))
         return 0;
+    const std::string left_text = c.string(0);
     // Out first, then in where it now belongs: a failure between leaves the hole missing, which
     // the report's UPDATE finds again as a new hole, never listed twice.
     int status = HOLE_REPORT_delete_hole_row(table, category, hole);
     if (status != 0) return status;
     {
         UdoData now(table);
-        status = add_to_table(table, now, prefs, record);
+        status = add_to_table(table, now, prefs, record, category, left_text);
     }
     // The rows as the report's own update writes them: from the stored positions, in its quadrant
     // (whose signs are turned on the sheets of the report's part, shown while that is done).

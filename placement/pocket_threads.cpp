@@ -31,6 +31,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -252,7 +253,7 @@ tag_t thread_start_face(tag_t face, tag_t tool_component) {
 // The sizes of a symbolic thread: from the hole's radius, or from the tool part's thread record,
 // as the pocket default says.
 struct ThreadSizes {
-    std::string form, major, minor, tapped, pitch, length;
+    std::string form, major, minor, tapped, pitch, length, callout;
     int length_flag = 0;
 };
 
@@ -277,6 +278,16 @@ bool thread_sizes(tag_t tool_component, double radius, ThreadSizes& sizes) {
     sizes.minor = data.minor_dia;
     sizes.tapped = data.tap_drill_dia;
     sizes.pitch = data.pitch;
+    // The thread is named as the sheet names it; a metric record without a callout is named as a
+    // metric callout reads: M, the major diameter, x and the pitch. Sizes made up from the hole's
+    // radius name no thread.
+    sizes.callout = data.callout;
+    const double major = std::atof(data.major_dia), pitch = std::atof(data.pitch);
+    if (sizes.callout.size() < 2 && sizes.form == "Metric" && major > 0 && pitch > 0) {
+        char made[64];
+        std::snprintf(made, sizeof made, "M%gx%g", major, pitch);
+        sizes.callout = made;
+    }
     if (data.depth[0])
         sizes.length = data.depth;
     else
@@ -298,9 +309,9 @@ bool create_symbolic_thread(tag_t face, tag_t start, const double axis[3], Threa
     thread.num_starts = 1;
     thread.length = sizes.length.data();
     thread.form = sizes.form.data();
-    std::string cut = "CUT", angle = "60", callout;
+    std::string cut = "CUT", angle = "60";
     thread.method = cut.data();
-    thread.callout = callout.data();
+    thread.callout = sizes.callout.data();
     thread.major_dia = sizes.major.data();
     thread.minor_dia = sizes.minor.data();
     thread.tapped_dia = sizes.tapped.data();

@@ -192,6 +192,8 @@ TEST_F(ThreadCut, SymbolicThreadFromTheHoleRadiusOnceOnly) {
     EXPECT_STREQ(data.tapped_dia, "6.000000");
     EXPECT_STREQ(data.pitch, "0.300000");
     EXPECT_STREQ(data.method, "CUT");
+    // Sizes made up from the hole's radius name no thread.
+    EXPECT_STREQ(data.callout, "");
     EXPECT_EQ(data.length_flag, 1);
     EXPECT_NE(data.start_face, NULL_TAG);
     QX_MODL_free_symb_thread_data(&data);
@@ -228,6 +230,8 @@ TEST_F(ThreadCut, ThreadSheetSizesAndGivingUp) {
     EXPECT_STREQ(data.tapped_dia, "5");
     EXPECT_STREQ(data.length, "12");
     EXPECT_EQ(data.length_flag, 0);
+    // Named as the sheet's record names it, so every reader of the thread sees its callout.
+    EXPECT_STREQ(data.callout, "M6x1");
     QX_MODL_free_symb_thread_data(&data);
 
     // A screw the sheet does not know: no sizes, the face is given up and marked 0.
@@ -261,6 +265,26 @@ TEST_F(ThreadCut, SheetWithoutRecordsGivesNoSizes) {
     QX_MODL_ask_face_thread(hole, &thread);
     EXPECT_EQ(thread, NULL_TAG);
     EXPECT_EQ(screw_exist(hole), 0);
+}
+
+TEST_F(ThreadCut, MetricRecordWithoutCalloutIsNamedFromItsSizes) {
+    // M, the major diameter, x and the pitch, as a metric callout reads.
+    ortz::test::write_workbook(
+        dir / "cavora" / "templates" / "thread_standard_dat.xls",
+        {{"Metric", {kMetric[0], {"6", "1", "", "6", "4.917", "1", "5", "6", "12"}, {"END"}}},
+         {"Unified", kUnified}});
+    set_default("KQ_Pocket_ThreadParameterMethod", "1");
+    set_default("KQ_Pocket_ThreadForm", "1");
+    tag_t feature = pocket();
+    tag_t hole = hole_face(feature);
+    ASSERT_EQ(zb_pocket_create_threads(feature, tool_occ, 1), 0);
+    tag_t thread = NULL_TAG;
+    QX_MODL_ask_face_thread(hole, &thread);
+    ASSERT_NE(thread, NULL_TAG);
+    QX_MODL_symb_thread_data_t data{};
+    ASSERT_EQ(QX_MODL_ask_symb_thread_parms(thread, &data), 0);
+    EXPECT_STREQ(data.callout, "M6x1");
+    QX_MODL_free_symb_thread_data(&data);
 }
 
 TEST_F(ThreadCut, OffsetFaceFollowsTheToolAndTakesTheFallbackColour) {

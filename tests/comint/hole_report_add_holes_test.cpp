@@ -83,11 +83,13 @@ TEST_F(AddHoles, PickedHolesJoinTheirCategoryOrOpenANewOne) {
         EXPECT_EQ(user.report(), "");
         EXPECT_FALSE(qx::transcript_has_text("listed already"));
         const std::vector<std::string> added = listing();
-        // A new category for each size, in ascending diameters; the 5 mm holes in ascending X.
+        // A new category for each size, in ascending diameters; the 5 mm holes in ascending X. The
+        // 3 mm blind hole comes after the 5 mm ones: a second size of HOLE, numbered as a report
+        // made afresh numbers it.
         EXPECT_EQ(added,
-                  (std::vector<std::string>{"[HOLE]", row("1/1", blind3, q), "[HOLE]", row("1/2", blind5b, q),
-                                            row("2/2", blind5a, q), "[HOLE]", row("1/1", through6, q),
-                                            "[HOLE-1]", row("1/1", through8, q)}));
+                  (std::vector<std::string>{"[HOLE-1]", row("1/1", blind3, q), "[HOLE]",
+                                            row("1/2", blind5b, q), row("2/2", blind5a, q), "[HOLE]",
+                                            row("1/1", through6, q), "[HOLE-1]", row("1/1", through8, q)}));
         EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 5u);
 
         // The holes stay through an update; a hole listed already adds nothing and says so.

@@ -60,13 +60,14 @@ TEST_F(ReportUpkeep, HolesAddedResizedAndRemovedBetweenUpdates) {
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
 
     // A new 6 mm hole goes between the two like it, one goes away, the 10 mm hole becomes 4 mm
-    // and takes a new category before the others (ascending main diameters).
+    // and takes a new category before the others (ascending main diameters), keeping the number
+    // of the category it left: a report made afresh numbers the second size of HOLE too.
     drill(50, 20, QX_MODL_SIMPLE_HOLE, true, "6");
     ASSERT_EQ(QX_MODL_delete_features(1, &gone), 0);
     ASSERT_EQ(QX_MODL_edit_feat_exp(resized, "diameter", "4"), 0);
     ASSERT_EQ(QX_MODL_update(), 0);
     ASSERT_EQ(update(), 0);
-    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 50.000 60.000", "[HOLE]",
+    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE-1]", "1/1 50.000 60.000", "[HOLE]",
                                                    "1/2 20.000 20.000", "2/2 50.000 20.000"}));
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
     EXPECT_EQ(udos_of("HOLE_REPORT_INTERNAL_CATEGORY_UDO").size(), 2u);
@@ -75,6 +76,25 @@ TEST_F(ReportUpkeep, HolesAddedResizedAndRemovedBetweenUpdates) {
     // number handed out is the count, one more than before would have left a gap.
     EXPECT_EQ(last_number, 2);
     EXPECT_EQ(table_int(10), 2);
+}
+
+// Categories an update makes are numbered as a report made afresh numbers them: one of two holes
+// of a category resized apart from the other takes a category of its own, and no two categories of
+// one type read alike.
+TEST_F(ReportUpkeep, CategoriesAnUpdateMakesAreNumberedApart) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    tag_t resized = drill(50, 60, QX_MODL_SIMPLE_HOLE, true, "10");
+    drill(80, 60, QX_MODL_SIMPLE_HOLE, true, "10");
+    reported();
+    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE-1]",
+                                                   "1/2 50.000 60.000", "2/2 80.000 60.000"}));
+    ASSERT_EQ(QX_MODL_edit_feat_exp(resized, "diameter", "12"), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    ASSERT_EQ(update(), 0);
+    // The 10 mm hole still listed keeps its category's text; the 12 mm one's is numbered next.
+    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE-1]",
+                                                   "1/1 80.000 60.000", "[HOLE-2]", "1/1 50.000 60.000"}));
 }
 
 TEST_F(ReportUpkeep, StaleStoredPositionMovesTheRowToItsPlace) {
@@ -107,13 +127,15 @@ TEST_F(ReportUpkeep, SortOrders) {
         int sort;
         std::vector<std::string> rows;
     };
+    // The 4 mm hole the update adds is a second size of the listed HOLE: numbered, as a report made
+    // afresh numbers it.
     const Case cases[] = {
         {0,
-         {"[HOLE]", "1/1 50.000 60.000", "[HOLE]", "1/4 20.000 20.000", "2/4 20.000 40.000",
+         {"[HOLE-1]", "1/1 50.000 60.000", "[HOLE]", "1/4 20.000 20.000", "2/4 20.000 40.000",
           "3/4 30.000 20.000", "4/4 30.000 20.000"}},
         {1,
          {"[HOLE]", "1/4 30.000 20.000", "2/4 30.000 20.000", "3/4 20.000 40.000", "4/4 20.000 20.000",
-          "[HOLE]", "1/1 50.000 60.000"}},
+          "[HOLE-1]", "1/1 50.000 60.000"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sort);
@@ -215,8 +237,9 @@ TEST_F(ReportUpkeep, EachHostCallFailingInTurn) {
     const int calls = QX_TEST_ask_call_count();
     ASSERT_EQ(UPDATE_do_update(), 0);
     const std::vector<std::string> expected = listing();
+    // The 8 mm hole the update adds is numbered apart from the 6 mm one's category.
     ASSERT_EQ(expected,
-              (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]", "1/1 50.000 60.000"}));
+              (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE-1]", "1/1 50.000 60.000"}));
     ASSERT_GT(calls, 50);
     for (int n = 1; n <= calls; ++n) {
         ASSERT_EQ(UNDO_TQ_undo_to_mark(mark, ""), 0);
@@ -518,7 +541,9 @@ TEST_F(ReportUpkeep, HostUpdateOfANewSessionKeepsTheReportToItsHoles) {
             EXPECT_EQ(listing(), made);
             continue;
         }
-        EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE]",
+        // The hole made 8 across leaves its category (which keeps its text for the hole still in
+        // it) for a new one numbered apart; the deeper blind hole's (HOLE) is of another type.
+        EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/1 20.000 20.000", "[HOLE-1]",
                                                        "1/1 20.000 60.000", "[HOLE]", "1/1 50.000 60.000"}));
         EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
         EXPECT_EQ(udos_of("HOLE_REPORT_INTERNAL_CATEGORY_UDO").size(), 3u);

@@ -130,7 +130,8 @@ void list_plate(tag_t part, const std::string& when) {
         listing(simple_name(part) + " " + when + " thread: hole " + hole + " form " + text(t.form) +
                 " major " + text(t.major_dia) + " minor " + text(t.minor_dia) + " tapped " +
                 text(t.tapped_dia) + " pitch " + text(t.pitch) + " length " +
-                (t.length_flag == 1 ? std::string("full") : text(t.length)));
+                (t.length_flag == 1 ? std::string("full") : text(t.length)) + " callout \"" +
+                text(t.callout) + "\"");
         QX_MODL_free_symb_thread_data(&t);
     }
 }
