@@ -5,6 +5,7 @@
 #include "core/host_helpers.h"
 #include "ortzcomint/drafting.h"
 #include "ortzcomint/hole_report.h"
+#include "ortzcomint/std_catalog.h"
 #include "qx/transcript.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,16 @@ TEST_F(PathLimits, EachPlaceRefusesAPathItsBufferCannotHold) {
          },
          // Refused before anything was changed: the part names no master model file.
          [&] { return bom_test::attribute(part, "MASTER MODEL FILE NAME") == "<none>"; }},
+        {"a data sheet's file named relative to its sheet past the host's file names",
+         [&](std::string& told) {
+             char result[QX_FILE_SPEC_BUFSIZE] = "";
+             const std::string name = std::string(QX_FILE_SPEC_BUFSIZE, 'n') + ".bmp";
+             told = name;
+             const int rc =
+                 zb_get_path_from_relative_path("C:/lib/standard/metric/pin.xls::PIN", name.c_str(), result);
+             return result[0] == '\0' ? rc : -2;
+         },
+         [] { return true; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
