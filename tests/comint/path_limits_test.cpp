@@ -7,6 +7,7 @@
 #include "ortzcomint/hole_report.h"
 #include "ortzcomint/std_catalog.h"
 #include "qx/transcript.h"
+#include "registration/wizard.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,19 @@ TEST_F(PathLimits, EachPlaceRefusesAPathItsBufferCannotHold) {
              return result[0] == '\0' ? rc : -2;
          },
          [] { return true; }},
+        {"a registered model whose name is longer than the clone's template name",
+         [&](std::string& told) {
+             const std::string base(133, 'm');
+             told = base;
+             std::string made;
+             const int rc = ortz::reg::zb_reg_clone_model(spec(base + ".prt"), made);
+             return made.empty() && rc == -1 ? QX_ERR_FILE_SPEC_TOO_LONG : rc;
+         },
+         [&] {
+             for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                 if (entry.path().filename().string().rfind("mmm", 0) == 0) return false;
+             return true;
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
