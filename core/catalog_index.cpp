@@ -216,8 +216,8 @@ extern "C" int zb_get_path_from_relative_path(const char* sheet_path, const char
     std::string joined = std::string(folder) + "/" + file_name;
     for (char& c : joined)
         if (c == '/') c = '\\';
-    ortz::copy_text(result, QX_FILE_SPEC_BUFSIZE, joined);
-    return 0;
+    // A path longer than the host's file names is refused with a message, never cut.
+    return ortz::copy_whole_path(result, QX_FILE_SPEC_BUFSIZE, joined) ? 0 : QX_ERR_FILE_SPEC_TOO_LONG;
 }
 
 extern "C" int ORTZCOM_is_class_or_part(const char* line, char** name) {

@@ -2,6 +2,7 @@
 // arrays and lists, the application code, dialog item values, owned string lists.
 #pragma once
 
+#include "core/text_copy.h"
 #include "core/text_edit.h"
 #include "ortzshare/custdef.h"
 #include "ortzshare/module.h"
@@ -77,6 +78,23 @@ inline bool folder_exists(const std::string& spec) {
 // A message box with the translated text, as the host shows it (OK to close).
 inline void show_message(const std::string& text) {
     uc1601(QX_MSG_translate(text.c_str()), 1);
+}
+
+// Copies a path whole into a fixed buffer of `size` bytes (the terminator included). A path that
+// does not fit is refused, never cut into another file's name: the buffer is left empty and the
+// user is told the path and the limit. True when copied.
+inline bool copy_whole_path(char* buf, std::size_t size, const std::string& path) {
+    if (buf == nullptr || size == 0) return false;
+    if (path.size() < size) {
+        copy_text(buf, size, path);
+        return true;
+    }
+    buf[0] = '\0';
+    uc1601((std::string(QX_MSG_translate("This path is longer than the host takes and is not used")) + " (" +
+            std::to_string(size - 1) + " bytes at most): " + path)
+               .c_str(),
+           1);
+    return false;
 }
 
 // The host's message for a status code, as the host's fail-message call gives it (132 characters at

@@ -661,6 +661,12 @@ int KQ_DR_get_view_info(bool keep_suffix, KQ_DR_draw_template_t* templates) {
 int KQ_DR_create_drawing(tag_t part, const char* master_file, char* sheet_name, const char* template_path,
                          KQ_DR_view_sel_t* view_selection) {
     if (part == NULL_TAG) return 0;
+    // A template path longer than the drawing record holds is refused with a message before
+    // anything is changed, never cut into another file's name.
+    char template_spec[KQ_DR_FILE_BUFSIZE] = "";
+    if (!ortz::copy_whole_path(template_spec, sizeof template_spec,
+                               template_path != nullptr ? template_path : ""))
+        return QX_ERR_FILE_SPEC_TOO_LONG;
     if (QX_PART_ask_display_part() != part) {
         if (int rc = PART_set_displayed_part(part)) return rc;
     }
@@ -681,7 +687,7 @@ int KQ_DR_create_drawing(tag_t part, const char* master_file, char* sheet_name, 
     }
     KQ_DR_draw_t temporary;
     kq_dr_draw_init(&temporary);
-    ortz::copy_text(temporary.template_info.template_path, template_path != nullptr ? template_path : "");
+    ortz::copy_text(temporary.template_info.template_path, template_spec);
     temporary.dialog_type = KQ_DR_COMPONENT_DRAWING;
     temporary.view_selection = view_selection;
     int status = KQ_DR_create_dwg_of_template_size(true, 0, sheet_name, &temporary);

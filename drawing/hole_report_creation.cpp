@@ -155,7 +155,9 @@ int kq_hr_ask_template_path(tag_t work_part, char* path, int size) {
     // The template file in the "hole_report" folder of the drafting tree: english first, then metric.
     char full[KQ_DR_FILE_BUFSIZE] = "";
     if (int rc = KQ_DR_get_full_path_name(name.c_str(), "hole_report", full)) return rc;
-    ortz::copy_text(path, static_cast<std::size_t>(size), std::string(full));
+    // A path longer than the caller's buffer is refused with a message, never cut.
+    if (size <= 0 || !ortz::copy_whole_path(path, static_cast<std::size_t>(size), full))
+        return QX_ERR_FILE_SPEC_TOO_LONG;
     return 0;
 }
 

@@ -782,7 +782,11 @@ int CLEARPART_clear_operation_cb(int dialog_id, void*, QX_STYLER_item_value_type
 
 #ifdef ORTZ_LEGACY_BUILD
 int SVX_CLEARPART_open_dialog(const char* project_folder, char*** unused) {
-    ortz::copy_text(s_project_folder, project_folder != nullptr ? project_folder : "");
+    // A project folder longer than the dialog keeps is refused with a message: files are deleted
+    // from it, so a folder cut short must never be used.
+    if (!ortz::copy_whole_path(s_project_folder, sizeof s_project_folder,
+                               project_folder != nullptr ? project_folder : ""))
+        return QX_ERR_FILE_SPEC_TOO_LONG;
     s_remembered = unused != nullptr ? *unused : nullptr;
     int response = 0;
     const int rc =

@@ -2,6 +2,7 @@
 // catalog's register to fill the lower menus, and the four file fields that follow the choice.
 #include "wizard.h"
 
+#include "core/host_helpers.h"
 #include "core/text_copy.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_catalog.h"
@@ -75,9 +76,16 @@ int part_row(const Table& table, const std::string& part) {
     return -1;
 }
 
-void set_client_paths(kq_std_client_data* client, const Table& table, int row) {
-    ortz::copy_text(client->data_sheet_path, table.cell(row, 1) + "/" + table.cell(row, 2));
-    ortz::copy_text(client->model_path, table.cell(row, 3) + "/" + table.cell(row, 4));
+// The client data's paths from a register row. A path longer than the client data holds is
+// refused with a message and both paths stay as they were (a cut one would name another file).
+bool set_client_paths(kq_std_client_data* client, const Table& table, int row) {
+    char sheet[sizeof client->data_sheet_path] = "", model[sizeof client->model_path] = "";
+    if (!ortz::copy_whole_path(sheet, sizeof sheet, table.cell(row, 1) + "/" + table.cell(row, 2)) ||
+        !ortz::copy_whole_path(model, sizeof model, table.cell(row, 3) + "/" + table.cell(row, 4)))
+        return false;
+    std::memcpy(client->data_sheet_path, sheet, sizeof sheet);
+    std::memcpy(client->model_path, model, sizeof model);
+    return true;
 }
 
 bool data_file_found(kq_std_client_data* client) {
@@ -126,7 +134,7 @@ bool take_class_header(int dialog, kq_std_client_data* client, int k, bool need_
     }
     char previous[sizeof client->data_sheet_path];
     ortz::copy_text(previous, client->data_sheet_path);
-    set_client_paths(client, table, row);
+    if (!set_client_paths(client, table, row)) return false;
     if (need_file && !data_file_found(client)) {
         message_with("Cannot find the data file: %s", client->data_sheet_path);
         ortz::copy_text(client->data_sheet_path, previous);
@@ -151,7 +159,7 @@ bool take_part_row(int dialog, kq_std_client_data* client, const std::string& pa
     }
     char previous[sizeof client->data_sheet_path];
     ortz::copy_text(previous, client->data_sheet_path);
-    set_client_paths(client, table, row);
+    if (!set_client_paths(client, table, row)) return false;
     if (!data_file_found(client)) {
         message_with("Cannot find the data file: %s", client->data_sheet_path);
         ortz::copy_text(client->data_sheet_path, previous);
@@ -289,7 +297,7 @@ int zb_reg_read_catalog(int dialog, kq_std_client_data* client) {
     }
     zb_reg_fill_class_list(dialog, &table.t);
     zb_reg_fill_part_list(dialog, &table.t);
-    set_client_paths(client, table, 1);
+    if (!set_client_paths(client, table, 1)) return -1;
     zb_reg_take_data_sheet_bitmap(client);
     return 0;
 }

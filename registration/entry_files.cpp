@@ -2,6 +2,7 @@
 // fields and buttons, and the model copy, bitmap and folders that Finish makes.
 #include "wizard.h"
 
+#include "core/host_helpers.h"
 #include "core/text_copy.h"
 #include "core/text_files.h"
 #include "ortzcomint/library_paths.h"
@@ -257,8 +258,13 @@ int zb_reg_clone_model(const std::string& model_path, std::string& new_name) {
     zb_clone_init_para(&para);
     std::string base = ortz::path_file_name(model_path);
     if (size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
-    ortz::copy_text(para.target_folder, ortz::path_folder(model_path));
-    ortz::copy_text(para.template_name, base);
+    // A folder or name longer than the clone's fields is refused with a message, never cut.
+    if (!ortz::copy_whole_path(para.target_folder, sizeof para.target_folder,
+                               ortz::path_folder(model_path)) ||
+        !ortz::copy_whole_path(para.template_name, sizeof para.template_name, base)) {
+        zb_clone_free_para(&para);
+        return -1;
+    }
     char top[133] = "";
     int rc = zb_clone_assembly1(&para, top);
     zb_clone_free_para(&para);

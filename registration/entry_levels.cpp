@@ -900,10 +900,17 @@ void zb_reg_refresh_after_delete(int dialog, const char* menu, kq_std_client_dat
         auto cell = [&](int c) {
             return std::string(table.rows[row][c] != nullptr ? table.rows[row][c] : "");
         };
+        // A path longer than the client data holds is refused with a message; the paths stay.
+        char sheet_path[sizeof client->data_sheet_path] = "", model_path[sizeof client->model_path] = "";
+        if (!ortz::copy_whole_path(sheet_path, sizeof sheet_path, cell(1) + "/" + cell(2)) ||
+            !ortz::copy_whole_path(model_path, sizeof model_path, cell(3) + "/" + cell(4))) {
+            sheet_release_memo(&table);
+            return;
+        }
         w.data_file = cell(2);
         w.model_file = cell(4);
-        ortz::copy_text(client->data_sheet_path, cell(1) + "/" + cell(2));
-        ortz::copy_text(client->model_path, cell(3) + "/" + cell(4));
+        std::memcpy(client->data_sheet_path, sheet_path, sizeof sheet_path);
+        std::memcpy(client->model_path, model_path, sizeof model_path);
         sheet_release_memo(&table);
         refreshed = w.part;
         set_sensitive(dialog, "BLO_NAV", false, 1);

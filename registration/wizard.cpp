@@ -110,12 +110,14 @@ bool check_first_page(int dialog, kq_std_client_data* client) {
     for (int i = 0; i < 4; ++i) {
         std::string text = trim(item_text(dialog, files[i]));
         if (text.empty()) return false;
+        // A path longer than the library's paths is refused with a message saying so, never cut
+        // (nor checked cut short, which would tell another fault).
+        char path[LIBRARY_PATH_BUFSIZE], bare[LIBRARY_PATH_BUFSIZE] = "";
+        if (!ortz::copy_whole_path(path, sizeof path, text)) return false;
         if (!inside_library(text)) {
             message_with("The path %s does not lie inside the library.", text);
             return false;
         }
-        char path[LIBRARY_PATH_BUFSIZE], bare[LIBRARY_PATH_BUFSIZE] = "";
-        ortz::copy_text(path, text);
         if (kq_get_file_name(path, bare, kinds[i]) != 0) return false;
         kept[i] = path;
         set_item_text(dialog, files[i], kept[i]);

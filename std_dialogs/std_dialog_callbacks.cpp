@@ -683,7 +683,10 @@ extern "C" int STD_data_opt0_act_cb(int dialog, void* client_data, QX_STYLER_ite
             std::string model = client->model_path;
             std::size_t cut = model.find_last_of("/\\");
             model = (cut == std::string::npos ? std::string() : model.substr(0, cut + 1)) + dump;
-            ortz::copy_text(client->model_path, model);
+            // A model path longer than the client data holds is refused with a message (the path
+            // left empty, so that no other part is placed), never cut into another file's name.
+            if (!ortz::copy_whole_path(client->model_path, sizeof client->model_path, model))
+                return QX_ERR_FILE_SPEC_TOO_LONG;
         }
     }
     return 0;

@@ -1,5 +1,6 @@
 # Copies (or, with -DMOVE=1, moves) the project folder FROM, as a run left it, to the folder TO,
-# which is emptied first: the next run opens the project there.
+# which is emptied first: the next run opens the project there. -DDROP=NAME removes the file NAME
+# of the folder after that (a part file lost between the runs).
 file(REMOVE_RECURSE ${TO})
 if(MOVE)
     get_filename_component(parent ${TO} DIRECTORY)
@@ -10,4 +11,7 @@ else()
     file(GLOB saved LIST_DIRECTORIES false ${FROM}/*)
     list(FILTER saved EXCLUDE REGEX "\\.svg$")
     file(COPY ${saved} DESTINATION ${TO})
+endif()
+if(DROP)
+    file(REMOVE ${TO}/${DROP})
 endif()

@@ -4,6 +4,7 @@
 // them, and the shipped master register.
 #include "registration_fixture.h"
 
+#include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzshare/files.h"
 #include "ortzshare/ktdb.h"
@@ -702,6 +703,22 @@ TEST_F(RegistrationLibrary, FilesOfAnEntryStayInsideTheLibrary) {
         EXPECT_TRUE(shown("does not lie inside the library"));
         EXPECT_FALSE(std::filesystem::exists(library("metric/NEWCAT")));
     }
+}
+
+TEST_F(RegistrationLibrary, AFileOfAnEntryLongerThanTheLibraryPathsIsRefusedNotCut) {
+    // A path longer than the library's paths is refused at Next with a message naming it, before
+    // anything is written; a cut one would name another file.
+    const std::string path =
+        "/standard/metric/NEWCAT/model/" + std::string(LIBRARY_PATH_BUFSIZE, 'p') + ".prt";
+    type_names("NEWCAT", "C", "P");
+    qx::scripted_user().set_text("STR_MOD", path, QX_STYLER_VALUE_CHANGED_REASON);
+    next();
+    check_step("Design Steps: 1 of 3");
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_TRUE(shown("longer than the host takes and is not used (256 bytes at most): " + path))
+        << qx::transcript_text();
+    EXPECT_FALSE(std::filesystem::exists(library("metric/NEWCAT")));
 }
 
 TEST_F(RegistrationLibrary, ADataTreeAtALongPathTakesNewParts) {

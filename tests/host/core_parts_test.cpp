@@ -16,6 +16,7 @@
 #include "qx/refsets.h"
 #include "qx/session.h"
 #include "qx/testing.h"
+#include "qx/transcript.h"
 #include "qx/udobj.h"
 #include "qx/undo.h"
 #include "support/temp_dir.h"
@@ -276,6 +277,8 @@ TEST_F(CoreParts, OpenReportsMissingComponentsAndPartialLoads) {
     ASSERT_EQ(status.n_parts, 2);
     EXPECT_EQ(status.statuses[0], QX_ERR_file_not_found);
     QX_PART_free_load_status(&status);
+    // The user is told, in one message, which components wait for the file that is not there.
+    EXPECT_TRUE(qx::transcript_has_text("t.prt: links still waiting: 2 components c.prt are not there"));
     tag_t root = QX_ASSEM_ask_root_part_occ(opened);
     tag_t* children = nullptr;
     ASSERT_EQ(QX_ASSEM_ask_part_occ_children(root, &children), 2);

@@ -177,4 +177,19 @@ TEST_F(LegacyClearPart, MissingDialogFileGoesToTheStatusLine) {
     zb_free_str_list(&list);
 }
 
+// A project folder longer than the dialog keeps is refused and told; no dialog opens on a folder cut
+// short (its files would be deleted from another folder), and the caller's list stays.
+TEST_F(LegacyClearPart, AProjectFolderTooLongIsRefusedNotCut) {
+    build_project();
+    char** list = nullptr;
+    zb_add_str_list(&list, "old1");
+    const std::string folder = (dir.path() / std::string(QX_FILE_SPEC_BUFSIZE, 'f')).string();
+    EXPECT_EQ(SVX_CLEARPART_open_dialog(folder.c_str(), &list), QX_ERR_FILE_SPEC_TOO_LONG);
+    EXPECT_TRUE(qx::transcript_has_text("longer than the host takes and is not used"));
+    EXPECT_FALSE(shown(qx::TranscriptKind::DialogShown, "")); // no dialog at all
+    EXPECT_EQ(strings(list), (V{"old1"}));
+    EXPECT_TRUE(exists("old1.prt"));
+    zb_free_str_list(&list);
+}
+
 } // namespace

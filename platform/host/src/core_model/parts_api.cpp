@@ -172,6 +172,43 @@ void set_display(Tag part) {
     store.work_occurrence = it == roots.end() ? kNullTag : it->second;
 }
 
+// Once an open has settled, the user is told in one message which links of the parts it loaded
+// still wait for what is not there: components whose files could not be read, and the links of
+// the geometry (a linked body whose source part or body is missing), each by name.
+void tell_waiting_links(const std::string& spec, const std::vector<Tag>& opened,
+                        const std::vector<std::pair<std::string, int>>& failures) {
+    std::string text;
+    auto add = [&text](const std::string& item) { text += (text.empty() ? "" : "; ") + item; };
+    // Components of one file that failed alike are told once, with their count.
+    std::vector<std::pair<std::pair<std::string, int>, int>> components;
+    for (const auto& failure : failures) {
+        auto same = std::find_if(components.begin(), components.end(),
+                                 [&failure](const auto& c) { return c.first == failure; });
+        if (same != components.end())
+            ++same->second;
+        else
+            components.push_back({failure, 1});
+    }
+    for (const auto& [failure, count] : components) {
+        const std::string what = failure.second == QX_ERR_file_not_found
+                                     ? (count > 1 ? " are not there" : " is not there")
+                                     : " could not be read (" + std::to_string(failure.second) + ")";
+        add((count > 1 ? std::to_string(count) + " components " : std::string("component ")) +
+            file_leaf(failure.first) + what);
+    }
+    for (Tag part : opened) {
+        const PartRecord* record = find_part(part);
+        if (record == nullptr) continue;
+        std::vector<std::string> texts;
+        append_waiting_links(part, texts);
+        for (const std::string& t : texts)
+            add(file_leaf(record->file_spec) + ": " + t);
+    }
+    if (!text.empty())
+        transcript_add(TranscriptKind::Information, "Open",
+                       file_leaf(spec) + ": links still waiting: " + text);
+}
+
 // Opens a part file and the components it needs; the part or kNullTag with *code.
 Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code) {
     *code = 0;
@@ -203,7 +240,9 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
     rebuild_occurrences();
     fill_status(status, failures);
     const std::vector<Tag>& order = part_store().load_order;
-    expr_tell_waiting_links(std::vector<Tag>(order.begin() + std::ptrdiff_t(loaded_before), order.end()));
+    const std::vector<Tag> opened(order.begin() + std::ptrdiff_t(loaded_before), order.end());
+    expr_tell_waiting_links(opened);
+    tell_waiting_links(spec, opened, failures);
     return part;
 }
 } // namespace

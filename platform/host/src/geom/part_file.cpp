@@ -29,6 +29,8 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
+#include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -627,6 +629,53 @@ void resolve_pending_part_refs() {
 }
 
 namespace {
+
+// What a reference still waiting after an open waits for: the file it names, and whether that part
+// is loaded without the object, its file is there but not loaded, or its file is gone.
+std::string part_file_waited_text(Tag part, const json& ref) {
+    const std::string own = file_of(part);
+    const std::string& written = ref["part"].get_ref<const std::string&>();
+    const std::string leaf = file_leaf(written);
+    std::string state;
+    if (referenced_part(part, ref) != kNullTag) {
+        state = "which does not hold it";
+    } else {
+        std::vector<std::string> files{resolved_component_reference(own, written)};
+        if (std::size_t cut = own.find_last_of("/\\"); cut != std::string::npos && !leaf.empty())
+            files.push_back(own.substr(0, cut + 1) + leaf);
+        bool there = false;
+        for (const std::string& file : files) {
+            std::error_code ec;
+            there = there || std::filesystem::is_regular_file(core_real_path(part_file_location(file)), ec);
+        }
+        state = there ? "which is not loaded" : "which is not there";
+    }
+    return (leaf.empty() ? written : leaf) + ", " + state;
+}
+
+// The features of `part` whose references still wait, each with what it waits for (once each).
+void part_file_waiting_links(Tag part, std::vector<std::string>& texts) {
+    resolve_pending_part_refs();
+    std::map<Tag, std::set<std::string>> by_feature;
+    std::vector<Tag> order;
+    for (const auto& [id, p] : peek_state<PendingRefs>().refs) {
+        const GeomStore& geom = peek_state<GeomStore>();
+        auto f = geom.features.find(p.feature);
+        if (f == geom.features.end() || f->second.part != part || alive_object(p.feature) == nullptr)
+            continue;
+        if (!p.ref.is_object() || !p.ref.contains("part") || !p.ref["part"].is_string()) continue;
+        if (by_feature.find(p.feature) == by_feature.end()) order.push_back(p.feature);
+        by_feature[p.feature].insert(part_file_waited_text(part, p.ref));
+    }
+    for (Tag feature : order) {
+        const ObjectHeader* header = find_object(feature);
+        const std::string name = header != nullptr && !header->name.empty() ? header->name : "a feature";
+        for (const std::string& what : by_feature[feature])
+            texts.push_back(name + " waits for " + what);
+    }
+}
+
+const Registrar waiting_links([] { register_waiting_links_fn(part_file_waiting_links); });
 
 const Registrar section([] {
     register_part_file_section({"features", kSectionOrder,

@@ -72,6 +72,22 @@ void append_part_links(std::vector<std::pair<Tag, Tag>>& links) {
 }
 
 namespace {
+std::vector<std::function<void(Tag, std::vector<std::string>&)>>& waiting_links_fns() {
+    static std::vector<std::function<void(Tag, std::vector<std::string>&)>> fns;
+    return fns;
+}
+} // namespace
+
+void register_waiting_links_fn(std::function<void(Tag part, std::vector<std::string>& texts)> fn) {
+    waiting_links_fns().push_back(std::move(fn));
+}
+
+void append_waiting_links(Tag part, std::vector<std::string>& texts) {
+    for (auto& fn : waiting_links_fns())
+        fn(part, texts);
+}
+
+namespace {
 ExpressionValueFn& expression_fn() {
     static ExpressionValueFn fn;
     return fn;

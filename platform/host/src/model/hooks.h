@@ -81,6 +81,12 @@ void append_stale_parts(std::vector<Tag>& parts);
 void register_part_links_fn(std::function<void(std::vector<std::pair<Tag, Tag>>& links)> fn);
 void append_part_links(std::vector<std::pair<Tag, Tag>>& links);
 
+// The links of a loaded part that still wait for what they link to once an open has settled (a
+// linked body whose source part is not loaded, or whose file is gone): each area that keeps such
+// links registers a function that appends one text per link ("NAME waits for FILE, which ...").
+void register_waiting_links_fn(std::function<void(Tag part, std::vector<std::string>& texts)> fn);
+void append_waiting_links(Tag part, std::vector<std::string>& texts);
+
 // Brings every loaded part whose linked geometry no longer copies its source up to date, sources
 // first, and again while that update leaves others behind; 0 or the first failure.
 int update_stale_linked_parts();
