@@ -269,6 +269,27 @@ void finish(benchmark::State& state, PocketProject& p) {
     std::filesystem::remove_all(p.folder);
 }
 
+// The kernel's cut of a plate of height b with all its tools, placed as the restack places them:
+// the plate's top at the parting face, each tool where its part stands.
+TopoDS_Shape cut_plate(int k, int n_pockets, double b) {
+    TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(k * 500.0, 0, -b), kPlateSide, kPlateSide, b).Shape();
+    TopTools_ListOfShape arguments, tools;
+    arguments.Append(plate);
+    for (int j = k; j < n_pockets; j += kPlates) {
+        double at[3];
+        tool_place(j, at);
+        tools.Append(
+            BRepPrimAPI_MakeBox(gp_Pnt(at[0], at[1], at[2] - kToolBelow), kToolSide, kToolSide, kToolHeight)
+                .Shape());
+    }
+    BRepAlgoAPI_Cut cut;
+    cut.SetArguments(arguments);
+    cut.SetTools(tools);
+    cut.SetRunParallel(false);
+    cut.Build();
+    return cut.IsDone() ? cut.Shape() : TopoDS_Shape();
+}
+
 void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
     PocketProject p = make_pocket_project(int(state.range(0)), int(state.range(0) / 4));
     Sheet sheet;
@@ -276,9 +297,12 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
     int flip = 0;
     std::size_t recut = 0;
     bool ran = true;
-    double dimension = 0, follow = 0; // seconds in the dimension update and in the pocket follow-up
+    // Seconds in the dimension update, in the pocket follow-up, in the whole Apply and in its floor.
+    double dimension = 0, follow = 0, apply = 0, floor = 0;
+    std::vector<TopoDS_Shape> floor_plates(kPlates);
     for (auto _ : state) {
         flip ^= 1;
+        auto t_apply = std::chrono::steady_clock::now();
         std::vector<ortz::PocketPlacement> before = ortz::pocket_placements();
         // As the Apply does: the pockets held out of the model while the plates change, so that
         // the plates are cut once, in the follow-up.
@@ -311,6 +335,16 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
             break;
         }
         recut = r.recut.size();
+        apply += std::chrono::duration<double>(std::chrono::steady_clock::now() - t_apply).count();
+        // Its floor beside it, in the same iteration: the kernel's one cut of each plate with all its
+        // tools where they now stand.
+        state.PauseTiming();
+        const double b = std::atof(sizes[flip]);
+        auto t3 = std::chrono::steady_clock::now();
+        for (int k = 0; k < kPlates; ++k)
+            floor_plates[std::size_t(k)] = cut_plate(k, int(p.pockets.size()), b);
+        floor += std::chrono::duration<double>(std::chrono::steady_clock::now() - t3).count();
+        state.ResumeTiming();
     }
     if (ran && recut != p.pockets.size())
         state.SkipWithError("not every pocket was cut again");
@@ -319,6 +353,10 @@ void BM_MoldbaseSizeChangeWithPockets(benchmark::State& state) {
     state.counters["dimension_ms"] = dimension * 1e3 / double(state.iterations());
     state.counters["follow_ms"] = follow * 1e3 / double(state.iterations());
     state.counters["per_pocket_ms"] = follow * 1e3 / double(state.iterations()) / double(p.pockets.size());
+    state.counters["apply_ms"] = apply * 1e3 / double(state.iterations());
+    state.counters["floor_ms"] = floor * 1e3 / double(state.iterations());
+    state.counters["floor_per_pocket_ms"] =
+        floor * 1e3 / double(state.iterations()) / double(p.pockets.size());
     finish(state, p);
 }
 
@@ -342,27 +380,6 @@ void BM_BareUpdateAndRecutSubtracts(benchmark::State& state) {
     }
     check_plates(state, p, std::atof(sizes[flip]));
     finish(state, p);
-}
-
-// The kernel's cut of a plate of height b with all its tools, placed as the restack places them:
-// the plate's top at the parting face, each tool where its part stands.
-TopoDS_Shape cut_plate(int k, int n_pockets, double b) {
-    TopoDS_Shape plate = BRepPrimAPI_MakeBox(gp_Pnt(k * 500.0, 0, -b), kPlateSide, kPlateSide, b).Shape();
-    TopTools_ListOfShape arguments, tools;
-    arguments.Append(plate);
-    for (int j = k; j < n_pockets; j += kPlates) {
-        double at[3];
-        tool_place(j, at);
-        tools.Append(
-            BRepPrimAPI_MakeBox(gp_Pnt(at[0], at[1], at[2] - kToolBelow), kToolSide, kToolSide, kToolHeight)
-                .Shape());
-    }
-    BRepAlgoAPI_Cut cut;
-    cut.SetArguments(arguments);
-    cut.SetTools(tools);
-    cut.SetRunParallel(false);
-    cut.Build();
-    return cut.IsDone() ? cut.Shape() : TopoDS_Shape();
 }
 
 void BM_PocketCutFloor(benchmark::State& state) {
@@ -399,27 +416,30 @@ void BM_PocketCutFloor(benchmark::State& state) {
     std::filesystem::remove_all(p.folder);
 }
 
-// Each case three times, read at its median: one run on a shared machine can be held up by half.
+// The Apply five times, its floor beside it in each: the ratios are read in each repetition and
+// taken at the median. The floor with the bare update, and the re-cut alone, are printed once.
 BENCHMARK(BM_MoldbaseSizeChangeWithPockets)
     ->Arg(100)
     ->Arg(200)
     ->Arg(400)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PocketCutFloor)->Arg(100)->Arg(200)->Arg(400)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PocketCutFloor)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareUpdateAndRecutSubtracts)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The repetitions of all cases run in a random order, interleaved: a case and its floor are measured
-// over the same stretch of a shared machine's load, not one after the other.
+// The repetitions of all cases run in a random order, interleaved.
 int main(int argc, char** argv) {
+    const std::string apply = "BM_MoldbaseSizeChangeWithPockets/";
+    auto at = [&](int parts, const char* counter) {
+        return apply + std::to_string(parts) + "/repeats:5#" + counter;
+    };
     return ortz_bench::run_with_ratios(
         argc, argv,
-        {{"BM_MoldbaseSizeChangeWithPockets/100/repeats:3", "BM_PocketCutFloor/100/repeats:3", 1, 2.0},
-         {"BM_MoldbaseSizeChangeWithPockets/200/repeats:3", "BM_PocketCutFloor/200/repeats:3", 1, 2.0},
-         {"BM_MoldbaseSizeChangeWithPockets/400/repeats:3", "BM_PocketCutFloor/400/repeats:3", 1, 2.0},
-         {"BM_MoldbaseSizeChangeWithPockets/400/repeats:3", "BM_MoldbaseSizeChangeWithPockets/100/repeats:3",
-          1, 1.35, "BM_PocketCutFloor/400/repeats:3", "BM_PocketCutFloor/100/repeats:3"}},
+        {{at(100, "apply_ms"), at(100, "floor_ms"), 1, 2.0},
+         {at(200, "apply_ms"), at(200, "floor_ms"), 1, 2.0},
+         {at(400, "apply_ms"), at(400, "floor_ms"), 1, 2.0},
+         {at(400, "apply_ms"), at(100, "apply_ms"), 1, 1.15, at(400, "floor_ms"), at(100, "floor_ms")}},
         {"--benchmark_enable_random_interleaving=true"});
 }

@@ -1,8 +1,11 @@
 // Changing the size of a mold base that carries 20, 100 and 400 standard parts whose expressions
 // are linked to it ("mb"::A_H ...): the library's dimension update of the mold base (batch update,
 // formula rows, rounding, pocket switch, model update) against the host's bare edit of the same
-// two expressions followed by its model update. Both must grow linearly in the parts, and the
-// library must stay within 2x of the bare update measured in the same run (the program fails past it).
+// two expressions followed by its model update. Each iteration times both in the same project, one
+// after the other (counters "library_us" and "bare_us"): the library's change to one size, the bare
+// edit back to the other. Both must grow linearly in the parts, and the library must stay within 2x
+// of the bare update; the ratio is read in each of five repetitions and taken at the median (the
+// program fails past it).
 #include "ortzcomint/moldbase.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
@@ -117,63 +120,53 @@ void BM_MoldbaseSizeChange(benchmark::State& state) {
     SizeSheet sheet;
     sheet.table.col_count = 2;
     const char* sizes[2][2] = {{"60", "70"}, {"40", "50"}};
-    int flip = 0;
-    auto change = [&] {
-        flip ^= 1;
+    tag_t top = CONTEXT_ask_work_part();
+    // The library's change to sizes[0], then the bare edit back to sizes[1] (the update of the mold
+    // base and of the parts that read it).
+    auto library = [&] {
         char* names[3] = {const_cast<char*>("A_H"), const_cast<char*>("B_H"), nullptr};
-        char* values[3] = {const_cast<char*>(sizes[flip][0]), const_cast<char*>(sizes[flip][1]), nullptr};
+        char* values[3] = {const_cast<char*>(sizes[0][0]), const_cast<char*>(sizes[0][1]), nullptr};
         return zb_mb_std_change_dimension(0, "mb_bench", &sheet.table, names, values) == 0;
     };
-    warm_up(change);
+    auto bare = [&] {
+        ASSY_set_work_part(p.moldbase);
+        QX_EXP_edit_right_side(p.a_h, sizes[1][0]);
+        QX_EXP_edit_right_side(p.b_h, sizes[1][1]);
+        const bool ok = QX_MODL_update() == 0;
+        ASSY_set_work_part(top);
+        return ok;
+    };
+    auto both = [&] { return library() && bare(); };
+    warm_up(both);
+    double library_s = 0, bare_s = 0;
     for (auto _ : state) {
-        if (!change()) {
-            state.SkipWithError("the dimension update failed");
+        auto t0 = std::chrono::steady_clock::now();
+        const bool changed = library();
+        auto t1 = std::chrono::steady_clock::now();
+        if (changed) check_followed(p, std::atof(sizes[0][0]), std::atof(sizes[0][1]), state);
+        auto t2 = std::chrono::steady_clock::now();
+        const bool edited = bare();
+        auto t3 = std::chrono::steady_clock::now();
+        if (!changed || !edited) {
+            state.SkipWithError(changed ? "the bare update failed" : "the dimension update failed");
             break;
         }
+        library_s += std::chrono::duration<double>(t1 - t0).count();
+        bare_s += std::chrono::duration<double>(t3 - t2).count();
     }
-    check_followed(p, std::atof(sizes[flip][0]), std::atof(sizes[flip][1]), state);
-    state.SetComplexityN(state.range(0));
+    check_followed(p, std::atof(sizes[1][0]), std::atof(sizes[1][1]), state);
+    state.counters["library_us"] = library_s * 1e6 / double(state.iterations());
+    state.counters["bare_us"] = bare_s * 1e6 / double(state.iterations());
     state.SetItemsProcessed(state.iterations() * state.range(0));
     QX_TEST_reset_host();
     std::filesystem::remove_all(p.folder);
 }
 
-void BM_HostBareUpdate(benchmark::State& state) {
-    Project p = make_project(int(state.range(0)));
-    ASSY_set_work_part(p.moldbase); // the update of the mold base and of the parts that read it
-    const char* sizes[2][2] = {{"60", "70"}, {"40", "50"}};
-    int flip = 0;
-    auto change = [&] {
-        flip ^= 1;
-        QX_EXP_edit_right_side(p.a_h, sizes[flip][0]);
-        QX_EXP_edit_right_side(p.b_h, sizes[flip][1]);
-        return QX_MODL_update() == 0;
-    };
-    warm_up(change);
-    for (auto _ : state)
-        change();
-    check_followed(p, std::atof(sizes[flip][0]), std::atof(sizes[flip][1]), state);
-    state.SetComplexityN(state.range(0));
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    QX_TEST_reset_host();
-    std::filesystem::remove_all(p.folder);
-}
-
-BENCHMARK(BM_MoldbaseSizeChange)
-    ->Arg(20)
-    ->Arg(100)
-    ->Arg(400)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_HostBareUpdate)
-    ->Arg(20)
-    ->Arg(100)
-    ->Arg(400)
-    ->Complexity(benchmark::oN)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MoldbaseSizeChange)->Arg(20)->Arg(100)->Arg(400)->Repetitions(5)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_MoldbaseSizeChange/20", "BM_HostBareUpdate/20", 1, 2.0},
-                            {"BM_MoldbaseSizeChange/100", "BM_HostBareUpdate/100", 1, 2.0},
-                            {"BM_MoldbaseSizeChange/400", "BM_HostBareUpdate/400", 1, 2.0})
+ORTZ_BENCH_MAIN_WITH_RATIOS(
+    {"BM_MoldbaseSizeChange/20/repeats:5#library_us", "BM_MoldbaseSizeChange/20/repeats:5#bare_us", 1, 2.0},
+    {"BM_MoldbaseSizeChange/100/repeats:5#library_us", "BM_MoldbaseSizeChange/100/repeats:5#bare_us", 1, 2.0},
+    {"BM_MoldbaseSizeChange/400/repeats:5#library_us", "BM_MoldbaseSizeChange/400/repeats:5#bare_us", 1, 2.0})

@@ -3,11 +3,12 @@
 // pocketed by its ten parts through the library's pocket call. The time is the open of the top part
 // with every component, the build of each plate with its pockets found to their tools again (its
 // volume asked), and the library's own reading of the opened project: every pocket with its tool,
-// target and place (counter "library_us"). It must grow linearly in the parts: the time per part of
-// 400 parts stays within 1.3x of that of 100 (counter "per_part_us"; the program fails past it).
+// target and place (counters "library_N_us"). It must grow linearly in the parts: the time per part
+// of 400 parts stays within 1.3x of that of 100 (counters "per_part_N_us"; the program fails past it).
 // Per part, the three sizes cost the same instructions (callgrind: 22.4M, 22.3M and 22.4M at 20,
-// 100 and 400 parts); the wall time of one open varies by a third from run to run, so each size is
-// opened five times.
+// 100 and 400 parts); the wall time of one open varies by a third from run to run, so each iteration
+// opens the three sizes one after the other, and the ratio is read in each of three repetitions and
+// taken at the median.
 #include "ortzcomint/pockets.h"
 #include "placement/pocket_follow.h"
 #include "qx/assemblies.h"
@@ -118,75 +119,116 @@ std::filesystem::path make_project(int n, const std::filesystem::path& folder) {
     return top_file;
 }
 
-void BM_OpenMovedProject(benchmark::State& state) {
-    const int n = int(state.range(0));
-    const std::filesystem::path saved = bench_root() / ("saved_" + std::to_string(n)),
-                                moved = bench_root() / ("moved_" + std::to_string(n));
+// A project saved and moved to a folder of its own, and what its open must find.
+struct MovedProject {
+    int n = 0;
+    std::filesystem::path folder;
+    double expected = 0; // the plates' volume, all together
+};
+
+MovedProject saved_and_moved(int n) {
+    MovedProject m;
+    m.n = n;
+    const std::filesystem::path saved = bench_root() / ("saved_" + std::to_string(n));
+    m.folder = bench_root() / ("moved_" + std::to_string(n));
     std::filesystem::remove_all(saved);
-    std::filesystem::remove_all(moved);
+    std::filesystem::remove_all(m.folder);
     make_project(n, saved);
-    std::filesystem::rename(saved, moved);
-    const std::string top_file = (moved / "top.prt").string();
+    std::filesystem::rename(saved, m.folder);
     const int plates = (n + kPerPlate - 1) / kPerPlate;
-    const double expected = plates * kPlateSide * kPlateSide * kPlateHeight -
-                            n * M_PI * kClearance * kClearance / 4 * kPlateHeight;
-    // One open before the measured ones: what the program's first open pays once (memory the
-    // allocator gives back after the project was made, the first calls into the library) is no
-    // cost of the project's size.
-    QX_TEST_reset_host();
-    tag_t warm = 0;
-    QX_PART_open(top_file.c_str(), &warm, nullptr);
-    ortz::pocket_placements();
+    m.expected = plates * kPlateSide * kPlateSide * kPlateHeight -
+                 n * M_PI * kClearance * kClearance / 4 * kPlateHeight;
+    return m;
+}
+
+// One open in a new session: the seconds of the whole open and of the library's reading; an error
+// when the plates or the pockets are not as saved.
+const char* open_once(const MovedProject& m, double& total, double& library) {
+    QX_TEST_reset_host(); // a new session
+    const int plates = (m.n + kPerPlate - 1) / kPerPlate;
+    auto start = std::chrono::steady_clock::now();
+    tag_t top = 0;
+    QX_PART_open((m.folder / "top.prt").string().c_str(), &top, nullptr);
+    double volume = 0;
+    for (int p = 0; p < plates; ++p) {
+        tag_t plate = 0;
+        PART_ask_part_of_filename((m.folder / ("plate_" + std::to_string(p) + ".prt")).string().c_str(),
+                                  &plate);
+        int count = 0;
+        tag_t* bodies = nullptr;
+        QX_MODL_ask_bodies_of_part(plate, &count, &bodies);
+        double v = 0;
+        if (count > 0) QX_MODL_ask_body_volume(bodies[0], &v); // the plate, made first
+        QX_free(bodies);
+        volume += v;
+    }
+    auto library_start = std::chrono::steady_clock::now();
+    std::vector<ortz::PocketPlacement> pockets = ortz::pocket_placements();
+    auto end = std::chrono::steady_clock::now();
+    total = std::chrono::duration<double>(end - start).count();
+    library = std::chrono::duration<double>(end - library_start).count();
+    const char* error = nullptr;
+    if (std::abs(volume - m.expected) > 1e-3 * m.expected) error = "the plates are not pocketed as saved";
+    std::size_t found = 0;
+    for (const ortz::PocketPlacement& p : pockets)
+        found += p.tool_occurrence != NULL_TAG && p.target_body != NULL_TAG ? 1 : 0;
+    if (found != std::size_t(m.n)) error = "the library does not find every pocket with its tool";
     QX_PART_close_all();
+    return error;
+}
+
+// The projects of 20, 100 and 400 parts opened one after the other in each iteration, in a turning
+// order, so that the sizes are measured over the same stretch of a shared machine's load.
+void BM_OpenMovedProjects(benchmark::State& state) {
+    // Made once for all repetitions: the files are only read.
+    static const std::vector<MovedProject> projects = [] {
+        std::vector<MovedProject> made;
+        for (int n : {20, 100, 400})
+            made.push_back(saved_and_moved(n));
+        return made;
+    }();
+    // One open of each before the measured ones: what the program's first open pays once (memory
+    // the allocator gives back after the projects were made, the first calls into the library) is
+    // no cost of the project's size.
     double total = 0, library = 0;
+    for (const MovedProject& m : projects)
+        open_once(m, total, library);
+    std::vector<double> totals(projects.size()), libraries(projects.size());
+    std::size_t turn = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        QX_TEST_reset_host(); // a new session
-        state.ResumeTiming();
-        auto start = std::chrono::steady_clock::now();
-        tag_t top = 0;
-        QX_PART_open(top_file.c_str(), &top, nullptr);
-        double volume = 0;
-        for (int p = 0; p < plates; ++p) {
-            tag_t plate = 0;
-            PART_ask_part_of_filename((moved / ("plate_" + std::to_string(p) + ".prt")).string().c_str(),
-                                      &plate);
-            int count = 0;
-            tag_t* bodies = nullptr;
-            QX_MODL_ask_bodies_of_part(plate, &count, &bodies);
-            double v = 0;
-            if (count > 0) QX_MODL_ask_body_volume(bodies[0], &v); // the plate, made first
-            QX_free(bodies);
-            volume += v;
-        }
-        auto library_start = std::chrono::steady_clock::now();
-        std::vector<ortz::PocketPlacement> pockets = ortz::pocket_placements();
-        auto end = std::chrono::steady_clock::now();
-        total += std::chrono::duration<double>(end - start).count();
-        library += std::chrono::duration<double>(end - library_start).count();
-        state.PauseTiming();
         const char* error = nullptr;
-        if (std::abs(volume - expected) > 1e-3 * expected) error = "the plates are not pocketed as saved";
-        std::size_t found = 0;
-        for (const ortz::PocketPlacement& p : pockets)
-            found += p.tool_occurrence != NULL_TAG && p.target_body != NULL_TAG ? 1 : 0;
-        if (found != std::size_t(n)) error = "the library does not find every pocket with its tool";
-        QX_PART_close_all();
-        state.ResumeTiming();
+        for (std::size_t i = 0; i < projects.size() && error == nullptr; ++i) {
+            const std::size_t k = (turn + i) % projects.size();
+            error = open_once(projects[k], total, library);
+            totals[k] += total;
+            libraries[k] += library;
+        }
+        ++turn;
         if (error != nullptr) {
             state.SkipWithError(error);
             break;
         }
     }
-    state.counters["per_part_us"] =
-        benchmark::Counter(total * 1e6 / (double(n) * double(state.iterations())));
-    state.counters["library_us"] = benchmark::Counter(library * 1e6 / double(state.iterations()));
-    std::filesystem::remove_all(moved);
+    const double iterations = double(state.iterations());
+    for (std::size_t k = 0; k < projects.size(); ++k) {
+        const std::string n = std::to_string(projects[k].n);
+        state.counters["open_" + n + "_ms"] = totals[k] * 1e3 / iterations;
+        state.counters["per_part_" + n + "_us"] = totals[k] * 1e6 / (projects[k].n * iterations);
+        state.counters["library_" + n + "_us"] = libraries[k] * 1e6 / iterations;
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_OpenMovedProject)->Arg(20)->Arg(100)->Arg(400)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_OpenMovedProjects)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
-ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_OpenMovedProject/400/iterations:5", "BM_OpenMovedProject/100/iterations:5",
-                             4, 1.3})
+// The projects' folders are removed when the program ends.
+int main(int argc, char** argv) {
+    const int rc =
+        ortz_bench::run_with_ratios(argc, argv,
+                                    {{"BM_OpenMovedProjects/iterations:5/repeats:3#open_400_ms",
+                                      "BM_OpenMovedProjects/iterations:5/repeats:3#open_100_ms", 4, 1.3}});
+    std::error_code ignored;
+    std::filesystem::remove_all(bench_root(), ignored);
+    return rc;
+}

@@ -3,12 +3,13 @@
 // exclusion attribute set, so every candidate's attributes are read), against the floor of
 // reading every part file's list of referenced parts once.
 // Export: a bill of materials of 1,000 and of 10,000 rows written into a workbook from the
-// template with its text mirror, against libxlsxwriter writing the same cells alone, measured in
-// the same run. At 10,000 rows the export stays within 1.5x of that floor, and its time per row
-// within 1.2x of that at 1,000 rows (it grows linearly). At 1,000 rows the export's fixed work
-// weighs more: the template's copy and the workbook and its mirror put in place together, whole
-// or not at all (five flushes to the disk, a few milliseconds on a busy disk, where the floor
-// leaves its file to the system's cache); there it stays within 2.5x. The program fails past a goal.
+// template with its text mirror, against libxlsxwriter writing the same cells alone, written after
+// it in each iteration (the ratio read in each of three repetitions, taken at the median). At 10,000 rows the
+// export stays within 1.5x of that floor, and its time per row within 1.2x of that at 1,000 rows (it grows
+// linearly). At 1,000 rows the export's fixed work weighs more: the template's copy and the workbook and its
+// mirror put in place together, whole or not at all (five flushes to the disk, a few milliseconds on a busy
+// disk, where the floor leaves its file to the system's cache); there it stays within 2.5x. The program fails
+// past a goal.
 #include "ortzcomint/bom_export.h"
 #include "ortzcomint/clear_part.h"
 #include "ortzshare/strlist.h"
@@ -28,6 +29,8 @@
 
 #include "bench_ratio.h"
 #include <xlsxwriter.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -182,54 +185,63 @@ Bom& bom(int rows) {
     return *b;
 }
 
-void BM_BomExportFloor(benchmark::State& state) {
-    Bom& b = bom(static_cast<int>(state.range(0)));
-    const std::string file = (b.dir / "floor.xlsx").string();
-    for (auto _ : state) {
-        lxw_workbook* wb = workbook_new(file.c_str());
-        lxw_worksheet* ws = workbook_add_worksheet(wb, "BOM_of_top");
-        for (int f = 0; f < b.data->fieldCount; ++f) {
-            worksheet_write_string(ws, 0, lxw_col_t(f), "COLUMN", nullptr);
-            worksheet_write_string(ws, 1, lxw_col_t(f), "ATTRIBUTE", nullptr);
-            for (int r = 0; r < b.data->recordCount; ++r) {
-                const char* cell = b.data->cells[f][r];
-                if (cell != nullptr && *cell != '\0')
-                    worksheet_write_string(ws, lxw_row_t(r + 2), lxw_col_t(f), cell, nullptr);
-            }
+// The floor: libxlsxwriter writing the same cells alone.
+void write_floor(Bom& b, const std::string& file) {
+    lxw_workbook* wb = workbook_new(file.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "BOM_of_top");
+    for (int f = 0; f < b.data->fieldCount; ++f) {
+        worksheet_write_string(ws, 0, lxw_col_t(f), "COLUMN", nullptr);
+        worksheet_write_string(ws, 1, lxw_col_t(f), "ATTRIBUTE", nullptr);
+        for (int r = 0; r < b.data->recordCount; ++r) {
+            const char* cell = b.data->cells[f][r];
+            if (cell != nullptr && *cell != '\0')
+                worksheet_write_string(ws, lxw_row_t(r + 2), lxw_col_t(f), cell, nullptr);
         }
-        workbook_close(wb);
     }
-    state.counters["rows"] = b.data->recordCount;
+    workbook_close(wb);
 }
 
 // The export onto the workbook of the run before (the user answers Overwrite): the template's
 // copy, the rows, the workbook and its mirror written beside the old ones and renamed over them.
+// Its floor is written in the same iteration, after it (counters "export_ms" and "floor_ms").
 void BM_BomExport(benchmark::State& state) {
     Bom& b = bom(static_cast<int>(state.range(0)));
-    const std::string file = (b.dir / "bom.xls").string();
+    const std::string file = (b.dir / "bom.xls").string(), floor_file = (b.dir / "floor.xlsx").string();
     int status = 0;
+    double exported = 0, floor = 0;
     for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
         qx::scripted_user().choose_file(file);
         if (fs::exists(file)) qx::scripted_user().answer_question(1);
         status = zb_bom_export_to_excel(b.data.get());
         qx::clear_transcript();
+        auto t1 = std::chrono::steady_clock::now();
+        write_floor(b, floor_file);
+        auto t2 = std::chrono::steady_clock::now();
+        exported += std::chrono::duration<double>(t1 - t0).count();
+        floor += std::chrono::duration<double>(t2 - t1).count();
+        if (status != 0) {
+            state.SkipWithError("the export failed");
+            break;
+        }
     }
     state.counters["rows"] = b.data->recordCount;
     state.counters["status"] = status;
+    state.counters["export_ms"] = exported * 1e3 / double(state.iterations());
+    state.counters["floor_ms"] = floor * 1e3 / double(state.iterations());
 }
 
 BENCHMARK(BM_CleanupScanFloor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CleanupScan)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CleanupEntry)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BomExportFloor)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_BomExport)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(50);
-BENCHMARK(BM_BomExportFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_BomExport)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_BomExport)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(50)->Repetitions(3);
+BENCHMARK(BM_BomExport)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
 } // namespace
 
-ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_BomExport/1000/iterations:50", "BM_BomExportFloor/1000/iterations:50", 1,
-                             2.5},
-                            {"BM_BomExport/10000/iterations:10", "BM_BomExportFloor/10000/iterations:10", 1,
-                             1.5},
-                            {"BM_BomExport/10000/iterations:10", "BM_BomExport/1000/iterations:50", 10, 1.2})
+ORTZ_BENCH_MAIN_WITH_RATIOS({"BM_BomExport/1000/iterations:50/repeats:3#export_ms",
+                             "BM_BomExport/1000/iterations:50/repeats:3#floor_ms", 1, 2.5},
+                            {"BM_BomExport/10000/iterations:10/repeats:3#export_ms",
+                             "BM_BomExport/10000/iterations:10/repeats:3#floor_ms", 1, 1.5},
+                            {"BM_BomExport/10000/iterations:10/repeats:3#export_ms",
+                             "BM_BomExport/1000/iterations:50/repeats:3#export_ms", 10, 1.2})

@@ -4,6 +4,11 @@
 // on growth may name two more cases, whose ratio in the same run divides it: the floor's growth
 // over the same sizes, so that a case is held to grow no faster than its floor, however much the
 // machine's load makes the floor itself grow.
+// A name "case#counter" reads a counter of the case in place of its time. Two counters of one case
+// are measured side by side in the same iterations (a library's work and its floor, timed one after
+// the other in each iteration): their ratio is taken in each repetition and read at the median, so
+// that a shared machine's load, which may change the speed of a whole repetition by half, bears on
+// both alike. A growth goal whose measured case and its floor are such pairs reads the pairs.
 // The program prints every ratio after the table and exits with 1 when one is past its goal or a
 // case it needs failed; a pair the filter left out is skipped.
 //
@@ -43,7 +48,9 @@ public:
             if (run.error_occurred) {
                 failed_[name] = true;
             } else if (run.iterations > 0) {
-                seconds_[name].push_back(run.real_accumulated_time / double(run.iterations));
+                values_[name].push_back(run.real_accumulated_time / double(run.iterations));
+                for (const auto& counter : run.counters)
+                    values_[name + "#" + counter.first].push_back(counter.second.value);
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -56,20 +63,32 @@ public:
             const bool against = !g.against_measured.empty();
             const std::string against_text =
                 against ? " against " + g.against_measured + " / " + g.against_floor : std::string();
-            if (failed_.count(g.measured) > 0 || failed_.count(g.floor) > 0 ||
-                (against && (failed_.count(g.against_measured) > 0 || failed_.count(g.against_floor) > 0))) {
+            if (failed(g.measured) || failed(g.floor) ||
+                (against && (failed(g.against_measured) || failed(g.against_floor)))) {
                 std::printf("ratio %s / %s%s: a case failed\n", g.measured.c_str(), g.floor.c_str(),
                             against_text.c_str());
                 ok = false;
                 continue;
             }
-            const double m = seconds(g.measured), f = seconds(g.floor);
-            if (m <= 0 || f <= 0) continue;
-            double ratio = m / f / g.divisor;
-            if (against) {
-                const double am = seconds(g.against_measured), af = seconds(g.against_floor);
-                if (am <= 0 || af <= 0) continue;
-                ratio /= am / af;
+            double ratio = 0;
+            if (against && paired(g.measured, g.against_measured) && paired(g.floor, g.against_floor)) {
+                // (m / f) / (am / af), read as (m / am) / (f / af): each pair in its repetitions.
+                const double at_measured = pair_ratio(g.measured, g.against_measured),
+                             at_floor = pair_ratio(g.floor, g.against_floor);
+                if (at_measured <= 0 || at_floor <= 0) continue;
+                ratio = at_measured / at_floor / g.divisor;
+            } else if (!against && paired(g.measured, g.floor)) {
+                ratio = pair_ratio(g.measured, g.floor) / g.divisor;
+                if (ratio <= 0) continue;
+            } else {
+                const double m = seconds(g.measured), f = seconds(g.floor);
+                if (m <= 0 || f <= 0) continue;
+                ratio = m / f / g.divisor;
+                if (against) {
+                    const double am = seconds(g.against_measured), af = seconds(g.against_floor);
+                    if (am <= 0 || af <= 0) continue;
+                    ratio /= am / af;
+                }
             }
             const bool within = ratio <= g.most;
             std::printf("ratio %s / %s%s%s = %.2f (goal <= %.2f) %s\n", g.measured.c_str(), g.floor.c_str(),
@@ -82,17 +101,40 @@ public:
     }
 
 private:
-    // A case's time: the median of its repetitions (one held up by a shared machine's other
-    // programs, or run in a moment they left it alone, does not decide); 0 when it did not run.
-    double seconds(const std::string& name) const {
-        auto it = seconds_.find(name);
-        if (it == seconds_.end() || it->second.empty()) return 0;
-        std::vector<double> runs = it->second;
+    static std::string case_of(const std::string& name) { return name.substr(0, name.find('#')); }
+    bool failed(const std::string& name) const { return failed_.count(case_of(name)) > 0; }
+
+    // Whether two names are counters of one case, measured in the same repetitions.
+    bool paired(const std::string& a, const std::string& b) const {
+        if (a.find('#') == std::string::npos || b.find('#') == std::string::npos || case_of(a) != case_of(b))
+            return false;
+        auto ia = values_.find(a), ib = values_.find(b);
+        return ia != values_.end() && ib != values_.end() && ia->second.size() == ib->second.size();
+    }
+
+    // The median over the repetitions of a / b in each; 0 when one is not measured.
+    double pair_ratio(const std::string& a, const std::string& b) const {
+        const std::vector<double>&va = values_.at(a), &vb = values_.at(b);
+        std::vector<double> ratios;
+        for (std::size_t i = 0; i < va.size(); ++i)
+            if (va[i] > 0 && vb[i] > 0) ratios.push_back(va[i] / vb[i]);
+        return median(ratios);
+    }
+
+    static double median(std::vector<double> runs) {
+        if (runs.empty()) return 0;
         std::sort(runs.begin(), runs.end());
         const std::size_t n = runs.size();
         return n % 2 == 1 ? runs[n / 2] : (runs[n / 2 - 1] + runs[n / 2]) / 2;
     }
-    std::map<std::string, std::vector<double>> seconds_;
+
+    // A case's time (or counter): the median of its repetitions (one held up by a shared machine's other
+    // programs, or run in a moment they left it alone, does not decide); 0 when it did not run.
+    double seconds(const std::string& name) const {
+        auto it = values_.find(name);
+        return it == values_.end() ? 0 : median(it->second);
+    }
+    std::map<std::string, std::vector<double>> values_;
     std::map<std::string, bool> failed_;
 };
 

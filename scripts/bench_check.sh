@@ -2,6 +2,9 @@
 # bench_check.sh [BUILD_DIR]: runs the benchmarks that hold a hot path against its floor and reads
 # their ratios. Each program measures the library and its floor side by side in one run, prints
 # every ratio ("ratio A / B = x (goal <= g) ok|PAST THE GOAL") and exits non-zero past a goal.
+# Where a program times a path and its floor one after the other in each iteration (counters
+# "case#counter"), the ratio is read in each repetition and taken at the median: a shared machine's
+# load, which can slow a whole repetition by half, bears on both alike.
 # The release tree must be built (scripts/build.sh release). Exits 1 when any ratio is past its
 # goal or a program fails; the ratios are listed at the end. Not part of the test command: the
 # programs take minutes, and ratios measured on a loaded machine are to be read, not gated on.
