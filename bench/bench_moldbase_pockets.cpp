@@ -4,23 +4,25 @@
 // parting face, so every pocket's tool stands elsewhere relative to its plate.
 //   BM_MoldbaseSizeChangeWithPockets: what the Apply does: the pockets' placements taken and the
 //     pockets held out of the model, the library's dimension update, the restack, and the pockets
-//     let back in and cut again where their tools stand.
-//   BM_PocketCutFloor: the true floor of that work: the host's bare edit and model update of the
-//     same parts and plates (no pockets), the same restack, and the kernel's one cut of each plate
-//     with all its tools where they stand.
+//     let back in and cut again where their tools stand (counter apply_ms). After it, in the same
+//     iteration and outside its time, its floor: the kernel's one cut of each plate with all its
+//     tools where they now stand (counter floor_ms).
+//   BM_PocketCutFloor: the floor with the host's bare work around it: the host's bare edit and
+//     model update of the same parts and plates (no pockets), the same restack, and the kernel's
+//     one cut of each plate (counter cut_ms).
 //   BM_BareUpdateAndRecutSubtracts: the host's bare edit and model update, the same restack, and
 //     the stand-in's work of the re-cut alone (each copy moved and cut loose again, each plate
 //     rebuilt with its subtracts).
-// Beside its time, each case prints the time of its cutting per pocket (per_pocket_ms): the Apply's
-// follow-up (follow_ms) and the floor's cuts (cut_ms), each over the pockets, so that their growth
-// can be read side by side.
+// Beside its time, the Apply prints the time of its follow-up per pocket (per_pocket_ms) and its
+// floor's (floor_per_pocket_ms), so that their growth can be read side by side.
 // Each plate's volume is checked after the run: the plate less its pockets, each tool 20 deep into
 // it (tools from 20 below the parting face to 10 above, plate tops at the parting face); and in
-// every run the follow-up builds each plate once, for all its pockets. The Apply
-// must stay within 2x of the floor measured in the same run and grow no faster than the floor: its
-// growth from 100 to 400 parts within 1.35x of the floor's growth over the same sizes in the same
-// run (the floor grows about 3.4x on a quiet machine: 4.5x for the Apply; a loaded machine makes
-// both grow more). The program fails past either.
+// every run the follow-up builds each plate once, for all its pockets. The Apply must stay within
+// 2x of its floor and grow no faster than the floor: its growth from 100 to 400 parts within 1.15x
+// of the floor's growth over the same sizes. Both are read in each repetition, the Apply against
+// the floor timed beside it, and taken at the median of five: the speed of a shared machine changes
+// by half from one stretch of seconds to the next, which bears on the Apply and its floor alike.
+// The program fails past either goal.
 #include "ortzcomint/moldbase.h"
 #include "ortzcomint/pockets.h"
 #include "placement/pocket_follow.h"
