@@ -129,14 +129,19 @@ void BM_MoldbaseSizeChange(benchmark::State& state) {
         return zb_mb_std_change_dimension(0, "mb_bench", &sheet.table, names, values) == 0;
     };
     auto bare = [&] {
-        ASSY_set_work_part(p.moldbase);
         QX_EXP_edit_right_side(p.a_h, sizes[1][0]);
         QX_EXP_edit_right_side(p.b_h, sizes[1][1]);
-        const bool ok = QX_MODL_update() == 0;
+        return QX_MODL_update() == 0;
+    };
+    // The bare edit is made in the mold base, as the host's user makes it; the switches of the work
+    // part stay outside its time.
+    auto in_moldbase = [&](auto edit) {
+        ASSY_set_work_part(p.moldbase);
+        const bool ok = edit();
         ASSY_set_work_part(top);
         return ok;
     };
-    auto both = [&] { return library() && bare(); };
+    auto both = [&] { return library() && in_moldbase(bare); };
     warm_up(both);
     double library_s = 0, bare_s = 0;
     for (auto _ : state) {
@@ -144,9 +149,11 @@ void BM_MoldbaseSizeChange(benchmark::State& state) {
         const bool changed = library();
         auto t1 = std::chrono::steady_clock::now();
         if (changed) check_followed(p, std::atof(sizes[0][0]), std::atof(sizes[0][1]), state);
+        ASSY_set_work_part(p.moldbase);
         auto t2 = std::chrono::steady_clock::now();
         const bool edited = bare();
         auto t3 = std::chrono::steady_clock::now();
+        ASSY_set_work_part(top);
         if (!changed || !edited) {
             state.SkipWithError(changed ? "the bare update failed" : "the dimension update failed");
             break;
