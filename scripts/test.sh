@@ -20,6 +20,11 @@ for kind in release asan; do
         echo "=== $kind: build failed"
         exit 1
     fi
+    if [ "$kind" = release ]; then
+        # The fuzz tree's compiler: every unit of the libraries, stand-ins and tools compiles with it.
+        echo "=== clang: compile check"
+        "$root/scripts/clang-check.sh" "$root/build/release" || status=1
+    fi
     echo "=== $kind: tests"
     if ! ctest --test-dir "$root/build/$kind" --output-on-failure --parallel "$jobs" --timeout 600; then
         status=1
