@@ -202,6 +202,10 @@ void HOLE_REPORT_hole_udo_delete_cb(tag_t hole, QX_UDOBJ_link_t* link);
 /* A linked edge or face was made again elsewhere or of another shape: the hole is measured again
    (its row moved, recategorised, or taken out when its geometry is gone). */
 void HOLE_REPORT_hole_udo_update_cb(tag_t hole, QX_UDOBJ_link_t* link);
+/* A face the table was made for was made again of another shape: the table's update pass runs, so
+   that the report lists the holes its plate now has (or the drafter is told by name that it does
+   not). */
+void HOLE_REPORT_table_udo_update_cb(tag_t table, QX_UDOBJ_link_t* link);
 #endif
 void HOLE_REPORT_note_udo_update_cb(tag_t note_object, QX_UDOBJ_link_t* link);
 void HOLE_REPORT_note_udo_delete_cb(tag_t note_object, QX_UDOBJ_link_t* link);
