@@ -341,7 +341,8 @@ int select_template_in_use(int dialog_id, KQ_DR_draw_p_t draw) {
     for (const auto& list : lists) {
         const int at = index_in(list.count, list.names);
         if (at < 0) continue;
-        if (int rc = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", list.count, list.names)) return rc;
+        if (int rc = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", list.count, list.names))
+            return rc;
         if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "RAD_TEMP_UNITS", list.option)) return rc;
         return KQ_DR_UI_DLG_set_list_value(dialog_id, "TEMP_LIST", at);
     }
