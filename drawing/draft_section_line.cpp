@@ -49,11 +49,7 @@ using ortz::application_code;
 
 using ortz::upper;
 
-std::string view_name(tag_t view) {
-    char name[133] = "";
-    QX_VIEW_ask_name(view, name);
-    return name;
-}
+using ortz::draft::view_name;
 
 std::vector<tag_t> views_of(tag_t drawing) {
     int n = 0;

@@ -81,10 +81,7 @@ int template_folder(const char* units, const char* kind, std::string* folder) {
     return 0;
 }
 
-bool file_exists(const std::string& spec) {
-    int kind = 0;
-    return !spec.empty() && QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
-}
+using ortz::file_exists;
 
 // The work part switched without refreshing anything: the previous comes back the same way on
 // every way out, the ordinary way when the quiet one is refused.

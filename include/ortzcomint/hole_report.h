@@ -375,8 +375,6 @@ int kq_hr_ask_template_path(tag_t work_part, char* path, int size);
 int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hole_info_t* records);
 /* The first occurrence of the entity in the object's part, 0 when there is none. */
 tag_t kq_hr_ask_occurrence_in_part(tag_t object, tag_t entity);
-/* 875009 empty list, 875005 first entry empty, 875164 item not in the list (logged), else 0. */
-int kq_hr_remove_list_item(qx_list_p_t list, tag_t item);
 
 /* ------------------------------------------------------------------------------------------------
    Commands: the entry, the origin dialog of the create command, preferences, descriptions and the
