@@ -806,3 +806,43 @@ TEST(SheetPictures, BalloonsListsAndTitlesOfTheSheetsSize) {
         EXPECT_GT(tables, 0) << file;
     }
 }
+
+// Every leader of every shipped assembly sheet, whatever the unit system, ends on the stroke it
+// points to (within half a per cent of the sheet's width) and the picture names the component that
+// stroke belongs to: a section curve's through the solid its section cut.
+TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"demo", "housing_assembly.svg"},
+        {"demo", "housing_assembly_changed.svg"},
+        {"die_road", "die_road_assembly.svg"},
+        {"housing_inch", "housing_inch.svg"},
+        {"drawing_template_units", "housing_on_b.svg"},
+        {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
+    };
+    for (const auto& [script, file] : pictures) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        const std::vector<double> view_box = numbers_of(sheet.svg.attribute("viewBox").value());
+        ASSERT_EQ(view_box.size(), 4u) << file;
+        pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+        ASSERT_TRUE(symbols) << file;
+        int leaders = 0;
+        for (pugi::xml_node n : symbols.children()) {
+            if (std::string(n.attribute("class").value()) != "leader" || std::string(n.name()) == "circle")
+                continue;
+            ++leaders;
+            const std::vector<Point> leader = points_of(n);
+            ASSERT_GE(leader.size(), 2u) << file;
+            ASSERT_TRUE(n.attribute("data-on")) << file << ": the leader ending at " << leader.back()[0]
+                                                << "," << leader.back()[1] << " points at nothing drawn";
+            EXPECT_FALSE(std::string(n.attribute("data-component").value()).empty())
+                << file << ": the leader ending at " << leader.back()[0] << "," << leader.back()[1]
+                << " names no component";
+            const std::vector<Point> stroke = points_of_text(n.attribute("data-on").value());
+            EXPECT_LT(distance_to(leader.back(), stroke), 0.005 * view_box[2])
+                << file << ": the leader to " << n.attribute("data-component").value() << " ends at "
+                << leader.back()[0] << "," << leader.back()[1] << ", off its stroke";
+        }
+        EXPECT_GT(leaders, 0) << file;
+    }
+}
