@@ -66,14 +66,6 @@ std::string shown_text(int dialog_id, const char* item) {
     return text;
 }
 
-int set_texts(int dialog_id, const char* item, const std::vector<std::string>& texts) {
-    std::vector<char*> raw;
-    std::vector<std::string> copies = texts;
-    for (std::string& t : copies)
-        raw.push_back(t.data());
-    return KQ_DR_UI_DLG_set_sel_list_values(dialog_id, item, static_cast<int>(raw.size()), raw.data());
-}
-
 // Shows or hides an item as a whole, a list or button row with all its entries.
 void show_item(int dialog_id, const char* item, bool visible) {
     KQ_DR_UI_DLG_set_visibility_nav(dialog_id, item, -1, visible);
@@ -327,7 +319,7 @@ int kq_dr_comp_refresh_create_step(int dialog_id, KQ_DR_comp_draw_t* comp, bool 
             }
         }
     } else {
-        if (int rc = set_texts(dialog_id, "OPT_CNAMES", names)) return rc;
+        if (int rc = ortz::draft::set_list_texts(dialog_id, "OPT_CNAMES", names)) return rc;
         if (!chosen.empty()) current = chosen.front();
     }
     if (file_menu) {
@@ -335,7 +327,9 @@ int kq_dr_comp_refresh_create_step(int dialog_id, KQ_DR_comp_draw_t* comp, bool 
         if (current != NULL_TAG) {
             if (int rc = kq_dr_comp_ask_drawing_file_name(current, nullptr, &file)) return rc;
         }
-        if (int rc = set_texts(dialog_id, "OPT_DFILE", {file, kSelfContained, kSpecifyFile})) return rc;
+        if (int rc =
+                ortz::draft::set_list_texts(dialog_id, "OPT_DFILE", {file, kSelfContained, kSpecifyFile}))
+            return rc;
     }
     tag_t part = NULL_TAG;
     if (current != NULL_TAG) {
@@ -347,7 +341,7 @@ int kq_dr_comp_refresh_create_step(int dialog_id, KQ_DR_comp_draw_t* comp, bool 
     if (status != 0) return status;
     std::vector<std::string> entries{kCompCreateNew};
     entries.insert(entries.end(), drawings.begin(), drawings.end());
-    if (int rc = set_texts(dialog_id, "OPT_DNAME", entries)) return rc;
+    if (int rc = ortz::draft::set_list_texts(dialog_id, "OPT_DNAME", entries)) return rc;
     char next[KQ_DR_NAME_BUFSIZE] = "";
     if (!drawings.empty()) KQ_DR_increment_number_in_drawing_name(drawings.back().c_str(), next);
     if (next[0] == '\0')
@@ -639,7 +633,7 @@ int kq_dr_comp_file_changed(int dialog_id, KQ_DR_comp_draw_t* comp) {
     std::vector<std::string> entries{short_name};
     const std::vector<std::string> before = ortz::draft::list_texts(dialog_id, "OPT_DFILE", false);
     entries.insert(entries.end(), before.begin(), before.end());
-    if (int rc = set_texts(dialog_id, "OPT_DFILE", entries)) return rc;
+    if (int rc = ortz::draft::set_list_texts(dialog_id, "OPT_DFILE", entries)) return rc;
     if (int rc = kq_dr_comp_update_actions(dialog_id)) return rc;
     return QX_ATTR_assign_string(part, kFileTitle, short_name);
 }

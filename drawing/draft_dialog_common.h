@@ -74,6 +74,26 @@ inline void choose_current_drawing(int dialog_id, const char* item) {
         KQ_DR_UI_DLG_set_option_str(dialog_id, item, current);
 }
 
+// A view's name ("" when it cannot be read).
+inline std::string view_name(tag_t view) {
+    char name[QX_NAME_BUFSIZE] = "";
+    QX_VIEW_ask_name(view, name);
+    return name;
+}
+
+// Puts texts into a list item, or into an option menu's entries; answers the host's status.
+inline int set_list_texts(int dialog_id, const char* item, const std::vector<std::string>& texts,
+                          bool option_menu = false) {
+    std::vector<std::string> copies = texts;
+    std::vector<char*> raw;
+    for (std::string& t : copies)
+        raw.push_back(t.data());
+    return option_menu
+               ? KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, item, static_cast<int>(raw.size()),
+                                                     raw.data())
+               : KQ_DR_UI_DLG_set_sel_list_values(dialog_id, item, static_cast<int>(raw.size()), raw.data());
+}
+
 // The names of the views of the current drawing (none without one), in the host's order; answers
 // the host's status.
 inline int current_drawing_view_names(std::vector<std::string>* names) {
@@ -85,11 +105,8 @@ inline int current_drawing_view_names(std::vector<std::string>* names) {
     if (drawing != 0) {
         if (int rc = QX_DRAW_ask_views(drawing, &count, &views)) return rc;
     }
-    for (int i = 0; i < count; ++i) {
-        char name[133] = "";
-        QX_VIEW_ask_name(views[i], name);
-        names->push_back(name);
-    }
+    for (int i = 0; i < count; ++i)
+        names->push_back(view_name(views[i]));
     QX_free(views);
     return 0;
 }

@@ -311,22 +311,42 @@ tag_t template_group_of(tag_t part, tag_t drawing) {
 }
 
 // With a drawing chosen, "TEMP_LIST" shows the template imported for it rather than the proposal,
-// so that OK or Apply on the page keeps the drawing's template unless the user picks another.
+// so that OK or Apply on the page keeps the drawing's template unless the user picks another. A
+// template of the other unit system than the part's is shown in its own list, the units switch
+// set to it: the drawing keeps its sheet whatever units the part has.
 int select_template_in_use(int dialog_id, KQ_DR_draw_p_t draw) {
     if (!draw->drawing_selected || draw->current_drawing == NULL_TAG) return 0;
     bool found = false;
     tag_t group = NULL_TAG;
     char name[KQ_DR_NAME_BUFSIZE] = "";
     if (KQ_DR_UI_ask_template_name(CONTEXT_ask_work_part(), &found, &group, name) != 0 || !found) return 0;
+    const std::string wanted = upper(std::string(name) + ".prt");
+    auto index_in = [&](int count, char** entries) {
+        for (int i = 0; i < count; ++i)
+            if (entries != nullptr && entries[i] != nullptr && upper(entries[i]) == wanted) return i;
+        return -1;
+    };
     int count = 0;
     char** entries = nullptr;
     if (int rc = KQ_DR_UI_DLG_get_list_values(dialog_id, "TEMP_LIST", &count, &entries)) return rc;
-    int index = -1;
-    for (int i = 0; i < count && index < 0; ++i) {
-        if (entries[i] != nullptr && upper(entries[i]) == upper(std::string(name) + ".prt")) index = i;
-    }
+    const int index = index_in(count, entries);
     QX_free_string_array(count, entries);
-    return index < 0 ? 0 : KQ_DR_UI_DLG_set_list_value(dialog_id, "TEMP_LIST", index);
+    if (index >= 0) return KQ_DR_UI_DLG_set_list_value(dialog_id, "TEMP_LIST", index);
+    // Switch 0 lists the inch templates, 1 the metric ones.
+    const KQ_DR_draw_template_t& t = draw->template_info;
+    const struct {
+        int option, count;
+        char** names;
+    } lists[] = {{0, t.english_count, t.english_names}, {1, t.metric_count, t.metric_names}};
+    for (const auto& list : lists) {
+        const int at = index_in(list.count, list.names);
+        if (at < 0) continue;
+        if (int rc = KQ_DR_UI_DLG_set_sel_list_values(dialog_id, "TEMP_LIST", list.count, list.names))
+            return rc;
+        if (int rc = KQ_DR_UI_DLG_set_option_index(dialog_id, "RAD_TEMP_UNITS", list.option)) return rc;
+        return KQ_DR_UI_DLG_set_list_value(dialog_id, "TEMP_LIST", at);
+    }
+    return 0;
 }
 
 } // namespace

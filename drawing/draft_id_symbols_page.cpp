@@ -67,7 +67,9 @@ bool is_symbol(tag_t object) {
            subtype == QX_DRAFT_ID_SYMBOL_SUBTYPE;
 }
 
-// A model point on the sheet through the view (unchanged without a view).
+// A model point on the sheet through the view (unchanged without a view). The host's mapping
+// gives and takes sheet coordinates in the sheet's own units, whatever units the part has: no
+// part-to-sheet factor is applied on top of it.
 void to_sheet(tag_t view, const double model[3], double sheet[3]) {
     if (view == 0) {
         std::copy(model, model + 3, sheet);
@@ -75,9 +77,8 @@ void to_sheet(tag_t view, const double model[3], double sheet[3]) {
     }
     double d[2] = {0, 0};
     QX_VIEW_map_model_to_drawing(view, model, d);
-    const double f = KQ_DR_UI_part_to_drawing_factor(view);
-    sheet[0] = d[0] * f;
-    sheet[1] = d[1] * f;
+    sheet[0] = d[0];
+    sheet[1] = d[1];
     sheet[2] = 0;
 }
 
@@ -86,8 +87,7 @@ void to_model(tag_t view, const double sheet[3], double model[3]) {
         std::copy(sheet, sheet + 3, model);
         return;
     }
-    const double f = KQ_DR_UI_part_to_drawing_factor(view);
-    const double d[2] = {sheet[0] / f, sheet[1] / f};
+    const double d[2] = {sheet[0], sheet[1]};
     QX_VIEW_map_drawing_to_model(view, d, model);
 }
 
@@ -113,14 +113,26 @@ struct MarginLines {
     }
 };
 
-// The size of a balloon on the sheet: the symbol preferences' first value (the part's default
-// symbol size), else the margin.
-double balloon_size(double margin) {
+// The part's default symbol size (the symbol preferences' first value, in the part's units) on the
+// current sheet, in the sheet's units; 0 when it cannot be read.
+double symbol_size_on_sheet() {
     int ints[QX_DRF_PREF_INTS] = {};
     double doubles[QX_DRF_PREF_DOUBLES] = {};
-    if (QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) == 0 && doubles[0] > 0)
+    if (QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) != 0 || !(doubles[0] > 0)) return 0;
+    tag_t drawing = 0;
+    QX_DRAW_info_t info{};
+    int part_units = QX_PART_UNITS_MM;
+    QX_PART_ask_units(QX_PART_ask_display_part(), &part_units);
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0 ||
+        QX_DRAW_ask_drawing_info(drawing, &info) != 0 || info.units == part_units)
         return doubles[0];
-    return margin;
+    return info.units == QX_PART_UNITS_INCH ? doubles[0] / 25.4 : doubles[0] * 25.4;
+}
+
+// The size of a balloon on the sheet: the part's default symbol size, else the margin.
+double balloon_size(double margin) {
+    const double size = symbol_size_on_sheet();
+    return size > 0 ? size : margin;
 }
 
 // A section line cut through a view: a point of it and its direction on the sheet.
@@ -578,6 +590,7 @@ int KQ_DR_ID_constructor_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
     int ints[QX_DRF_PREF_INTS] = {};
     double doubles[QX_DRF_PREF_DOUBLES] = {};
     const int read = QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles);
+    const double symbol = read == 0 ? symbol_size_on_sheet() : 0;
     tag_t drawing = 0;
     QX_DRAW_ask_current_drawing(&drawing);
     double margin = 0;
@@ -587,7 +600,7 @@ int KQ_DR_ID_constructor_cb(int dialog_id, KQ_DR_id_symbol_t* rec) {
         // A length on the sheet: whole millimetres, or twentieths of an inch on an inch sheet.
         QX_DRAW_info_t info{};
         const double step = QX_DRAW_ask_drawing_info(drawing, &info) == 0 && info.units == 2 ? 0.05 : 1.0;
-        margin = std::floor((width * 0.005 + doubles[0]) / step + ortz::tol::kRelative) * step;
+        margin = std::floor((width * 0.005 + symbol) / step + ortz::tol::kRelative) * step;
         if (int rc = KQ_DR_UI_DLG_set_widgetreal(dialog_id, "REAL_MARGIN", margin)) return rc;
     }
     if (read == 0) rec->margin = margin;

@@ -49,11 +49,7 @@ using ortz::application_code;
 
 using ortz::upper;
 
-std::string view_name(tag_t view) {
-    char name[133] = "";
-    QX_VIEW_ask_name(view, name);
-    return name;
-}
+using ortz::draft::view_name;
 
 std::vector<tag_t> views_of(tag_t drawing) {
     int n = 0;
@@ -247,9 +243,9 @@ int kq_dr_sect_add_object_segment(int dialog_id, tag_t cursor_view, int n_select
     if (cursor_view != rec->parent_view || n_selected < 1 || selected == nullptr) return 0;
     if (!room_for_segment(rec)) return QX_UI_clear_sel_list(selection, 1);
     double on_sheet[2] = {0, 0};
+    // The host maps into the sheet's own units: no further conversion.
     if (int rc = QX_VIEW_map_model_to_drawing(rec->parent_view, cursor, on_sheet)) return rc;
-    const double factor = KQ_DR_UI_part_to_drawing_factor(rec->parent_view);
-    const double position[3] = {on_sheet[0] * factor, on_sheet[1] * factor, 0};
+    const double position[3] = {on_sheet[0], on_sheet[1], 0};
     const int i = rec->segment_count;
     if (int rc = kq_dr_sect_marker(rec->parent_view, position, rec->direction, &rec->markers[i])) return rc;
     rec->segment_objects[i] = selected[0];
@@ -381,8 +377,9 @@ double KQ_DR_UI_part_to_drawing_factor(tag_t view) {
     if (QX_DRAW_ask_drawing_info(drawing, &info) != 0) return 1.0;
     int part_units = QX_PART_UNITS_MM;
     QX_PART_ask_units(QX_PART_ask_display_part(), &part_units);
-    const double d = info.units == QX_PART_UNITS_INCH ? 1.0 : 25.0;
-    const double p = part_units == QX_PART_UNITS_INCH ? 1.0 : 25.0;
+    // Sheet units per part unit: 25.4 millimetres to the inch.
+    const double d = info.units == QX_PART_UNITS_INCH ? 1.0 : 25.4;
+    const double p = part_units == QX_PART_UNITS_INCH ? 1.0 : 25.4;
     return d / p;
 }
 

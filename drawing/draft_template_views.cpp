@@ -5,6 +5,7 @@
 // "none" or "hide" are hidden. The same visibility pass refreshes an existing view.
 #include "core/host_helpers.h"
 #include "core/tolerances.h"
+#include "drawing/draft_dialog_common.h"
 #include "drawing/draft_pages.h"
 #include "ortzcomint/drafting.h"
 
@@ -68,11 +69,7 @@ tag_t existing_view_named(tag_t drawing, const std::string& name) {
     return found;
 }
 
-std::string views_view_name(tag_t view) {
-    char name[133] = "";
-    QX_VIEW_ask_name(view, name);
-    return name;
-}
+using ortz::draft::view_name;
 
 // A string attribute of the first title found, on the object and else on its prototype part
 // (attributes of a component live on its part); another type counts as missing.
@@ -126,7 +123,7 @@ int model_view_of_name(const std::string& name, tag_t* view) {
     tag_t* views = nullptr;
     if (int rc = QX_VIEW_ask_model_views(NULL_TAG, &n, &views)) return rc;
     for (int i = 0; i < n; ++i) {
-        if (upper(views_view_name(views[i])) == upper(name)) {
+        if (upper(view_name(views[i])) == upper(name)) {
             *view = views[i];
             break;
         }
@@ -347,7 +344,7 @@ int kq_dr_view_create_section(std::string* name, tag_t parent, double scale, con
             if (model != NULL_TAG) status = QX_VIEW_delete(model);
         }
         if (status == 0) {
-            const std::string given = views_view_name(*view);
+            const std::string given = view_name(*view);
             const size_t at_sign = given.find('@');
             const std::string renamed = at_sign == std::string::npos ? given : *name + given.substr(at_sign);
             status = QX_VIEW_rename(*view, renamed.c_str());

@@ -81,10 +81,7 @@ int template_folder(const char* units, const char* kind, std::string* folder) {
     return 0;
 }
 
-bool file_exists(const std::string& spec) {
-    int kind = 0;
-    return !spec.empty() && QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
-}
+using ortz::file_exists;
 
 // The work part switched without refreshing anything: the previous comes back the same way on
 // every way out, the ordinary way when the quiet one is refused.
@@ -133,6 +130,9 @@ constexpr int kPreferenceSets[] = {
 constexpr size_t kPreferenceCount = sizeof kPreferenceSets / sizeof kPreferenceSets[0];
 // The units-format set keeps the linear unit in its first integer (1 millimetres, 3 inches).
 constexpr int kLinearUnitField = 0;
+// The lettering set keeps its character size, the symbol set the ID symbols' size, in its first
+// double.
+constexpr int kSizeField = 0;
 
 struct Preferences {
     int ints[QX_DRF_PREF_INTS] = {};
@@ -417,6 +417,21 @@ int kq_dr_read_template_sheets(bool copy_attributes, KQ_DR_draw_p_t draw, tag_t*
             int found_type = 0;
             if ((status = QX_ATTR_find_attribute(display, QX_ATTR_any, a.title, &found_type)) != 0) break;
             if (found_type == 0) status = assign_attribute(display, a);
+        }
+    }
+    // The lettering's character size and the ID symbols' size are lengths in the part's units: a
+    // template of the other unit system gives them converted, so that a sheet's lettering and
+    // balloons keep their size on it.
+    if (status == 0 && display != NULL_TAG) {
+        int template_units = QX_PART_UNITS_MM, display_units = QX_PART_UNITS_MM;
+        QX_PART_ask_units(tmpl, &template_units);
+        QX_PART_ask_units(display, &display_units);
+        const double factor = template_units == display_units       ? 1.0
+                              : display_units == QX_PART_UNITS_INCH ? 1.0 / 25.4
+                                                                    : 25.4;
+        for (size_t i = 0; i < kPreferenceCount; ++i) {
+            if (kPreferenceSets[i] == QX_DRF_PREF_LETTERING || kPreferenceSets[i] == QX_DRF_PREF_SYMBOLS)
+                preferences[i].doubles[kSizeField] *= factor;
         }
     }
     for (size_t i = 0; status == 0 && display != NULL_TAG && i < kPreferenceCount; ++i) {

@@ -2,6 +2,7 @@
 // the sheet merged in, the chosen view's scale, sides and component types applied (creating the
 // view, editing a section line or updating it), all views updated, a view removed, and the views
 // placed on a 2 x 2 grid at one common scale, on the sheet or in a picked rectangle.
+#include "drawing/draft_dialog_common.h"
 #include "drawing/draft_dialog_selection.h"
 #include "drawing/draft_pages.h"
 
@@ -48,11 +49,7 @@ bool contains(const std::string& text, const char* part) {
     return text.find(part) != std::string::npos;
 }
 
-std::string view_name(tag_t view) {
-    char name[133] = "";
-    QX_VIEW_ask_name(view, name);
-    return name;
-}
+using ortz::draft::view_name;
 
 tag_t current_drawing() {
     tag_t drawing = 0;

@@ -115,7 +115,15 @@ void prepare_report_texts() {
 extern "C" {
 
 int HOLE_REPORT_init_table_udo_class(void) {
+#ifdef ORTZ_LEGACY_BUILD
     return init_class(class_ids().table, "HOLE_REPORT_TABLE_UDO", nullptr, HOLE_REPORT_table_udo_delete_cb);
+#else
+    // A table is brought up to its plate when the update makes one of its faces of another shape:
+    // holes cut into the plate, taken out of it or cut again are found as the report's UPDATE finds
+    // them.
+    return init_class(class_ids().table, "HOLE_REPORT_TABLE_UDO", HOLE_REPORT_table_udo_update_cb,
+                      HOLE_REPORT_table_udo_delete_cb);
+#endif
 }
 
 int HOLE_REPORT_init_hole_udo_class(void) {
@@ -270,6 +278,13 @@ void HOLE_REPORT_hole_udo_update_cb(tag_t hole, QX_UDOBJ_link_t*) {
     if (session.status() != 0) return;
     prepare_report_texts();
     ortz::hr::remeasure_hole(hole);
+}
+
+void HOLE_REPORT_table_udo_update_cb(tag_t table, QX_UDOBJ_link_t*) {
+    Session session;
+    if (session.status() != 0) return;
+    prepare_report_texts();
+    ortz::hr::update_table_for_host(table);
 }
 #endif
 

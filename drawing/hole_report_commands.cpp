@@ -49,21 +49,7 @@ std::string name_of(tag_t object) {
     return name;
 }
 
-std::string view_name_of(tag_t view) {
-    char name[133] = "";
-    QX_VIEW_ask_name(view, name);
-    return name;
-}
-
-void set_texts(int dialog_id, const char* item, std::vector<std::string>& texts, bool option_menu) {
-    std::vector<char*> raw;
-    for (std::string& t : texts)
-        raw.push_back(t.data());
-    if (option_menu)
-        KQ_DR_UI_DLG_set_items_for_opt_menu(dialog_id, item, static_cast<int>(raw.size()), raw.data());
-    else
-        KQ_DR_UI_DLG_set_sel_list_values(dialog_id, item, static_cast<int>(raw.size()), raw.data());
-}
+using ortz::draft::view_name;
 
 // Texts handed out as single host blocks in a host block (the dialog-item list reads).
 void free_block_texts(int count, char** texts) {
@@ -208,7 +194,9 @@ int kq_hr_load_default_hole_descriptions(void) {
     int count = 0;
     char** first = nullptr;
     char** second = nullptr;
-    // The reader leaves the row of field names out already: every row it gives is a description.
+    // The reader starts at the sheet's first data row, the one after the field names ("NO", "NAME"):
+    // its first row is a description already ("1", "Hole ID"), not a row of names to pass over.
+    // Every row it gives is handed on, the i-th (from 0) as the host's default description i.
     status = KQ_DR_ask_spreadsheet_info(path, &count, &first, &second);
     for (int i = 0; i < count && status == 0; ++i) {
         const char* name = second != nullptr && second[i] != nullptr ? second[i] : "";

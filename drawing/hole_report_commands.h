@@ -20,8 +20,6 @@ constexpr int kViewStep = 1;
 constexpr int kDimensionSettingOff = 14;
 
 std::string name_of(tag_t object);
-std::string view_name_of(tag_t view);
-void set_texts(int dialog_id, const char* item, std::vector<std::string>& texts, bool option_menu);
 // Texts handed out as single host blocks in a host block (the dialog-item list reads).
 void free_block_texts(int count, char** texts);
 // Every view the origin dialog's view list names is shown without its highlight.

@@ -40,7 +40,6 @@ using namespace ortz::hr;
 
 namespace {
 
-constexpr const char* kCreationModule = "ortzcom_dr_hole_report_utils";
 constexpr int kRefsetType = 64;
 
 bool sizes_equal(const KQ_DR_HR_hole_info_t& a, const KQ_DR_HR_hole_info_t& b) {
@@ -175,26 +174,6 @@ tag_t kq_hr_ask_occurrence_in_part(tag_t object, tag_t entity) {
         found = QX_ASSEM_find_occurrence(occs[i], proto);
     QX_free(occs);
     return found;
-}
-
-int kq_hr_remove_list_item(qx_list_p_t list, tag_t item) {
-    int count = 0;
-    QX_LIST_ask_count(list, &count);
-    tag_t first = 0;
-    int code = 0;
-    if (count == 0) {
-        code = 875009;
-    } else if (QX_LIST_ask_item(list, 0, &first) != 0 || first == 0) {
-        code = 875005;
-    } else if (QX_LIST_delete_item(list, item) != 0) {
-        code = 875164;
-    }
-    if (code != 0) {
-        std::string line =
-            std::string("line ") + std::to_string(__LINE__) + ": item not removed from the list";
-        QX_LOG_write_error(code, kCreationModule, line.c_str());
-    }
-    return code;
 }
 
 int KQ_HR_get_coords_in_draw_units_from_position(tag_t view, tag_t origin, tag_t drawing,

@@ -8,6 +8,8 @@
 
 #ifndef ORTZ_LEGACY_BUILD
 
+#include "core/host_helpers.h"
+#include "core/std_names.h"
 #include "core/text_copy.h"
 #include "drawing/hole_report_text_library.h"
 #include "drawing/hole_report_topology.h"
@@ -310,20 +312,24 @@ bool HOLE_REPORT_is_edge_in_table(const QX_UDOBJ_all_data_t* table_data, tag_t e
         const int at = TableLinks{n}.first_category() + i;
         if (at < table_data->num_links) categories.push_back(table_data->links[at].assoc_tag);
     }
+    // A category or hole object the host would not read may list the edge: the hole is taken as
+    // listed, so that no pass lists it twice (the next one reads it again).
     for (tag_t category : categories) {
         UdoData cat(category);
+        if (!cat.ok()) return true;
         for (int j = cat.num_links() - 1; j >= 1; --j) {
             UdoData hole(cat.link(j));
-            if (hole.link(kHoleEdgeLink) == edge) return true;
+            if (!hole.ok() || hole.link(kHoleEdgeLink) == edge) return true;
         }
     }
     Record record;
     if (HOLE_REPORT_get_hole_info(edge, drawing, prefs, &record.info) != 0) return false;
     for (tag_t category : categories) {
         UdoData cat(category);
+        if (!cat.ok()) return true;
         for (int j = cat.num_links() - 1; j >= 1; --j) {
             UdoData hole(cat.link(j));
-            if (hole.ok() && HOLE_REPORT_has_same_faces(&record.info, hole.get())) return true;
+            if (!hole.ok() || HOLE_REPORT_has_same_faces(&record.info, hole.get())) return true;
         }
     }
     return false;
@@ -786,9 +792,13 @@ static int hole_report_update_rows(tag_t table, tag_t view, tag_t origin, int qu
         UdoData c(category);
         if (HOLE_REPORT_is_hole_type_changed(c.get(), &record.info)) {
             const std::string left_text = c.string(0);
-            HOLE_REPORT_delete_hole_row(table, category, hole);
-            UdoData now(table);
-            int rc = add_to_table(table, now, prefs, record, category, left_text);
+            // Listed again only once out: a row that would not go leaves the hole to a later pass
+            // rather than listed twice.
+            int rc = HOLE_REPORT_delete_hole_row(table, category, hole);
+            if (rc == 0) {
+                UdoData now(table);
+                rc = add_to_table(table, now, prefs, record, category, left_text);
+            }
             if (status == 0) status = rc;
         } else if (HOLE_REPORT_is_hole_position_changed(h.get(), &record.info)) {
             UdoData now(table);
@@ -895,22 +905,84 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
 
 namespace ortz::hr {
 
+namespace {
+
+// The host's update runs with any part at work: a report's objects and rows are made in its own
+// part, which is at work while the update's method runs.
+struct WorkPartHeld {
+    tag_t previous = 0;
+    int status = 0;
+    explicit WorkPartHeld(tag_t part) { status = QX_ASSEM_set_work_part_quietly(part, &previous); }
+    ~WorkPartHeld() {
+        if (status == 0 && previous != 0) QX_ASSEM_set_work_part_quietly(previous, &previous);
+    }
+    WorkPartHeld(const WorkPartHeld&) = delete;
+    WorkPartHeld& operator=(const WorkPartHeld&) = delete;
+};
+
+std::string report_object_name(tag_t object) {
+    char name[QX_NAME_BUFSIZE] = "";
+    if (object == 0 || QX_OBJ_ask_name(object, name) != 0) return "";
+    return name;
+}
+
+// The plate a report lists the holes of: the part of its faces' body ("" when none is left).
+std::string plate_name_of(const UdoData& t) {
+    const int n = t.integer(kTableFaceCount);
+    for (int i = TableLinks::kFirstFace; i < TableLinks::kFirstFace + n; ++i) {
+        tag_t face = t.link(i), part = 0;
+        if (!alive(face)) continue;
+        if (QX_ASSEM_is_occurrence(face)) face = QX_ASSEM_ask_prototype_of_occ(face);
+        if (PART_ask_part_of_object(face, &part) == 0 && part != 0) return ortz::part_simple_stem(part);
+    }
+    return "";
+}
+
+} // namespace
+
+int update_table_for_host(tag_t table) {
+    if (!alive(table)) return 0;
+    tag_t part = 0;
+    int status = PART_ask_part_of_object(table, &part);
+    if (status == 0) {
+        WorkPartHeld held(part);
+        status = held.status;
+        UdoData t(table);
+        if (status == 0) status = t.status();
+        if (status == 0) {
+            // The quadrant's signs are turned on the sheets of the report's part, shown while that
+            // is done.
+            const int quadrant = t.integer(kTableQuadrant);
+            const tag_t shown = QX_PART_ask_display_part();
+            if (quadrant != 0 && shown != part) status = PART_set_displayed_part(part);
+            if (status == 0) status = HOLE_REPORT_update_table(table, 0, 0, quadrant);
+            if (quadrant != 0 && shown != part && shown != 0) PART_set_displayed_part(shown);
+        }
+    }
+    if (status == 0) return 0;
+    // Rows the update could not bring to the plate stay as they were: the drafter is told which
+    // report no longer matches which plate, and what brings it back.
+    UdoData t(table);
+    const std::string plate = t.ok() ? plate_name_of(t) : "";
+    const std::string drawing =
+        t.ok() ? report_object_name(t.link(TableLinks{t.integer(kTableFaceCount)}.drawing())) : "";
+    const std::string text = "The hole report" + (drawing.empty() ? "" : " on drawing " + drawing) +
+                             " no longer matches its plate" + (plate.empty() ? "" : " " + plate) +
+                             ": its update failed (" + ortz::fail_text(status) +
+                             "). UPDATE it in the Hole Report dialog.";
+    QX_UI_set_status(text.c_str());
+    QX_LOG_write_error(status, "ortzcom_dr_hole_report_maintenance", text.c_str());
+    return status;
+}
+
 int remeasure_hole(tag_t hole) {
     tag_t category = 0, table = 0;
     HOLE_REPORT_get_category_udo_of_hole_udo(hole, &category);
     if (category != 0) HOLE_REPORT_get_table_udo_of_category_udo(category, &table);
     if (table == 0 || !alive(hole)) return 0;
-    // The host's update runs with any part at work: the objects and rows are made in the report's.
     tag_t part = 0;
     if (int rc = PART_ask_part_of_object(table, &part)) return rc;
-    struct WorkPartHeld {
-        tag_t previous = 0;
-        int status = 0;
-        explicit WorkPartHeld(tag_t part) { status = QX_ASSEM_set_work_part_quietly(part, &previous); }
-        ~WorkPartHeld() {
-            if (status == 0 && previous != 0) QX_ASSEM_set_work_part_quietly(previous, &previous);
-        }
-    } held(part);
+    WorkPartHeld held(part);
     if (held.status != 0) return held.status;
     UdoData h(hole);
     if (!h.ok()) return h.status();

@@ -238,11 +238,7 @@ void set_ok_apply(int dialog_id, bool sensitive) {
     KQ_DR_UI_DLG_set_sensitivity_nav(dialog_id, QX_STYLER_NAV_INDEX, 1, sensitive);
 }
 
-std::string view_name(tag_t view) {
-    char name[133] = "";
-    QX_VIEW_ask_name(view, name);
-    return name;
-}
+using ortz::draft::view_name;
 
 // The drawings of the work part in OPT_DRAW, the current one chosen while the drawing shows.
 int fill_drawing_option(int dialog_id) {

@@ -163,7 +163,7 @@ int KQ_HR_ORG_fill_origins(int dialog_id) {
         QX_free(origins);
         QX_free_string_array(count, raw);
     }
-    set_texts(dialog_id, "LST_ORDS", names, false);
+    ortz::draft::set_list_texts(dialog_id, "LST_ORDS", names, false);
     char next[KQ_DR_NAME_BUFSIZE] = "ORDINATE1";
     if (!names.empty()) {
         char last[KQ_DR_NAME_BUFSIZE] = "";
@@ -176,7 +176,7 @@ int KQ_HR_ORG_fill_origins(int dialog_id) {
 int KQ_HR_fill_drawing_option(int dialog_id) {
     std::vector<std::string> names;
     if (int rc = ortz::draft::drawing_names(CONTEXT_ask_work_part(), &names)) return rc;
-    set_texts(dialog_id, "OPT_DRAW", names, true);
+    ortz::draft::set_list_texts(dialog_id, "OPT_DRAW", names, true);
     ortz::draft::choose_current_drawing(dialog_id, "OPT_DRAW");
     return 0;
 }
@@ -184,7 +184,7 @@ int KQ_HR_fill_drawing_option(int dialog_id) {
 int KQ_HR_fill_view_list(int dialog_id) {
     std::vector<std::string> names;
     if (int rc = ortz::draft::current_drawing_view_names(&names)) return rc;
-    set_texts(dialog_id, "LST_VIEW", names, false);
+    ortz::draft::set_list_texts(dialog_id, "LST_VIEW", names, false);
     return 0;
 }
 
@@ -374,7 +374,7 @@ int KQ_HR_ORG_pick_view(int dialog_id, KQ_HR_ORG_state_t* state, tag_t view) {
     }
     state->view = view;
     KQ_DR_UI_DLG_deselect_list_item(dialog_id, "LST_VIEW", -1);
-    return KQ_DR_UI_DLG_select_list_entry(dialog_id, "LST_VIEW", view_name_of(view).c_str());
+    return KQ_DR_UI_DLG_select_list_entry(dialog_id, "LST_VIEW", ortz::draft::view_name(view).c_str());
 }
 
 int KQ_HR_ORG_unpick_view(int dialog_id, KQ_HR_ORG_state_t* state) {

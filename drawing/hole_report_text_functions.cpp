@@ -23,6 +23,7 @@ Binding& binding() {
     return b;
 }
 
+#ifndef ORTZ_LEGACY_BUILD
 const char* const kNames[] = {"UI_KQ_HR_get_hole_id_text", "UI_KQ_HR_convert_double_to_string",
                               "UI_KQ_HR_create_row_for_category", "UI_KQ_HR_get_cell_text",
                               "UI_KQ_HR_create_header_row_for_category"};
@@ -31,6 +32,7 @@ void report(int code, const std::string& text) {
     QX_LOG_write_error(code, "ortzcom_dr_hole_report_utils", text.c_str());
     QX_UI_set_status(text.c_str());
 }
+#endif
 
 } // namespace
 
@@ -42,7 +44,7 @@ int HOLE_REPORT_load_text_functions(const char* library, void** handle) {
     // The older build has no run-time text functions: nothing is loaded.
     (void)library;
     return QX_DRAFT_ERR_NO_LIBRARY;
-#endif
+#else
     Binding& b = binding();
     if (b.users > 0) {
         ++b.users;
@@ -75,6 +77,7 @@ int HOLE_REPORT_load_text_functions(const char* library, void** handle) {
     b.slots.create_header_row = reinterpret_cast<KQ_HR_create_header_row_fn>(found[4]);
     if (handle != nullptr) *handle = loaded;
     return 0;
+#endif
 }
 
 int HOLE_REPORT_unload_text_functions(void* handle) {

@@ -102,6 +102,11 @@ int add_picked_holes(tag_t table, const std::vector<tag_t>& picked, int* added);
 // changed (the rows then rewritten in the table's quadrant). A hole whose row is already gone, or
 // that no report lists, is left alone.
 int remeasure_hole(tag_t hole);
+// The host's update found a face of a report's plate changed: the report's update pass runs on the
+// table (with its part at work), as the report dialog's UPDATE runs it, so that holes cut into the
+// plate, taken out, or cut again at their place are listed as the plate now has them. When the pass
+// fails the drafter is told by name which report no longer matches its plate.
+int update_table_for_host(tag_t table);
 #endif
 
 // Letters the categories of a table in their table order (numbers 1 .. c, the headers rewritten

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // Built when the library is loaded, destroyed when it is unloaded.
@@ -76,12 +77,25 @@ char* host_copy(const std::string& text) {
     return qx::host_strdup(text.c_str());
 }
 
+// The width of each cell table this library made, by the table: the record's column count may
+// change (the fields read again) while a table made before is still held, and the table may be
+// wider than the fields (the list's note has more columns).
+std::unordered_map<char***, int>& cell_table_widths() {
+    static std::unordered_map<char***, int> widths;
+    return widths;
+}
+
 void free_cells(dataTrans* data) {
     if (data->cells != nullptr) {
-        for (char*** column = data->cells; *column != nullptr; ++column) {
+        auto& widths = cell_table_widths();
+        const auto known = widths.find(data->cells);
+        const int columns = known != widths.end() ? known->second : data->col_count;
+        if (known != widths.end()) widths.erase(known);
+        for (int c = 0; c < columns; ++c) {
+            if (data->cells[c] == nullptr) continue;
             for (int r = 0; r < data->row_count; ++r)
-                QX_free((*column)[r]);
-            QX_free(*column);
+                QX_free(data->cells[c][r]);
+            QX_free(data->cells[c]);
         }
         QX_free(data->cells);
         data->cells = nullptr;
@@ -216,10 +230,12 @@ extern "C" int zb_get_tabnot_cell_text(tag_t plist, dataTrans* data) {
     int note_columns = 0;
     if (int rc = QX_TABNOT_ask_nm_columns(note, &note_columns)) return rc;
 
-    // The cell table is ended by a null column so that it can be freed whatever its width.
+    // The cell table is freed by its width, kept beside it (a host's allocator leaves new memory
+    // as it finds it: nothing in the table ends it).
     const int columns = note_columns > data->col_count ? note_columns : data->col_count;
     data->row_count = members;
     data->cells = static_cast<char***>(host_array(sizeof(char**) * static_cast<size_t>(columns + 1)));
+    cell_table_widths()[data->cells] = columns;
     for (int c = 0; c < columns; ++c) {
         data->cells[c] = static_cast<char**>(host_array(sizeof(char*) * static_cast<size_t>(members)));
         for (int r = 0; r < members; ++r)

@@ -202,6 +202,10 @@ void HOLE_REPORT_hole_udo_delete_cb(tag_t hole, QX_UDOBJ_link_t* link);
 /* A linked edge or face was made again elsewhere or of another shape: the hole is measured again
    (its row moved, recategorised, or taken out when its geometry is gone). */
 void HOLE_REPORT_hole_udo_update_cb(tag_t hole, QX_UDOBJ_link_t* link);
+/* A face the table was made for was made again of another shape: the table's update pass runs, so
+   that the report lists the holes its plate now has (or the drafter is told by name that it does
+   not). */
+void HOLE_REPORT_table_udo_update_cb(tag_t table, QX_UDOBJ_link_t* link);
 #endif
 void HOLE_REPORT_note_udo_update_cb(tag_t note_object, QX_UDOBJ_link_t* link);
 void HOLE_REPORT_note_udo_delete_cb(tag_t note_object, QX_UDOBJ_link_t* link);
@@ -371,8 +375,6 @@ int kq_hr_ask_template_path(tag_t work_part, char* path, int size);
 int kq_hr_convert_internal_table(tag_t table_object, int row_count, KQ_DR_HR_hole_info_t* records);
 /* The first occurrence of the entity in the object's part, 0 when there is none. */
 tag_t kq_hr_ask_occurrence_in_part(tag_t object, tag_t entity);
-/* 875009 empty list, 875005 first entry empty, 875164 item not in the list (logged), else 0. */
-int kq_hr_remove_list_item(qx_list_p_t list, tag_t item);
 
 /* ------------------------------------------------------------------------------------------------
    Commands: the entry, the origin dialog of the create command, preferences, descriptions and the

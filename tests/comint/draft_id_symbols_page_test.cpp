@@ -433,12 +433,16 @@ TEST_F(IdSymbols, StackedPlatesLeadersEndApartAndOffEdgesSeenEndOn) {
 
 // The margin is a length on the sheet: whole millimetres on a metric sheet, twentieths of an inch
 // on an inch sheet (a B sheet 17 in wide with 0.25 in symbols: 17 * 0.005 + 0.25 = 0.335 -> 0.3,
-// not the 0 that whole units would give).
+// not the 0 that whole units would give). The symbol size is the millimetre part's own, 6.35 mm:
+// 0.25 in on the sheet.
 TEST_F(IdSymbols, MarginInTheSheetsUnits) {
     int ints[QX_DRF_PREF_INTS] = {};
     double doubles[QX_DRF_PREF_DOUBLES] = {};
+    int units = 0;
+    ASSERT_EQ(QX_PART_ask_units(QX_PART_ask_display_part(), &units), 0);
+    ASSERT_EQ(units, QX_PART_UNITS_MM);
     ASSERT_EQ(QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);
-    doubles[0] = 0.25;
+    doubles[0] = 6.35;
     ASSERT_EQ(QX_DRF_set_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);
     QX_DRAW_info_t info{};
     info.size_state = 1;

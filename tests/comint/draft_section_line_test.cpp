@@ -217,14 +217,14 @@ TEST_F(DraftSectionLine, FactorAndViewLookups) {
     EXPECT_EQ(KQ_DR_UI_part_to_drawing_factor(views[0]), 1.0); // millimetres both
     std::vector<tag_t> inch_views;
     make_drawing("INCH", QX_PART_UNITS_INCH, {{"CORE", "TOP", 5, 5}}, &inch_views);
-    EXPECT_DOUBLE_EQ(KQ_DR_UI_part_to_drawing_factor(inch_views[0]), 0.04);
+    EXPECT_DOUBLE_EQ(KQ_DR_UI_part_to_drawing_factor(inch_views[0]), 1 / 25.4);
     tag_t inch_part = make("inch_part.prt");
     QX_PART_close(inch_part, 0);
     tag_t inch_top = NULL_TAG;
     ASSERT_EQ(QX_PART_new(spec("inch_top.prt").c_str(), QX_PART_UNITS_INCH, &inch_top), 0);
     std::vector<tag_t> mm_views;
     make_drawing("MM", QX_PART_UNITS_MM, {{"CORE", "TOP", 5, 5}}, &mm_views);
-    EXPECT_DOUBLE_EQ(KQ_DR_UI_part_to_drawing_factor(mm_views[0]), 25.0); // 25, not 25.4
+    EXPECT_DOUBLE_EQ(KQ_DR_UI_part_to_drawing_factor(mm_views[0]), 25.4); // 25.4 mm to the inch
     ASSERT_EQ(PART_set_displayed_part(top), 0);
 
     // Two views whose names hold CORE: the first in the drawing's order.

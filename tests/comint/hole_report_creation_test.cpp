@@ -120,7 +120,7 @@ TEST_F(HoleReport, UnreadableOneSideToggleCountsAsSet) {
     drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "10");
     drill(80, 60, QX_MODL_SIMPLE_HOLE, false, "5", "8", "118", nullptr, nullptr, nullptr, true);
     sheet();
-    // A dialog whose "ONE_SIDE" toggle is off.
+    // No dialog (0): its "ONE_SIDE" toggle cannot be read.
     tag_t table_object = 0;
     unsigned int id = 0;
     ASSERT_EQ(HOLE_REPORT_init_table_udo_class(), 0);

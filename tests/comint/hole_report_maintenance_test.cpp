@@ -7,6 +7,7 @@
 
 #include "drawing/hole_report_internal.h"
 #include "qx/drf.h"
+#include "qx/transcript.h"
 
 #include <algorithm>
 #include <string>
@@ -553,4 +554,52 @@ TEST_F(ReportUpkeep, HostUpdateOfANewSessionKeepsTheReportToItsHoles) {
         EXPECT_NE(cell_of(note, 4, 0).find("<O>8.000"), std::string::npos) << cell_of(note, 4, 0);
         EXPECT_NE(cell_of(note, 6, 0).find("DP12.000"), std::string::npos) << cell_of(note, 6, 0);
     }
+}
+
+// The host's update alone keeps a report to the holes of its plate: a hole drilled after the report
+// joins its category, one drilled out and again at its place before the update keeps its row, and a
+// hole filled loses it. When the update cannot write the rows the drafter is told, by the drawing's
+// and the plate's names, that the report no longer matches its plate.
+TEST_F(ReportUpkeep, HostUpdateFindsHolesAddedAndCutAgain) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    tag_t again = drill(80, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    reported();
+    ASSERT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/2 20.000 20.000", "2/2 80.000 20.000"}));
+
+    tag_t added = drill(50, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    ASSERT_EQ(QX_MODL_update(), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/3 20.000 20.000", "2/3 50.000 20.000",
+                                                   "3/3 80.000 20.000"}));
+
+    ASSERT_EQ(QX_MODL_delete_features(1, &again), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    drill(80, 20, QX_MODL_SIMPLE_HOLE, true, "6");
+    ASSERT_EQ(QX_MODL_update(), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/3 20.000 20.000", "2/3 50.000 20.000",
+                                                   "3/3 80.000 20.000"}));
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
+
+    ASSERT_EQ(QX_MODL_delete_features(1, &added), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/2 20.000 20.000", "2/2 80.000 20.000"}));
+
+    // A hole drilled while no cell can be written.
+    char drawing_name[QX_NAME_BUFSIZE] = "";
+    ASSERT_EQ(QX_OBJ_ask_name(drawing, drawing_name), 0);
+    drill(50, 60, QX_MODL_SIMPLE_HOLE, true, "6");
+    ASSERT_EQ(QX_MODL_update(), 0);
+    QX_TEST_fail_call("QX_TABNOT_set_cell_text", 999001, -1, 0);
+    UPDATE_do_update();
+    QX_TEST_clear_failures();
+    EXPECT_TRUE(qx::transcript_has_text(std::string("The hole report on drawing ") + drawing_name +
+                                        " no longer matches its plate plate"));
+    EXPECT_EQ(QX_TEST_ask_session_depth(), 0);
+    // The report's own update then lists it.
+    ASSERT_EQ(update(), 0);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/3 20.000 20.000", "2/3 50.000 60.000",
+                                                   "3/3 80.000 20.000"}));
 }

@@ -746,3 +746,103 @@ TEST(SheetPictures, ComponentDrawingsShowThePartAtItsTrueSize) {
 }
 
 } // namespace
+
+// Sheets of either unit system, whatever units the part has (the metric housing on the inch B
+// sheet, the inch project on metric A3, and the shipped sheets of like units): every balloon, its
+// leader and the parts list stand on the sheet, balloons and lettering are of the sheet's size (a
+// balloon between 0.5 and 2 per cent of the sheet's width across its radius, lettering between 0.4
+// and 3 per cent of its height), and the balloons keep apart with leaders from their edges.
+TEST(SheetPictures, BalloonsListsAndTitlesOfTheSheetsSize) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"drawing_template_units", "housing_on_b.svg"},
+        {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
+        {"demo", "housing_assembly.svg"},
+        {"housing_inch", "housing_inch.svg"},
+        {"die_road", "die_road_assembly.svg"},
+    };
+    for (const auto& [script, file] : pictures) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        const std::vector<double> view_box = numbers_of(sheet.svg.attribute("viewBox").value());
+        ASSERT_EQ(view_box.size(), 4u) << file;
+        const double width = view_box[2], height = view_box[3];
+        const Box on_sheet{0, 0, width, height};
+        auto inside = [&](const Box& b) {
+            return b[0] >= on_sheet[0] - 1e-6 && b[1] >= on_sheet[1] - 1e-6 && b[2] <= on_sheet[2] + 1e-6 &&
+                   b[3] <= on_sheet[3] + 1e-6;
+        };
+        check_balloons(sheet, file);
+        pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+        Box drawn{1e300, 1e300, -1e300, -1e300};
+        grow_by_drawing(drawn, symbols);
+        EXPECT_TRUE(inside(drawn)) << file << ": balloons and leaders reach (" << drawn[0] << "," << drawn[1]
+                                   << ")-(" << drawn[2] << "," << drawn[3] << ")";
+        for (pugi::xml_node c : symbols.children("circle")) {
+            const double r = c.attribute("r").as_double();
+            EXPECT_GE(r, 0.005 * width) << file << ": balloon radius " << r;
+            EXPECT_LE(r, 0.02 * width) << file << ": balloon radius " << r;
+        }
+        int tables = 0;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            const std::string kind = g.attribute("class").value();
+            if (kind == "table") {
+                ++tables;
+                Box box{1e300, 1e300, -1e300, -1e300};
+                grow_by_drawing(box, g);
+                EXPECT_TRUE(inside(box)) << file << ": the parts list reaches (" << box[0] << "," << box[1]
+                                         << ")-(" << box[2] << "," << box[3] << ")";
+            }
+            if (kind != "table" && kind != "notes") continue;
+            for (pugi::xpath_node t : g.select_nodes(".//text")) {
+                double k = 1;
+                if (const std::vector<double> f = numbers_of(t.node().attribute("transform").value());
+                    !f.empty())
+                    k = f[0];
+                const double size = k * t.node().attribute("font-size").as_double();
+                EXPECT_GE(size, 0.004 * height) << file << ": \"" << t.node().text().get() << "\" " << size;
+                EXPECT_LE(size, 0.03 * height) << file << ": \"" << t.node().text().get() << "\" " << size;
+            }
+        }
+        EXPECT_GT(tables, 0) << file;
+    }
+}
+
+// Every leader of every shipped assembly sheet, whatever the unit system, ends on the stroke it
+// points to (within half a per cent of the sheet's width) and the picture names the component that
+// stroke belongs to: a section curve's through the solid its section cut.
+TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"demo", "housing_assembly.svg"},
+        {"demo", "housing_assembly_changed.svg"},
+        {"die_road", "die_road_assembly.svg"},
+        {"housing_inch", "housing_inch.svg"},
+        {"drawing_template_units", "housing_on_b.svg"},
+        {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
+    };
+    for (const auto& [script, file] : pictures) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        const std::vector<double> view_box = numbers_of(sheet.svg.attribute("viewBox").value());
+        ASSERT_EQ(view_box.size(), 4u) << file;
+        pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+        ASSERT_TRUE(symbols) << file;
+        int leaders = 0;
+        for (pugi::xml_node n : symbols.children()) {
+            if (std::string(n.attribute("class").value()) != "leader" || std::string(n.name()) == "circle")
+                continue;
+            ++leaders;
+            const std::vector<Point> leader = points_of(n);
+            ASSERT_GE(leader.size(), 2u) << file;
+            ASSERT_TRUE(n.attribute("data-on")) << file << ": the leader ending at " << leader.back()[0]
+                                                << "," << leader.back()[1] << " points at nothing drawn";
+            EXPECT_FALSE(std::string(n.attribute("data-component").value()).empty())
+                << file << ": the leader ending at " << leader.back()[0] << "," << leader.back()[1]
+                << " names no component";
+            const std::vector<Point> stroke = points_of_text(n.attribute("data-on").value());
+            EXPECT_LT(distance_to(leader.back(), stroke), 0.005 * view_box[2])
+                << file << ": the leader to " << n.attribute("data-component").value() << " ends at "
+                << leader.back()[0] << "," << leader.back()[1] << ", off its stroke";
+        }
+        EXPECT_GT(leaders, 0) << file;
+    }
+}

@@ -8,6 +8,8 @@
 #include "draft/draft_api.h"
 #include "draft/tables.h"
 #include "qx/assemblies.h"
+#include "qx/drafting.h"
+#include "qx/draw.h"
 #include "qx/modeling.h"
 #include "qx/path.h"
 #include "qx/vecmat.h"
@@ -973,8 +975,15 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
                     on.push_back({at[0], at[1]});
                 }
                 if (!on.empty()) made.append_attribute("data-on") = pic.points_text(on).c_str();
-                if (const tag_t occurrence = QX_ASSEM_ask_part_occurrence(leader.object);
-                    occurrence != kNullTag) {
+                // A section curve belongs to the view's part: its component is that of the solid
+                // its section cut, as the drawing's own lookups find it.
+                tag_t owner = leader.object, group = kNullTag, solid = kNullTag;
+                int group_type = 0, group_subtype = 0;
+                if (QX_DRAW_ask_group_of_curve(leader.object, &group, &group_type, &group_subtype) == 0 &&
+                    group != kNullTag && group_type == QX_DRAFT_SECTION_GROUP_TYPE &&
+                    QX_DRAW_ask_solid_of_section(group, &solid) == 0 && solid != kNullTag)
+                    owner = solid;
+                if (const tag_t occurrence = QX_ASSEM_ask_part_occurrence(owner); occurrence != kNullTag) {
                     const std::string name = adapter_component_name(occurrence);
                     if (!name.empty()) made.append_attribute("data-component") = name.c_str();
                 }

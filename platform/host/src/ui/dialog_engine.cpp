@@ -564,7 +564,20 @@ void run_event(DialogState& d, const Answer& ev) {
         if (ev.number < 0 || ev.number >= std::max(pages, 1))
             return fault("dialog " + d.file + " has no page " + std::to_string(ev.number));
         d.page = ev.number;
-        event("switch to page " + std::to_string(ev.number));
+        // A page the dialog hides from its user is still reached by a script (a tester's reach);
+        // the transcript says so, that no reader takes it for a user's step.
+        const DialogItem* page_item = nullptr;
+        for (int seen = -1; const auto& i : d.items) {
+            if (i.kind == QX_STYLER_PAGE_GROUP_ITEM && ++seen == ev.number) {
+                page_item = &i;
+                break;
+            }
+        }
+        if (page_item != nullptr && !page_item->visible)
+            event("switch to page " + std::to_string(ev.number) + " (\"" + page_item->label +
+                  "\", a page the dialog hides from its user: reached by the script only)");
+        else
+            event("switch to page " + std::to_string(ev.number));
         if (fire(d, QX_STYLER_DIALOG_INDEX, QX_STYLER_SWITCH_REASON, -1) == 1)
             close_dialog(d, QX_STYLER_RESPONSE_CLOSED);
         return;
