@@ -4,7 +4,7 @@
 // box meets its box; with PART... only the bodies of the named parts' occurrences and of what lies
 // below them. Each hard interference is listed with the volume the two bodies share
 // (`[listing] Interference: A + B volume: V`, V in the cube of the displayed part's units), then
-// each body that touches no other (`floating: A`) and the totals (`bodies: N hard: H floating: F`).
+// each body that touches no other (`floats: A`) and the totals (`bodies: N hard: H floating: F`).
 // A body is named by its part and, where the part occurs more than once, its occurrence's number
 // in the assembly (`pin #2`, as the component command numbers them). `check result` sees H.
 #include "session_interference.h"
@@ -69,7 +69,8 @@ std::string occurrence_name(tag_t display, tag_t occurrence, std::map<tag_t, std
 // Whether the part occurrence is an occurrence of one of the parts or lies below one.
 bool under_named(tag_t occurrence, const std::vector<tag_t>& parts) {
     for (tag_t occ = occurrence; occ != NULL_TAG; occ = QX_ASSEM_ask_parent_component(occ))
-        if (std::find(parts.begin(), parts.end(), QX_ASSEM_ask_prototype_of_occ(occ)) != parts.end()) return true;
+        if (std::find(parts.begin(), parts.end(), QX_ASSEM_ask_prototype_of_occ(occ)) != parts.end())
+            return true;
     return false;
 }
 
@@ -94,7 +95,8 @@ void add_interference_commands(Session& session) {
                 named.push_back(part);
             }
             tag_t display = QX_PART_ask_display_part();
-            if (display == NULL_TAG) return session.fail(l, "interference: no displayed part", kExitScriptFailed);
+            if (display == NULL_TAG)
+                return session.fail(l, "interference: no displayed part", kExitScriptFailed);
             std::vector<Candidate> candidates;
             std::map<tag_t, std::vector<tag_t>> occs_of;
             for (const qx::GeomSeenBody& seen : qx::geom_solid_bodies_seen(display, true, true)) {
@@ -130,7 +132,8 @@ void add_interference_commands(Session& session) {
                         if (pairs[k].result != QX_CLEAR_HARD) continue;
                         ++hard;
                         char text[64];
-                        std::snprintf(text, sizeof text, "%.*f", units == QX_PART_UNITS_MM ? 3 : 8, pairs[k].volume);
+                        std::snprintf(text, sizeof text, "%.*f", units == QX_PART_UNITS_MM ? 3 : 8,
+                                      pairs[k].volume);
                         listing(a.name + " + " + b.name + " volume: " + text);
                     }
                     QX_free(pairs);
@@ -140,7 +143,7 @@ void add_interference_commands(Session& session) {
             for (const Candidate& c : candidates) {
                 if (c.touches || candidates.size() < 2) continue;
                 ++floating;
-                listing("floating: " + c.name);
+                listing("floats: " + c.name);
             }
             listing("bodies: " + std::to_string(candidates.size()) + " hard: " + std::to_string(hard) +
                     " floating: " + std::to_string(floating));
