@@ -66,22 +66,22 @@ TEST_F(MoldbaseCallbacks, ChoosingTheCatalogStartsItsTypesOver) {
 TEST_F(MoldbaseCallbacks, ADimensionChosenAndTypedGoesIntoTheMoldBase) {
     auto& user = qx::scripted_user();
     user.choose_text("PARTLIST", "2530")
-        .choose_text("LIST_DIM", "CS_E = 12")
+        .choose_text("LIST_DIM", "CS_E = 24")
         .check([](const qx::DialogView& v) {
             EXPECT_EQ(v.label("DIM_LAB"), "CS_E =");
-            EXPECT_EQ(v.text("DIM_CHANGE"), "12");
+            EXPECT_EQ(v.text("DIM_CHANGE"), "24");
         })
-        .set_text("DIM_CHANGE", "14", QX_STYLER_ACTIVATE_REASON)
+        .set_text("DIM_CHANGE", "26", QX_STYLER_ACTIVATE_REASON)
         .check([](const qx::DialogView& v) {
             Strings rows = v.entries("LIST_DIM");
-            EXPECT_NE(std::find(rows.begin(), rows.end(), "CS_E = 14"), rows.end());
-            EXPECT_EQ(std::find(rows.begin(), rows.end(), "CS_E = 12"), rows.end());
+            EXPECT_NE(std::find(rows.begin(), rows.end(), "CS_E = 26"), rows.end());
+            EXPECT_EQ(std::find(rows.begin(), rows.end(), "CS_E = 24"), rows.end());
         })
         .press_ok();
     KQ_MOLDBASE_entry();
     EXPECT_EQ(qx::scripted_user().report(), "");
     ASSERT_NE(moldbase(), NULL_TAG);
-    EXPECT_EQ(expression(moldbase(), "CS_E"), 14);
+    EXPECT_EQ(expression(moldbase(), "CS_E"), 26);
     EXPECT_EQ(expression(moldbase(), "mold_w"), 250);
 }
 

@@ -341,13 +341,14 @@ int main(int argc, char** argv) {
             Inserts{20, 25, 40},
             "1.2738",
             {0, 0, 0}});
-    // A 3 x 2 x 1 inch cup with 0.08 inch walls and one rib, in inserts of 4 x 3 inches, at the
-    // origin of the project.
+    // A 3 x 2 x 1 inch cup with 0.08 inch walls and one rib, in inserts of 4 x 3 inches (1 under
+    // the parting plane, 1.25 over it: thinner than the smallest inch A plate, 1.5, so that the
+    // cavity insert's pocket has a floor), at the origin of the project.
     write_project(data, Project{"housing_inch",
                                 "cup",
                                 QX_PART_UNITS_INCH,
                                 Product{3, 2, 1, 0.08, {}, 0, 0, 0, {0}, 0.06, 0.5},
-                                Inserts{0.5, 1, 1.5},
+                                Inserts{0.5, 1, 1.25},
                                 "P20",
                                 {0, 0, 0}});
     return failures ? 1 : 0;

@@ -103,6 +103,8 @@ struct Bores {
     std::string depth = "";
     std::string switch_exp = "";
     bool near_side_only = false; // only the two at x = `x`, none on the plate's far side
+    // A counterbore (the seat of a head) at the hole's mouth: its diameter and depth, "" none.
+    std::string counter_diameter = "", counter_depth = "";
 };
 
 void bore(tag_t body, const Bores& b, const std::string& path) {
@@ -112,7 +114,9 @@ void bore(tag_t body, const Bores& b, const std::string& path) {
         for (const std::string& y : {b.y, "PLATE_L-(" + b.y + ")"}) {
             QX_MODL_hole_t hole{};
             hole.target = body;
-            hole.kind = QX_MODL_SIMPLE_HOLE;
+            hole.kind = b.counter_diameter.empty() ? QX_MODL_SIMPLE_HOLE : QX_MODL_COUNTERBORE_HOLE;
+            hole.counter_diameter = b.counter_diameter.empty() ? nullptr : b.counter_diameter.c_str();
+            hole.counter_depth = b.counter_diameter.empty() ? nullptr : b.counter_depth.c_str();
             hole.through = b.depth.empty() ? 1 : 0;
             hole.direction[2] = b.from_top ? -1 : 1;
             hole.diameter = b.diameter.c_str();
@@ -131,7 +135,8 @@ void bore(tag_t body, const Bores& b, const std::string& path) {
 // (`exps`: the expressions the bores read, at the first size).
 void write_plate(const std::string& path, const Unit& u, const char* name, double w, double l, double h,
                  const std::string& std_dim, const std::vector<std::pair<std::string, double>>& exps = {},
-                 const std::vector<Bores>& bores = {}) {
+                 const std::vector<Bores>& bores = {},
+                 const std::vector<std::pair<std::string, std::string>>& formulas = {}) {
     tag_t part = new_part(path, u.units);
     if (part == NULL_TAG) return;
     expression(part, "PLATE_W=" + num(w));
@@ -139,6 +144,8 @@ void write_plate(const std::string& path, const Unit& u, const char* name, doubl
     expression(part, "PLATE_H=" + num(h));
     for (const auto& [exp, value] : exps)
         expression(part, exp + "=" + num(value));
+    for (const auto& [exp, formula] : formulas)
+        expression(part, exp + "=" + formula);
     const double corner[3] = {0, 0, 0};
     const char* const lengths[3] = {"PLATE_W", "PLATE_L", "PLATE_H"};
     tag_t block = NULL_TAG, body = NULL_TAG;
@@ -171,6 +178,65 @@ void write_round(const std::string& path, const Unit& u, const char* name, const
     save_close(part, path);
 }
 
+// A guide bushing: a tube whose bore is the guide pin's diameter (the pin slides in it), its head
+// at the origin, the tube running down along -z from there: the bushing is placed with its head
+// in the seat counterbored into the top of its plate. `wall` is the tube's wall, `seat` the head's
+// overhang on each side (the head is twice as high).
+void write_bushing(const std::string& path, const Unit& u, double d, double l, double wall, double seat) {
+    tag_t part = new_part(path, u.units);
+    if (part == NULL_TAG) return;
+    expression(part, "BUSH_DIA=" + num(d));
+    expression(part, "BUSH_LENGTH=" + num(l));
+    expression(part, "BUSH_ID=BUSH_DIA-" + num(2 * wall));
+    expression(part, "HEAD_DIA=BUSH_DIA+" + num(2 * seat));
+    expression(part, "HEAD_H=" + num(2 * seat));
+    expression(part, "supp_pock=0");
+    const double origin[3] = {0, 0, 0}, down[3] = {0, 0, -1};
+    tag_t tube = NULL_TAG, collar = NULL_TAG, body = NULL_TAG, collar_body = NULL_TAG, unite = NULL_TAG;
+    if (ok(QX_MODL_create_cylinder(origin, down, "BUSH_LENGTH", "BUSH_DIA", &tube), path) &&
+        ok(QX_MODL_create_cylinder(origin, down, "HEAD_H", "HEAD_DIA", &collar), path + " head") &&
+        ok(QX_MODL_ask_feat_body(tube, &body), path) &&
+        ok(QX_MODL_ask_feat_body(collar, &collar_body), path) &&
+        ok(QX_MODL_create_unite(body, 1, &collar_body, &unite), path + " head")) {
+        QX_MODL_hole_t hole{};
+        hole.target = body;
+        hole.kind = QX_MODL_SIMPLE_HOLE;
+        hole.through = 1;
+        hole.direction[2] = -1;
+        hole.diameter = "BUSH_ID";
+        hole.tip_angle = "0";
+        const char* const place[3] = {"0", "0", "0"};
+        tag_t bore = NULL_TAG;
+        ok(QX_MODL_create_positioned_hole(&hole, place, &bore), path + " bore");
+    }
+    set_origin_point(path);
+    mark_component(part, "GUIDE_BUSHING");
+    save_close(part, path);
+}
+
+// A socket head cap screw: its head at the origin (HEAD_H high, 1.5 times the screw's diameter
+// across), its shank along +z, SCREW_LENGTH long from the origin. The screw is placed with its head
+// in a counterbore as deep as the head is high, flush with the plate's face, so that it reaches
+// SCREW_LENGTH from that face into the plate it clamps.
+void write_screw(const std::string& path, const Unit& u, const char* name, double d, double l) {
+    tag_t part = new_part(path, u.units);
+    if (part == NULL_TAG) return;
+    expression(part, "SCREW_DIA=" + num(d));
+    expression(part, "SCREW_LENGTH=" + num(l));
+    expression(part, "HEAD_DIA=1.5*SCREW_DIA");
+    expression(part, "HEAD_H=SCREW_DIA");
+    expression(part, "supp_pock=0");
+    const double origin[3] = {0, 0, 0}, up[3] = {0, 0, 1};
+    tag_t shank = NULL_TAG, head = NULL_TAG, body = NULL_TAG, head_body = NULL_TAG, unite = NULL_TAG;
+    if (ok(QX_MODL_create_cylinder(origin, up, "SCREW_LENGTH", "SCREW_DIA", &shank), path) &&
+        ok(QX_MODL_create_cylinder(origin, up, "HEAD_H", "HEAD_DIA", &head), path + " head") &&
+        ok(QX_MODL_ask_feat_body(shank, &body), path) && ok(QX_MODL_ask_feat_body(head, &head_body), path))
+        ok(QX_MODL_create_unite(body, 1, &head_body, &unite), path + " head");
+    set_origin_point(path);
+    mark_component(part, name);
+    save_close(part, path);
+}
+
 // A component of an assembly: its part file, its name, and where its origin goes, as three
 // expression texts of the assembly part. Each component's origin point is mated to a smart point
 // of the assembly built from those texts, so that the host's update moves it when the assembly's
@@ -179,7 +245,8 @@ struct Placed {
     std::string file;
     std::string name;
     std::string x, y, z;
-    bool turned = false; // turned half a turn about z (its origin at its far corner)
+    bool turned = false;  // turned half a turn about z (its origin at its far corner)
+    bool flipped = false; // turned half a turn about x (a screw pointing down)
 };
 
 // Mates the origin point of each component to a smart point of the assembly at its place.
@@ -188,6 +255,7 @@ void place_components(tag_t part, const std::vector<Placed>& parts, const std::s
     for (const Placed& p : parts) {
         double origin[3] = {0, 0, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
         if (p.turned) axes[0] = axes[4] = -1;
+        if (p.flipped) axes[4] = -axes[4];
         tag_t instance = NULL_TAG;
         if (!ok(QX_ASSEM_add_part_to_assembly(part, p.file.c_str(), "", p.name.c_str(), origin, axes, -1,
                                               &instance, nullptr),
@@ -230,14 +298,14 @@ std::string f(const char* stem, const Unit& u) {
 // Four places at an inset from the corners of the mold_w x mold_l plates: x inset `ix`, y inset
 // `iy` (expression texts of the mold base), at level z.
 std::vector<Placed> corners(const std::string& file, const char* name, const std::string& ix,
-                            const std::string& iy, const std::string& z) {
+                            const std::string& iy, const std::string& z, bool flipped = false) {
     std::vector<Placed> out;
     int n = 1;
     for (const char* sx : {"-", ""})
         for (const char* sy : {"-", ""})
             out.push_back({file, std::string(name) + "_" + std::to_string(n++),
                            std::string(sx) + "(mold_w/2-" + ix + ")",
-                           std::string(sy) + "(mold_l/2-" + iy + ")", z});
+                           std::string(sy) + "(mold_l/2-" + iy + ")", z, false, flipped});
     return out;
 }
 
@@ -250,11 +318,12 @@ void write_unit(const std::string& data, const Unit& u) {
     // The first size of each unit's two-plate sheet (the three-plate sheets start one size up; the
     // data sheet sets the size when the mold base is applied).
     struct Size {
-        double w, l, a, b, cp, sp, sb, sbw, ep, er, gp, gpe, rpe, cse, r, s, lpe, ovh, gap;
+        double w, l, a, b, cp, sp, sb, sbw, ep, er, gp, gpe, rpe, cse, r, s, lpe, ovh, gap, rp, cs, es;
     };
-    const Size s = inch ? Size{7.875, 9.875, 1.5,   1.5,   1,    1.25, 2.75, 1.5, 0.625, 0.5,
-                               0.625, 0.75,  2.125, 0.375, 0.75, 1,    2.25, 1,   0.1875}
-                        : Size{200, 250, 40, 40, 25, 30, 70, 38, 15, 12, 16, 20, 53, 10, 20, 25, 55, 25, 5};
+    const Size s =
+        inch ? Size{7.875, 9.875,  1.5,  1.5,  1, 1.25, 2.75, 1.5,    0.625, 0.5,   0.625,
+                    0.75,  2.4375, 0.75, 0.75, 1, 2.25, 1,    0.1875, 0.5,   0.375, 0.25}
+             : Size{200, 250, 40, 40, 25, 30, 70, 38, 15, 12, 16, 20, 57, 19, 20, 25, 55, 25, 5, 12, 10, 6};
     // Plates and standard parts of both types (sizes in the unit).
     struct Plate {
         const char* stem;
@@ -265,26 +334,44 @@ void write_unit(const std::string& data, const Unit& u) {
     };
     const double ej_w = s.w - 2 * s.sbw - 2 * s.gap;
     // The round parts at the first size (the data sheet sizes them when the mold base is applied):
-    // the guide pins' length short of the A plate's top, the bushings' wall, the clamping screws'
-    // reach into the spacer blocks, the return pins' and screws' diameter, and the clearance of a
-    // return pin in the plates it slides through and of a screw in the clamping plate.
-    const double gap = inch ? 0.375 : 10, bush = inch ? 0.3125 : 8, screw = inch ? 0.75 : 20;
-    const double rp = inch ? 0.5 : 12, pin_clr = inch ? 0.03125 : 1, screw_clr = inch ? 0.0625 : 1.5;
-    // The bores: guide bushings through the A plate, guide pins through the B plate (and the
-    // stripper plate), return pins through the support, B (and stripper) plates with clearance and
-    // fitted in the ejector retainer plate, clamping screws through the bottom clamping plate with
-    // clearance and into the spacer blocks (each spacer block turned so that its screws are on its
-    // outer side); the three-plate types' support pins into the A plate's upper half and through
-    // the runner stripper plate and the top clamping plate.
-    const Bores bush_bores{"BUSH_D", "GP_E", "GP_E"}, guide_bores{"GP_D", "GP_E", "GP_E"};
+    // the guide pins' length short of the A plate's top, the bushings' wall (both sides) and the
+    // overhang of their heads, the clamping screws' reach into the spacer blocks, and the clearance
+    // of a return pin in the plates it slides through and of a screw in the plate its head holds.
+    const double gap = inch ? 0.375 : 10, bush = inch ? 0.3125 : 8, seat = inch ? 0.125 : 3;
+    const double screw = inch ? 0.75 : 20, pin_clr = inch ? 0.03125 : 1, screw_clr = inch ? 0.0625 : 1.5;
+    // The bores: guide bushings through the A plate, their heads seated in its top, guide pins
+    // through the B plate (and the stripper plate), return pins through the support, B (and
+    // stripper) plates with clearance and fitted in the ejector retainer plate, clamping screws
+    // through the bottom clamping plate with clearance, their heads in its underside, and into the
+    // spacer blocks (each spacer block turned so that its screws are on its outer side); the
+    // three-plate types' support pins into the A plate's upper half and through the runner stripper
+    // plate and the top clamping plate. Screws join the plates they clamp, each with its head
+    // in a counterbore of the one plate and its thread in the other, at the return pins' inset
+    // across and the guide pins' inset along the mold base: the top clamping plate to the A plate
+    // (the two-plate type, whose top clamping plate lies on the A plate), the support plate to the
+    // B plate, the ejector plate to the ejector retainer plate.
+    const Bores bush_bores{"BUSH_D",     "GP_E", "GP_E", true, "", "", false, "BUSH_D+2*BUSH_SEAT",
+                           "2*BUSH_SEAT"},
+        guide_bores{"GP_D", "GP_E", "GP_E"};
     const Bores return_bores{"RP_D+RP_CLR", "RP_E", "RP_E"};
     const Bores support_bores{"GP_D", "GP_E", "LP_E"};
+    const Bores clamped_bores{"CS_D+CS_CLR", "RP_E", "GP_E", false, "", "", false, "1.5*CS_D+CS_CLR", "CS_D"};
+    const Bores ejector_x{"", "RP_E-SB_W-EJ_GAP", "GP_E", false};
     const std::vector<std::pair<std::string, double>> guide_exps = {{"GP_D", s.gp}, {"GP_E", s.gpe}},
-                                                      return_exps = {{"RP_D", rp},
+                                                      return_exps = {{"RP_D", s.rp},
                                                                      {"RP_CLR", pin_clr},
                                                                      {"RP_E", s.rpe}},
                                                       support_exps = {
                                                           {"GP_D", s.gp}, {"GP_E", s.gpe}, {"LP_E", s.lpe}};
+    // A bore of the kind given with its diameter, its depth and its counterbore.
+    auto with = [](Bores b, const std::string& diameter, const std::string& depth,
+                   const std::string& counter = "", const std::string& counter_depth = "") {
+        b.diameter = diameter;
+        b.depth = depth;
+        b.counter_diameter = counter;
+        b.counter_depth = counter_depth;
+        return b;
+    };
     auto joined = [](std::vector<std::pair<std::string, double>> a,
                      const std::vector<std::pair<std::string, double>>& b) {
         for (const auto& e : b)
@@ -297,29 +384,51 @@ void write_unit(const std::string& data, const Unit& u) {
          s.w,
          s.l + 2 * s.ovh,
          s.cp,
-         joined(support_exps, {{"CP_OVH", s.ovh}, {"SUPPORT_PINS", 0}}),
-         {{"GP_D", "GP_E", "LP_E+CP_OVH", true, "", "SUPPORT_PINS"}}},
+         joined(support_exps, {{"CP_OVH", s.ovh},
+                               {"SUPPORT_PINS", 0},
+                               {"RP_E", s.rpe},
+                               {"CS_D", s.cs},
+                               {"CS_CLR", screw_clr},
+                               {"TOP_SCREWS", 1}}),
+         {{"GP_D", "GP_E", "LP_E+CP_OVH", true, "", "SUPPORT_PINS"},
+          {"CS_D+CS_CLR", "RP_E", "GP_E+CP_OVH", true, "", "TOP_SCREWS", false, "1.5*CS_D+CS_CLR", "CS_D"}}},
         {"mb_a_plate",
          "A_PLATE",
          s.w,
          s.l,
          s.a,
-         {{"BUSH_D", s.gp + bush}, {"GP_E", s.gpe}, {"GP_D", s.gp}, {"LP_E", s.lpe}, {"SUPPORT_PINS", 0}},
-         {bush_bores, {"GP_D", "GP_E", "LP_E", true, "PLATE_H/2", "SUPPORT_PINS"}}},
+         {{"BUSH_D", s.gp + bush},
+          {"BUSH_SEAT", seat},
+          {"GP_E", s.gpe},
+          {"GP_D", s.gp},
+          {"LP_E", s.lpe},
+          {"SUPPORT_PINS", 0},
+          {"RP_E", s.rpe},
+          {"CS_D", s.cs},
+          {"TOP_SCREWS", 1}},
+         {bush_bores,
+          {"GP_D", "GP_E", "LP_E", true, "PLATE_H/2", "SUPPORT_PINS"},
+          {"CS_D", "RP_E", "GP_E", true, "1.5*CS_D", "TOP_SCREWS"}}},
         {"mb_b_plate",
          "B_PLATE",
          s.w,
          s.l,
          s.b,
-         joined(guide_exps, return_exps),
-         {guide_bores, return_bores}},
-        {"mb_support", "SUPPORT_PLATE", s.w, s.l, s.sp, return_exps, {return_bores}},
+         joined(joined(guide_exps, return_exps), {{"CS_D", s.cs}}),
+         {guide_bores, return_bores, {"CS_D", "RP_E", "GP_E", false, "1.5*CS_D"}}},
+        {"mb_support",
+         "SUPPORT_PLATE",
+         s.w,
+         s.l,
+         s.sp,
+         joined(return_exps, {{"GP_E", s.gpe}, {"CS_D", s.cs}, {"CS_CLR", screw_clr}}),
+         {return_bores, clamped_bores}},
         {"mb_spacer",
          "SPACER_BLOCK",
          s.sbw,
          s.l,
          s.sb,
-         {{"CS_D", rp}, {"CS_DEPTH", screw}, {"CS_E", s.cse}},
+         {{"CS_D", s.cs}, {"CS_DEPTH", screw}, {"CS_E", s.cse}},
          // Two screws, on the side x = 0 only: the plate's far side holds none.
          {{"CS_D", "CS_E", "CS_E", false, "CS_DEPTH", "", true}}},
         {"mb_ej_retainer",
@@ -327,16 +436,32 @@ void write_unit(const std::string& data, const Unit& u) {
          ej_w,
          s.l,
          s.er,
-         {{"RP_D", rp}, {"RP_E", s.rpe}, {"SB_W", s.sbw}, {"EJ_GAP", s.gap}},
-         {{"RP_D", "RP_E-SB_W-EJ_GAP", "RP_E"}}},
-        {"mb_ej_plate", "EJECTOR_PLATE", ej_w, s.l, s.ep, {}, {}},
+         {{"RP_D", s.rp},
+          {"RP_E", s.rpe},
+          {"SB_W", s.sbw},
+          {"EJ_GAP", s.gap},
+          {"GP_E", s.gpe},
+          {"ES_D", s.es}},
+         {{"RP_D", "RP_E-SB_W-EJ_GAP", "RP_E"}, with(ejector_x, "ES_D", "ES_D")}},
+        {"mb_ej_plate",
+         "EJECTOR_PLATE",
+         ej_w,
+         s.l,
+         s.ep,
+         {{"RP_E", s.rpe},
+          {"SB_W", s.sbw},
+          {"EJ_GAP", s.gap},
+          {"GP_E", s.gpe},
+          {"ES_D", s.es},
+          {"CS_CLR", screw_clr}},
+         {with(ejector_x, "ES_D+CS_CLR", "", "1.5*ES_D+CS_CLR", "ES_D")}},
         {"mb_bot_clamp",
          "BOTTOM_CLAMP_PLATE",
          s.w,
          s.l + 2 * s.ovh,
          s.cp,
-         {{"CS_D", rp}, {"CS_CLR", screw_clr}, {"CS_E", s.cse}, {"CP_OVH", s.ovh}},
-         {{"CS_D+CS_CLR", "CS_E", "CS_E+CP_OVH", false}}},
+         {{"CS_D", s.cs}, {"CS_CLR", screw_clr}, {"CS_E", s.cse}, {"CP_OVH", s.ovh}},
+         {{"CS_D+CS_CLR", "CS_E", "CS_E+CP_OVH", false, "", "", false, "1.5*CS_D+CS_CLR", "CS_D"}}},
         {"mb_runner_plate", "RUNNER_STRIPPER_PLATE", s.w, s.l, s.r, support_exps, {support_bores}},
         {"mb_stripper",
          "STRIPPER_PLATE",
@@ -355,10 +480,13 @@ void write_unit(const std::string& data, const Unit& u) {
                       return_dim = parts_catalog + "*Ejection*Return Pin*";
     write_round(f("mb_guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap,
                 guide_dim);
-    write_round(f("mb_guide_bush", u), u, "GUIDE_BUSHING", "BUSH_DIA", "BUSH_LENGTH", s.gp + bush, s.a);
-    write_round(f("mb_return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", rp, s.sb - s.ep + s.sp + s.b,
-                return_dim);
-    write_round(f("mb_clamp_screw", u), u, "CLAMP_SCREW", "SCREW_DIA", "SCREW_LENGTH", rp, s.cp + screw);
+    write_bushing(f("mb_guide_bush", u), u, s.gp + bush, s.a, bush / 2, seat);
+    write_round(f("mb_return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", s.rp,
+                s.sb - s.ep + s.sp + s.b, return_dim);
+    write_screw(f("mb_clamp_screw", u), u, "CLAMP_SCREW", s.cs, s.cp + screw);
+    write_screw(f("mb_top_screw", u), u, "TOP_CLAMP_SCREW", s.cs, s.cp + 1.5 * s.cs);
+    write_screw(f("mb_support_screw", u), u, "SUPPORT_SCREW", s.cs, s.sp + 1.5 * s.cs);
+    write_screw(f("mb_ejector_screw", u), u, "EJECTOR_SCREW", s.es, s.ep + s.es);
     write_round(f("mb_support_pin", u), u, "SUPPORT_PIN", "PIN_DIA", "PIN_LENGTH", s.gp,
                 s.a / 2 + s.r + s.cp);
 
@@ -367,7 +495,7 @@ void write_unit(const std::string& data, const Unit& u) {
     const std::string parts = data + "/cavora/moldbase/" + u.folder + "/parts/";
     write_round(parts + f("guide_pin", u), u, "GUIDE_PIN", "PIN_DIA", "PIN_LENGTH", s.gp, s.a + s.b - gap, "",
                 false);
-    write_round(parts + f("return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", rp,
+    write_round(parts + f("return_pin", u), u, "RETURN_PIN", "PIN_DIA", "PIN_LENGTH", s.rp,
                 s.sb - s.ep + s.sp + s.b, "", false);
 
     // The mold base's origin is the centre of its parting face (the A plate's underside); the
@@ -390,9 +518,13 @@ void write_unit(const std::string& data, const Unit& u) {
         if (three) parts.push_back({f("mb_stripper", u), "STRIPPER_PLATE", w0, l0, "-S_H"});
         auto add = [&](std::vector<Placed> more) { parts.insert(parts.end(), more.begin(), more.end()); };
         add(corners(f("mb_guide_pin", u), "GUIDE_PIN", "GP_E", "GP_E", "Z_B"));
-        add(corners(f("mb_guide_bush", u), "GUIDE_BUSHING", "GP_E", "GP_E", "0"));
+        // The bushings hang from their heads at the A plate's top.
+        add(corners(f("mb_guide_bush", u), "GUIDE_BUSHING", "GP_E", "GP_E", "A_H"));
         add(corners(f("mb_return_pin", u), "RETURN_PIN", "RP_E", "RP_E", "Z_SB+EP_H"));
         add(corners(f("mb_clamp_screw", u), "CLAMP_SCREW", "CS_E", "CS_E", "Z_SB-CP_H"));
+        if (!three) add(corners(f("mb_top_screw", u), "TOP_CLAMP_SCREW", "RP_E", "GP_E", "Z_TC+CP_H", true));
+        add(corners(f("mb_support_screw", u), "SUPPORT_SCREW", "RP_E", "GP_E", "Z_B-SP_H"));
+        add(corners(f("mb_ejector_screw", u), "EJECTOR_SCREW", "RP_E", "GP_E", "Z_SB"));
         if (three) add(corners(f("mb_support_pin", u), "SUPPORT_PIN", "GP_E", "LP_E", "A_H/2"));
         return parts;
     };
@@ -413,6 +545,13 @@ void write_unit(const std::string& data, const Unit& u) {
                                                               {"GP_E", num(s.gpe)},
                                                               {"RP_E", num(s.rpe)},
                                                               {"CS_E", num(s.cse)},
+                                                              // Diameters of the return pins, of
+                                                              // the screws of the clamping, A, B
+                                                              // and support plates and of those of
+                                                              // the ejector plates.
+                                                              {"RP_D", num(s.rp)},
+                                                              {"CS_D", num(s.cs)},
+                                                              {"ES_D", num(s.es)},
                                                               // Overhang of the clamping plates at
                                                               // each end, the ejector plates' gap to
                                                               // the spacer blocks.
