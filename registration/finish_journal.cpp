@@ -21,17 +21,8 @@ namespace {
 constexpr const char* kJournalHeader = "! registration journal";
 constexpr const char* kJournalMark = "registration.journal";
 
-// A path as the host compares it: no case, one kind of separator, none doubled or at the end.
 std::string journal_key(const std::string& path) {
-    std::string key;
-    for (char c : lower_text(path)) {
-        if (c == '/') c = '\\';
-        if (c == '\\' && !key.empty() && key.back() == '\\') continue;
-        key.push_back(c);
-    }
-    while (key.size() > 1 && key.back() == '\\')
-        key.pop_back();
-    return key;
+    return path_key(path);
 }
 
 std::string library_root() {
