@@ -152,8 +152,9 @@ public:
     // after this step, `registers` the registers whose rows will name the entry: both go into the
     // list a later start reads when this run is killed. 0, or -1 after the failing step said what failed.
     int write(int dialog, std::initializer_list<std::string> also_watched,
-              std::vector<std::string> more_files = {}, const std::vector<std::string>& registers = {}) {
-        if (!journal(also_watched, std::move(more_files), registers)) return -1;
+              std::vector<std::string> more_files = {}, const std::vector<std::string>& registers = {},
+              const std::vector<std::string>& catalog = {}) {
+        if (!journal(also_watched, std::move(more_files), registers, catalog)) return -1;
         for (const FileField* f : {&model, &data, &bitmap})
             made_.watch(f->folder);
         for (const std::string& folder : also_watched)
@@ -195,7 +196,7 @@ private:
     // model (and the files of its assembly copied beside it), the bitmap, the data sheet and the
     // text mirrors of the workbooks written.
     bool journal(std::initializer_list<std::string> also_watched, std::vector<std::string> files,
-                 const std::vector<std::string>& registers) {
+                 const std::vector<std::string>& registers, const std::vector<std::string>& catalog) {
         std::vector<std::string> folders;
         auto missing_above = [&folders](std::string folder) {
             while (!folder.empty() && !ortz::folder_exists(folder)) {
@@ -228,7 +229,7 @@ private:
         files.push_back(sheet);
         files.push_back(mirror_of(sheet));
         made_.expect(files);
-        return journal_.open(files, folders, registers);
+        return journal_.open(files, folders, registers, catalog);
     }
 
     CreationJournal journal_; // ends last: after every roll-back
@@ -658,6 +659,10 @@ std::string catalog_list_folder(const std::string& register_folder) {
     return register_folder;
 }
 
+bool catalog_listed(const std::string& folder, const std::string& name) {
+    return catalog_file_lists(folder, name);
+}
+
 int zb_reg_write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec) {
     // An application without a catalog list (the engine reads none for it) gets none written.
     if (catalog_file_name().empty()) return 0;
@@ -724,8 +729,8 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
     // back, then the files the creation made removed).
     const std::string list_file =
         catalog_file_name().empty() ? std::string() : list_folder + "\\" + catalog_file_name();
-    if (files.write(dialog, {reg.folder, list_folder},
-                    {register_path, mirror_of(register_path), list_file}) != 0)
+    if (files.write(dialog, {reg.folder, list_folder}, {register_path, mirror_of(register_path), list_file},
+                    {register_path + "::" + name}, {name, list_folder, spec}) != 0)
         return -1;
     WorkbookUndo register_undo(register_path);
     if (!register_undo.ready()) return -1;

@@ -49,9 +49,10 @@ LibraryTurn::LibraryTurn(const std::string& workbook, const char* busy) {
         auto lock = std::make_unique<qx::FolderWriteLock>(qx::Path::From(folder).ToNative());
         if (const int rc = lock->status()) {
             if (rc == QX_ERR_FOLDER_BUSY)
-                message_with(busy != nullptr ? busy
-                                             : "Another session is writing into the library folder %s; nothing "
-                                               "was written. Try again when it has finished.",
+                message_with(busy != nullptr
+                                 ? busy
+                                 : "Another session is writing into the library folder %s; nothing "
+                                   "was written. Try again when it has finished.",
                              ortz::shown_path(folder));
             else
                 message_with("The library folder %s cannot be locked for writing; nothing was written.",

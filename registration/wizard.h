@@ -162,8 +162,11 @@ public:
     CreationJournal& operator=(const CreationJournal&) = delete;
     // Notes the files and folders among those given that do not exist now. False, after a
     // message, when the list cannot be written: nothing may be made then.
+    // `catalog` ("NAME", list folder and register specification) names the new catalog whose line
+    // the Finish adds to the catalog list file last: a run killed after its register rows were
+    // written is finished at a later start by adding that line.
     bool open(const std::vector<std::string>& files, const std::vector<std::string>& folders,
-              const std::vector<std::string>& registers);
+              const std::vector<std::string>& registers, const std::vector<std::string>& catalog = {});
     // The list goes (what it names stays as it is).
     void close();
 
@@ -257,6 +260,8 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client);
 int zb_reg_new_class(int dialog, kq_std_client_data* client);
 int zb_reg_new_part(int dialog, kq_std_client_data* client);
 int zb_reg_write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec);
+// Whether the catalog list file of a folder lists the catalog `name` (case ignored).
+bool catalog_listed(const std::string& folder, const std::string& name);
 std::string catalog_file_name();
 // The folder whose catalog list file lists the catalogs of a register folder: the unit folder
 // for the master register's folder, else the register's own folder.

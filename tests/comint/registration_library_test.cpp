@@ -493,6 +493,13 @@ TEST_F(KilledFinish, AKillAtEveryRenameLeavesNoWorkingFileAfterTheNextStart) {
             EXPECT_EQ(leaf.find("_of_reg.txt"), std::string::npos) << name;
             EXPECT_EQ(leaf.find("registration.journal"), std::string::npos) << name;
         }
+        // Whole or not at all: a catalog whose register is there is found (its list line added
+        // when the kill came before it), one that is not found left no register.
+        const Names master = sheets(library("standard_reg.xls"));
+        const bool register_there = std::find(master.begin(), master.end(), "NEWCAT") != master.end() ||
+                                    std::filesystem::exists(library("metric/NEWCAT/NEWCAT.xls"));
+        const Names found = catalogs_below(library("metric"));
+        EXPECT_EQ(std::find(found.begin(), found.end(), "NEWCAT") != found.end(), register_there);
     }
     EXPECT_GT(points, 3);
 }
