@@ -21,14 +21,19 @@
 #include "qx/files.h"
 #include "qx/memory.h"
 #include "qx/parts.h"
+#include "qx/path.h"
 #include "qx/session.h"
 #include "qx/styler.h"
 #include "qx/ui.h"
+#include "qx/whole_files.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -52,6 +57,13 @@ constexpr const char* kOperation = "CLEAR_OPERATION";
 char s_project_folder[QX_FILE_SPEC_BUFSIZE] = "";
 char** s_remembered = nullptr;
 std::vector<std::string> s_used;
+// The part files listed as unused, as they were when listed (by lower-case file specification):
+// one that changed since is not deleted on the strength of that list.
+struct ListedFile {
+    std::filesystem::file_time_type time;
+    std::uintmax_t size = 0;
+};
+std::map<std::string, ListedFile> s_listed;
 
 using ortz::lower;
 
@@ -142,6 +154,8 @@ using ortz::application_code;
 
 class UsedSet {
 public:
+    // A set that reads every part from its file as it stands on disk, loaded or not.
+    explicit UsedSet(bool from_disk = false) : from_disk_(from_disk) {}
     void add(const std::string& name) {
         if (!name.empty() && seen_.insert(lower(name)).second) names_.push_back(name);
     }
@@ -202,7 +216,7 @@ public:
         const std::string parent_folder = folder_of(file);
         for (const std::string& name : children) {
             tag_t loaded = NULL_TAG;
-            PART_ask_part_of_filename(name.c_str(), &loaded);
+            if (!from_disk_) PART_ask_part_of_filename(name.c_str(), &loaded);
             add_part_file(loaded != NULL_TAG ? name : resolve(name, parent_folder), loaded);
         }
     }
@@ -266,6 +280,7 @@ private:
     }
 
     std::unordered_set<std::string> seen_;
+    bool from_disk_ = false;
     bool complete_ = true;
     std::set<tag_t> walked_parts_;
     std::unordered_set<std::string> walked_files_;
@@ -331,8 +346,8 @@ void append(char*** list, const std::vector<std::string>& names) {
 
 // ---- the project --------------------------------------------------------------------------------
 
-// The project's top part, or the displayed part when no top is loaded (told to the user).
-tag_t project_top() {
+// The loaded part that carries the project attribute of the application; NULL_TAG when none.
+tag_t project_top_part() {
     const int app = application_code(0);
     tag_t top = NULL_TAG;
     if (app == ortz::kDieApp) {
@@ -341,6 +356,12 @@ tag_t project_top() {
         QX_ATTR_cycle_parts_by_title("ZB_TOP", &top);
         if (top == NULL_TAG) QX_ATTR_cycle_parts_by_title("JQ_TOP", &top);
     }
+    return top;
+}
+
+// The project's top part, or the displayed part when no top is loaded (told to the user).
+tag_t project_top() {
+    tag_t top = project_top_part();
     if (top == NULL_TAG) {
         information(
             "Delete Files",
@@ -365,6 +386,114 @@ private:
     bool saved_;
 };
 
+// The used set of the project as this session has it loaded and as its assemblies stand on disk
+// now (another session may have saved them since this one read them): a part either uses is used.
+// *complete is false when part of either could not be read.
+std::vector<std::string> project_used_set(tag_t top, bool* complete) {
+    bool loaded_complete = false;
+    std::vector<std::string> used = svx_clearpart_used_set(top, &loaded_complete);
+    UsedSet saved(true);
+    const std::string file = part_file_name(top);
+    if (!file.empty()) saved.add_part_file(file, NULL_TAG);
+    std::unordered_set<std::string> seen;
+    for (const std::string& name : used)
+        seen.insert(lower(name));
+    for (const std::string& name : saved.names_)
+        if (seen.insert(lower(name)).second) used.push_back(name);
+    *complete = loaded_complete && saved.complete();
+    return used;
+}
+
+// The folder's write lock: no other session saves into the folder (nor deletes from it) while a
+// list is made from its assemblies or its files are deleted. Null when another session keeps it
+// past the host's wait.
+std::unique_ptr<qx::FolderWriteLock> folder_turn(const std::string& folder) {
+    auto lock = std::make_unique<qx::FolderWriteLock>(qx::Path::From(folder).ToNative());
+    if (lock->status() != 0) return nullptr;
+    return lock;
+}
+
+std::string with_folder(const char* format, const std::string& folder) {
+    std::string text = QX_MSG_translate(format);
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, folder);
+    return text;
+}
+
+// A part file's modification time and size; false when it cannot be asked.
+bool file_identity(const std::string& spec, ListedFile& out) {
+    std::error_code ec;
+    const std::filesystem::path native = qx::Path::From(spec).ToNative();
+    out.time = std::filesystem::last_write_time(native, ec);
+    if (ec) return false;
+    out.size = std::filesystem::file_size(native, ec);
+    return !ec;
+}
+
+// Notes the part files of the names of a list as they are now.
+void note_listed(const std::string& folder, const std::vector<std::string>& names) {
+    s_listed.clear();
+    for (const std::string& name : names) {
+        const std::string spec = part_spec(folder, name);
+        ListedFile id;
+        if (!spec.empty() && file_identity(spec, id)) s_listed[lower(spec)] = id;
+    }
+}
+
+// Whether a part file listed as unused was written since it was listed.
+bool changed_since_listed(const std::string& spec) {
+    const auto it = s_listed.find(lower(spec));
+    ListedFile now;
+    if (it == s_listed.end() || !file_identity(spec, now)) return false;
+    return now.time != it->second.time || now.size != it->second.size;
+}
+
+bool same_folder(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return std::filesystem::equivalent(qx::Path::From(a.empty() ? "." : a).ToNative(),
+                                       qx::Path::From(b.empty() ? "." : b).ToNative(), ec);
+}
+
+// Part files leaving a folder (deleted, or moved out of the project), in one turn of the folder's
+// writers: decided from the project's assemblies as they stand on disk in that turn, never from
+// this session's view alone, and never a file another session is writing.
+class Removal {
+public:
+    explicit Removal(const std::string& folder) : folder_(folder) {
+        lock_ = folder_turn(folder);
+        if (!lock_) {
+            refused_ = QX_MSG_translate(
+                "another session is writing into the folder; try again when it has finished");
+            return;
+        }
+        // The project's own folder: what its assemblies on disk use stays.
+        const tag_t top = project_top_part() != NULL_TAG ? project_top_part() : QX_PART_ask_display_part();
+        if (top == NULL_TAG || !same_folder(folder_of(part_file_name(top)), folder)) return;
+        AssemblyOptionsGuard options;
+        bool complete = false;
+        for (const std::string& name : project_used_set(top, &complete))
+            used_.insert(lower(name));
+        if (!complete) refused_ = QX_MSG_translate("the parts of the project cannot all be read");
+    }
+    // Why the part file of `name` may not leave the folder; "" when it may.
+    std::string refusal(const std::string& name) const {
+        if (!plain_name(name)) return QX_MSG_translate("not a file of this folder");
+        if (qx::working_file_owner(name) != 0)
+            return QX_MSG_translate("a working file of a session writing into the folder");
+        if (!refused_.empty()) return refused_;
+        if (part_in_use(name)) return QX_MSG_translate("the part is in use");
+        if (used_.count(lower(name)) != 0) return QX_MSG_translate("the project's saved assembly uses it");
+        if (changed_since_listed(part_spec(folder_, name)))
+            return QX_MSG_translate("the file was written since the list was made");
+        return {};
+    }
+
+private:
+    std::string folder_;
+    std::unique_ptr<qx::FolderWriteLock> lock_;
+    std::string refused_; // every name is refused with it
+    std::unordered_set<std::string> used_;
+};
+
 // The entry's common part: the project folder, the used set (kept in the module) and the unused
 // names. False when refused.
 bool compute_unused(std::string* folder, std::vector<std::string>* unused) {
@@ -382,8 +511,19 @@ bool compute_unused(std::string* folder, std::vector<std::string>* unused) {
     // A part named without a folder lies in the current folder.
     *folder = folder_of(top_file);
     if (folder->empty()) folder->assign(1, '.');
+    // Listed from what the folder holds between two other sessions' saves, never in the middle
+    // of one.
+    const auto turn = folder_turn(*folder);
+    if (!turn) {
+        information(
+            "Delete Files",
+            with_folder("Another session is writing into the project folder %s; no part file is listed "
+                        "as unused. Try again when it has finished.",
+                        *folder));
+        return false;
+    }
     bool complete = false;
-    s_used = svx_clearpart_used_set(top, &complete);
+    s_used = project_used_set(top, &complete);
     if (!complete) {
         // A part whose components cannot be read might use any file of the folder.
         const char* line = QX_MSG_translate(
@@ -393,6 +533,7 @@ bool compute_unused(std::string* folder, std::vector<std::string>* unused) {
         return false;
     }
     *unused = svx_clearpart_unused(*folder, s_used, false);
+    note_listed(*folder, *unused);
     return true;
 }
 
@@ -448,7 +589,10 @@ void refresh(int dialog, int view, char** given) {
             const bool check_references = true;
 #endif
             zb_free_str_list(&s_remembered);
-            append(&s_remembered, svx_clearpart_unused(s_project_folder, s_used, check_references));
+            const std::vector<std::string> unused =
+                svx_clearpart_unused(s_project_folder, s_used, check_references);
+            note_listed(s_project_folder, unused);
+            append(&s_remembered, unused);
             given = s_remembered;
         }
         for (const std::string& name : to_vector(given))
@@ -469,11 +613,25 @@ std::vector<std::string> move_parts(const std::vector<std::string>& names, const
                                     const std::string& to, const char* refused_format, bool out_of_project) {
     std::vector<std::string> moved;
     std::vector<std::string> lines;
+    // Files leaving the project are decided as deleted ones are; those coming back go in under the
+    // project folder's lock, never beside another session's save.
+    std::unique_ptr<Removal> removal;
+    std::unique_ptr<qx::FolderWriteLock> arrival;
+    if (out_of_project)
+        removal = std::make_unique<Removal>(from);
+    else
+        arrival = folder_turn(to);
     for (const std::string& name : names) {
         const std::string target = part_spec(to, name);
         if (!plain_name(name)) continue;
-        if (out_of_project && part_in_use(name)) {
-            lines.push_back(name + ": " + QX_MSG_translate("the part is in use; it was not moved."));
+        if (const std::string why = removal ? removal->refusal(name) : std::string(); !why.empty()) {
+            lines.push_back(name + ": " + why + QX_MSG_translate("; it was not moved."));
+            continue;
+        }
+        if (!out_of_project && !arrival) {
+            lines.push_back(name + ": " +
+                            QX_MSG_translate("another session is writing into the project folder; it was not "
+                                             "restored."));
             continue;
         }
         if (is_file(target)) {
@@ -610,6 +768,9 @@ int SVX_CLEARPART_ask_parts_from_dir(const char* folder, char*** list) {
         // that is no UTF-8 would be taken for another file: it is not listed.
         // So is one whose path passes the host's specification length: nothing could delete it.
         if (!plain_name(name) || !ortz::valid_utf8(name) || part_spec(folder, name).empty()) continue;
+        // A writer's working or kept file (another session's save under way) is no part of the
+        // project.
+        if (qx::working_file_owner(name) != 0) continue;
         const std::string part = simple_name(name);
         if (!part.empty()) zb_add_str_list(list, part.c_str());
     }
@@ -622,15 +783,16 @@ int SVX_CLEARPART_delete_part_list(const char* folder, char** list) {
     const std::string from = folder != nullptr ? folder : "";
     // Through a link named as the recycle folder the files would be deleted somewhere else.
     if (!from.empty() && simple_name(from) == SVX_CLEARPART_RECYCLE_BIN && is_link(from)) return 0;
-    // A file the host refuses to delete is passed over, and counted and told: never reported
-    // as cleaned.
+    // Decided and deleted in one turn of the folder's writers, from the project as it stands on
+    // disk in that turn. A file the host refuses to delete is passed over, and counted and told:
+    // never reported as cleaned.
+    const Removal removal(from.empty() ? std::string(".") : from);
     std::string refused;
     int kept = 0;
     for (char** p = list; *p != nullptr; ++p) {
         const std::string name = *p;
-        if (!plain_name(name) || part_in_use(name)) {
-            refused += "\n" + name +
-                       ".prt: " + (plain_name(name) ? "the part is in use" : "not a file of this folder");
+        if (const std::string why = removal.refusal(name); !why.empty()) {
+            refused += "\n" + name + ".prt: " + why;
             ++kept;
             continue;
         }

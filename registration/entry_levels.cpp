@@ -14,6 +14,7 @@
 #include "ortzshare/ktdb.h"
 #include "ortzshare/strlist.h"
 #include "qx/files.h"
+#include "qx/memory.h"
 #include "qx/session.h"
 
 #include <algorithm>
@@ -60,6 +61,24 @@ std::vector<std::string> register_parts(const sheet_table& table) {
         parts.emplace_back(trim(first));
     }
     return parts;
+}
+
+// The classifications of a register sheet (the names of its header rows).
+std::vector<std::string> register_classes(const sheet_table& table) {
+    std::vector<std::string> classes;
+    for (int r = 1; r < table.row_count; ++r) {
+        char* name = nullptr;
+        const char* first = table.rows[r][0];
+        if (first != nullptr && ORTZCOM_is_class_or_part(first, &name) == 0 && name != nullptr)
+            classes.emplace_back(trim(name));
+        QX_free(name);
+    }
+    return classes;
+}
+
+bool names_one_of(const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(),
+                       [&name](const std::string& n) { return same_name(n, name); });
 }
 
 // The sheet names of a workbook; false when it cannot be read.
@@ -133,8 +152,9 @@ public:
     // after this step, `registers` the registers whose rows will name the entry: both go into the
     // list a later start reads when this run is killed. 0, or -1 after the failing step said what failed.
     int write(int dialog, std::initializer_list<std::string> also_watched,
-              std::vector<std::string> more_files = {}, const std::vector<std::string>& registers = {}) {
-        if (!journal(also_watched, std::move(more_files), registers)) return -1;
+              std::vector<std::string> more_files = {}, const std::vector<std::string>& registers = {},
+              const std::vector<std::string>& catalog = {}) {
+        if (!journal(also_watched, std::move(more_files), registers, catalog)) return -1;
         for (const FileField* f : {&model, &data, &bitmap})
             made_.watch(f->folder);
         for (const std::string& folder : also_watched)
@@ -176,7 +196,7 @@ private:
     // model (and the files of its assembly copied beside it), the bitmap, the data sheet and the
     // text mirrors of the workbooks written.
     bool journal(std::initializer_list<std::string> also_watched, std::vector<std::string> files,
-                 const std::vector<std::string>& registers) {
+                 const std::vector<std::string>& registers, const std::vector<std::string>& catalog) {
         std::vector<std::string> folders;
         auto missing_above = [&folders](std::string folder) {
             while (!folder.empty() && !ortz::folder_exists(folder)) {
@@ -208,7 +228,8 @@ private:
             replace_first(data.absolute.substr(0, data.absolute.find("::")), ".xs4", ".xls");
         files.push_back(sheet);
         files.push_back(mirror_of(sheet));
-        return journal_.open(files, folders, registers);
+        made_.expect(files);
+        return journal_.open(files, folders, registers, catalog);
     }
 
     CreationJournal journal_; // ends last: after every roll-back
@@ -638,6 +659,10 @@ std::string catalog_list_folder(const std::string& register_folder) {
     return register_folder;
 }
 
+bool catalog_listed(const std::string& folder, const std::string& name) {
+    return catalog_file_lists(folder, name);
+}
+
 int zb_reg_write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec) {
     // An application without a catalog list (the engine reads none for it) gets none written.
     if (catalog_file_name().empty()) return 0;
@@ -702,7 +727,10 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
     // The entry's data sheet first, then its register rows, then the list line that makes the
     // catalog visible: a failure at any step leaves the library as it was (the workbooks put
     // back, then the files the creation made removed).
-    if (files.write(dialog, {reg.folder, list_folder}, {register_path, mirror_of(register_path)}) != 0)
+    const std::string list_file =
+        catalog_file_name().empty() ? std::string() : list_folder + "\\" + catalog_file_name();
+    if (files.write(dialog, {reg.folder, list_folder}, {register_path, mirror_of(register_path), list_file},
+                    {register_path + "::" + name}, {name, list_folder, spec}) != 0)
         return -1;
     WorkbookUndo register_undo(register_path);
     if (!register_undo.ready()) return -1;
@@ -751,7 +779,7 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
         return 1;
     }
     std::string register_path = register_of_client(client);
-    std::vector<std::string> all_parts;
+    std::vector<std::string> all_parts, classes;
     if (register_path.empty()) {
         sheet_table table{};
         std::string spec = trim(item_text(dialog, "STR_REG"));
@@ -763,6 +791,7 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
             zb_reg_fill_class_list(dialog, &table);
             if (part_only) zb_reg_fill_part_list(dialog, &table);
             all_parts = register_parts(table);
+            classes = register_classes(table);
         }
         sheet_release_memo(&table);
         if (rc != 0 || (part_only && w.parts.size() < 2)) return -1;
@@ -773,9 +802,29 @@ static int new_level(int dialog, kq_std_client_data* client, bool part_only) {
         register_path = replace_first(to_absolute(spec), ".xs4", ".xls");
         if (register_path.empty()) return -1;
     } else {
+        // The register as it stands now (another session may have changed it since the lists
+        // were filled): what this entry's names are checked against.
         sheet_table table{};
-        if (zb_std_open_cat_data(client, &table) == 0) all_parts = register_parts(table);
+        const int rc = zb_std_open_cat_data(client, &table);
+        if (rc == 0) {
+            all_parts = register_parts(table);
+            classes = register_classes(table);
+        }
         sheet_release_memo(&table);
+        if (rc != 0) {
+            message_with("Cannot read the register %s; nothing was written.",
+                         ortz::shown_path(register_path));
+            return -1;
+        }
+    }
+    if (!part_only && names_one_of(classes, name)) {
+        ortz::show_message(exists);
+        return 1;
+    }
+    if (part_only && !names_one_of(classes, trim(item_text(dialog, "STR_CLS")))) {
+        message_with("The classification %s is not in the register any more; nothing was written.",
+                     trim(item_text(dialog, "STR_CLS")));
+        return -1;
     }
     // A part is found by its name in the whole register: a name another classification uses
     // could never be reached.
@@ -939,10 +988,76 @@ void zb_reg_refresh_after_delete(int dialog, const char* menu, kq_std_client_dat
     zb_reg_sync_name_field(dialog, "OPT_PRT", w.part);
 }
 
+// The part rows of one classification of a register sheet.
+static std::vector<std::string> class_parts(const sheet_table& table, const std::string& klass) {
+    std::vector<std::string> parts;
+    bool inside = false;
+    for (int r = 1; r < table.row_count; ++r) {
+        const char* first = table.rows[r][0];
+        if (first == nullptr || first[0] == '\0') continue;
+        char* name = nullptr;
+        const bool header = ORTZCOM_is_class_or_part(first, &name) == 0 && name != nullptr;
+        if (header) inside = same_name(trim(name), klass);
+        QX_free(name);
+        if (!header && inside) parts.emplace_back(trim(first));
+    }
+    return parts;
+}
+
+// Whether a delete may go on, the register read as it stands now in this turn: the part or
+// classification it names is still there, and nothing would go with it that the user did not see
+// listed (a part or classification another session registered since). Told when not.
+static bool delete_still_fits(kq_std_client_data* client, const std::string& register_path, int level) {
+    const Wizard& w = wizard();
+    sheet_table table{};
+    const int rc = zb_std_open_cat_data(client, &table);
+    std::vector<std::string> classes, parts;
+    if (rc == 0) {
+        classes = register_classes(table);
+        parts = class_parts(table, w.klass);
+    }
+    sheet_release_memo(&table);
+    // A catalog whose register cannot be read can still be deleted: nobody registers into it.
+    if (rc != 0 && level == 2) return true;
+    if (rc != 0) {
+        message_with("Cannot read the register %s; nothing was deleted.", ortz::shown_path(register_path));
+        return false;
+    }
+    std::string gone;
+    if (level < 2 && !names_one_of(classes, w.klass))
+        gone = w.klass;
+    else if (level == 0 && !names_one_of(parts, w.part))
+        gone = w.part;
+    if (!gone.empty()) {
+        message_with("%s is not in the register any more; nothing was deleted.", gone);
+        return false;
+    }
+    // What goes with a classification or catalog beyond what was listed when the user chose.
+    auto added = [](const std::vector<std::string>& now, const std::vector<std::string>& seen) {
+        std::string names;
+        for (const std::string& name : now)
+            if (!names_one_of(seen, name)) names += (names.empty() ? "" : ", ") + name;
+        return names;
+    };
+    const std::string new_parts = level == 0 ? std::string() : added(parts, w.parts);
+    const std::string new_classes = level == 2 ? added(classes, w.classes) : std::string();
+    if (!new_parts.empty())
+        message_with(
+            "The classification now holds parts another session registered (%s); nothing was deleted.",
+            new_parts);
+    else if (!new_classes.empty())
+        message_with("The catalog now holds classifications another session registered (%s); nothing was "
+                     "deleted.",
+                     new_classes);
+    return new_parts.empty() && new_classes.empty();
+}
+
 int zb_reg_delete_part(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const std::string register_path = register_of_client(client);
     if (register_path.empty()) return -1;
+    LibraryTurn turn(register_path);
+    if (!turn.ok() || !delete_still_fits(client, register_path, 0)) return -1;
     int rc = zb_reg_write_register_delete(register_path.c_str(), 0);
     if (rc != 0) return rc;
     int at = -1;
@@ -960,6 +1075,8 @@ int zb_reg_delete_class(int dialog, kq_std_client_data* client) {
     Wizard& w = wizard();
     const std::string register_path = register_of_client(client);
     if (register_path.empty()) return -1;
+    LibraryTurn turn(register_path);
+    if (!turn.ok() || !delete_still_fits(client, register_path, 1)) return -1;
     if (zb_reg_write_register_delete(register_path.c_str(), 1) != 0) return -1;
     int at = -1;
     for (size_t i = 1; i < w.classes.size(); ++i)
@@ -983,6 +1100,10 @@ int zb_reg_delete_catalog(int dialog, kq_std_client_data* client) {
         client->catalog_names != nullptr && index < zb_str_list_count(client->catalog_names)
             ? client->catalog_names[index]
             : w.catalog;
+    // Planned from the lists and registers as they stand in this turn of the library's writers.
+    const std::string spec = to_absolute(trim(client->catalog_specs[index]));
+    LibraryTurn turn(replace_first(spec.substr(0, spec.find("::")), ".xs4", ".xls"));
+    if (!turn.ok() || !delete_still_fits(client, spec, 2)) return -1;
     CatalogDelete plan(name, client->catalog_specs[index], client, index);
     if (int rc = plan.run()) return rc;
     zb_remove_str_in_list1(&client->catalog_names, index);

@@ -21,17 +21,8 @@ namespace {
 constexpr const char* kJournalHeader = "! registration journal";
 constexpr const char* kJournalMark = "registration.journal";
 
-// A path as the host compares it: no case, one kind of separator, none doubled or at the end.
 std::string journal_key(const std::string& path) {
-    std::string key;
-    for (char c : lower_text(path)) {
-        if (c == '/') c = '\\';
-        if (c == '\\' && !key.empty() && key.back() == '\\') continue;
-        key.push_back(c);
-    }
-    while (key.size() > 1 && key.back() == '\\')
-        key.pop_back();
-    return key;
+    return path_key(path);
 }
 
 std::string library_root() {
@@ -82,7 +73,10 @@ bool add_named_by_rows(const std::string& spec, std::set<std::string>& named) {
     const size_t at = spec.find("::");
     const std::string read = at == std::string::npos ? workbook : workbook + spec.substr(at);
     sheet_table table{};
-    const int rc = ORTZSHARE_read_spreadsheet(application(), read.c_str(), &table);
+    int rc = ORTZSHARE_read_spreadsheet(application(), read.c_str(), &table);
+    // A register without the sheet (a new catalog's, before its block was carried out) names
+    // nothing.
+    if (rc == SHEET_ERR_NO_SHEET) rc = 0;
     if (rc == 0)
         for (int r = 0; r < table.row_count; ++r) {
             if (table.rows[r] == nullptr || table.col_count < 5) continue;
@@ -101,6 +95,7 @@ bool add_named_by_rows(const std::string& spec, std::set<std::string>& named) {
 
 struct JournalEntries {
     std::vector<std::string> registers, files, folders;
+    std::string catalog; // "NAME<TAB>list folder<TAB>register specification"
 };
 
 bool parse_journal(const std::vector<std::string>& lines, JournalEntries& out) {
@@ -116,6 +111,8 @@ bool parse_journal(const std::vector<std::string>& lines, JournalEntries& out) {
             out.files.push_back(path);
         else if (what == "folder")
             out.folders.push_back(path);
+        else if (what == "catalog")
+            out.catalog = path;
     }
     return true;
 }
@@ -129,7 +126,8 @@ std::string mirror_of(const std::string& workbook) {
 }
 
 bool CreationJournal::open(const std::vector<std::string>& files, const std::vector<std::string>& folders,
-                           const std::vector<std::string>& registers) {
+                           const std::vector<std::string>& registers,
+                           const std::vector<std::string>& catalog) {
     close();
     std::string text = std::string(kJournalHeader) + "\n";
     std::set<std::string> seen;
@@ -149,6 +147,10 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
     for (const std::string& spec : registers)
         if (!spec.empty() && spec.find_first_of("\r\n") == std::string::npos)
             text += "register " + spec + "\n";
+    if (catalog.size() == 3 && std::none_of(catalog.begin(), catalog.end(), [](const std::string& t) {
+            return t.empty() || t.find_first_of("\t\r\n") != std::string::npos;
+        }))
+        text += "catalog " + catalog[0] + "\t" + catalog[1] + "\t" + catalog[2] + "\n";
     static unsigned counter = 0;
     const std::string root = library_root();
     if (root.empty()) {
@@ -227,6 +229,25 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
                 return named.count(journal_key(workbook_of(f))) != 0 || named.count(journal_key(f)) != 0;
             });
         bool all_gone = true;
+        // A new catalog whose rows were written but whose list line was not: the line is added,
+        // as its Finish would have, so that the catalog is found (and its name not taken in vain).
+        const size_t tab = entries.catalog.find('\t');
+        const size_t tab2 = tab == std::string::npos ? tab : entries.catalog.find('\t', tab + 1);
+        if (registered && tab2 != std::string::npos) {
+            const std::string name = entries.catalog.substr(0, tab),
+                              folder = entries.catalog.substr(tab + 1, tab2 - tab - 1),
+                              spec = entries.catalog.substr(tab2 + 1);
+            if (below_root(journal_key(folder), root_key) && path_kind(folder) == 2 &&
+                !catalog_listed(folder, name)) {
+                if (zb_reg_write_catalog_file(folder, name, spec) == 0) {
+                    message_with("The catalog %s that an earlier registration did not finish is listed now.",
+                                 name);
+                } else {
+                    keep(journal + " (the catalog " + name + " cannot be listed)");
+                    continue;
+                }
+            }
+        }
         if (!registered) {
             for (const std::string& file : entries.files) {
                 if (!below_root(journal_key(file), root_key) || path_kind(file) != 1) continue;

@@ -207,7 +207,10 @@ int write_register(Block& block, const std::string& workbook, const char* failur
     if (!cells_fit(block, workbook)) return LIBRARY_ERR_CELL_TOO_LONG;
     WorkbookUndo undo(workbook);
     if (!undo.ready()) return -1;
-    if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) return rc;
+    if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) {
+        message_with("Cannot open %s for writing; nothing was written.", ortz::shown_path(workbook));
+        return rc;
+    }
     int rc = block.write(failure, workbook);
     if (rc == 0) rc = run_spreadsheet(workbook);
     if (rc == 0) undo.commit();
@@ -234,6 +237,10 @@ extern "C" int zb_reg_write_register_rows(const char* register_path, char*** row
     Wizard& w = wizard();
     std::string workbook, sheet;
     split_spec(register_path, workbook, sheet);
+    // From the first look at the register to the spreadsheet program's write no other writer
+    // changes it: the block is carried out on the register as it stands on disk then.
+    LibraryTurn turn(workbook);
+    if (!turn.ok()) return REG_ERR_REGISTER_BUSY;
     // A missing register is not reported as one held open elsewhere.
     if (!ortz::file_exists(workbook)) {
         KTDB_Display_Infor(QX_MSG_translate("\nRegister file: %s does not exist."), workbook.c_str());
@@ -265,6 +272,8 @@ extern "C" int zb_reg_write_register_delete(const char* register_path, int level
     Wizard& w = wizard();
     std::string workbook, sheet;
     split_spec(register_path, workbook, sheet);
+    LibraryTurn turn(workbook);
+    if (!turn.ok()) return REG_ERR_REGISTER_BUSY;
     Block block(workbook, 5);
     if (KTDB_Connect(workbook.c_str()) != 0) return -1;
     if (sheet.empty()) {
@@ -301,6 +310,8 @@ int write_data_sheet(int dialog, const std::string& data_path) {
         return -1;
     }
     const size_t n = std::max<size_t>(n_params, 5);
+    LibraryTurn turn(workbook);
+    if (!turn.ok()) return -1;
     Block block(workbook, n);
     instruction_rows(block, "1", "4", workbook, sheet.empty() ? "Main_Sheet" : sheet, n, " ", {"^"});
     zb_reg_build_data_sections(dialog, n, block);

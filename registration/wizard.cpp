@@ -296,6 +296,11 @@ int zb_reg_finish(int dialog, kq_std_client_data* client) {
     w.catalog = trim(item_text(dialog, "STR_CAT"));
     w.klass = trim(item_text(dialog, "STR_CLS"));
     w.part = trim(item_text(dialog, "STR_PRT"));
+    // Every name is checked against the register as it stands now, and every file written, in
+    // one turn of the library's writers.
+    const std::string register_field = to_absolute(trim(item_text(dialog, "STR_REG")));
+    LibraryTurn turn(replace_first(register_field.substr(0, register_field.find("::")), ".xs4", ".xls"));
+    if (!turn.ok()) return -1;
     int rc = -1;
     switch (zb_reg_classify_entry(dialog)) {
     case 0:
@@ -323,6 +328,10 @@ namespace {
 // What a registration that was killed left in the library's folders (the root, its unit folders
 // and every catalog's register folder) goes before the wizard opens; a file that cannot is named.
 void remove_leftovers(const kq_std_client_data* client) {
+    // Never under another session's writer: what it is making is not left over.
+    LibraryTurn turn({}, "Another session is writing into the library folder %s; what an earlier "
+                         "registration left there is settled at a later start.");
+    if (!turn.ok()) return;
     std::vector<std::string> folders;
     auto add = [&](const std::string& folder) {
         if (folder.empty()) return;

@@ -8,8 +8,13 @@
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace qx {
+class FolderWriteLock;
+}
 
 namespace ortz::reg {
 
@@ -103,6 +108,31 @@ private:
     WorkbookUndo* outer_ = nullptr;
 };
 
+// The library's writers take turns: a registration, a deletion from the library and a change of
+// its catalogs hold the library's turn from their first reading of a register to their last
+// rename, so that each reads the register as the one before left it and replaces it whole. The
+// turn is the host's write lock on the library root and on the register workbook's folder (the
+// nearest one that exists), taken in that order by every writer; another session waits for it
+// (and is refused, told by name, when it waits too long); a killed holder's turn ends with its
+// process. Taken again by the same run it only counts. The outermost turn first settles what a
+// killed writer left in the register's folder (see remove_leftovers_of_killed_runs).
+class LibraryTurn {
+public:
+    // `busy` is told (with the folder) when another session holds the turn too long; by default
+    // that nothing was written.
+    explicit LibraryTurn(const std::string& workbook = {}, const char* busy = nullptr);
+    ~LibraryTurn();
+    LibraryTurn(const LibraryTurn&) = delete;
+    LibraryTurn& operator=(const LibraryTurn&) = delete;
+    // False, after a message naming the folder, when the turn could not be taken: nothing may be
+    // read for a write nor written then.
+    bool ok() const { return ok_; }
+
+private:
+    std::vector<std::unique_ptr<qx::FolderWriteLock>> locks_;
+    bool ok_ = false;
+};
+
 // Working files a run of the registration that was killed left in the folder (copies kept for an
 // undo, partial files of a write, text mirrors beside those copies): removed, and each that could
 // not be removed named in `kept`. The count removed.
@@ -132,8 +162,11 @@ public:
     CreationJournal& operator=(const CreationJournal&) = delete;
     // Notes the files and folders among those given that do not exist now. False, after a
     // message, when the list cannot be written: nothing may be made then.
+    // `catalog` ("NAME", list folder and register specification) names the new catalog whose line
+    // the Finish adds to the catalog list file last: a run killed after its register rows were
+    // written is finished at a later start by adding that line.
     bool open(const std::vector<std::string>& files, const std::vector<std::string>& folders,
-              const std::vector<std::string>& registers);
+              const std::vector<std::string>& registers, const std::vector<std::string>& catalog = {});
     // The list goes (what it names stays as it is).
     void close();
 
@@ -151,7 +184,9 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
                                         std::vector<std::string>* kept);
 
 // What a creation made on disk (files and folders that were not there before), removed again
-// when the creation fails.
+// when the creation fails. Only what this run made goes: a new file of a watched folder is
+// removed when it is one the creation said it would make (expect) or a working file of this
+// run; whatever another run put there meanwhile stays.
 class Leftovers {
 public:
     Leftovers() = default;
@@ -160,8 +195,13 @@ public:
     Leftovers& operator=(const Leftovers&) = delete;
     // Notes the files of the folder as they are now.
     void watch(const std::string& folder);
+    // The files the creation makes (absolute paths).
+    void expect(const std::vector<std::string>& files);
     void remove_new();
-    void keep() { folders_.clear(); }
+    void keep() {
+        folders_.clear();
+        expected_.clear();
+    }
 
 private:
     struct Folder {
@@ -170,7 +210,14 @@ private:
         bool made = false; // missing when watched: removed again when it is left empty
     };
     std::vector<Folder> folders_;
+    std::vector<std::string> expected_; // as path_key gives them
 };
+
+// A path as the host compares it: no case, one kind of separator, none doubled or at the end.
+std::string path_key(const std::string& path);
+// Whether a file name is a working name of this run: of the host's whole-file writes, or a copy
+// kept for an undo or a partial file ("<file>.undo<pid>_<n>", "<file>.part<pid>_<n>").
+bool own_working_name(const std::string& name);
 
 // Library paths.
 std::string to_absolute(const std::string& logical);
@@ -213,6 +260,8 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client);
 int zb_reg_new_class(int dialog, kq_std_client_data* client);
 int zb_reg_new_part(int dialog, kq_std_client_data* client);
 int zb_reg_write_catalog_file(const std::string& folder, const std::string& name, const std::string& spec);
+// Whether the catalog list file of a folder lists the catalog `name` (case ignored).
+bool catalog_listed(const std::string& folder, const std::string& name);
 std::string catalog_file_name();
 // The folder whose catalog list file lists the catalogs of a register folder: the unit folder
 // for the master register's folder, else the register's own folder.

@@ -356,6 +356,11 @@ void Leftovers::watch(const std::string& folder) {
     }
 }
 
+void Leftovers::expect(const std::vector<std::string>& files) {
+    for (const std::string& file : files)
+        if (!file.empty()) expected_.push_back(path_key(file));
+}
+
 void Leftovers::remove_new() {
     // Deeper folders first, so that a folder made inside another made one is gone before it.
     std::stable_sort(folders_.begin(), folders_.end(),
@@ -367,12 +372,17 @@ void Leftovers::remove_new() {
             bool old = false;
             for (const std::string& had : f.files)
                 old = old || same_name(had, name);
-            if (!old) remove_working_file(f.path + "\\" + name);
+            const std::string file = f.path + "\\" + name;
+            // A file another run made in the folder meanwhile is not this creation's.
+            const bool ours = own_working_name(name) || std::find(expected_.begin(), expected_.end(),
+                                                                  path_key(file)) != expected_.end();
+            if (!old && ours) remove_working_file(file);
         }
         // A folder the creation made goes again when nothing else was put there.
         if (f.made) QX_FILE_delete_folder(f.path.c_str());
     }
     folders_.clear();
+    expected_.clear();
 }
 
 namespace {
@@ -407,6 +417,25 @@ bool holds_unfinished_block(const std::string& workbook) {
 }
 
 } // namespace
+
+std::string path_key(const std::string& path) {
+    std::string key;
+    for (char c : lower_text(path)) {
+        if (c == '/') c = '\\';
+        if (c == '\\' && !key.empty() && key.back() == '\\') continue;
+        key.push_back(c);
+    }
+    while (key.size() > 1 && key.back() == '\\')
+        key.pop_back();
+    return key;
+}
+
+bool own_working_name(const std::string& name) {
+    const long self = static_cast<long>(::getpid());
+    std::string file;
+    bool undo_copy = false;
+    return qx::working_file_owner(name) == self || working_file_owner(name, file, undo_copy) == self;
+}
 
 long mark_owner(const std::string& tail) {
     const size_t bar = tail.find('_');

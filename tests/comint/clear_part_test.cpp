@@ -3,9 +3,16 @@
 #include "clear_part_fixture.h"
 #include "project_tools/clear_part_internal.h"
 
+#include "qx/whole_files.h"
+
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace clear_part_test;
 
@@ -188,6 +195,73 @@ TEST_F(ClearPart, DeletionStaysInTheProjectAndSparesPartsInUse) {
     EXPECT_TRUE(exists("top.prt")); // the displayed part
     EXPECT_FALSE(exists("old2.prt"));
     EXPECT_TRUE(std::filesystem::exists(elsewhere / "keep.prt"));
+}
+
+// Another session's work in the project folder is never taken for unused: a part its saved
+// assembly now uses (this session still holds the assembly as it read it), a file written since
+// the list was made, the working files of a save under way, and nothing at all while another
+// session holds the folder's write lock.
+TEST_F(ClearPart, DecidedFromTheFolderAsItStandsOnDisk) {
+    build_project();
+    // The top as another session saved it meanwhile: with old1 as a component.
+    tag_t other = make("other_top", "ZB_TOP");
+    add(other, "plate");
+    add(other, "sub");
+    add(other, "old1");
+    ASSERT_EQ(QX_PART_save(other), 0);
+    ASSERT_EQ(QX_PART_close(other, 0), 0);
+    std::filesystem::copy_file(dir / "other_top.prt", dir / "top.prt",
+                               std::filesystem::copy_options::overwrite_existing);
+    // A save under way: a working file and a kept old file of another process.
+    std::ofstream(dir / ".~4194301.7w~plate.prt") << "half";
+    std::ofstream(dir / ".~4194301.8b~sub.prt") << "old";
+    const std::vector<std::string> unused = unused_list();
+    EXPECT_EQ(std::find(unused.begin(), unused.end(), "old1"), unused.end());
+    EXPECT_NE(std::find(unused.begin(), unused.end(), "old3"), unused.end());
+    for (const std::string& name : unused)
+        EXPECT_NE(name.rfind(".~", 0), 0u) << name;
+
+    // Written since it was listed: kept, told by name.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::ofstream(dir / "old3.prt", std::ios::app) << " ";
+    char** doomed = nullptr;
+    for (const char* name : {"old1", "old3", ".~4194301.7w~plate", "old2"})
+        zb_add_str_list(&doomed, name);
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 3);
+    for (const char* line : {"old1.prt: the project's saved assembly uses it",
+                             "old3.prt: the file was written since the list was made",
+                             ".~4194301.7w~plate.prt: a working file of a session writing into the folder"})
+        EXPECT_TRUE(shown(qx::TranscriptKind::Information, line)) << line;
+    for (const char* kept : {"old1.prt", "old3.prt", ".~4194301.7w~plate.prt"})
+        EXPECT_TRUE(exists(kept)) << kept;
+    EXPECT_FALSE(exists("old2.prt"));
+
+    // Another process holds the folder's write lock past the wait: nothing is deleted.
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        qx::FolderWriteLock lock(dir.path());
+        const char byte = lock.status() == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+    qx::set_folder_lock_wait(100);
+    qx::clear_transcript();
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 4);
+    EXPECT_TRUE(
+        shown(qx::TranscriptKind::Information, "old2.prt: another session is writing into the folder"));
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    qx::set_folder_lock_wait(30000);
+    close(ready[0]);
+    close(ready[1]);
+    zb_free_str_list(&doomed);
 }
 
 TEST_F(ClearPart, EntryRunsInItsSessionAndHelpContext) {

@@ -241,6 +241,102 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
         std::filesystem::remove(library(name));
 }
 
+// A Finish whose register write fails after files that are not its own came into the entry's
+// folders: its rollback removes what it made (data sheet, model, bitmap) and nothing else.
+TEST_F(RegistrationLibrary, AFailedFinishRemovesOnlyTheFilesItMade) {
+    const Rows rows = demo();
+    auto starts = std::make_shared<int>(0);
+    qx::set_spreadsheet_program_runner([this, starts](const std::string& workbook) {
+        if (++*starts < 2) return ortzshare::run_instruction_blocks(workbook) < 0 ? 1 : 0;
+        for (const char* other : {"metric/demo/data/pin_x.xls", "metric/demo/model/pin_x.prt",
+                                  "metric/demo/data/.~4194301.3w~pin_x.xls"})
+            std::ofstream(library(other)) << "another run's";
+        return 1;
+    });
+    new_pin("PIN_C");
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    qx::set_spreadsheet_program_runner(
+        [](const std::string& workbook) { return ortzshare::run_instruction_blocks(workbook) < 0 ? 1 : 0; });
+    EXPECT_EQ(demo(), rows);
+    EXPECT_FALSE(std::filesystem::exists(library("metric/demo/data/pin_c.xls")));
+    EXPECT_FALSE(std::filesystem::exists(library("metric/demo/model/rivet.prt")));
+    for (const char* other : {"metric/demo/data/pin_x.xls", "metric/demo/model/pin_x.prt",
+                              "metric/demo/data/.~4194301.3w~pin_x.xls"}) {
+        EXPECT_TRUE(std::filesystem::exists(library(other))) << other;
+        std::filesystem::remove(library(other));
+    }
+    EXPECT_TRUE(stray_files().empty()) << ::testing::PrintToString(stray_files());
+}
+
+// A register that a run killed in its write left with its block (and the copy kept for its undo),
+// while this wizard was open already: the next Finish puts it right first and is not refused over
+// the table.
+TEST_F(RegistrationLibrary, AFinishSettlesTheBlockAKilledWriterLeftInItsRegister) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::filesystem::path book = library("metric/demo/demo.xls");
+    const std::filesystem::path copy = book.string() + ".undo" + std::to_string(gone) + "_1";
+    new_pin("PIN_C");
+    qx::scripted_user().check([&](const DialogView&) {
+        std::filesystem::copy_file(book, copy);
+        ASSERT_EQ(KTDB_Connect_RW_Mode(book.string().c_str(), 1), 0);
+        std::vector<sKTDB_Field> fields(5);
+        for (size_t i = 0; i < fields.size(); ++i)
+            std::snprintf(fields[i].name, sizeof fields[i].name, "Field%zu", i);
+        ASSERT_EQ(KTDB_Create_Table("Temporary_Format", fields), 0);
+        ASSERT_EQ(KTDB_Disconnect_RW_Mode(1), 0);
+    });
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    EXPECT_FALSE(shown("Temporary_Format"));
+    EXPECT_EQ(sheets(book), Names{"DEMO"});
+    const Names cells = first_cells(demo());
+    EXPECT_NE(std::find(cells.begin(), cells.end(), "PIN_C"), cells.end());
+    EXPECT_FALSE(std::filesystem::exists(copy));
+}
+
+// Another session holds the library's turn past the host's wait: the Finish says so by the
+// library folder and writes nothing.
+TEST_F(RegistrationLibrary, AFinishWaitsForTheLibrarysTurnAndIsRefusedByName) {
+    const Rows rows = demo();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        qx::FolderWriteLock lock(library(""));
+        const char byte = lock.status() == 0 ? 'y' : 'n';
+        (void)!write(ready[1], &byte, 1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(byte, 'y');
+    qx::set_folder_lock_wait(100);
+    new_pin("PIN_C");
+    finish();
+    qx::scripted_user().press_back();
+    const int rc = run();
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    qx::set_folder_lock_wait(30000);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(rc, 0);
+    EXPECT_TRUE(shown("Another session is writing into the library folder"));
+    EXPECT_EQ(demo(), rows);
+    EXPECT_FALSE(std::filesystem::exists(library("metric/demo/data/pin_c.xls")));
+    EXPECT_TRUE(stray_files().empty()) << ::testing::PrintToString(stray_files());
+}
+
 // A Finish killed while it writes: the entry's files made by then that no register row names go
 // at the next start, and nothing else.
 class KilledFinish : public RegistrationLibrary {
@@ -397,6 +493,13 @@ TEST_F(KilledFinish, AKillAtEveryRenameLeavesNoWorkingFileAfterTheNextStart) {
             EXPECT_EQ(leaf.find("_of_reg.txt"), std::string::npos) << name;
             EXPECT_EQ(leaf.find("registration.journal"), std::string::npos) << name;
         }
+        // Whole or not at all: a catalog whose register is there is found (its list line added
+        // when the kill came before it), one that is not found left no register.
+        const Names master = sheets(library("standard_reg.xls"));
+        const bool register_there = std::find(master.begin(), master.end(), "NEWCAT") != master.end() ||
+                                    std::filesystem::exists(library("metric/NEWCAT/NEWCAT.xls"));
+        const Names found = catalogs_below(library("metric"));
+        EXPECT_EQ(std::find(found.begin(), found.end(), "NEWCAT") != found.end(), register_there);
     }
     EXPECT_GT(points, 3);
 }

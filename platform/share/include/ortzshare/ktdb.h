@@ -32,7 +32,8 @@ typedef struct sKTDB_Field_Value {
 #define KTDB_TYPE_TEXT 2
 
 #define KTDB_ERR_CONNECT (-1) /* the workbook cannot be opened (missing for read-only, damaged) */
-#define KTDB_ERR_LOCKED (-2)  /* another program holds the workbook open */
+/* another program holds the workbook open, or another session keeps writing into its folder */
+#define KTDB_ERR_LOCKED (-2)
 #define KTDB_ERR_NOT_CONNECTED (-3)
 #define KTDB_ERR_READ_ONLY (-4) /* a change through a read-only connection */
 #define KTDB_ERR_EXISTS (-5)    /* a table of that name is in the workbook */
@@ -47,8 +48,10 @@ int KTDB_Connect(const char* workbook);
 
 /* Connects to `workbook`, or to the workbook of the last connection when it is NULL; read-write
    when rw is 1. A read-write connection to a workbook that does not exist makes a new one when
-   the connection is closed. 0 or a KTDB_ERR_ code (KTDB_ERR_LOCKED for a workbook another
-   program holds open). */
+   the connection is closed. A read-write connection holds the host's write lock of the workbook's
+   folder from its reading of the workbook to its end, so that no other session's writer changes
+   the workbook in between. 0 or a KTDB_ERR_ code (KTDB_ERR_LOCKED for a workbook another
+   program holds open, or whose folder another session keeps writing into). */
 int KTDB_Connect_RW_Mode(const char* workbook, int rw);
 
 /* Closes the connection. With `rw` 1, when it was read-write and tables or records were added,

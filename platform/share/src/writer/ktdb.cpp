@@ -4,6 +4,7 @@
 
 #include "model/state.h"
 #include "qx/files.h"
+#include "qx/whole_files.h"
 #include "sheet/sheet_text.h"
 #include "util/real_path.h"
 #include "util/share_store.h"
@@ -15,8 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <strings.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
 
 using namespace ortzshare;
@@ -31,6 +34,9 @@ struct KtdbStore {
     std::string file; // the real file
     Workbook book;
     int table = -1; // sheet index records go to
+    // The workbook folder's write lock, held by a read-write connection from its reading to its
+    // end: the workbook is written back from what was read under it.
+    std::shared_ptr<qx::FolderWriteLock> turn;
 };
 
 KtdbStore& ktdb() {
@@ -48,6 +54,18 @@ void drop_connection() {
     std::string last = s.path;
     s = KtdbStore{};
     s.path = last;
+}
+
+// The write lock of a workbook's folder for a read-write connection: 0, or KTDB_ERR_LOCKED when
+// another session keeps writing there. A working file of this process's own is nobody else's:
+// it needs none.
+int take_workbook_turn(const std::string& file, std::shared_ptr<qx::FolderWriteLock>& turn) {
+    const std::filesystem::path path(file);
+    if (qx::working_file_owner(path.filename().string()) == static_cast<long>(::getpid())) return 0;
+    turn = std::make_shared<qx::FolderWriteLock>(path.parent_path());
+    if (turn->status() == 0) return 0;
+    turn.reset();
+    return KTDB_ERR_LOCKED;
 }
 
 bool valid_table_name(const std::string& name) {
@@ -68,6 +86,9 @@ extern "C" int KTDB_Connect_RW_Mode(const char* workbook, int rw) {
     KtdbStore& s = ktdb();
     s.path = path;
     std::string file = workbook_file(path);
+    std::shared_ptr<qx::FolderWriteLock> turn;
+    if (rw)
+        if (int rc = take_workbook_turn(file, turn)) return rc;
     std::error_code ec;
     bool exists = std::filesystem::exists(file, ec);
     if (rw && exists && QX_FILE_ask_exclusive(library_path(file).c_str()) == QX_ERR_FILE_IN_USE)
@@ -82,6 +103,7 @@ extern "C" int KTDB_Connect_RW_Mode(const char* workbook, int rw) {
     s.read_write = rw != 0;
     s.file = file;
     s.book = std::move(book);
+    s.turn = std::move(turn);
     share_store().connected_workbook = file;
     return 0;
 }
