@@ -5,6 +5,7 @@
 #include "session_components.h"
 #include "session_drafting.h"
 #include "session_drawing_lists.h"
+#include "session_interference.h"
 #include "session_pockets.h"
 #include "session_project_tools.h"
 #include "session_registration.h"
@@ -567,6 +568,7 @@ Session::Session(const Options& options, Library& library, std::ostream& out, st
     add_drawing_list_commands(*this);
     add_pocket_commands(*this);
     add_component_commands(*this);
+    add_interference_commands(*this);
     add_comp_drawing_commands(*this);
 }
 

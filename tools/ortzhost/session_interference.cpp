@@ -1,0 +1,154 @@
+// Session script command interference [PART...]: the host's clearance analysis, as a user runs it
+// on the displayed assembly. The solid bodies the components show (through their reference sets,
+// so never a standard part's pocket body) are the candidates, every body with every other whose
+// box meets its box; with PART... only the bodies of the named parts' occurrences and of what lies
+// below them. Each hard interference is listed with the volume the two bodies share
+// (`[listing] Interference: A + B volume: V`, V in the cube of the displayed part's units), then
+// each body that touches no other (`floating: A`) and the totals (`bodies: N hard: H floating: F`).
+// A body is named by its part and, where the part occurs more than once, its occurrence's number
+// in the assembly (`pin #2`, as the component command numbers them). `check result` sees H.
+#include "session_interference.h"
+
+#include "geom/geom_api.h"
+#include "qx/assemblies.h"
+#include "qx/memory.h"
+#include "qx/modeling.h"
+#include "qx/parts.h"
+#include "qx/transcript.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace ortzhost {
+
+namespace {
+
+void listing(const std::string& text) {
+    qx::transcript_add(qx::TranscriptKind::Listing, "Interference", text);
+}
+
+std::string stem_of(tag_t part) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_simple_name(part, name);
+    std::string s = name;
+    std::size_t dot = s.rfind('.');
+    return dot == std::string::npos ? s : s.substr(0, dot);
+}
+
+struct Candidate {
+    tag_t body = NULL_TAG;       // the prototype body
+    tag_t occurrence = NULL_TAG; // the part occurrence it is seen through (none: the displayed part's own)
+    double box[6] = {};
+    std::string name;
+    bool touches = false;
+};
+
+// The name of the part occurrence's body: its part, with the occurrence's number when the part
+// occurs more than once in the displayed assembly.
+std::string occurrence_name(tag_t display, tag_t occurrence, std::map<tag_t, std::vector<tag_t>>& occs_of) {
+    tag_t part = occurrence == NULL_TAG ? display : QX_ASSEM_ask_prototype_of_occ(occurrence);
+    std::string name = stem_of(part);
+    if (occurrence == NULL_TAG) return name;
+    auto it = occs_of.find(part);
+    if (it == occs_of.end()) {
+        int n = 0;
+        tag_t* list = nullptr;
+        QX_ASSEM_ask_occs_of_part(display, part, &n, &list);
+        it = occs_of.emplace(part, std::vector<tag_t>(list, list + (list != nullptr && n > 0 ? n : 0))).first;
+        QX_free(list);
+    }
+    const std::vector<tag_t>& occs = it->second;
+    if (occs.size() < 2) return name;
+    auto at = std::find(occs.begin(), occs.end(), occurrence);
+    return at == occs.end() ? name : name + " #" + std::to_string(at - occs.begin() + 1);
+}
+
+// Whether the part occurrence is an occurrence of one of the parts or lies below one.
+bool under_named(tag_t occurrence, const std::vector<tag_t>& parts) {
+    for (tag_t occ = occurrence; occ != NULL_TAG; occ = QX_ASSEM_ask_parent_component(occ))
+        if (std::find(parts.begin(), parts.end(), QX_ASSEM_ask_prototype_of_occ(occ)) != parts.end()) return true;
+    return false;
+}
+
+bool boxes_meet(const double* a, const double* b) {
+    constexpr double kReach = 1e-6;
+    for (int k = 0; k < 3; ++k)
+        if (a[k] > b[k + 3] + kReach || b[k] > a[k + 3] + kReach) return false;
+    return true;
+}
+
+} // namespace
+
+void add_interference_commands(Session& session) {
+    session.add_command(
+        "interference",
+        [&session](const Line& l) {
+            std::vector<tag_t> named;
+            for (const std::string& word : l.args) {
+                tag_t part = NULL_TAG;
+                PART_ask_part_of_filename(word.c_str(), &part);
+                if (part == NULL_TAG) return session.fail(l, "no loaded part: " + word, kExitScriptFailed);
+                named.push_back(part);
+            }
+            tag_t display = QX_PART_ask_display_part();
+            if (display == NULL_TAG) return session.fail(l, "interference: no displayed part", kExitScriptFailed);
+            std::vector<Candidate> candidates;
+            std::map<tag_t, std::vector<tag_t>> occs_of;
+            for (const qx::GeomSeenBody& seen : qx::geom_solid_bodies_seen(display, true, true)) {
+                if (!named.empty() && (seen.occurrence == NULL_TAG || !under_named(seen.occurrence, named)))
+                    continue;
+                Candidate c;
+                c.body = seen.occurrence == NULL_TAG ? seen.body : QX_ASSEM_ask_prototype_of_occ(seen.body);
+                c.occurrence = seen.occurrence;
+                std::copy(seen.box, seen.box + 6, c.box);
+                c.name = occurrence_name(display, seen.occurrence, occs_of);
+                candidates.push_back(c);
+            }
+            int units = QX_PART_UNITS_MM;
+            QX_PART_ask_units(display, &units);
+            int hard = 0;
+            for (std::size_t i = 0; i < candidates.size(); ++i) {
+                for (std::size_t j = i + 1; j < candidates.size(); ++j) {
+                    Candidate& a = candidates[i];
+                    Candidate& b = candidates[j];
+                    if (!boxes_meet(a.box, b.box)) continue;
+                    const tag_t bodies[2] = {a.body, b.body};
+                    const tag_t occurrences[2] = {a.occurrence, b.occurrence};
+                    int n_pairs = 0;
+                    QX_CLEAR_pair_t* pairs = nullptr;
+                    int rc = QX_CLEAR_analyse(2, bodies, occurrences, 0.0, 0, nullptr, &n_pairs, &pairs);
+                    if (rc != 0) {
+                        QX_free(pairs);
+                        return session.host_failure(l, "interference: " + a.name + " + " + b.name, rc);
+                    }
+                    for (int k = 0; k < n_pairs; ++k) {
+                        if (pairs[k].result < QX_CLEAR_TOUCHING) continue;
+                        a.touches = b.touches = true;
+                        if (pairs[k].result != QX_CLEAR_HARD) continue;
+                        ++hard;
+                        char text[64];
+                        std::snprintf(text, sizeof text, "%.*f", units == QX_PART_UNITS_MM ? 3 : 8, pairs[k].volume);
+                        listing(a.name + " + " + b.name + " volume: " + text);
+                    }
+                    QX_free(pairs);
+                }
+            }
+            int floating = 0;
+            for (const Candidate& c : candidates) {
+                if (c.touches || candidates.size() < 2) continue;
+                ++floating;
+                listing("floating: " + c.name);
+            }
+            listing("bodies: " + std::to_string(candidates.size()) + " hard: " + std::to_string(hard) +
+                    " floating: " + std::to_string(floating));
+            session.out() << "interference: hard " << hard << " floating " << floating << "\n";
+            session.set_last_result(hard);
+            return int(kExitOk);
+        },
+        nullptr);
+}
+
+} // namespace ortzhost
