@@ -22,7 +22,7 @@ namespace {
 
 // The generators that write committed files under data/, in the order they build on each other
 // (samplegen copies the library models stdpartgen writes).
-const char* const kGenerators[] = {"stdpartgen", "dielibgen",  "moldbasegen",  "housinggen",
+const char* const kGenerators[] = {"stdpartgen", "dielibgen", "moldbasegen",  "housinggen",
                                    "samplegen",  "diesetgen", "holereportgen"};
 
 // A part file with the ids of one run replaced by their order of first appearance: the objects'
@@ -37,13 +37,15 @@ public:
         if (value.is_object()) {
             json out = json::object();
             for (auto it = value.begin(); it != value.end(); ++it)
-                if (it.key() != "uid" && it.key() != "next_handle" && it.key() != "kept") out[it.key()] = (*this)(it.value(), it.key());
+                if (it.key() != "uid" && it.key() != "next_handle" && it.key() != "kept")
+                    out[it.key()] = (*this)(it.value(), it.key());
             return out;
         }
         if (value.is_array()) {
             json out = json::array();
             for (const json& v : value)
-                out.push_back(key == "sections" && v.is_number_integer() ? json(id(v.get<long long>())) : (*this)(v));
+                out.push_back(key == "sections" && v.is_number_integer() ? json(id(v.get<long long>()))
+                                                                         : (*this)(v));
             return out;
         }
         if (key == "id" && value.is_number_integer()) return id(value.get<long long>());
@@ -72,7 +74,8 @@ private:
         out.append(at, s.cend());
         return out;
     }
-    static std::string canonical(std::map<std::string, std::string>& seen, const std::string& s, const char* tag) {
+    static std::string canonical(std::map<std::string, std::string>& seen, const std::string& s,
+                                 const char* tag) {
         auto [it, fresh] = seen.emplace(s, tag + std::to_string(seen.size()));
         return it->second;
     }
