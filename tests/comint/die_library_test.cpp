@@ -196,7 +196,9 @@ TEST_F(DieLibrary, EveryRegisteredPartMatesToTheSampleDieAndCarriesItsToolBody) 
     }
     EXPECT_EQ(parts, 16); // eight parts in mm and in inch
     // The inch library's clearances are the metric ones in inch, rounded to a tenth of a thou.
-    EXPECT_EQ(clearances.size(), 13u);
+    // The die button is pressed into the die plate: it has none.
+    EXPECT_EQ(clearances.size(), 12u);
+    EXPECT_EQ(clearances.count("Die Button:DP"), 0u);
     for (auto& [part_key, by_unit] : clearances) {
         SCOPED_TRACE(part_key);
         ASSERT_EQ(by_unit.size(), 2u);

@@ -15,6 +15,8 @@
 #include "qx/objects.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -135,15 +137,17 @@ TEST_F(DieSampleProject, PlatesStackWithNamedTopAndBottomFaces) {
     EXPECT_EQ(svx_find_named_face(part_of("die_demo_sub1"), "TOP", &face, &occurrence), 0);
 }
 
-TEST_F(DieSampleProject, PunchPositionsLieOnTheStripOverTheDiePlate) {
+// The strip's stations lie on its upper face over the die plate: five punch stations and the
+// pilot's, where the strip carries the hole the first station pierced one pitch (40) earlier; the
+// strip is pierced where the punch of the first station and the pilot enter it.
+TEST_F(DieSampleProject, StationsLieOnTheStripOverTheDiePlateAndThePilotsInAPiercedHole) {
     tag_t strip = part_of("die_demo_strip");
     double die_plate[6] = {};
     ASSERT_NO_FATAL_FAILURE(box_in_die(top, part_of("die_demo_dp"), die_plate));
-    int found = 0;
-    for (int i = 1; i <= 6; ++i) {
-        const std::string name = "PUNCH_" + std::to_string(i);
+    std::map<std::string, std::array<double, 3>> stations;
+    for (const char* name : {"PUNCH_1", "PILOT_1", "PUNCH_2", "PUNCH_3", "PUNCH_4", "PUNCH_5"}) {
         tag_t point = NULL_TAG;
-        ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(strip, name.c_str(), -1, &point), 0) << name;
+        ASSERT_EQ(QX_OBJ_cycle_by_name_and_type(strip, name, -1, &point), 0) << name;
         ASSERT_NE(point, NULL_TAG) << name;
         double at[3];
         ASSERT_EQ(QX_CURVE_ask_point(point, at), 0);
@@ -152,9 +156,31 @@ TEST_F(DieSampleProject, PunchPositionsLieOnTheStripOverTheDiePlate) {
         EXPECT_LT(at[0], die_plate[3]);
         EXPECT_GT(at[1], die_plate[1]);
         EXPECT_LT(at[1], die_plate[4]);
-        ++found;
+        stations[name] = {at[0], at[1], at[2]};
     }
-    EXPECT_EQ(found, 6);
+    EXPECT_NEAR(stations["PILOT_1"][0] - stations["PUNCH_1"][0], 40, 1e-9);
+    EXPECT_NEAR(stations["PILOT_1"][1], stations["PUNCH_1"][1], 1e-9);
+    // The strip's holes: a D 10 through hole under the first station and under the pilot's.
+    tag_t body = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_cycle_objs_in_part(strip, 70, &body), 0);
+    ASSERT_NE(body, NULL_TAG);
+    int n = 0;
+    tag_t* faces = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+    for (const char* name : {"PUNCH_1", "PILOT_1"}) {
+        int holes = 0;
+        for (int i = 0; i < n; ++i) {
+            int type = 0, sense = 0;
+            double point[3], dir[3], box[6], radius = 0, radius2 = 0;
+            if (QX_MODL_ask_face_data(faces[i], &type, point, dir, box, &radius, &radius2, &sense) == 0 &&
+                type == QX_MODL_CYLINDRICAL_FACE && std::fabs(radius - 5) < 1e-6 &&
+                std::fabs(point[0] - stations[name][0]) < 1e-6 &&
+                std::fabs(point[1] - stations[name][1]) < 1e-6)
+                ++holes;
+        }
+        EXPECT_EQ(holes, 1) << name;
+    }
+    QX_free(faces);
 }
 
 // Each plate and its node stand in the half of the die their place in the stack gives (above the

@@ -116,8 +116,9 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
     ASSERT_EQ(views.count("FRONTSECTION"), 1u);
 
     // The section: one hatched cut face per plate it cuts, each with its pattern. The cut runs
-    // through the cavity (model z 50..90), the core (0..50) and the ejector plate (-80..-65), the
-    // cavity's face highest in the picture (smallest y) and the ejector plate's lowest.
+    // through the cavity (model z 50..90), the core (0..50) and the ejector plates (-65..-50 and
+    // -80..-65), the cavity's face highest in the picture (smallest y) and the ejector back plate's
+    // lowest.
     std::vector<PictureBox> cut_faces;
     for (pugi::xml_node p : views["FRONTSECTION"].children("path")) {
         if (std::string(p.attribute("class").value()) != "hatch") continue;
@@ -128,7 +129,7 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
     ASSERT_GE(cut_faces.size(), 3u);
     std::sort(cut_faces.begin(), cut_faces.end(),
               [](const PictureBox& a, const PictureBox& b) { return a.top < b.top; });
-    // The cavity 40 high, the ejector plate 15, at the views' scale.
+    // The cavity 40 high, the ejector back plate 15, at the views' scale.
     tag_t drawing = NULL_TAG;
     ASSERT_EQ(QX_DRAW_ask_current_drawing(&drawing), 0);
     int n_views = 0;
@@ -151,17 +152,13 @@ TEST_F(DraftSamplePicture, SectionIsHatchedAndRightSideUpPlanViewsDashedSectionL
     EXPECT_STREQ(views["FRONTSECTION"].find_child_by_attribute("text", "text-anchor", "middle").text().get(),
                  "SECTION A-A");
 
-    // The core view's dashed hidden lines (it sees the ejector plate under the core); the cavity, a
-    // plain block seen from its parting face, has no hidden edge that a visible one does not cover,
-    // and none is drawn under its outline.
+    // The plan views' dashed hidden lines: the core view sees the ejector plates under the core,
+    // the cavity view the cooling channels drilled through the cavity.
     for (const char* plan : {"CORE", "CAVITY"}) {
         int hidden = 0;
         for (pugi::xml_node e : views[plan].children())
             hidden += std::string(e.attribute("class").value()) == "hidden";
-        if (std::string(plan) == "CORE")
-            EXPECT_GT(hidden, 0) << plan;
-        else
-            EXPECT_EQ(hidden, 0) << plan;
+        EXPECT_GT(hidden, 0) << plan;
     }
     const std::string style = svg.child("style").text().get();
     EXPECT_NE(style.find(".hidden{fill:none;stroke:#000;stroke-width:0.25;stroke-dasharray:3 1.5}"),
@@ -384,7 +381,10 @@ TEST_F(DraftSamplePicture, BalloonsKeepClearOfTheSectionLabelAndTheNotes) {
     }
     EXPECT_GT(symbols, 0);
     EXPECT_GT(keep_clear.size(), 1u);
-    EXPECT_EQ(into_section, 1);
+    // The symbol placed by hand and those Auto Create gives the parts the plan views show no edge
+    // of their own of (the ejector back plate under the ejector plate's outline, the screw in it and
+    // what stands in the core's holes): their leaders end in the section.
+    EXPECT_EQ(into_section, 5);
     int ints[QX_DRF_PREF_INTS] = {};
     double doubles[QX_DRF_PREF_DOUBLES] = {};
     ASSERT_EQ(QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles), 0);

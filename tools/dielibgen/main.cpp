@@ -138,7 +138,8 @@ const std::vector<Family> kFamilies = {
      {"CATALOG", "D", "HEAD_D", "HEAD_T", "L"},
      {{"PL", "5", "8", "4", "60,70,80"},
       {"PL", "6", "10", "5", "60,70,80"},
-      {"PL", "8", "12", "5", "60,70,80"}},
+      {"PL", "8", "12", "5", "60,70,80"},
+      {"PL", "10", "14", "5", "60,70,80"}},
      {{"PL", "0.1875", "0.3125", "0.1875", "2.5,2.75,3"}, {"PL", "0.25", "0.375", "0.1875", "2.5,2.75,3"}},
      {{"P_DIA", "<D>"}, {"P_LEN", kPilotLength}, {"HEAD_DIA", "<HEAD_D>"}, {"HEAD_THK", "<HEAD_T>"}},
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
@@ -166,8 +167,10 @@ const std::vector<Family> kFamilies = {
       {"BUTTON_LEN", "<L>"},
       {"HOLE_DIA", "<P>+2*<SVX_VAR>::PUNCH_DIE_CLEARANCE"}},
      {{"seat", "ALIGN", "<THIS>::TOP", "<DIE_PLATE>::TOP"}},
-     "DP::0.05",
-     "DP::0.002",
+     // Pressed into the die plate, located by its seat: the cutting clearance lies between punch
+     // and button alone, and a pocket's play would add to it.
+     "",
+     "",
      {{Shape::Cylinder, -1, 0, "BUTTON_LEN", "BUTTON_DIA"},
       {Shape::Hole, -1, 0, "BUTTON_LEN", "HOLE_DIA"},
       {Shape::Relief, -1, 0, "95|3.75", "1.2*HOLE_DIA"}},

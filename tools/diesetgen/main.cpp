@@ -218,8 +218,9 @@ void save_and_close(tag_t part, const char* file) {
 //   "<PUNCH_PLATE>::TOP", a face of a component of the node part; the plate part itself carries
 //   its key as a title and as SVX_COMPONENT_NAME and holds the faces "TOP" and "BOTTOM"
 //   die_demo_var ("SVX_VAR")     -> the process values of the die
-//   die_demo_strip ("STRIP")     -> the strip and the punch positions of its layout, points named
-//                                   PUNCH_1 ... on the strip's upper face
+//   die_demo_strip ("STRIP")     -> the strip, pierced with its pilot holes, and the stations of
+//                                   its layout, points on its upper face named PUNCH_1 ... and
+//                                   PILOT_1 (where the pilot locates it in the first station's hole)
 // Plates are 250 x 150, the shoes 300 x 200; each plate's faces are named "TOP" and "BOTTOM".
 void write_sample_project(const std::string& data) {
     const std::string folder = data + "/stamvex/sample_project";
@@ -310,20 +311,40 @@ void write_sample_project(const std::string& data) {
     save_and_close(part, "die_demo_var.prt");
     if (die_base != NULL_TAG) QX_PART_close(die_base, 1);
 
-    // The strip: 250 long along x, 60 wide, punch stations every 40 along its centre line.
+    // The strip: 250 long along x, 60 wide, stations every 40 (the pitch) along its centre line.
+    // The first station pierces the pilot hole (D 10), the second is the pilot's, which locates the
+    // strip in the hole pierced one pitch earlier; the strip carries that hole from the first station
+    // on, one a pitch. The punch stations follow.
     part = new_assembly("die_demo_strip.prt", {});
     if (part != NULL_TAG) {
         const double corner[3] = {0, 45, 0};
         const char* const lengths[3] = {"250", "60", "1.2"};
-        tag_t feature = NULL_TAG;
+        tag_t feature = NULL_TAG, body = NULL_TAG;
         ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), "strip");
-        const double stations[][2] = {{45, 75}, {85, 75}, {125, 60}, {125, 90}, {165, 75}, {205, 75}};
-        int i = 0;
+        ok(QX_MODL_ask_feat_body(feature, &body), "strip");
+        for (double x = 45; x + 5 < 250; x += 40) {
+            QX_MODL_hole_t hole{};
+            hole.target = body;
+            hole.kind = QX_MODL_SIMPLE_HOLE;
+            hole.through = 1;
+            hole.position[0] = x;
+            hole.position[1] = 75;
+            hole.position[2] = strip;
+            hole.direction[2] = -1;
+            hole.diameter = "10";
+            tag_t made = NULL_TAG;
+            ok(QX_MODL_create_hole(&hole, &made), "pilot hole");
+        }
+        const struct {
+            const char* name;
+            double x, y;
+        } stations[] = {{"PUNCH_1", 45, 75},  {"PILOT_1", 85, 75},  {"PUNCH_2", 125, 60},
+                        {"PUNCH_3", 125, 90}, {"PUNCH_4", 165, 75}, {"PUNCH_5", 205, 75}};
         for (const auto& at : stations) {
-            const double point[3] = {at[0], at[1], strip};
+            const double point[3] = {at.x, at.y, strip};
             tag_t tag = NULL_TAG;
-            if (ok(QX_CURVE_create_point(point, &tag), "punch position"))
-                ok(QX_OBJ_set_name(tag, ("PUNCH_" + std::to_string(++i)).c_str()), "punch position");
+            if (ok(QX_CURVE_create_point(point, &tag), "station"))
+                ok(QX_OBJ_set_name(tag, at.name), "station");
         }
         ok(QX_ATTR_assign_string(part, "STRIP", "1"), "STRIP");
         // The strip layout is the product's, not a part of the die: the die's drawing shows it

@@ -73,17 +73,34 @@ void save_and_close(tag_t part, const std::string& path) {
     QX_PART_close(part, 1);
 }
 
-// A through hole drilled down from the top face of the part's body (a counterbore when given).
+// A hole drilled into the part's body from one of its faces: through (depth "") or blind, with a
+// counterbore where it enters when given. `at` is where it enters, `direction` the way it runs.
 struct Hole {
-    double x, y;
+    double at[3];
+    double direction[3];
     const char* diameter;
-    const char* counter_diameter;
-    const char* counter_depth;
+    const char* counter_diameter = nullptr;
+    const char* counter_depth = nullptr;
+    const char* depth = "";
 };
 
-// A plain part of the project with one block body (and holes through it).
+// A hole drilled down from the top face (`top` high) at x, y.
+Hole from_top(double top, double x, double y, const char* diameter, const char* counter_diameter = nullptr,
+              const char* counter_depth = nullptr) {
+    return {{x, y, top}, {0, 0, -1}, diameter, counter_diameter, counter_depth};
+}
+
+// A hole drilled up from the bottom face at x, y.
+Hole from_bottom(double x, double y, const char* diameter, const char* counter_diameter = nullptr,
+                 const char* counter_depth = nullptr) {
+    return {{x, y, 0}, {0, 0, 1}, diameter, counter_diameter, counter_depth};
+}
+
+// A plain part of the project with one block body (and holes in it); `origin_edge`: the top edge
+// that starts at its corner is named, where a hole report's ordinate origin goes.
 void write_plate(const std::string& path, const char* dx, const char* dy, const char* dz,
-                 const Attributes& attributes, const std::vector<Hole>& holes = {}) {
+                 const Attributes& attributes, const std::vector<Hole>& holes = {},
+                 bool origin_edge = false) {
     tag_t part = NULL_TAG;
     if (!ok(QX_PART_new(path.c_str(), QX_PART_UNITS_MM, &part), path)) return;
     const double corner[3] = {0, 0, 0};
@@ -95,22 +112,19 @@ void write_plate(const std::string& path, const char* dx, const char* dy, const 
         QX_MODL_hole_t hole{};
         hole.target = body;
         hole.kind = h.counter_diameter != nullptr ? QX_MODL_COUNTERBORE_HOLE : QX_MODL_SIMPLE_HOLE;
-        hole.through = 1;
-        hole.position[0] = h.x;
-        hole.position[1] = h.y;
-        hole.position[2] = std::atof(dz);
-        hole.direction[2] = -1;
+        hole.through = *h.depth == 0 ? 1 : 0;
+        hole.depth = *h.depth == 0 ? nullptr : h.depth;
+        std::copy(h.at, h.at + 3, hole.position);
+        std::copy(h.direction, h.direction + 3, hole.direction);
         hole.diameter = h.diameter;
         hole.counter_diameter = h.counter_diameter;
         hole.counter_depth = h.counter_depth;
         tag_t made = NULL_TAG;
         ok(QX_MODL_create_hole(&hole, &made), "hole");
     }
-    // A plate with holes names the top edge that starts at its corner, where a hole report's
-    // ordinate origin goes.
     int n_edges = 0;
     tag_t* edges = nullptr;
-    if (!holes.empty() && QX_MODL_ask_body_edges(body, &n_edges, &edges) == 0) {
+    if (origin_edge && QX_MODL_ask_body_edges(body, &n_edges, &edges) == 0) {
         for (int i = 0; i < n_edges; ++i) {
             double p1[3], p2[3];
             int n_vertices = 0;
@@ -139,6 +153,9 @@ struct Component {
     std::string file;
     std::string name;
     double origin[3];
+    const char* refset = nullptr; // a standard part shows its part body ("TRUE"), not its pocket body
+    // The component's X and Y axes in the assembly (its Z axis follows); none: the assembly's.
+    std::array<double, 6> axes = {1, 0, 0, 0, 1, 0};
 };
 
 // Components are named by their file names alone (the project folder is the current folder), so
@@ -150,16 +167,25 @@ void write_assembly(const std::string& file, const Attributes& attributes,
     set_attributes(part, attributes);
     for (const Component& c : components) {
         tag_t instance = NULL_TAG;
-        ok(QX_ASSEM_add_part_to_assembly(part, c.file.c_str(), nullptr, c.name.c_str(), c.origin, nullptr, -1,
-                                         &instance, nullptr),
+        ok(QX_ASSEM_add_part_to_assembly(part, c.file.c_str(), c.refset, c.name.c_str(), c.origin,
+                                         c.axes.data(), -1, &instance, nullptr),
            c.name);
     }
     save_and_close(part, file);
 }
 
-// The sample mold project "mold_demo":
-//   mold_demo_top ("ZB_TOP")  -> cavity plate, core plate, ejector sub-assembly, 2 pipe plugs
-//   mold_demo_ejector         -> ejector plate, 2 ejector pins, 1 socket head cap screw
+// The sample mold project "mold_demo", as a toolmaker builds it (mm; the parting plane at z 50):
+//   mold_demo_top ("ZB_TOP")  -> cavity plate (z 50..90), core plate (z 0..50), ejector
+//                                sub-assembly, 2 pipe plugs
+//   mold_demo_ejector         -> ejector plate (z -65..-50) on the ejector back plate (z -80..-65),
+//                                2 ejector pins, 1 socket head cap screw
+// The pins stand with their heads in the ejector plate's counterbores and run up through the core
+// to its parting face, fitted in the core's holes over their top 20 mm, relieved below. The screw,
+// its head in the ejector plate's counterbore, is tapped into the back plate under it. The
+// cavity's cooling channel (D6) enters at its right side face (y 40), turns at x 20 into a cross
+// drilling from its front face and leaves at the right side face (y 110) from a drilling through
+// from its left side face; the drillings' ends at the front and left faces are tapped (D8 x 12)
+// and plugged.
 void write_project(const std::string& data) {
     const std::string folder = data + "/cavora/sample_project";
     const std::string library = data + "/cavora/standard/metric";
@@ -170,18 +196,28 @@ void write_project(const std::string& data) {
                 {{"KQ_COMPONENT_NAME", "CAVITY"},
                  {"MATERIAL", "STEEL_B"},
                  {"CATALOG", "200x150x40"},
-                 {"KQ_SIDE", "A"}});
-    write_plate("mold_demo_core.prt", "200", "150", "50",
-                {{"KQ_COMPONENT_NAME", "CORE"},
-                 {"MATERIAL", "STEEL_B"},
-                 {"CATALOG", "200x150x50"},
-                 {"KQ_SIDE", "B"}});
+                 {"KQ_SIDE", "A"}},
+                {{{200, 40, 20}, {-1, 0, 0}, "6", nullptr, nullptr, "180"},
+                 {{20, 0, 20}, {0, 1, 0}, "6", "8", "12", "110"},
+                 {{0, 110, 20}, {1, 0, 0}, "6", "8", "12"}});
+    write_plate(
+        "mold_demo_core.prt", "200", "150", "50",
+        {{"KQ_COMPONENT_NAME", "CORE"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x50"}, {"KQ_SIDE", "B"}},
+        {from_bottom(60, 75, "3", "3.5", "30"), from_bottom(140, 75, "3", "3.5", "30")});
     write_plate("mold_demo_ejector_plate.prt", "200", "100", "15",
                 {{"KQ_COMPONENT_NAME", "EJECTOR_PLATE"},
                  {"MATERIAL", "STEEL_A"},
                  {"CATALOG", "200x100x15"},
                  {"KQ_SIDE", "B"}},
-                {{60, 50, "3.2", "6", "3"}, {140, 50, "3.2", "6", "3"}, {100, 50, "6.6", "11", "6.5"}});
+                {from_top(15, 60, 50, "3.2", "6", "3"), from_top(15, 140, 50, "3.2", "6", "3"),
+                 from_top(15, 100, 50, "6.6", "11", "6.5")},
+                true);
+    write_plate("mold_demo_ejector_back.prt", "200", "100", "15",
+                {{"KQ_COMPONENT_NAME", "EJECTOR_BACK_PLATE"},
+                 {"MATERIAL", "STEEL_A"},
+                 {"CATALOG", "200x100x15"},
+                 {"KQ_SIDE", "B"}},
+                {from_top(15, 100, 50, "6")});
     write_standard(library + "/ejector/ejector_pin.prt", "ejector_pin.prt",
                    {{"CATALOG", "EJ-3x100"},
                     {"MATERIAL", "STEEL_A"},
@@ -192,17 +228,20 @@ void write_project(const std::string& data) {
     write_standard(library + "/cooling/pipe_plug.prt", "pipe_plug.prt",
                    {{"CATALOG", "PLUG-8"}, {"KQ_SIDE", "A"}, {"KQ_COMPONENT_NAME", "PLUG"}});
     write_assembly("mold_demo_ejector.prt", {{"KQ_COMPONENT_NAME", "EJECTOR_ASSY"}, {"KQ_SIDE", "B"}},
-                   {{"mold_demo_ejector_plate.prt", "EJECTOR_PLATE", {0, 25, -80}},
-                    {"ejector_pin.prt", "EJECTOR_PIN_1", {60, 75, -65}},
-                    {"ejector_pin.prt", "EJECTOR_PIN_2", {140, 75, -65}},
-                    {"shcs.prt", "SHCS_1", {100, 75, -80}}});
+                   {{"mold_demo_ejector_plate.prt", "EJECTOR_PLATE", {0, 25, -65}},
+                    {"mold_demo_ejector_back.prt", "EJECTOR_BACK_PLATE", {0, 25, -80}},
+                    {"ejector_pin.prt", "EJECTOR_PIN_1", {60, 75, -50}, "TRUE"},
+                    {"ejector_pin.prt", "EJECTOR_PIN_2", {140, 75, -50}, "TRUE"},
+                    {"shcs.prt", "SHCS_1", {100, 75, -56.5}, "TRUE"}});
+    // A plug's body hangs down its Z axis from its face: turned to run into the cavity from the
+    // front face (+Y) and from the left side face (+X).
     write_assembly("mold_demo_top.prt",
                    {{"ZB_TOP", "mold_demo"}, {"ZB_PROJECT_NAME", "mold_demo"}, {"ZB_PROJECT", "mold_demo"}},
                    {{"mold_demo_cavity.prt", "CAVITY", {0, 0, 50}},
                     {"mold_demo_core.prt", "CORE", {0, 0, 0}},
                     {"mold_demo_ejector.prt", "EJECTOR", {0, 0, 0}},
-                    {"pipe_plug.prt", "PLUG_1", {0, 40, 70}},
-                    {"pipe_plug.prt", "PLUG_2", {0, 110, 70}}});
+                    {"pipe_plug.prt", "PLUG_1", {20, 0, 70}, "TRUE", {1, 0, 0, 0, 0, 1}},
+                    {"pipe_plug.prt", "PLUG_2", {0, 110, 70}, "TRUE", {0, 0, 1, 0, 1, 0}}});
     std::filesystem::current_path(before);
 }
 
