@@ -3,6 +3,7 @@
 // bill-of-materials dialog class.
 #include "session_drafting.h"
 
+#include "core/text_files.h"
 #include "ortzcomint/bom.h"
 #include "ortzshare/strlist.h"
 #include "qx/command_class.h"
@@ -177,6 +178,15 @@ void add_drafting_commands(Session& session) {
             int copied = 0;
             for (const fs::directory_entry& e : fs::directory_iterator(from, ec)) {
                 if (!e.is_regular_file()) continue;
+                // Bounded as the library's copies are: a data file past the limit is refused by name.
+                if (const auto size = e.file_size(ec); ec || size > ortz::kMaxCopiedFileBytes)
+                    return session.fail(l,
+                                        "cannot copy " + e.path().string() + ": " +
+                                            (ec ? std::string("its size cannot be read")
+                                                : "it is larger than " +
+                                                      std::to_string(ortz::kMaxCopiedFileBytes >> 20) +
+                                                      " MB"),
+                                        kExitScriptFailed);
                 // Copied beside the target, then renamed over it: a session reading the project
                 // at the same time sees the old file or the new one, never half of one.
                 const fs::path target = to / e.path().filename();
