@@ -752,7 +752,7 @@ int put_in_place_together(const std::vector<Replacement>& files) {
         struct stat st {};
         if (::lstat(kept[i].c_str(), &st) == 0) note_own_file(st, kept[i], -1);
     }
-    if (rc == 0 && !flush_folder(folder)) rc = QX_ERR_FILE_ACCESS;
+    if (rc == 0 && !flush_folder(folder, note_file)) rc = QX_ERR_FILE_ACCESS;
     size_t placed = 0;
     for (; rc == 0 && placed < files.size(); ++placed) {
         const Replacement& r = files[placed];
