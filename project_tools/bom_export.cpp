@@ -330,8 +330,21 @@ int export_table(const BomTable& t) {
     char template_path[QX_FSPEC_BUFSIZE] = "";
     int found = 0;
     if (TOOLING_ask_data_file(app, "", kTemplate, template_path, &found) != 0) return -1;
+    const std::string first_place = template_path;
     if (found == 0 &&
         (TOOLING_ask_data_file(app, "/templates", kTemplate, template_path, &found) != 0 || found == 0)) {
+        // A template that is there but is no plain file (a pipe, a device, a folder) is named as such.
+        for (const std::string& place : {first_place, std::string(template_path)}) {
+            std::error_code ec;
+            std::string reason;
+            if (place.empty() ||
+                !std::filesystem::exists(
+                    std::filesystem::symlink_status(qx::Path::From(place).ToNative(), ec)) ||
+                ortz::check_copied_file(place, &reason) == ortz::TextFileStatus::ok)
+                continue;
+            message("Warning", "BOM template: " + reason + " Nothing was exported.", true);
+            return -1;
+        }
         message("Warning", "No BOM template file was found", true);
         return -1;
     }

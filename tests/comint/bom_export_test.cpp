@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -313,16 +314,23 @@ TEST_F(BomExport, FailuresAndTheirStatus) {
         EXPECT_NE(e.path().extension(), ".xls") << e.path();
 }
 
-// A template that no copy should read to its end (a huge file: sparse here, it takes no room) is
-// refused by name before the file box, and nothing is written. (A pipe or a device in its place
-// is not found by the host's data-file lookup at all.)
-TEST_F(BomExport, AHugeTemplateIsRefusedByName) {
+// A template that no copy should read to its end (a huge file: sparse here, it takes no room; a
+// pipe, which the host's data-file lookup does not take for a data file) is refused by name before
+// the file box, and nothing is written.
+TEST_F(BomExport, AHugeTemplateOrAPipeIsRefusedByName) {
     const std::filesystem::path book = dir / "cavora/templates/BOM_template.xls";
     std::filesystem::resize_file(book, (std::uintmax_t(64) << 20) + 1);
     EXPECT_EQ(run(), -1);
     EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "BOM_template.xls is larger than 64 MB"), 1)
         << qx::transcript_text();
     EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "Nothing was exported."), 1);
+    std::filesystem::remove(book);
+    ASSERT_EQ(mkfifo(book.c_str(), 0644), 0);
+    qx::clear_transcript();
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "BOM_template.xls is not a plain file"), 1)
+        << qx::transcript_text();
+    EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "No BOM template file was found"), 0);
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
         EXPECT_NE(e.path().extension(), ".xls") << e.path();
 }

@@ -223,13 +223,16 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
                                            "metric/demo/bitmap/.~" + dead + ".2w~rivet.jpg"};
     for (const char* kind : {"model", "data", "bitmap"})
         std::filesystem::create_directories(library(std::string("metric/demo/") + kind));
+    // A working file of a writer at work (this process's own) stays.
+    const std::filesystem::path working = qx::working_file_for(library("metric/demo/model/rivet.prt"));
+    ASSERT_FALSE(working.empty());
     const std::vector<std::string> stay = {"standard_reg.xls.undo" + live + "_7", "metric/notes.part_one",
-                                           "metric/demo/model/.~" + live + ".0w~rivet.prt",
+                                           "metric/demo/model/" + working.filename().string(),
                                            "metric/plan.undo12"};
     for (const std::string& name : left)
         std::ofstream(library(name)) << "x";
     for (const std::string& name : stay)
-        std::ofstream(library(name)) << "x";
+        if (name.find(".~") == std::string::npos) std::ofstream(library(name)) << "x";
     qx::scripted_user().press_back();
     ASSERT_EQ(run(), 0);
     for (const std::string& name : left)

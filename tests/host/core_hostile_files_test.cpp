@@ -120,7 +120,8 @@ TEST_F(HostileFiles, ASaveCutAtItsRenameKeepsTheOldFileAndLeavesNothingAfterTheN
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     EXPECT_EQ(ortz::test::read_file(dir / "top.prt"), before);
-    EXPECT_EQ(leftovers().size(), 1u);
+    // Its working file, and the folder's lock file it held (the lock itself ended with it).
+    EXPECT_EQ(leftovers().size(), 2u);
 
     QX_TEST_fail_call("QX_FILE_put_in_place", QX_ERR_FILE_ACCESS, 1, 0);
     EXPECT_NE(QX_PART_save(part), 0);

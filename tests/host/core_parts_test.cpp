@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -631,6 +632,31 @@ TEST_F(CoreParts, AttributeChangesAndUnmadeOccurrenceAttributesAndLinksAreSaved)
 // the error log names the part. The session's own saves, a save after an undo past one of them, a
 // file written again with the same text and a file deleted meanwhile are no such change; a file
 // made where a new part of the session is to be saved is.
+// What the writer writes the reader reads: a real value the reader would refuse (a decimal at or
+// past 2^31, not a number at all) refuses the save and keeps the file on disk; one just within is
+// saved and read back as it was.
+TEST_F(CoreParts, ASaveWritesNoNumberTheReaderRefuses) {
+    tag_t part = make("range.prt");
+    ASSERT_EQ(QX_ATTR_assign_real(part, "ZB_SIZE", 1.0), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    const std::string saved = ortz::test::read_file(dir / "range.prt");
+    for (double refused : {8e9, -2147483648.0, std::nan(""), HUGE_VAL}) {
+        SCOPED_TRACE(refused);
+        ASSERT_EQ(QX_ATTR_assign_real(part, "ZB_SIZE", refused), 0);
+        EXPECT_EQ(QX_PART_save(part), QX_ERR_part_file_number);
+        EXPECT_EQ(ortz::test::read_file(dir / "range.prt"), saved);
+    }
+    ASSERT_EQ(QX_ATTR_assign_real(part, "ZB_SIZE", 2147483647.5), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    ASSERT_EQ(QX_PART_open(spec("range.prt").c_str(), &part, nullptr), 0);
+    double value = 0;
+    int found = 0;
+    ASSERT_EQ(QX_ATTR_ask_real(part, "ZB_SIZE", &value, &found), 0);
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(value, 2147483647.5);
+}
+
 TEST_F(CoreParts, ASaveDoesNotWriteOverAFileChangedOnDiskSinceItWasRead) {
     tag_t part = make("shared.prt");
     ASSERT_EQ(QX_PART_save(part), 0);

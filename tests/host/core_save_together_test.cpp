@@ -69,22 +69,21 @@ TEST_F(SaveTogether, AKillAtAnyRenameLeavesEveryFileOldOrEveryFileNewAndTheNextO
     change_all();
     for (int kill_at = 1; kill_at <= 4; ++kill_at) {
         SCOPED_TRACE(kill_at);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ortz::test::kill_at_rename(kill_at);
-            std::vector<int> child_codes(3);
-            _exit(QX_PART_save_together(3, parts.data(), child_codes.data()) == 0 ? 0 : 1);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        bool saved = false;
+        const bool killed = ortz::test::killed_at_rename(
+            kill_at,
+            [&] {
+                std::vector<int> child_codes(3);
+                if (QX_PART_save_together(3, parts.data(), child_codes.data()) != 0) _exit(1);
+            },
+            &saved);
         if (kill_at == 4) {
             // Three renames: the fourth point is never reached.
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_TRUE(saved);
             EXPECT_EQ(new_files(), 3);
             break;
         }
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        ASSERT_TRUE(killed);
         EXPECT_FALSE(dot_files().empty()) << "the kill left no working file";
         qx::clear_transcript();
         // The reading session has the parts loaded: the file opened is another one of the folder.
@@ -99,6 +98,54 @@ TEST_F(SaveTogether, AKillAtAnyRenameLeavesEveryFileOldOrEveryFileNewAndTheNextO
             << qx::transcript_text();
         std::filesystem::remove(dir / "other.prt");
         EXPECT_EQ(new_files(), 0);
+        EXPECT_EQ(dot_files(), std::vector<std::string>{});
+    }
+}
+
+// An install of several copies killed at each rename: the next open in the folder takes back the
+// copies already in place and says so; nothing of the install is left. Unkilled, all are there.
+TEST_F(SaveTogether, AKilledInstallOfSeveralCopiesLeavesNoneAndTheNextOpenSaysSo) {
+    const std::vector<std::string> from = {spec("top.prt"), spec("core.prt"), spec("pin.prt")},
+                                   to = {spec("a_top.prt"), spec("a_core.prt"), spec("a_pin.prt")};
+    std::vector<const char*> from_specs, to_specs;
+    for (size_t i = 0; i < from.size(); ++i) {
+        from_specs.push_back(from[i].c_str());
+        to_specs.push_back(to[i].c_str());
+    }
+    auto copies = [&] {
+        int n = 0;
+        for (const std::string& file : to)
+            n += std::filesystem::exists(file);
+        return n;
+    };
+    for (int kill_at = 1; kill_at <= 4; ++kill_at) {
+        SCOPED_TRACE(kill_at);
+        bool installed = false;
+        const bool killed = ortz::test::killed_at_rename(
+            kill_at,
+            [&] {
+                int failed = -1;
+                if (QX_PART_copy_files_as_new_parts(3, from_specs.data(), to_specs.data(), 0, &failed) != 0)
+                    _exit(1);
+            },
+            &installed);
+        if (kill_at == 4) {
+            ASSERT_TRUE(installed);
+            EXPECT_EQ(copies(), 3);
+            break;
+        }
+        ASSERT_TRUE(killed);
+        EXPECT_EQ(copies(), kill_at - 1);
+        qx::clear_transcript();
+        std::ofstream(dir / "other.prt") << "";
+        tag_t other = NULL_TAG;
+        QX_PART_open(spec("other.prt").c_str(), &other, nullptr);
+        std::filesystem::remove(dir / "other.prt");
+        EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information,
+                                       "A replacement of a_top.prt, a_core.prt, a_pin.prt that a stopped run "
+                                       "cut short was rolled back"))
+            << qx::transcript_text();
+        EXPECT_EQ(copies(), 0);
         EXPECT_EQ(dot_files(), std::vector<std::string>{});
     }
 }
@@ -126,29 +173,43 @@ TEST_F(SaveTogether, APartThatCannotBeWrittenIsLeftOutAndTheOthersAreSaved) {
 // through. The same process takes the lock again freely.
 TEST_F(SaveTogether, AFolderAnotherProcessWritesIsWaitedForThenRefused) {
     change_all();
-    int held[2], release[2];
-    ASSERT_EQ(pipe(held), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        qx::FolderWriteLock lock(dir.path());
-        char c = lock.status() == 0 ? 'y' : 'n';
-        (void)!write(held[1], &c, 1);
-        (void)!read(release[0], &c, 1);
-        _exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(read(held[0], &c, 1), 1);
-    ASSERT_EQ(c, 'y');
-    qx::set_folder_lock_wait(100);
-    EXPECT_EQ(QX_PART_save(parts[0]), QX_ERR_FOLDER_BUSY);
-    EXPECT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), QX_ERR_FOLDER_BUSY);
-    EXPECT_EQ(codes, (std::vector<int>(3, QX_ERR_FOLDER_BUSY)));
-    EXPECT_EQ(new_files(), 0);
-    (void)!write(release[1], "x", 1);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const bool held = ortz::test::while_another_process_holds(
+        [&](const std::function<void()>& wait) {
+            qx::FolderWriteLock lock(dir.path());
+            if (lock.status() == 0) wait();
+        },
+        [&] {
+            qx::set_folder_lock_wait(100);
+            qx::clear_transcript();
+            EXPECT_EQ(QX_PART_save(parts[0]), QX_ERR_FOLDER_BUSY);
+            EXPECT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), QX_ERR_FOLDER_BUSY);
+            EXPECT_EQ(codes, (std::vector<int>(3, QX_ERR_FOLDER_BUSY)));
+            EXPECT_EQ(new_files(), 0);
+            // Each wait is told once, and each refusal names the folder and the other session.
+            int waits = 0, refusals = 0;
+            for (const auto& e : qx::transcript()) {
+                waits += e.kind == qx::TranscriptKind::Information &&
+                         e.text == "waiting for another session writing into " + dir.path().string();
+                refusals +=
+                    e.kind == qx::TranscriptKind::Warning &&
+                    e.text == "Another session writes into " + dir.path().string() +
+                                  ": after waiting 100 ms for it, nothing was written there; try again once "
+                                  "it is done";
+            }
+            EXPECT_EQ(waits, 2) << qx::transcript_text();
+            EXPECT_EQ(refusals, 2);
+            // An open there cannot settle what a stopped run may have left: it says so, and reads the files.
+            std::ofstream(dir / "other.prt") << "";
+            qx::clear_transcript();
+            tag_t other = NULL_TAG;
+            QX_PART_open(spec("other.prt").c_str(), &other, nullptr);
+            EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Information,
+                                           "Another session writes into " + dir.path().string() +
+                                               ": what a stopped run may have left there was not settled"))
+                << qx::transcript_text();
+            std::filesystem::remove(dir / "other.prt");
+        });
+    ASSERT_TRUE(held);
     {
         qx::FolderWriteLock outer(dir.path());
         qx::FolderWriteLock inner(dir.path());
@@ -157,8 +218,6 @@ TEST_F(SaveTogether, AFolderAnotherProcessWritesIsWaitedForThenRefused) {
         EXPECT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), 0);
     }
     EXPECT_EQ(new_files(), 3);
-    for (int fd : {held[0], held[1], release[0], release[1]})
-        close(fd);
 }
 
 // The model is brought up to date before it is written (a save, a save of several parts): a row

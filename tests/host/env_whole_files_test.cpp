@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -34,17 +35,8 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-// Runs `write` in a child process that is killed at its `rename`th rename; true when it was.
 bool killed_at(int rename, const std::function<void()>& write) {
-    const pid_t child = fork();
-    if (child == 0) {
-        ortz::test::kill_at_rename(rename);
-        write();
-        _exit(0);
-    }
-    int status = 0;
-    return child > 0 && waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-           WTERMSIG(status) == SIGKILL;
+    return ortz::test::killed_at_rename(rename, write);
 }
 
 // A pid of a process that has ended.
@@ -151,16 +143,23 @@ TEST(WholeFiles, WorkingNamesStayWithinTheLimitAndCutNoCharacter) {
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{name});
 }
 
-TEST(WholeFiles, OnlyTheWorkingFilesOfEndedProcessesAreRemoved) {
+// A working file is removed once the lock its writer holds on it is gone, whatever its process id
+// says (a reused id, an id of another PID namespace); one of this process, and one a running
+// writer holds, stay. A kept old file no note names is not removed.
+TEST(WholeFiles, AWorkingFileIsRemovedOnceItsWritersLockIsGone) {
     ortz::test::TempDir dir{"whole_left"};
     const std::string dead = std::to_string(gone_pid()), live = std::to_string(getpid());
-    const std::vector<std::string> left = {".~" + dead + ".0w~housing_top.prt", ".~" + dead + ".3b~b.xls.0"};
-    const std::vector<std::string> stay = {".~" + live + ".1w~housing_top.prt", ".~1.2w~init.prt", ".~x.1w~a",
-                                           ".~" + dead + ".1q~other", "housing_top.prt.part" + dead + "_0"};
+    const std::vector<std::string> left = {".~" + dead + ".0w~housing_top.prt",
+                                           ".~" + live + ".1w~planted.prt", ".~1.2w~init.prt"};
+    const std::vector<std::string> stay = {".~" + dead + ".3b~b.xls.0", ".~x.1w~a", ".~" + dead + ".1q~other",
+                                           "housing_top.prt.part" + dead + "_0"};
     for (const auto& n : left)
         put(dir / n, "x");
     for (const auto& n : stay)
         put(dir / n, "x");
+    const fs::path own = qx::working_file_for(dir / "own.prt");
+    // A writer at work in another process, its file named as one of another PID namespace would be.
+    const std::string foreign = ".~" + dead + ".9w~child.prt";
     std::vector<std::string> others;
     if (geteuid() == 0) {
         // Another user's files of the scheme in a shared folder are never acted on: not a note
@@ -173,11 +172,217 @@ TEST(WholeFiles, OnlyTheWorkingFilesOfEndedProcessesAreRemoved) {
             ASSERT_EQ(lchown((dir / n).c_str(), 65534, 65534), 0);
         others.push_back("victim.txt");
     }
-    EXPECT_EQ(qx::remove_left_working_files(dir.path()), 2);
-    std::vector<std::string> want = stay;
-    want.insert(want.end(), others.begin(), others.end());
-    std::sort(want.begin(), want.end());
-    EXPECT_EQ(names_in(dir.path()), want);
+    const bool held = ortz::test::while_another_process_holds(
+        [&](const std::function<void()>& wait) {
+            const fs::path w = qx::working_file_for(dir / "child.prt");
+            if (!w.empty() && ::rename(w.c_str(), (dir / foreign).c_str()) == 0) wait();
+        },
+        [&] {
+            EXPECT_EQ(qx::remove_left_working_files(dir.path()), 3);
+            std::vector<std::string> want = stay;
+            want.insert(want.end(), others.begin(), others.end());
+            want.push_back(own.filename().string());
+            want.push_back(foreign);
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(names_in(dir.path()), want);
+        });
+    ASSERT_TRUE(held);
+    // Its writer gone, the file goes at the next settling.
+    EXPECT_EQ(qx::remove_left_working_files(dir.path()), 1);
+    EXPECT_FALSE(fs::exists(dir / foreign));
+    qx::remove_working_file(own);
+}
+
+// A pair replaced together, its writer killed between the two renames: the next settling puts
+// back only what the note proves is still as that run left it. A file another run saved since,
+// or one changed in place, is left as it stands, and the user told which.
+TEST(WholeFiles, SettlingPutsBackOnlyFilesStillAsTheKilledRunLeftThem) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& book, const fs::path& copy)> since;
+        const char* book_after;
+        const char* copy_after;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"nothing since",
+         [](const fs::path&, const fs::path&) {},
+         "old book",
+         "old copy",
+         {"A replacement of sample_bom.xls, sample_bom_of_bom.txt that a stopped run cut short was rolled "
+          "back: the files are as they were before it"}},
+        {"the book saved by another run since",
+         [](const fs::path& book, const fs::path&) {
+             put(book.parent_path() / "other", "their book");
+             fs::rename(book.parent_path() / "other", book);
+         },
+         "their book",
+         "old copy",
+         {"A replacement of sample_bom_of_bom.txt that a stopped run cut short was rolled back: the files "
+          "are as they were before it",
+          "A replacement of sample_bom.xls that a stopped run cut short is not rolled back there: the file "
+          "changed since that run stopped and is left as it stands"}},
+        {"the text copy changed in place since",
+         [](const fs::path&, const fs::path& copy) { std::ofstream(copy, std::ios::app) << " and more"; },
+         "old book",
+         "old copy and more",
+         {"A replacement of sample_bom.xls that a stopped run cut short was rolled back: the files are as "
+          "they were before it",
+          "A replacement of sample_bom_of_bom.txt that a stopped run cut short is not rolled back there: the "
+          "file changed since that run stopped and is left as it stands"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ortz::test::TempDir dir{"whole_since"};
+        const fs::path book = dir / "sample_bom.xls", copy = dir / "sample_bom_of_bom.txt";
+        put(book, "old book");
+        put(copy, "old copy");
+        ASSERT_TRUE(killed_at(2, [&] {
+            const fs::path w1 = qx::working_file_for(book), w2 = qx::working_file_for(copy);
+            qx::write_whole_file(w1, "new book");
+            qx::write_whole_file(w2, "new copy");
+            qx::put_in_place_together({{w1, book}, {w2, copy}});
+        }));
+        ASSERT_EQ(read_file(book), "new book");
+        c.since(book, copy);
+        std::vector<std::string> told;
+        qx::remove_left_working_files(dir.path(), &told);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(read_file(book), c.book_after);
+        EXPECT_EQ(read_file(copy), c.copy_after);
+        EXPECT_EQ(names_in(dir.path()),
+                  (std::vector<std::string>{"sample_bom.xls", "sample_bom_of_bom.txt"}));
+    }
+}
+
+// A note planted in the folder (copied or unpacked with it) names the user's own files, with
+// files of the scheme beside them: nothing of the user's is removed or written over, whatever the
+// note records, and the user is told.
+TEST(WholeFiles, APlantedNoteChangesNoFileOfTheUsers) {
+    const std::string pid = std::to_string(gone_pid());
+    const std::string note = ".~" + pid + ".5j~replace", w1 = ".~" + pid + ".6w~notes.txt",
+                      w2 = ".~" + pid + ".7w~housing_cavity.prt",
+                      kept = ".~" + pid + ".5b~housing_cavity.prt.1";
+    struct Case {
+        const char* what;
+        std::function<std::string(const fs::path& dir)> text; // the note's text
+        std::string told;                                     // the head of what the user is told
+    };
+    auto ids = [](const fs::path& file) {
+        struct stat st {};
+        lstat(file.c_str(), &st);
+        return std::to_string(st.st_dev) + "\t" + std::to_string(st.st_ino) + "\t" +
+               std::to_string(st.st_size);
+    };
+    const Case cases[] = {
+        {"made-up identities",
+         [&](const fs::path&) {
+             return "replace\t2\n" + w1 + "\tnotes.txt\t\t1\t2\t3\t0\t0\t0\n" + w2 +
+                    "\thousing_cavity.prt\t" + kept + "\t1\t2\t3\t4\t5\t6\n";
+         },
+         "The note " + note + " in "},
+        {"the older layout, without identities",
+         [&](const fs::path&) {
+             return w1 + "\tnotes.txt\t\n" + w2 + "\thousing_cavity.prt\t" + kept + "\n";
+         },
+         "The note " + note + " in "},
+        {"a target outside the folder",
+         [&](const fs::path&) { return "replace\t2\n" + w1 + "\t../notes.txt\t\t1\t2\t3\t0\t0\t0\n"; },
+         "The note " + note + " in "},
+        {"the identities of the planted files",
+         [&](const fs::path& dir) {
+             return "replace\t2\n" + w1 + "\tnotes.txt\t\t" + ids(dir / w1) + "\t0\t0\t0\n" + w2 +
+                    "\thousing_cavity.prt\t" + kept + "\t" + ids(dir / w2) + "\t" + ids(dir / kept) + "\n";
+         },
+         "A replacement of notes.txt, housing_cavity.prt that a stopped run cut short is not rolled back"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ortz::test::TempDir dir{"whole_planted"};
+        put(dir / "notes.txt", "my notes");
+        put(dir / "housing_cavity.prt", "my cavity");
+        put(dir / w1, "planted");
+        put(dir / w2, "planted");
+        put(dir / kept, "planted bytes");
+        put(dir / note, c.text(dir.path()));
+        std::vector<std::string> told;
+        qx::remove_left_working_files(dir.path(), &told);
+        EXPECT_EQ(read_file(dir / "notes.txt"), "my notes");
+        EXPECT_EQ(read_file(dir / "housing_cavity.prt"), "my cavity");
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].rfind(c.told, 0), 0u) << told[0];
+    }
+}
+
+// A replacement of 400 files with long names (a note far past 64 KiB) killed halfway: the next
+// settling reads the whole note and puts every old file back.
+TEST(WholeFiles, ALargeReplacementKilledHalfwayIsRolledBackWhole) {
+    ortz::test::TempDir dir{"whole_large"};
+    std::vector<fs::path> targets;
+    for (int i = 0; i < 400; ++i) {
+        targets.push_back(dir / (std::string(180, 'p') + "_" + std::to_string(i) + ".prt"));
+        put(targets.back(), "old " + std::to_string(i));
+    }
+    ASSERT_TRUE(killed_at(200, [&] {
+        std::vector<qx::Replacement> files;
+        for (const fs::path& t : targets) {
+            files.push_back({qx::working_file_for(t), t});
+            qx::write_whole_file(files.back().working, "new");
+        }
+        qx::put_in_place_together(files);
+    }));
+    std::vector<std::string> told;
+    qx::remove_left_working_files(dir.path(), &told);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("was rolled back"), std::string::npos);
+    for (int i = 0; i < 400; ++i)
+        EXPECT_EQ(read_file(targets[size_t(i)]), "old " + std::to_string(i));
+    EXPECT_EQ(names_in(dir.path()).size(), 400u);
+}
+
+// A user who may not write into the folder cannot hold its lock: the writers are not locked out
+// while such a user's session has it "taken", and no lock file is made. (Run as root: the reader
+// is another user.)
+TEST(WholeFiles, AUserWhoCannotWriteTheFolderCannotHoldItsLock) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs another user";
+    ortz::test::TempDir dir{"whole_reader"};
+    fs::permissions(dir.path(), fs::perms(0755));
+    const bool held = ortz::test::while_another_process_holds(
+        [&](const std::function<void()>& wait) {
+            if (setgid(65534) != 0 || setuid(65534) != 0) return;
+            qx::FolderWriteLock lock(dir.path());
+            if (lock.status() == 0) wait();
+        },
+        [&] {
+            EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{});
+            qx::FolderWriteLock writer(dir.path(), 0);
+            EXPECT_EQ(writer.status(), 0);
+        });
+    EXPECT_TRUE(held);
+}
+
+// A working name is made or refused, never taken over: with every name it would try planted as a
+// second name of a file outside the folder, no working file is given, and the file outside is
+// not touched.
+TEST(WholeFiles, AWorkingNameIsNeverOneThatWasThere) {
+    ortz::test::TempDir dir{"whole_taken"};
+    ortz::test::TempDir outside{"whole_outside"};
+    put(outside / "owned.txt", "not yours");
+    const fs::path probe = qx::working_file_for(dir / "a.txt");
+    qx::remove_working_file(probe);
+    const std::string leaf = probe.filename().string();
+    const size_t dot = leaf.find('.', 2), w = leaf.find('w', dot);
+    const unsigned next = unsigned(std::stoul(leaf.substr(dot + 1, w - dot - 1))) + 1;
+    const std::string head = leaf.substr(0, dot + 1);
+    for (unsigned n = next; n < next + 1100; ++n)
+        fs::create_hard_link(outside / "owned.txt", dir / (head + std::to_string(n) + "w~a.txt"));
+    EXPECT_TRUE(qx::working_file_for(dir / "a.txt").empty());
+    EXPECT_EQ(read_file(outside / "owned.txt"), "not yours");
+    // A writer settles the folder first: the planted names, held by no writer, go (the file they
+    // lead to stays as it is), and the write goes through.
+    EXPECT_EQ(qx::write_whole_file(dir / "a.txt", "x"), 0);
+    EXPECT_EQ(read_file(outside / "owned.txt"), "not yours");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.txt"});
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "qx/drafting.h"
 #include "qx/expressions.h"
+#include "qx/files.h"
 #include "qx/layers.h"
 #include "qx/objects.h"
 #include "qx/positioning.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace geomtest;
 
@@ -686,6 +688,57 @@ TEST_F(GeomAssembly, LinksKeepTheirSourcesWhenTheProjectFolderMoves) {
             ASSERT_EQ(QX_PART_close_all(), 0);
         }
     }
+}
+
+// Saving several parts together writes no part whose link rests on a part that could not be
+// written: a cavity whose body is linked in the assembly's context is held back with the refused
+// assembly (and told which part it waits for); the part the link copies from, which rests on
+// nothing, is saved.
+TEST_F(GeomAssembly, SavingTogetherHoldsBackAPartLinkedToAPartNotSaved) {
+    QX_TEST_reset_host();
+    ortz::test::TempDir dir{"geom"};
+    const std::string peg_file = (dir / "peg.prt").string(), cavity_file = (dir / "cavity.prt").string(),
+                      base_file = (dir / "base.prt").string();
+    tag_t peg = 0, cavity = 0, base = 0;
+    ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
+    set_work(peg);
+    tag_t peg_body = body_of(block(-5, -5, 0, "10", "10", "30"));
+    ASSERT_EQ(QX_PART_new(cavity_file.c_str(), 1, &cavity), 0);
+    set_work(cavity);
+    body_of(block(0, 0, -40, "10", "10", "10"));
+    ASSERT_EQ(QX_PART_new(base_file.c_str(), 1, &base), 0);
+    set_work(base);
+    tag_t occ = add_component(base, peg, shifted(40, 30, 20));
+    add_component(base, cavity, qx::xform_identity());
+    std::vector<tag_t> parts = {peg, cavity, base};
+    std::vector<int> codes(3, -1);
+    ASSERT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), 0);
+    const std::string cavity_before = ortz::test::read_file(cavity_file);
+
+    set_work(cavity);
+    tag_t link = 0;
+    ASSERT_EQ(QX_MODL_create_linked_body(peg_body, occ, nullptr, 0, &link), 0);
+    set_work(peg);
+    body_of(block(20, 20, 0, "5", "5", "5"));
+    set_work(base);
+    add_component(base, peg, shifted(-40, 30, 20));
+    std::filesystem::permissions(base_file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    qx::clear_transcript();
+    EXPECT_NE(QX_PART_save_together(3, parts.data(), codes.data()), 0);
+    EXPECT_EQ(codes, (std::vector<int>{0, QX_ERR_needs_unsaved, QX_ERR_FILE_READ_ONLY}));
+    EXPECT_EQ(ortz::test::read_file(cavity_file), cavity_before);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Warning,
+                                   "cavity.prt is not saved: it rests on base.prt, which could not be saved"))
+        << qx::transcript_text();
+    char message[QX_NAME_BUFSIZE] = "";
+    EXPECT_EQ(QX_get_fail_message(QX_ERR_needs_unsaved, message), 0);
+    EXPECT_STREQ(message, "The part rests on a part that could not be saved");
+    // Once the assembly can be written, both are.
+    std::filesystem::permissions(base_file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    EXPECT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), 0);
+    EXPECT_NE(ortz::test::read_file(cavity_file), cavity_before);
 }
 
 // A part saved while the part its link copies from is not loaded keeps the link whole: its source

@@ -339,6 +339,14 @@ TEST_F(ShareAssembly, InstallRefusesWhatIsNoPartAndSaysWhy) {
                                             1, 1, installed),
               -1);
     EXPECT_TRUE(warned("A part named \"mold_top\" is in the project already."));
+    // A name whose path in the project would be 257 bytes long: refused, naming that path.
+    const std::string folder = spec("proj"), long_name(252 - folder.size(), 'n');
+    ASSERT_EQ((folder + "/" + long_name + ".prt").size(), 257u);
+    qx::scripted_user().answer_text(long_name);
+    EXPECT_EQ(ORTZSHARE_UI_install_assembly(1, ORTZSHARE_INSTALL_RENAME, spec("lib/pin.prt").c_str(), "", "",
+                                            1, 1, installed),
+              -1);
+    EXPECT_TRUE(warned("Cannot write " + folder + "/" + long_name + ".prt: ")) << qx::transcript_text();
     EXPECT_EQ(names_in_project(), before);
     // A folder in the way of a component's copy: refused with the reason, nothing left.
     fs::create_directory(dir / "proj" / "pin.prt");

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -455,8 +457,8 @@ TEST(TableWriter, TextThatIsNoUtf8IsRefusedAndTheOldFileKept) {
 }
 
 // The writer's part files live in a scratch folder of the write: none is left in the temporary
-// folder afterwards, and the folder a killed run left (its process gone) is removed by the next
-// write, while a running process's folder and a folder of another name are kept.
+// folder afterwards, and the folder a killed run left (its lock gone) is removed by the next
+// write, while a running run's folder and a folder of another name are kept.
 TEST(TableWriter, TheWritersScratchFilesLeaveNothingInTheTemporaryFolder) {
     TempDir dir("share-scratch");
     const auto temp = dir / "temp";
@@ -469,12 +471,18 @@ TEST(TableWriter, TheWritersScratchFilesLeaveNothingInTheTemporaryFolder) {
     ASSERT_GT(child, 0);
     ::waitpid(child, nullptr, 0);
     const auto stale = temp / ("ortzshare-xlsx-" + std::to_string(child) + "-abcdef");
-    const auto living = temp / "ortzshare-xlsx-1-abcdef"; // the init process runs
+    // A folder whose run still goes (it holds the folder's lock), whatever process id its name
+    // carries; one of a run gone, though its id is taken again (the init process runs).
+    const auto living = temp / ("ortzshare-xlsx-" + std::to_string(child) + "-ghijkl");
+    const auto reused = temp / "ortzshare-xlsx-1-abcdef";
     const auto other = temp / "ortzshare-xlsx-x-abcdef";
-    for (const auto& folder : {stale, living, other}) {
+    for (const auto& folder : {stale, living, reused, other}) {
         std::filesystem::create_directories(folder);
         dir.write(folder.lexically_relative(dir.path()).string() + "/part", "x");
     }
+    const int held = ::open(living.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
     ortzshare::Workbook wb;
     ortzshare::Sheet sheet;
     sheet.name = "METRIC";
@@ -491,5 +499,6 @@ TEST(TableWriter, TheWritersScratchFilesLeaveNothingInTheTemporaryFolder) {
     for (const auto& e : std::filesystem::directory_iterator(temp))
         left.push_back(e.path().filename().string());
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"ortzshare-xlsx-1-abcdef", "ortzshare-xlsx-x-abcdef"}));
+    ::close(held);
+    EXPECT_EQ(left, (std::vector<std::string>{living.filename().string(), "ortzshare-xlsx-x-abcdef"}));
 }

@@ -366,15 +366,29 @@ bool name_is_free(const std::string& folder, const std::string& stem) {
            (PART_ask_part_of_filename((stem + ".prt").c_str(), &part) != 0 || part == NULL_TAG);
 }
 
+// The path a file of that name in the folder would have, as the user reads it (also when it is
+// too long to be one).
+std::string path_in(const std::string& folder, const std::string& name) {
+    const char separator = folder.find('\\') != std::string::npos ? '\\' : '/';
+    return folder.empty() || folder.back() == separator ? folder + name : folder + separator + name;
+}
+
 // The first free part file name of the stem: the stem itself, else "<stem>_<n>" with the smallest
-// n from 1 on. "" when none is found.
+// n from 1 on. "" when none is found, at once when the names grow past what a path may hold.
 std::string free_name(const std::string& folder, const std::string& stem) {
     if (stem.empty()) return "";
     for (int n = 0; n < 100000; ++n) {
         std::string candidate = n == 0 ? stem : stem + "_" + std::to_string(n);
+        if (join(folder, candidate + ".prt").empty()) return "";
         if (name_is_free(folder, candidate)) return candidate + ".prt";
     }
     return "";
+}
+
+// The refusal of an install whose part file would not fit in a path.
+int refuse_too_long(const std::string& folder, const std::string& name) {
+    return refused("Cannot write " + path_in(folder, name) + ": " +
+                   install_reason(QX_ERR_FILE_SPEC_TOO_LONG) + "; nothing was installed.");
 }
 
 // The two files hold the same bytes.
@@ -534,21 +548,31 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
                                "nor hold < > : \" / \\ | ? * or end with a blank or a dot.");
             // A typed name is taken as it stands: one that is taken already is refused.
             target_name = std::string(text) + ".prt";
+            if (join(project_folder, target_name).empty())
+                return refuse_too_long(project_folder, target_name);
             if (!name_is_free(project_folder, text))
                 return refused(std::string("A part named \"") + text + "\" is in the project already.");
         } else {
             target_name = free_name(project_folder, proposal);
+            if (target_name.empty() && join(project_folder, proposal + ".prt").empty())
+                return refuse_too_long(project_folder, proposal + ".prt");
         }
     } else {
         // A clone is named by the clone rule, made unique in the project folder.
         kq_clone_para para;
         zb_clone_init_para(&para);
-        target_name = free_name(project_folder, apply_name_rule(para.name_rule, stem_of(source_name)));
+        const std::string stem = apply_name_rule(para.name_rule, stem_of(source_name));
         zb_clone_free_para(&para);
+        target_name = free_name(project_folder, stem);
+        if (target_name.empty() && !stem.empty() && join(project_folder, stem + ".prt").empty())
+            return refuse_too_long(project_folder, stem + ".prt");
     }
 
     // The typed or proposed name names a file in the project folder, nowhere else.
-    if (target_name.empty() || !plain_file_name(target_name)) return -1;
+    if (target_name.empty())
+        return refused(std::string("No free part name is left in ") + project_folder +
+                       "; nothing was installed.");
+    if (!plain_file_name(target_name)) return -1;
     if (!writers && lock_writers() != 0) return -1;
 
     // The assembly's other files first. A file of that name already in the project is used when it
@@ -563,7 +587,7 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
         std::string folder, name;
         split(files[i], folder, name);
         std::string target = join(project_folder, name);
-        if (target.empty()) return -1;
+        if (target.empty()) return refuse_too_long(project_folder, name);
         std::string used = name;
         for (int n = 1;
              (is_file(target) && (!same_content(files[i], target) || changed_in_session(used, target))) ||
@@ -571,16 +595,17 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
              ++n) {
             used = stem_of(name) + "_" + std::to_string(n) + ".prt";
             target = join(project_folder, used);
-            if (target.empty() || n > 100000) return -1;
+            if (target.empty()) return refuse_too_long(project_folder, used);
+            if (n > 100000)
+                return refused("No free name is left in " + std::string(project_folder) + " for " + name +
+                               "; nothing was installed.");
         }
         if (used != name) renamed.emplace_back(name, used);
         targets.push_back(target);
         if (!is_file(target)) copies.push_back(target); // else that library file, copied before
     }
     std::string top = join(project_folder, target_name);
-    if (top.empty())
-        return refused("Cannot write " + target_name + ": " + install_reason(QX_ERR_FILE_SPEC_TOO_LONG) +
-                       "; nothing was installed.");
+    if (top.empty()) return refuse_too_long(project_folder, target_name);
     targets[0] = top;
     copies.push_back(top);
     // Every copy a part of its own, the copies naming each other (and the files used again).

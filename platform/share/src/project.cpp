@@ -8,6 +8,7 @@
 #include "qx/parts.h"
 #include "qx/undo.h"
 #include "util/bounded.h"
+#include "util/scratch_folder.h"
 
 #include <cstring>
 #include <string>
@@ -37,6 +38,9 @@ extern "C" int zb_ask_project_path(char* folder, char* name) {
     char spec[QX_FSPEC_BUFSIZE] = "", dir[QX_FILE_SPEC_BUFSIZE] = "", file[QX_FILE_SPEC_BUFSIZE] = "";
     if (QX_PART_ask_part_name(part, spec) != 0) return -1;
     if (QX_FILE_split_spec(spec, QX_FILE_TYPE_OTHER, dir, file) != 0) return -1;
+    // The first look at the project in a run settles the scratch folders a killed run left, as the
+    // opening of the project's parts settles the working files it left there.
+    ortzshare::remove_stale_scratch_folders_once();
     if (folder) ortzshare::copy_bounded(folder, QX_FSPEC_BUFSIZE, dir);
     if (name) {
         // The project is named by the part that carries "ZB_PROJECT" (the name the standard-part

@@ -39,5 +39,6 @@ typedef unsigned int tag_t;
 #define QX_ERR_attr_type 1800020           /* "Attribute is of another type" */
 #define QX_ERR_part_file_number 1800021    /* "A number in the part file is out of range" */
 #define QX_ERR_part_file_changed 1800030   /* "The part file was changed on disk since it was read" */
+#define QX_ERR_needs_unsaved 1800031       /* "The part rests on a part that could not be saved" */
 
 #endif

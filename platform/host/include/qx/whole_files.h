@@ -12,9 +12,15 @@
 // point leaves the old file or the new one, never a part of either. A link in the target's place
 // is replaced by the new file; the file it led to is not touched.
 //
-// Working files left by a writer that was killed are removed by the next writer into that
-// folder (remove_left_working_files): their process is gone. A replacement of several files that
-// a kill cut short is undone there, so that they stay together.
+// Working files, kept old files and notes left by a writer that was killed are settled by the
+// next writer into that folder (remove_left_working_files) under the folder's lock: a note
+// is only written, and a kept file only made, under that lock, so a note found under it has no
+// writer at work; a working file made outside it is locked by its writer while it lives, so one
+// whose lock can be taken has none (whatever process ids say: another PID namespace, a reused id).
+// A replacement of several files that a kill cut short is undone there, so that they stay
+// together; the note records what each working and kept file was, and only files that are still
+// so are acted on: a target changed since is left as it stands, and a note naming anything but
+// its own run's files changes nothing (the user is told either).
 //
 // The folder is flushed after the renames; when the disk does not confirm that, the files stand
 // renamed but the write answers QX_ERR_FILE_NOT_FLUSHED, so that the caller does not take them
@@ -33,8 +39,12 @@
 
 namespace qx {
 
-// A working file for `target` in its folder: a name nobody held, taken by making it (empty).
+// A working file for `target` in its folder: a name nobody held, taken by making it (empty);
+// an empty path when no name could be made.
 std::filesystem::path working_file_for(const std::filesystem::path& target);
+
+// Removes a working file of this process that will not be put in place.
+void remove_working_file(const std::filesystem::path& working);
 
 // The process that made a working file of the naming scheme above, or 0 for any other name.
 long working_file_owner(std::string_view name);
@@ -81,15 +91,19 @@ int file_code_of_errno(int error);
 
 // The writers of one folder take turns: a save from its check of the files on disk to its last
 // rename, and every writer that replaces several files together (or settles what a killed one
-// left), holds the folder's write lock, an advisory lock on the folder itself (no lock file is
-// left anywhere, none can be planted, and a killed holder's lock ends with its process). Taken
-// again by the same process it only counts; while another process holds it, it is waited for up
-// to a limit (30 s), then refused: status() is QX_ERR_FOLDER_BUSY. A folder that cannot be
-// opened is not locked (nothing can be written into it either), nor is one on a file system
-// without such locks.
+// left), holds the folder's write lock: an advisory lock on a lock file in the folder (".~lock~",
+// made by the holder and removed when it lets go; a killed holder's lock ends with its process).
+// Only a session that may write into the folder takes it: the file is opened for writing, and
+// only those who may write into the folder may open it. Taken again by the same process it only
+// counts; while another process holds it, it is waited for up to a limit (30 s; the user is told
+// once that it is waited for), then refused: status() is QX_ERR_FOLDER_BUSY and the user told
+// which folder. A folder this session may not write into is not locked (nothing can be written
+// into it either), nor is one on a file system without such locks.
 class FolderWriteLock {
 public:
     explicit FolderWriteLock(const std::filesystem::path& folder);
+    // Waiting at most `wait_ms` (0: not at all, told nothing; below 0: the limit).
+    FolderWriteLock(const std::filesystem::path& folder, int wait_ms);
     ~FolderWriteLock();
     FolderWriteLock(const FolderWriteLock&) = delete;
     FolderWriteLock& operator=(const FolderWriteLock&) = delete;

@@ -82,6 +82,7 @@ const char* core_error_text(int code) {
         {1800020, "Attribute is of another type"},
         {1800021, "A number in the part file is out of range"},
         {1800030, "The part file was changed on disk since it was read"},
+        {1800031, "The part rests on a part that could not be saved"},
     };
     for (auto& [c, text] : texts)
         if (c == code) return text;

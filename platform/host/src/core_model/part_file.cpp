@@ -128,6 +128,7 @@ Tag object_from_ref(const json& ref) {
 int read_part_text(const std::string& file_spec, std::string* text);
 
 namespace {
+bool numbers_in_range(const json& value, int depth = 0);
 
 // What this session last read from or wrote to each part file (by the file's identity): a hash of
 // its text, or that there was no file when the session made a new part there. A save over a file
@@ -228,6 +229,15 @@ int part_file_text(Tag part, std::string* out) {
         log_error(QX_ERR_write_failed, "QX_PART_save", "a section of the part cannot be written");
         return QX_ERR_write_failed;
     }
+    // What the reader would refuse is not written: a number past what it reads (beyond 2^31 in a
+    // decimal, or not a number at all, which would be written as null) refuses the save, and the
+    // file on disk stays as it was.
+    if (!numbers_in_range(file)) {
+        log_error(QX_ERR_part_file_number, "QX_PART_save",
+                  file_leaf(record->file_spec) +
+                      ": a value of the part is not a number, or lies beyond 2^31 (as a decimal); not saved");
+        return QX_ERR_part_file_number;
+    }
     *out = std::move(text);
     return 0;
 }
@@ -271,32 +281,72 @@ void save_part_files_together(const std::vector<Tag>& parts, const std::vector<s
         for (size_t i : members)
             (*codes)[i] = locks.back()->status();
     }
+    // Each file is checked and written into a working file beside it first.
+    std::vector<std::filesystem::path> working(parts.size());
     for (const auto& [folder, members] : by_folder) {
         if ((*codes)[members.front()] != 0) continue; // the folder is busy
         // What a killed writer left there is settled before the files it may have kept are read.
         remove_left_working_files(folder);
-        std::vector<Replacement> together;
-        std::vector<size_t> placed;
         for (size_t i : members) {
             const std::filesystem::path target = core_real_path(file_specs[i]);
             int rc = changed_on_disk(file_specs[i]) ? refuse_changed_on_disk(*find_part(parts[i]))
                                                     : part_write_code(check_replaceable(target));
-            std::filesystem::path working;
             if (rc == 0) {
-                working = working_file_for(target);
-                if ((rc = write_whole_file(working, texts[i])) != 0) ::unlink(working.c_str());
+                working[i] = working_file_for(target);
+                rc = working[i].empty() ? QX_ERR_write_failed : write_whole_file(working[i], texts[i]);
             }
             (*codes)[i] = rc;
-            if (rc != 0) continue;
-            together.push_back({working, target});
-            placed.push_back(i);
         }
+    }
+    // A part whose file rests on a part that is not written (a body linked to it, a pocket cut in
+    // an assembly's context) is not written either: no file on disk then asks for what is not there.
+    std::vector<std::pair<Tag, Tag>> needs;
+    append_part_needs(needs);
+    std::map<Tag, size_t> index;
+    for (size_t i = 0; i < parts.size(); ++i)
+        index.emplace(parts[i], i);
+    std::vector<bool> placed(parts.size(), false);
+    auto hold_back_dependents = [&] {
+        for (bool more = true; more;) {
+            more = false;
+            for (const auto& [part, need] : needs) {
+                auto p = index.find(part), n = index.find(need);
+                if (p == index.end() || n == index.end() || (*codes)[n->second] == 0 ||
+                    (*codes)[n->second] == QX_ERR_FILE_NOT_FLUSHED || (*codes)[p->second] != 0 ||
+                    placed[p->second])
+                    continue;
+                const size_t i = p->second;
+                (*codes)[i] = QX_ERR_needs_unsaved;
+                remove_working_file(working[i]);
+                working[i].clear();
+                transcript_add(TranscriptKind::Warning, "Save All",
+                               file_leaf(file_specs[i]) + " is not saved: it rests on " +
+                                   file_leaf(file_specs[n->second]) + ", which could not be saved");
+                more = true;
+            }
+        }
+    };
+    hold_back_dependents();
+    for (const auto& [folder, members] : by_folder) {
+        std::vector<Replacement> together;
+        std::vector<size_t> members_placed;
+        for (size_t i : members) {
+            if ((*codes)[i] != 0) {
+                remove_working_file(working[i]);
+                continue;
+            }
+            together.push_back({working[i], core_real_path(file_specs[i])});
+            members_placed.push_back(i);
+        }
+        if (together.empty()) continue;
         // Every file written is put in place with the others, or none is.
         const int rc = part_write_code(put_in_place_together(together));
-        for (size_t i : placed) {
+        for (size_t i : members_placed) {
             (*codes)[i] = rc;
+            placed[i] = true;
             if (rc == 0 || rc == QX_ERR_FILE_NOT_FLUSHED) note_text_on_disk(file_specs[i], texts[i]);
         }
+        if (rc != 0 && rc != QX_ERR_FILE_NOT_FLUSHED) hold_back_dependents();
     }
 }
 
@@ -372,8 +422,10 @@ namespace {
 // Every number of a part file is read into a field of its own kind: whole numbers into 32-bit
 // fields, the rest into doubles. A fraction or exponent form beyond what a 32-bit field holds is
 // out of range for any field a number can be read into as a whole number, so it is refused with
-// the file, before anything is read from it.
-bool numbers_in_range(const json& value, int depth = 0) {
+// the file, before anything is read from it. The writer checks the same before it writes, so that
+// what it writes is read (a value that is not a number counts as out of range there: it would be
+// written as null).
+bool numbers_in_range(const json& value, int depth) {
     if (depth > kMaxNesting) return false;
     if (value.is_number_float()) {
         double v = value.get<double>();

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -199,11 +200,23 @@ extern "C" int QX_PART_copy_files_as_new_parts(int n, const char* const* from, c
     }
     // Two sources of one identity (copies made past the host) both take the first one's new one.
     std::vector<std::pair<std::string, std::string>> renames;
-    for (const auto& [old_uid, new_uid] : moved)
-        if (old_uid != new_uid &&
-            std::none_of(renames.begin(), renames.end(), [&](const auto& r) { return r.first == old_uid; }))
-            renames.emplace_back(old_uid, new_uid);
-    std::vector<std::string> written;
+    for (const auto& move : moved)
+        if (move.first != move.second && std::none_of(renames.begin(), renames.end(),
+                                                      [&](const auto& r) { return r.first == move.first; }))
+            renames.emplace_back(move.first, move.second);
+    // Every copy is written into a working file beside its place first; then the copies of each
+    // folder are put in place together (a run killed meanwhile leaves them all old, and the next
+    // open of a part there settles it and says so), or none is.
+    struct Placing {
+        int index;
+        bool existed;
+    };
+    std::map<std::filesystem::path, std::vector<Placing>> by_folder;
+    std::vector<std::filesystem::path> working(static_cast<std::size_t>(n));
+    auto drop_working = [&] {
+        for (const std::filesystem::path& w : working)
+            remove_working_file(w);
+    };
     for (int i = 0; i < n; ++i) {
         Copy& copy = copies[std::size_t(i)];
         if (!copy.write) continue;
@@ -212,17 +225,38 @@ extern "C" int QX_PART_copy_files_as_new_parts(int n, const char* const* from, c
         rename_part_identities(copy.file, renames);
         copy.file["uid"] = moved[std::size_t(i)].second;
         copy.file["part_status"] = 0;
-        const int rc = write_whole_file(copy.to, copy.file.dump(1) + '\n');
+        std::filesystem::path& w = working[std::size_t(i)];
+        w = working_file_for(copy.to);
+        const int rc = w.empty() ? QX_ERR_write_failed : write_whole_file(w, copy.file.dump(1) + '\n');
         if (rc != 0) {
+            drop_working();
+            return fault(i, rc == QX_ERR_FILE_DISK_FULL ? rc : QX_ERR_write_failed);
+        }
+        by_folder[std::filesystem::path(copy.to).parent_path()].push_back({i, existed});
+    }
+    std::vector<std::string> written;
+    for (const auto& [folder, placing] : by_folder) {
+        std::vector<Replacement> together;
+        for (const Placing& p : placing)
+            together.push_back({working[std::size_t(p.index)], copies[std::size_t(p.index)].to});
+        const int rc = put_in_place_together(together);
+        for (const Placing& p : placing)
+            working[std::size_t(p.index)].clear();
+        if (rc != 0 && rc != QX_ERR_FILE_NOT_FLUSHED) {
+            // A folder done before stays as it was before the install: its new copies go.
             std::error_code ec;
             for (const std::string& path : written)
                 std::filesystem::remove(path, ec);
-            return fault(i, rc == QX_ERR_FILE_DISK_FULL ? rc : QX_ERR_write_failed);
+            drop_working();
+            return fault(placing.front().index, rc == QX_ERR_FILE_DISK_FULL ? rc : QX_ERR_write_failed);
         }
-        written.push_back(copy.to);
-        if (!existed) {
-            MadeCopy made{copy.to, std::filesystem::last_write_time(copy.to, ec), 0};
-            made.size = std::filesystem::file_size(copy.to, ec);
+        for (const Placing& p : placing) {
+            const std::string& to = copies[std::size_t(p.index)].to;
+            std::error_code ec;
+            if (p.existed) continue;
+            written.push_back(to);
+            MadeCopy made{to, std::filesystem::last_write_time(to, ec), 0};
+            made.size = std::filesystem::file_size(to, ec);
             if (!ec) state<MadeCopiesStore>().copies.push_back(std::move(made));
         }
     }

@@ -3,11 +3,13 @@
 
 #include "model/faults.h"
 #include "qx/files.h"
+#include "qx/transcript.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -23,26 +25,112 @@ namespace qx {
 namespace {
 
 constexpr size_t kMaxNameBytes = 255;
-constexpr size_t kMaxNoteBytes = 64 * 1024;
+// A note is read whole up to this size, and no writer makes a larger one (it refuses the
+// replacement first): far above the note of a replacement of thousands of files.
+constexpr size_t kMaxNoteBytes = size_t(256) << 20;
+// How many names a working file is tried under before the write is refused.
+constexpr int kWorkingNameTries = 1000;
+// The first line of a note: its kind and layout.
+constexpr const char* kNoteHeader = "replace\t2";
+// The folder's lock file: made by whoever takes the lock, removed by whoever lets it go.
+constexpr const char* kLockFileName = ".~lock~";
 // The name under which a test makes a rename of a working file over its target fail.
 constexpr const char* kRenameCall = "QX_FILE_put_in_place";
 
 std::atomic<unsigned> working_counter{0};
 std::atomic<int> folder_lock_wait_ms{30000};
 
-// The folder locks this process holds (by the folder's device and inode): the open lock file and
-// how many holders share it.
+// The folder locks this process holds (by the folder's device and inode): the open lock file, its
+// name, and how many holders share it.
 struct HeldFolderLock {
     int fd = -1;
     int depth = 0;
+    fs::path file;
 };
+using FileId = std::pair<unsigned long long, unsigned long long>;
 std::mutex& folder_locks_mutex() {
     static auto* mutex = new std::mutex();
     return *mutex;
 }
-std::map<std::pair<unsigned long long, unsigned long long>, HeldFolderLock>& folder_locks() {
-    static auto* locks = new std::map<std::pair<unsigned long long, unsigned long long>, HeldFolderLock>();
+std::map<FileId, HeldFolderLock>& folder_locks() {
+    static auto* locks = new std::map<FileId, HeldFolderLock>();
     return *locks;
+}
+
+FileId id_of(const struct stat& st) {
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+bool holds_folder_lock(const fs::path& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return false;
+    std::lock_guard<std::mutex> guard(folder_locks_mutex());
+    return folder_locks().count(id_of(st)) != 0;
+}
+
+// The working files, kept old files and notes this process made and has not put in place or
+// removed yet (by identity): the settling of another writer's leftovers never takes them. A working
+// file made outside the folder's lock keeps its own lock (`fd`) while it lives, so that a settler
+// in another process (another PID namespace too) sees that its writer runs.
+struct OwnFile {
+    fs::path path;
+    int fd = -1;
+};
+std::mutex& own_files_mutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+std::map<FileId, OwnFile>& own_files() {
+    static auto* files = new std::map<FileId, OwnFile>();
+    return *files;
+}
+size_t& own_files_checked() {
+    static size_t checked = 0;
+    return checked;
+}
+
+void note_own_file(const struct stat& st, const fs::path& path, int fd) {
+    std::lock_guard<std::mutex> guard(own_files_mutex());
+    auto& files = own_files();
+    // Names a caller removed past these functions are let go now and then.
+    if (files.size() > 2 * own_files_checked() + 64) {
+        for (auto it = files.begin(); it != files.end();) {
+            struct stat now {};
+            if (::lstat(it->second.path.c_str(), &now) == 0 && id_of(now) == it->first) {
+                ++it;
+                continue;
+            }
+            if (it->second.fd >= 0) ::close(it->second.fd);
+            it = files.erase(it);
+        }
+        own_files_checked() = files.size();
+    }
+    auto [it, added] = files.emplace(id_of(st), OwnFile{path, fd});
+    if (!added) {
+        if (it->second.fd >= 0) ::close(it->second.fd);
+        it->second = OwnFile{path, fd};
+    }
+}
+
+// Forgets an own file about to be renamed or removed (its lock ends with it).
+void forget_own_file(const fs::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return;
+    std::lock_guard<std::mutex> guard(own_files_mutex());
+    auto it = own_files().find(id_of(st));
+    if (it == own_files().end()) return;
+    if (it->second.fd >= 0) ::close(it->second.fd);
+    own_files().erase(it);
+}
+
+bool is_own_file(const struct stat& st) {
+    std::lock_guard<std::mutex> guard(own_files_mutex());
+    return own_files().count(id_of(st)) != 0;
+}
+
+void remove_own_file(const fs::path& path) {
+    forget_own_file(path);
+    ::unlink(path.c_str());
 }
 
 // The longest head of `name` within `max` bytes that does not end inside a UTF-8 character.
@@ -54,10 +142,17 @@ std::string name_head(const std::string& name, size_t max) {
     return name.substr(0, cut);
 }
 
+std::string scheme_prefix(long pid, unsigned number, char kind) {
+    return ".~" + std::to_string(pid) + "." + std::to_string(number) + kind + "~";
+}
+
+std::string scheme_leaf(long pid, const std::string& leaf, unsigned number, char kind) {
+    const std::string prefix = scheme_prefix(pid, number, kind);
+    return prefix + name_head(leaf, kMaxNameBytes - prefix.size());
+}
+
 fs::path scheme_name(const fs::path& target, unsigned number, char kind) {
-    const std::string prefix = ".~" + std::to_string(::getpid()) + "." + std::to_string(number) + kind + "~";
-    return target.parent_path() /
-           (prefix + name_head(target.filename().string(), kMaxNameBytes - prefix.size()));
+    return target.parent_path() / scheme_leaf(::getpid(), target.filename().string(), number, kind);
 }
 
 // The folder a target lies in ("." for a bare name).
@@ -69,9 +164,18 @@ fs::path folder_of(const fs::path& target) {
 // The name under which a test makes the flush of a folder fail (as a disk that reports EIO).
 constexpr const char* kFlushFolderCall = "QX_FILE_flush_folder";
 
-bool flush_folder(const fs::path& folder) {
+// Flushes the folder's names to the disk. A folder this session may write but not read is flushed
+// through a file in it (`inside`), with the whole file system.
+bool flush_folder(const fs::path& folder, const fs::path& inside = {}) {
     if (named_failure(kFlushFolderCall) != 0) return false;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES && !inside.empty()) {
+        fd = ::open(inside.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool ok = ::syncfs(fd) == 0;
+        ::close(fd);
+        return ok;
+    }
     if (fd < 0) return false;
     const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
     ::close(fd);
@@ -90,98 +194,334 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-bool owned_by_this_process(const fs::path& file) {
-    return working_file_owner(file.filename().string()) == static_cast<long>(::getpid());
-}
-
-bool process_gone(long pid) {
-    if (pid <= 0 || pid == static_cast<long>(::getpid())) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
 // Flushes a filled file to the disk.
 int flush_file(const fs::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return file_code_of_errno(errno);
     const int rc = ::fsync(fd) == 0 ? 0 : file_code_of_errno(errno);
     ::close(fd);
     return rc;
 }
 
-// A replacement's note: one line per file, "working<TAB>target<TAB>kept old file (or empty)".
+// What a file is: its identity and size (all 0 when there is no file of that name).
+struct FileState {
+    unsigned long long dev = 0, ino = 0, size = 0;
+    bool operator==(const FileState& o) const { return dev == o.dev && ino == o.ino && size == o.size; }
+    bool present() const { return ino != 0 || dev != 0; }
+};
+FileState state_of(const fs::path& file) {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<unsigned long long>(st.st_size)};
+}
+
+// Names in a note: a tab, a line end and a backslash are written as \t, \n and \\.
+std::string note_escape(const std::string& name) {
+    std::string out;
+    for (char c : name) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\t')
+            out += "\\t";
+        else if (c == '\n')
+            out += "\\n";
+        else
+            out += c;
+    }
+    return out;
+}
+bool note_unescape(const std::string& text, std::string* name) {
+    name->clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            *name += text[i];
+            continue;
+        }
+        if (++i == text.size()) return false;
+        if (text[i] == '\\')
+            *name += '\\';
+        else if (text[i] == 't')
+            *name += '\t';
+        else if (text[i] == 'n')
+            *name += '\n';
+        else
+            return false;
+    }
+    return true;
+}
+
+// A replacement's note: a header line, then one line per file: the working file, the target, the
+// kept old file (or nothing), and what the working file and the kept file were when the note was
+// written (device, inode, size of each).
 struct NoteLine {
     std::string working, target, kept;
+    FileState working_state, kept_state;
 };
 
-std::vector<NoteLine> read_note(const fs::path& note) {
-    std::vector<NoteLine> lines;
+std::string note_line_text(const NoteLine& line) {
+    auto state = [](const FileState& s) {
+        return std::to_string(s.dev) + "\t" + std::to_string(s.ino) + "\t" + std::to_string(s.size);
+    };
+    return note_escape(line.working) + "\t" + note_escape(line.target) + "\t" + note_escape(line.kept) +
+           "\t" + state(line.working_state) + "\t" + state(line.kept_state) + "\n";
+}
+
+// The fields of a line split at its tabs.
+std::vector<std::string> note_fields(const std::string& line) {
+    std::vector<std::string> fields;
+    size_t at = 0;
+    for (;;) {
+        const size_t tab = line.find('\t', at);
+        fields.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos) return fields;
+        at = tab + 1;
+    }
+}
+
+bool note_number(const std::string& text, unsigned long long* value) {
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    *value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+// The text of a note (a plain file of at most kMaxNoteBytes); false when it cannot be read whole.
+bool read_note_text(const fs::path& note, std::string* text) {
     const int fd = ::open(note.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return lines;
+    if (fd < 0) return false;
     struct stat st {};
-    std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-        static_cast<unsigned long long>(st.st_size) <= kMaxNoteBytes) {
-        text.resize(static_cast<size_t>(st.st_size));
-        const ssize_t n = ::read(fd, text.data(), text.size());
-        text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+              static_cast<unsigned long long>(st.st_size) <= kMaxNoteBytes;
+    if (ok) {
+        text->resize(static_cast<size_t>(st.st_size));
+        size_t done = 0;
+        while (ok && done < text->size()) {
+            const ssize_t n = ::read(fd, text->data() + done, text->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ok = false;
+            done += n > 0 ? static_cast<size_t>(n) : 0;
+        }
     }
     ::close(fd);
+    return ok;
+}
+
+// What a note says, read by its name: its lines when every line names only the working and kept
+// files of the note's own run (its process and number) and a file of its own folder. Empty (with
+// `bad` true) when any line does not: such a note is not acted on at all.
+std::vector<NoteLine> read_note(const std::string& note_name, const std::string& text, bool* bad) {
+    std::vector<NoteLine> lines;
+    *bad = true;
+    const long pid = working_file_owner(note_name);
+    const size_t dot = note_name.find('.', 2);
+    unsigned long long set = 0;
+    if (pid == 0 || dot == std::string::npos ||
+        !note_number(note_name.substr(dot + 1, note_name.find('j', dot) - dot - 1), &set) ||
+        note_name != scheme_leaf(pid, "replace", static_cast<unsigned>(set), 'j'))
+        return {};
     std::istringstream in(text);
     std::string line;
+    if (!std::getline(in, line) || line != kNoteHeader) return {};
+    auto plain = [](const std::string& name) {
+        return !name.empty() && name.find('/') == std::string::npos && name != "." && name != ".." &&
+               name.find('\0') == std::string::npos && name != kLockFileName;
+    };
     while (std::getline(in, line)) {
-        const size_t a = line.find('\t');
-        const size_t b = a == std::string::npos ? a : line.find('\t', a + 1);
-        if (b == std::string::npos) continue;
-        NoteLine entry{line.substr(0, a), line.substr(a + 1, b - a - 1), line.substr(b + 1)};
-        // Names of this folder only: a note never reaches elsewhere.
-        auto plain = [](const std::string& name) {
-            return name.find('/') == std::string::npos && name != "." && name != "..";
-        };
-        if (entry.working.empty() || entry.target.empty() || !plain(entry.working) || !plain(entry.target) ||
-            !plain(entry.kept) || working_file_owner(entry.working) == 0 ||
-            (!entry.kept.empty() && working_file_owner(entry.kept) == 0))
-            continue;
+        const std::vector<std::string> f = note_fields(line);
+        NoteLine entry;
+        if (f.size() != 9 || !note_unescape(f[0], &entry.working) || !note_unescape(f[1], &entry.target) ||
+            !note_unescape(f[2], &entry.kept) || !note_number(f[3], &entry.working_state.dev) ||
+            !note_number(f[4], &entry.working_state.ino) || !note_number(f[5], &entry.working_state.size) ||
+            !note_number(f[6], &entry.kept_state.dev) || !note_number(f[7], &entry.kept_state.ino) ||
+            !note_number(f[8], &entry.kept_state.size))
+            return {};
+        // The target is a file of the folder, not a file of the scheme; the working file is one of
+        // this run's for that target; the kept file is the one this run keeps for it.
+        const size_t index = lines.size();
+        if (!plain(entry.target) || working_file_owner(entry.target) != 0 || !plain(entry.working) ||
+            working_file_owner(entry.working) != pid)
+            return {};
+        const size_t tilde = entry.working.find('~', 2);
+        if (tilde == std::string::npos || entry.working[tilde - 1] != 'w' ||
+            entry.working.substr(tilde + 1) != name_head(entry.target, kMaxNameBytes - (tilde + 1)))
+            return {};
+        if (!entry.kept.empty() && entry.kept != scheme_leaf(pid, entry.target + "." + std::to_string(index),
+                                                             static_cast<unsigned>(set), 'b'))
+            return {};
+        if (entry.kept.empty() != !entry.kept_state.present()) return {};
         lines.push_back(std::move(entry));
     }
+    *bad = lines.empty();
     return lines;
 }
 
-bool exists_here(const fs::path& file) {
-    struct stat st {};
-    return ::lstat(file.c_str(), &st) == 0;
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return text;
 }
 
-// Undoes a replacement a kill cut short (some working files still there): the old files go back
-// and the targets that were new are taken away. A finished one (no working file left) stands.
-// `told` gets a line saying which it was, naming the files.
-void settle_note(const fs::path& folder, const fs::path& note, std::vector<std::string>* told) {
-    const std::vector<NoteLine> lines = read_note(note);
-    bool unfinished = false;
-    for (const NoteLine& line : lines)
-        unfinished = unfinished || exists_here(folder / line.working);
-    if (unfinished) {
-        for (const NoteLine& line : lines) {
-            const fs::path target = folder / line.target;
-            if (!line.kept.empty() && exists_here(folder / line.kept)) {
-                ::rename((folder / line.kept).c_str(), target.c_str());
-            } else if (line.kept.empty() && !exists_here(folder / line.working)) {
+// Settles the note of a replacement whose writer is gone (the caller holds the folder's lock, so
+// no writer of such a note runs). Only what the note proves is acted on: a working or kept file
+// is that run's when it is still the file the note recorded, and a target is put back only when
+// it is still the file that run left there. A replacement cut short (a recorded working file still
+// there) is undone; a finished one stands. A target changed since is left as it stands, and a note
+// that names anything but its own run's files changes nothing; `told` gets a line for each.
+// Answers the number of names removed.
+int settle_note(const fs::path& folder, const std::string& note_name, std::vector<std::string>* told) {
+    std::string text;
+    if (!read_note_text(folder / note_name, &text)) {
+        if (told != nullptr)
+            told->push_back("The note " + note_name + " of a stopped run in " + folder.string() +
+                            " cannot be read whole: nothing was changed by it");
+        return 0;
+    }
+    bool bad = false;
+    const std::vector<NoteLine> lines = read_note(note_name, text, &bad);
+    if (bad) {
+        if (told != nullptr)
+            told->push_back("The note " + note_name + " in " + folder.string() +
+                            " names files that are not its own run's: nothing was changed by it; it is "
+                            "left there");
+        return 0;
+    }
+    struct Line {
+        bool working = false; // the recorded working file is still there: not put in place
+        bool kept = false;    // the recorded kept old file is there
+        bool placed = false;  // the target is the working file that run put in place
+        bool old = false;     // the target is the file that was there before that run
+    };
+    std::vector<Line> seen(lines.size());
+    bool unfinished = false, proven = false;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const NoteLine& l = lines[i];
+        Line& s = seen[i];
+        const FileState target = state_of(folder / l.target);
+        s.working = state_of(folder / l.working) == l.working_state;
+        s.kept = !l.kept.empty() && state_of(folder / l.kept) == l.kept_state;
+        s.placed = !s.working && target == l.working_state;
+        s.old = l.kept.empty() ? !target.present() : target == l.kept_state;
+        unfinished = unfinished || s.working;
+        proven = proven || s.working || s.kept || s.placed;
+    }
+    if (!proven) {
+        // Nothing the note names is what its run left: a note of another folder or a copy.
+        if (told != nullptr)
+            told->push_back("The note " + note_name + " in " + folder.string() +
+                            " names files its run did not leave there: nothing was changed by it; it "
+                            "is left there");
+        return 0;
+    }
+    std::vector<std::string> settled, changed, lost;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const NoteLine& l = lines[i];
+        const Line& s = seen[i];
+        const fs::path target = folder / l.target;
+        if (unfinished && s.placed) {
+            // Put back what was there before the replacement.
+            if (l.kept.empty()) {
                 ::unlink(target.c_str());
+                settled.push_back(l.target);
+            } else if (s.kept && ::rename((folder / l.kept).c_str(), target.c_str()) == 0) {
+                settled.push_back(l.target);
+            } else {
+                lost.push_back(l.target);
             }
+        } else if (s.placed || s.old || (!unfinished && !s.working)) {
+            if (s.placed || s.old)
+                settled.push_back(l.target);
+            else
+                changed.push_back(l.target);
+        } else {
+            changed.push_back(l.target);
         }
-        flush_folder(folder);
     }
-    if (told != nullptr && !lines.empty()) {
-        std::string names;
-        for (const NoteLine& line : lines)
-            names += (names.empty() ? "" : ", ") + line.target;
-        told->push_back("A replacement of " + names + " that a stopped run cut short " +
-                        (unfinished ? "was rolled back: the files are as they were before it"
-                                    : "was finished: the files stand as that run wrote them"));
+    if (unfinished) flush_folder(folder);
+    int removed = 0;
+    // The run's own working and kept files go (a file of theirs changed in place since is still
+    // theirs: the same file, by its identity).
+    auto same_file = [](const FileState& a, const FileState& b) { return a.dev == b.dev && a.ino == b.ino; };
+    for (const NoteLine& l : lines) {
+        if (same_file(state_of(folder / l.working), l.working_state) &&
+            ::unlink((folder / l.working).c_str()) == 0)
+            ++removed;
+        if (!l.kept.empty() && same_file(state_of(folder / l.kept), l.kept_state) &&
+            ::unlink((folder / l.kept).c_str()) == 0)
+            ++removed;
     }
-    for (const NoteLine& line : lines) {
-        ::unlink((folder / line.working).c_str());
-        if (!line.kept.empty()) ::unlink((folder / line.kept).c_str());
+    if (::unlink((folder / note_name).c_str()) == 0) ++removed;
+    if (told != nullptr) {
+        if (!settled.empty())
+            told->push_back("A replacement of " + joined(settled) + " that a stopped run cut short " +
+                            (unfinished ? "was rolled back: the files are as they were before it"
+                                        : "was finished: the files stand as that run wrote them"));
+        if (!changed.empty())
+            told->push_back("A replacement of " + joined(changed) + " that a stopped run cut short is not " +
+                            (unfinished ? "rolled back" : "settled") +
+                            " there: the file changed since that run stopped and is left as it stands");
+        if (!lost.empty())
+            told->push_back("A replacement of " + joined(lost) +
+                            " that a stopped run cut short cannot be rolled back: the old file is gone; "
+                            "the file stands as that run wrote it");
     }
+    return removed;
+}
+
+// Removes a working file another process left, when its writer is gone: the file's lock (which a
+// running writer holds) is taken first. True when it was removed.
+bool remove_left_working_file(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat held {};
+    bool removed = false;
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        struct stat now {};
+        removed =
+            ::lstat(file.c_str(), &now) == 0 && id_of(now) == id_of(held) && ::unlink(file.c_str()) == 0;
+    }
+    ::close(fd);
+    return removed;
+}
+
+// Settles the folder (see remove_left_working_files); `wait_ms` < 0 waits as long as a writer does.
+int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int wait_ms) {
+    // Settled by one process at a time, and never under a writer that replaces files there: what
+    // is found under the lock has no writer putting it in place.
+    FolderWriteLock lock(folder, wait_ms);
+    if (lock.status() != 0) {
+        if (settled != nullptr && lock.status() == QX_ERR_FOLDER_BUSY)
+            settled->push_back("Another session writes into " + folder.string() +
+                               ": what a stopped run may have left there was not settled, and its files "
+                               "are read as they stand");
+        return 0;
+    }
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return 0;
+    std::vector<std::string> notes, working;
+    for (const auto& entry : it) {
+        std::string name = entry.path().filename().string();
+        // Only this user's files: in a folder all users share, another's name of the scheme (a
+        // note planted to have files renamed or removed) is never acted on; nor this process's own.
+        struct stat st {};
+        if (working_file_owner(name) == 0 || ::lstat(entry.path().c_str(), &st) != 0 ||
+            st.st_uid != ::geteuid() || !S_ISREG(st.st_mode) || is_own_file(st))
+            continue;
+        const char kind = name[name.find('~', 2) - 1];
+        if (kind == 'j') notes.push_back(std::move(name));
+        if (kind == 'w') working.push_back(std::move(name));
+    }
+    int removed = 0;
+    // Unfinished replacements first: they may need the files kept beside them.
+    for (const std::string& name : notes)
+        removed += settle_note(folder, name, settled);
+    for (const std::string& name : working)
+        if (remove_left_working_file(folder / name)) ++removed;
+    if (removed > 0) flush_folder(folder);
+    return removed;
 }
 
 } // namespace
@@ -204,14 +544,32 @@ long working_file_owner(std::string_view name) {
 }
 
 fs::path working_file_for(const fs::path& target) {
-    // The name is taken by making the file (empty, never through a link): a writer that fills a
-    // file by its name then writes into a file of its own, not into one planted there.
-    for (int tries = 0;; ++tries) {
-        fs::path working = scheme_name(target, working_counter++, 'w');
+    // The name is taken by making the file (empty, never through a link, never one that was
+    // there): a writer that fills a file by its name then writes into a file of its own. Made
+    // outside the folder's lock, the file is locked while it lives, so that no settler takes it.
+    const bool covered = holds_folder_lock(folder_of(target));
+    for (int tries = 0; tries < kWorkingNameTries; ++tries) {
+        const fs::path working = scheme_name(target, working_counter++, 'w');
         const int fd = ::open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0) ::close(fd);
-        if (fd >= 0 || errno != EEXIST || tries > 1000) return working;
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return {};
+        struct stat st {
+        }, now{};
+        // A settler that took the new file first removes it: another name is tried.
+        if ((!covered && ::flock(fd, LOCK_EX | LOCK_NB) != 0) || ::fstat(fd, &st) != 0 ||
+            ::lstat(working.c_str(), &now) != 0 || id_of(now) != id_of(st)) {
+            ::close(fd);
+            continue;
+        }
+        if (covered) ::close(fd);
+        note_own_file(st, working, covered ? -1 : fd);
+        return working;
     }
+    return {};
+}
+
+void remove_working_file(const fs::path& working) {
+    if (!working.empty()) remove_own_file(working);
 }
 
 int file_code_of_errno(int error) {
@@ -261,43 +619,67 @@ int put_in_place(const fs::path& working, const fs::path& target) {
     }
     if (rc == 0) rc = flush_file(working);
     if (rc == 0) {
+        forget_own_file(working);
         if (int injected = injected_failure(kRenameCall))
             rc = injected;
         else if (::rename(working.c_str(), target.c_str()) != 0)
             rc = file_code_of_errno(errno);
     }
     if (rc != 0) {
-        ::unlink(working.c_str());
+        remove_own_file(working);
         return rc;
     }
-    return flush_folder(folder_of(target)) ? 0 : QX_ERR_FILE_NOT_FLUSHED;
+    return flush_folder(folder_of(target), target) ? 0 : QX_ERR_FILE_NOT_FLUSHED;
 }
 
+namespace {
+bool is_own_working_file(const fs::path& file) {
+    struct stat st {};
+    return working_file_owner(file.filename().string()) != 0 && ::lstat(file.c_str(), &st) == 0 &&
+           is_own_file(st);
+}
+} // namespace
+
 int write_whole_file_with(const fs::path& target, const std::function<int(const fs::path&)>& fill) {
-    if (owned_by_this_process(target)) {
+    if (is_own_working_file(target)) {
         // One's own working file: it is not in place yet, so it is filled as it stands, and flushed
         // once, when it is put in place (not at each step of a writer that fills it in several).
         return fill(target);
     }
     if (int rc = check_replaceable(target)) return rc;
-    remove_left_working_files(folder_of(target));
+    // What a killed writer left is settled when no other writer is at work there (never waited for).
+    settle_folder(folder_of(target), nullptr, 0);
     const fs::path working = working_file_for(target);
+    if (working.empty()) return QX_ERR_FILE_ACCESS;
     if (int rc = fill(working)) {
-        ::unlink(working.c_str());
+        remove_own_file(working);
         return rc;
     }
     return put_in_place(working, target);
 }
 
 namespace {
-// Writes `bytes` into `file` (made or cut to nothing first); flushed to the disk when `flush`.
-int write_bytes(const fs::path& file, std::string_view bytes, bool flush) {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+// Writes `bytes` into `file` (made, or cut to nothing first); flushed to the disk when `flush`. A
+// name that is not a plain file of one name (a pipe, a second name of another file) is not
+// written through.
+int write_bytes(const fs::path& file, std::string_view bytes, bool flush, bool fresh = false) {
+    const int fd = ::open(
+        file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (fresh ? O_EXCL : 0), 0666);
     if (fd < 0) return file_code_of_errno(errno);
-    int error = write_all(fd, bytes);
-    if (error == 0 && flush && ::fsync(fd) != 0) error = errno;
+    struct stat st {};
+    int error = 0, code = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        code = QX_ERR_FILE_NOT_PLAIN;
+    else if (st.st_nlink > 1)
+        code = QX_ERR_FILE_ACCESS;
+    else if (st.st_size != 0 && ::ftruncate(fd, 0) != 0)
+        error = errno;
+    if (error == 0 && code == 0) error = write_all(fd, bytes);
+    if (error == 0 && code == 0 && flush && ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
-    return file_code_of_errno(error);
+    return code != 0 ? code : file_code_of_errno(error);
 }
 } // namespace
 
@@ -311,7 +693,7 @@ int put_in_place_together(const std::vector<Replacement>& files) {
     if (files.empty()) return 0;
     auto drop_working = [&] {
         for (const Replacement& r : files)
-            ::unlink(r.working.c_str());
+            remove_own_file(r.working);
     };
     for (const Replacement& r : files)
         if (int rc = check_replaceable(r.target)) {
@@ -327,34 +709,57 @@ int put_in_place_together(const std::vector<Replacement>& files) {
     }
     if (files.size() == 1) return put_in_place(files[0].working, files[0].target);
     // The old files are kept under working names (a second name of each, nothing copied), and a
-    // note says which is which, so that a kill before the last rename can be undone.
-    const unsigned set = working_counter++;
+    // note says which is which and what each file is, so that a kill before the last rename can be
+    // undone, and only what this replacement left is acted on then.
+    unsigned set = working_counter++;
     std::vector<fs::path> kept(files.size());
-    std::string note;
+    std::vector<NoteLine> lines(files.size());
+    std::string note = std::string(kNoteHeader) + "\n";
     int rc = 0;
     for (size_t i = 0; i < files.size() && rc == 0; ++i) {
         const Replacement& r = files[i];
         if (folder_of(r.target) != folder || folder_of(r.working) != folder) rc = QX_ERR_FILE_BAD_SPEC;
-        struct stat st {};
-        if (rc == 0 && ::lstat(r.target.c_str(), &st) == 0) {
-            kept[i] = scheme_name(fs::path(r.target.filename().string() + "." + std::to_string(i)), set, 'b');
-            kept[i] = folder / kept[i].filename();
-            if (::link(r.target.c_str(), kept[i].c_str()) != 0) rc = file_code_of_errno(errno);
-        }
         if (rc == 0) rc = flush_file(r.working);
-        note += r.working.filename().string() + "\t" + r.target.filename().string() + "\t" +
-                (kept[i].empty() ? std::string() : kept[i].filename().string()) + "\n";
+        NoteLine& line = lines[i];
+        line.working = r.working.filename().string();
+        line.target = r.target.filename().string();
+        line.working_state = state_of(r.working);
+        line.kept_state = state_of(r.target);
+        if (line.kept_state.present()) {
+            kept[i] = folder / scheme_leaf(::getpid(), line.target + "." + std::to_string(i), set, 'b');
+            line.kept = kept[i].filename().string();
+        }
+        note += note_line_text(line);
     }
-    const fs::path note_file = folder / scheme_name(fs::path("replace"), set, 'j').filename();
-    // The note is on the disk, and named in the folder, before the first rename.
-    if (rc == 0) rc = write_bytes(note_file, note, true);
-    if (rc == 0 && !flush_folder(folder)) rc = QX_ERR_FILE_ACCESS;
+    // A note the reader would refuse is never made: the replacement is refused first.
+    if (rc == 0 && note.size() > kMaxNoteBytes) rc = QX_ERR_FILE_BAD_SPEC;
+    const fs::path note_file = folder / scheme_leaf(::getpid(), "replace", set, 'j');
+    // The note is on the disk before the old files are kept and before the first rename; its name
+    // and the kept files' names are, with one flush of the folder.
+    if (rc == 0) rc = write_bytes(note_file, note, true, true);
+    bool note_made = rc == 0;
+    if (note_made) {
+        struct stat st {};
+        if (::lstat(note_file.c_str(), &st) == 0) note_own_file(st, note_file, -1);
+    }
+    for (size_t i = 0; i < files.size() && rc == 0; ++i) {
+        if (kept[i].empty()) continue;
+        if (::link(files[i].target.c_str(), kept[i].c_str()) != 0) {
+            rc = file_code_of_errno(errno);
+            kept[i].clear();
+            break;
+        }
+        struct stat st {};
+        if (::lstat(kept[i].c_str(), &st) == 0) note_own_file(st, kept[i], -1);
+    }
+    if (rc == 0 && !flush_folder(folder, note_file)) rc = QX_ERR_FILE_ACCESS;
     size_t placed = 0;
     for (; rc == 0 && placed < files.size(); ++placed) {
         const Replacement& r = files[placed];
         struct stat old {};
         if (::lstat(r.target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
             ::chmod(r.working.c_str(), old.st_mode & 07777);
+        forget_own_file(r.working);
         if (int injected = injected_failure(kRenameCall))
             rc = injected;
         else if (::rename(r.working.c_str(), r.target.c_str()) != 0)
@@ -363,104 +768,116 @@ int put_in_place_together(const std::vector<Replacement>& files) {
     if (rc != 0) {
         // Back as it was: the old files return, the new ones go.
         for (size_t i = 0; i < files.size(); ++i) {
-            const bool was_placed = i + 1 < placed || (i + 1 == placed && !exists_here(files[i].working));
-            if (was_placed && !kept[i].empty())
+            const bool was_placed =
+                i + 1 < placed || (i + 1 == placed && !state_of(files[i].working).present());
+            if (was_placed && !kept[i].empty()) {
+                forget_own_file(kept[i]);
                 ::rename(kept[i].c_str(), files[i].target.c_str());
-            else if (was_placed)
+            } else if (was_placed) {
                 ::unlink(files[i].target.c_str());
+            }
         }
     }
     // The renames (or their undoing) are on the disk before the note goes. What is removed after
     // is not flushed: a note a power loss brings back finds no working file left, so the next
-    // writer into the folder lets the replacement stand and removes the note and the old files.
-    const bool flushed = flush_folder(folder);
-    ::unlink(note_file.c_str());
+    // settling lets the replacement stand and removes the note and the old files.
+    const bool flushed = flush_folder(folder, files[0].target);
+    if (note_made) remove_own_file(note_file);
     for (size_t i = 0; i < files.size(); ++i) {
-        ::unlink(files[i].working.c_str());
-        if (!kept[i].empty()) ::unlink(kept[i].c_str());
+        remove_own_file(files[i].working);
+        if (!kept[i].empty()) remove_own_file(kept[i]);
     }
     return rc == 0 && !flushed ? QX_ERR_FILE_NOT_FLUSHED : rc;
 }
 
 int remove_left_working_files(const fs::path& folder) {
-    return remove_left_working_files(folder, nullptr);
+    return settle_folder(folder, nullptr, -1);
 }
 
 int remove_left_working_files(const fs::path& folder, std::vector<std::string>* settled) {
-    // Settled by one process at a time, and never under a writer that replaces files there.
-    FolderWriteLock lock(folder);
-    if (lock.status() != 0) return 0;
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return 0;
-    std::vector<std::string> left;
-    for (const auto& entry : it) {
-        std::string name = entry.path().filename().string();
-        // Only this user's files: in a folder all users share, another's name of the scheme
-        // (a note planted to have files renamed or removed) is never acted on.
-        struct stat st {};
-        if (working_file_owner(name) == 0 || ::lstat(entry.path().c_str(), &st) != 0 ||
-            st.st_uid != ::geteuid())
-            continue;
-        if (process_gone(working_file_owner(name))) left.push_back(std::move(name));
-    }
-    int removed = 0;
-    // Unfinished replacements first: they may need the files kept beside them.
-    for (const std::string& name : left) {
-        const size_t tilde = name.find('~', 2);
-        if (tilde == std::string::npos || name[tilde - 1] != 'j') continue;
-        settle_note(folder, folder / name, settled);
-    }
-    for (const std::string& name : left) {
-        struct stat st {};
-        const fs::path file = folder / name;
-        if (::lstat(file.c_str(), &st) != 0) {
-            ++removed; // settled with its note
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) continue;
-        if (::unlink(file.c_str()) == 0) ++removed;
-    }
-    if (removed > 0) flush_folder(folder);
-    return removed;
+    return settle_folder(folder, settled, -1);
 }
 
-FolderWriteLock::FolderWriteLock(const fs::path& folder) {
+FolderWriteLock::FolderWriteLock(const fs::path& folder) : FolderWriteLock(folder, -1) {}
+
+FolderWriteLock::FolderWriteLock(const fs::path& folder, int wait_ms) {
     const fs::path dir = folder.empty() ? fs::path(".") : folder;
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st {};
-    if (fd < 0) return;
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return;
-    }
+    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
     dev_ = static_cast<unsigned long long>(st.st_dev);
     ino_ = static_cast<unsigned long long>(st.st_ino);
-    std::lock_guard<std::mutex> guard(folder_locks_mutex());
-    auto it = folder_locks().find({dev_, ino_});
-    if (it != folder_locks().end()) {
-        ::close(fd);
-        ++it->second.depth;
-        held_ = true;
-        return;
-    }
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(folder_lock_wait_ms.load());
-    for (;;) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-        const int error = errno;
-        if (error == EINTR) continue;
-        if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
-            // A file system without such locks is written unlocked; a lock held past the limit
-            // refuses the write.
-            if (error == EWOULDBLOCK) status_ = QX_ERR_FOLDER_BUSY;
-            ::close(fd);
+    {
+        std::lock_guard<std::mutex> guard(folder_locks_mutex());
+        auto it = folder_locks().find({dev_, ino_});
+        if (it != folder_locks().end()) {
+            ++it->second.depth;
+            held_ = true;
             return;
         }
+    }
+    // Only a session that may write into the folder takes its lock: the lock file is made in the
+    // folder and opened for writing, and only those who may write into the folder may open it.
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return;
+    const fs::path file = dir / kLockFileName;
+    const mode_t mode = S_IRUSR | S_IWUSR | ((st.st_mode & S_IWGRP) != 0 ? S_IRGRP | S_IWGRP : 0) |
+                        ((st.st_mode & S_IWOTH) != 0 ? S_IROTH | S_IWOTH : 0);
+    const int limit = wait_ms < 0 ? folder_lock_wait_ms.load() : wait_ms;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+    bool waited = false;
+    for (;;) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EINTR) continue;
+        if (fd < 0) {
+            // Nothing can be made in the folder (a full disk, a read-only file system): nothing is
+            // written there either. A lock file this session may not open is another's.
+            if (errno != ENOSPC && errno != EDQUOT && errno != EROFS) status_ = file_code_of_errno(errno);
+            return;
+        }
+        struct stat held {};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            status_ = QX_ERR_FILE_NOT_PLAIN;
+            return;
+        }
+        if (held.st_uid == ::geteuid() && (held.st_mode & 0777) != mode) ::fchmod(fd, mode);
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            struct stat now {};
+            // A lock file its last holder removed meanwhile is not the folder's lock: taken again.
+            if (::lstat(file.c_str(), &now) != 0 || id_of(now) != id_of(held)) {
+                ::close(fd);
+                continue;
+            }
+            std::lock_guard<std::mutex> guard(folder_locks_mutex());
+            folder_locks()[{dev_, ino_}] = HeldFolderLock{fd, 1, file};
+            held_ = true;
+            return;
+        }
+        const int error = errno;
+        ::close(fd);
+        if (error == EINTR) continue;
+        if (error != EWOULDBLOCK) {
+            // A file system without such locks is written unlocked.
+            ::unlink(file.c_str());
+            return;
+        }
+        if (limit == 0 || std::chrono::steady_clock::now() >= deadline) {
+            status_ = QX_ERR_FOLDER_BUSY;
+            if (limit > 0)
+                transcript_add(TranscriptKind::Warning, "Folder",
+                               "Another session writes into " + dir.string() + ": after waiting " +
+                                   (limit < 1000 ? std::to_string(limit) + " ms"
+                                                 : std::to_string((limit + 999) / 1000) + " s") +
+                                   " for it, nothing was written there; try again once it is done");
+            return;
+        }
+        if (!waited) {
+            transcript_add(TranscriptKind::Information, "Folder",
+                           "waiting for another session writing into " + dir.string());
+            waited = true;
+        }
+        // No lock of this process is held while waiting.
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    folder_locks()[{dev_, ino_}] = HeldFolderLock{fd, 1};
-    held_ = true;
 }
 
 FolderWriteLock::~FolderWriteLock() {
@@ -468,6 +885,13 @@ FolderWriteLock::~FolderWriteLock() {
     std::lock_guard<std::mutex> guard(folder_locks_mutex());
     auto it = folder_locks().find({dev_, ino_});
     if (it == folder_locks().end() || --it->second.depth > 0) return;
+    // The lock file goes while it is held (a writer that opened it meanwhile sees it gone and
+    // makes another), so that none is left in the folder.
+    struct stat held {
+    }, now{};
+    if (::fstat(it->second.fd, &held) == 0 && ::lstat(it->second.file.c_str(), &now) == 0 &&
+        id_of(now) == id_of(held))
+        ::unlink(it->second.file.c_str());
     ::flock(it->second.fd, LOCK_UN);
     ::close(it->second.fd);
     folder_locks().erase(it);

@@ -221,6 +221,19 @@ const Registrar stale_links([] {
                 pairs.emplace_back(l.part, source_part);
         }
     });
+    // A link rests on its source's part, and on the part that holds the component occurrence it
+    // was made in (the assembly that places the source where the link copies it from).
+    register_part_needs_fn([](std::vector<std::pair<Tag, Tag>>& needs) {
+        for (const Link& l : live_links()) {
+            Tag source_part = geom::owning_part(l.source);
+            if (source_part != kNullTag && source_part != l.part) needs.emplace_back(l.part, source_part);
+            const geom::Feature* f = geom::find_feature(l.feature);
+            const Tag context = f != nullptr ? geom::first_ref(*f, "context") : kNullTag;
+            if (auto occurrence = context != kNullTag ? geom_find_occurrence(context) : std::nullopt;
+                occurrence && occurrence->parent != kNullTag && occurrence->parent != l.part)
+                needs.emplace_back(l.part, occurrence->parent);
+        }
+    });
 });
 } // namespace
 

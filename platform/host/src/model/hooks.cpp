@@ -72,6 +72,22 @@ void append_part_links(std::vector<std::pair<Tag, Tag>>& links) {
 }
 
 namespace {
+std::vector<std::function<void(std::vector<std::pair<Tag, Tag>>&)>>& part_needs_fns() {
+    static std::vector<std::function<void(std::vector<std::pair<Tag, Tag>>&)>> fns;
+    return fns;
+}
+} // namespace
+
+void register_part_needs_fn(std::function<void(std::vector<std::pair<Tag, Tag>>& needs)> fn) {
+    part_needs_fns().push_back(std::move(fn));
+}
+
+void append_part_needs(std::vector<std::pair<Tag, Tag>>& needs) {
+    for (auto& fn : part_needs_fns())
+        fn(needs);
+}
+
+namespace {
 std::vector<std::function<void(Tag, std::vector<std::string>&)>>& waiting_links_fns() {
     static std::vector<std::function<void(Tag, std::vector<std::string>&)>> fns;
     return fns;

@@ -81,6 +81,12 @@ void append_stale_parts(std::vector<Tag>& parts);
 void register_part_links_fn(std::function<void(std::vector<std::pair<Tag, Tag>>& links)> fn);
 void append_part_links(std::vector<std::pair<Tag, Tag>>& links);
 
+// What a part's saved file rests on in other parts (a linked body's source part, and the part that
+// holds the component occurrence its link was made in), as pairs (part, part it rests on): a save of
+// several parts writes no part whose such a part it could not write.
+void register_part_needs_fn(std::function<void(std::vector<std::pair<Tag, Tag>>& needs)> fn);
+void append_part_needs(std::vector<std::pair<Tag, Tag>>& needs);
+
 // The links of a loaded part that still wait for what they link to once an open has settled (a
 // linked body whose source part is not loaded, or whose file is gone): each area that keeps such
 // links registers a function that appends one text per link ("NAME waits for FILE, which ...").

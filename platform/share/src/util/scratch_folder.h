@@ -1,7 +1,8 @@
 // Folders of their own in the temporary folder, for files a step writes only while it runs (the
 // copies an install edits, the parts a workbook writer keeps before it packs them). A folder is
-// removed with its object; its name carries the process id, so that the folders a killed run left
-// are removed by the next run that makes one of the same kind.
+// removed with its object; its run holds a lock on it while it lives, so that the folders a killed
+// run left are removed by the next run that makes one of the same kind, and by the first look at
+// the project in a run (as the project's own working files are settled when it opens).
 #pragma once
 
 #include <string>
@@ -20,9 +21,12 @@ public:
 
 private:
     std::string path_;
+    int lock_ = -1;
 };
 
-// Removes the folders of `kind` whose process is gone, of this user only; the number removed.
+// Removes the folders of `kind` whose run is gone, of this user only; the number removed.
 int remove_stale_scratch_folders(const char* kind);
+// The same for every kind, once in a run (later calls remove nothing).
+int remove_stale_scratch_folders_once();
 
 } // namespace ortzshare
