@@ -4,11 +4,13 @@
 #include "ortzcomint/std_cascade.h"
 
 #include "core/host_helpers.h"
+#include "core/std_data_layer_internal.h"
 #include "core/std_dimension_list_internal.h"
 #include "core/std_engine_internal.h"
 #include "core/std_option_cache_internal.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "core/text_files.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
@@ -77,8 +79,9 @@ std::vector<std::string> cascade_field_names(const sheet_table* sheet) {
     if (sheet == nullptr) return names;
     CascadeList list;
     int n = sheet_get_field_name_list(sheet, &list.list);
+    // Compared as the sheet's lookups compare them: "D " is the field D.
     for (int i = 0; i < n; ++i)
-        names.emplace_back(list.list[i] ? list.list[i] : "");
+        names.push_back(ortz::trim(list.list[i] ? list.list[i] : ""));
     return names;
 }
 
@@ -97,6 +100,19 @@ std::string selected_text(int dialog, int n) {
 
 bool starts_with(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
+}
+
+// What tells two choices apart as the record search tells them: a number by its value ("4" and
+// "4.0" are one choice), any other text as it stands.
+std::string choice_key(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    const bool number = !text.empty() && end != nullptr && *end == '\0' && std::isfinite(v) &&
+                        text.find_first_not_of("0123456789.+-eE") == std::string::npos;
+    if (!number) return "t" + text;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "n%.17g", v == 0 ? 0.0 : v);
+    return buf;
 }
 
 // A value that holds "&&" would be read as two terms of the condition and pick another record.
@@ -188,6 +204,10 @@ int last_cascade_level() {
 void reset_cascade_state() {
     g_cascade = CascadeState{};
 }
+void add_choice(std::vector<std::string>& choices, std::unordered_set<std::string>& seen, const char* text) {
+    std::string t = trim(text != nullptr ? text : "");
+    if (seen.insert(choice_key(t)).second) choices.push_back(std::move(t));
+}
 } // namespace ortz
 
 // ---- Cascade ----
@@ -227,11 +247,12 @@ extern "C" int zb_set_option_once(int dialog, sheet_table* sheet, int level) {
         zb_free_str_list(&found.list);
         if (sheet_search_record(sheet, next_condition.c_str(), &found.list, nullptr) <= 0) return -1;
     }
-    // The search lists one text per record; the menu offers each text once, in the order found.
+    // The search lists one text per record; the menu offers each value once, in the order found,
+    // compared as the search compares them: "4 " is 4, and so is "4.0".
     std::vector<std::string> choices;
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string> seen;
     for (char** p = found.list; p != nullptr && *p != nullptr; ++p)
-        if (seen.insert(*p).second) choices.emplace_back(*p);
+        ortz::add_choice(choices, seen, *p);
     std::vector<char*> ptrs;
     zb_change_option(dialog, level + 1, names[next].c_str(), as_list(choices, ptrs));
     return 1;
@@ -257,7 +278,28 @@ extern "C" int zb_change_option(int dialog, int n, const char* field, char** cho
     if (field == nullptr || n < 0 || n >= ZB_OPTION_MAX) return -1;
     zb_put_label_list(0, n, field);
     int index = 0;
-    if (zb_get_main_para_opt(field, choices, &index) != 0) index = 0;
+    std::vector<std::string> kept;
+    std::vector<char*> kept_ptrs;
+    if (zb_get_main_para_opt(field, choices, &index) != 0) {
+        index = 0;
+        // A part being edited keeps a size the catalog no longer offers, and its user is told:
+        // it is never quietly given the first record's size.
+        const char* saved = ortz::main_para_value(field);
+        if (kq_ask_std_occ_save() != NULL_TAG && saved != nullptr && !ortz::trim(saved).empty()) {
+            for (int i = 0; choices != nullptr && choices[i] != nullptr; ++i)
+                kept.emplace_back(choices[i]);
+            kept.emplace_back(ortz::trim(saved));
+            index = static_cast<int>(kept.size()) - 1;
+            choices = as_list(kept, kept_ptrs);
+            const sheet_table* sheet = ortz::current_data_sheet();
+            const std::string text =
+                std::string(QX_MSG_translate("The catalog no longer offers this part's size")) + ": " +
+                field + " = " + ortz::trim(saved) + " (" +
+                (sheet != nullptr ? ortz::shown_path(sheet->path) : std::string()) +
+                "). The part keeps it until another size is chosen.";
+            uc1601(text.c_str(), 1);
+        }
+    }
     zb_change_option_items1(dialog, item("OPT_%d", n).c_str(), field, choices, index);
     const char* chosen = zb_str_list_count(choices) > index ? choices[index] : "";
     zb_put_main_para(field, chosen);
@@ -684,13 +726,8 @@ bool split_condition(const std::string& cell, std::string& field, std::string& o
     field = cell.substr(0, at);
     op = cell.substr(at, end == std::string::npos ? std::string::npos : end - at);
     operand = end == std::string::npos ? "" : cell.substr(end);
-    auto trim = [](std::string& s) {
-        std::size_t a = s.find_first_not_of(" \t");
-        std::size_t b = s.find_last_not_of(" \t");
-        s = a == std::string::npos ? "" : s.substr(a, b - a + 1);
-    };
-    trim(field);
-    trim(operand);
+    field = ortz::trim(field);
+    operand = ortz::trim(operand);
     return !field.empty();
 }
 

@@ -45,8 +45,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -486,13 +486,12 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     if (fields.list == nullptr) return -1;
     // The first cell of every record (what the all-records search lists), each text once.
     std::vector<std::string> choices;
-    std::set<std::string> seen;
+    std::unordered_set<std::string> seen;
     for (int r = sheet_ask_field_start_no(sheet); r >= 0 && r < sheet->row_count; ++r) {
         ortz::RecordRow kind = ortz::record_row_kind(sheet, r);
         if (kind == ortz::RecordRow::end) break;
         if (kind == ortz::RecordRow::blank) continue;
-        char** row = sheet->rows[r];
-        if (seen.insert(row[0]).second) choices.emplace_back(row[0]);
+        ortz::add_choice(choices, seen, sheet->rows[r][0]);
     }
     StringList level0(choices);
     zb_change_option(dialog, 0, fields.list[0], level0.list);

@@ -30,6 +30,14 @@ void write_workbook_with_formulas(const std::filesystem::path& file, const std::
                                   const Table& rows, bool stored_results);
 
 void write_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
+
+// Cells as a keeper makes them by hand, in either form: "=F|R" the formula F with its stored
+// result R (a number, or a text), "N|FORMAT" the number N shown in the number format FORMAT,
+// an error text ("#DIV/0!", "#N/A", ...) an error value (the Office Open XML form stores it as
+// the result of a formula, the legacy form as a typed value); every other cell as
+// write_workbook() writes it.
+void write_hand_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
+void write_hand_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
 // The bytes write_legacy_workbook() would write.
 std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets);
 

@@ -1,9 +1,10 @@
 // Workbook files: reading one sheet or all of them, and writing a whole workbook.
 //
 // Reading accepts Office Open XML workbooks whatever their extension and legacy binary workbooks
-// (the compound-document form). Cells come back as the text a person sees in the sheet: numbers in
-// their shortest form ("10", not "10.000000"), formulas as their last computed value, booleans as
-// "TRUE"/"FALSE". Writing always produces Office Open XML, every cell as text.
+// (the compound-document form). Cells come back as texts, alike from both forms: numbers as
+// stored, in their shortest form ("10", not "10.000000"; no number format applied), formulas as
+// their last computed value, booleans as "TRUE"/"FALSE", error values as their text ("#N/A").
+// Writing always produces Office Open XML, every cell as text.
 #pragma once
 
 #include <cstdint>
