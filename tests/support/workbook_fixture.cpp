@@ -143,6 +143,12 @@ void write_hand_workbook(const std::filesystem::path& file, const std::vector<Sh
                 else
                     worksheet_write_string(ws, row, col, text.c_str(), nullptr);
             }
+        lxw_row_col_options hidden{};
+        hidden.hidden = 1;
+        for (int r : sheet.hidden_rows)
+            worksheet_set_row_opt(ws, lxw_row_t(r), LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+        for (int c : sheet.hidden_cols)
+            worksheet_set_column_opt(ws, lxw_col_t(c), lxw_col_t(c), LXW_DEF_COL_WIDTH, nullptr, &hidden);
     }
     if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("cannot write " + written.string());
     // An error value is stored as such: the cell's type says so.
@@ -151,6 +157,22 @@ void write_hand_workbook(const std::filesystem::path& file, const std::vector<Sh
         for (size_t at = body.find(from); at != std::string::npos; at = body.find(from, at))
             body.replace(at, 7, "t=\"e\"");
     });
+}
+
+std::string workbook_part(const std::filesystem::path& file, const std::string& name) {
+    unzFile in = unzOpen(file.c_str());
+    if (!in) return "";
+    std::string body;
+    unz_file_info info{};
+    if (unzLocateFile(in, name.c_str(), 0) == UNZ_OK &&
+        unzGetCurrentFileInfo(in, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        unzOpenCurrentFile(in) == UNZ_OK) {
+        body.resize(info.uncompressed_size);
+        if (unzReadCurrentFile(in, body.data(), unsigned(body.size())) != int(body.size())) body.clear();
+        unzCloseCurrentFile(in);
+    }
+    unzClose(in);
+    return body;
 }
 
 namespace {

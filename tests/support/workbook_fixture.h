@@ -18,6 +18,8 @@ using Table = std::vector<std::vector<std::string>>;
 struct SheetSpec {
     std::string name;
     Table rows;
+    std::vector<int> hidden_rows = {}; // 0-based; written by write_hand_workbook()
+    std::vector<int> hidden_cols = {};
 };
 
 void write_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
@@ -37,6 +39,8 @@ void write_legacy_workbook(const std::filesystem::path& file, const std::vector<
 // the result of a formula, the legacy form as a typed value); every other cell as
 // write_workbook() writes it.
 void write_hand_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
+// The unpacked part `name` of an Office Open XML file ("" when it has none).
+std::string workbook_part(const std::filesystem::path& file, const std::string& name);
 void write_hand_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
 // The bytes write_legacy_workbook() would write.
 std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets);

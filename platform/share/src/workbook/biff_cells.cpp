@@ -12,7 +12,8 @@ namespace ortzshare {
 namespace {
 
 uint16_t u16(std::string_view b, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1])
+                                                                         << 8);
 }
 
 uint32_t u32(std::string_view b, size_t at) {
@@ -36,7 +37,8 @@ public:
         for (size_t i = 0; i < 109 && fat_sectors.size() < fat_count; ++i)
             fat_sectors.push_back(u32(b_, 0x4C + 4 * i));
         uint32_t difat = u32(b_, 0x44);
-        for (size_t guard = 0; difat < kEndOfChain && fat_sectors.size() < fat_count && guard < 65536; ++guard) {
+        for (size_t guard = 0; difat < kEndOfChain && fat_sectors.size() < fat_count && guard < 65536;
+             ++guard) {
             if (!sector_at(difat)) return;
             const size_t at = offset(difat);
             for (size_t i = 0; i + 1 < sector_ / 4 && fat_sectors.size() < fat_count; ++i)
@@ -216,7 +218,10 @@ bool biff_stored_cells(const std::string& file, const std::string& sheet, std::v
         if (r.type == 0x0205 && r.data.size() >= 8) {
             const unsigned value = static_cast<unsigned char>(r.data[6]);
             const bool error = r.data[7] != 0;
-            cells.push_back({u16(r.data, 0), u16(r.data, 2), error ? error_text(value) : value ? "TRUE" : "FALSE"});
+            cells.push_back({u16(r.data, 0), u16(r.data, 2),
+                             error   ? error_text(value)
+                             : value ? "TRUE"
+                                     : "FALSE"});
         } else if (r.type == 0x0006 && r.data.size() >= 20) {
             BiffCell cell{u16(r.data, 0), u16(r.data, 2), ""};
             const std::string_view result = r.data.substr(6, 8);
@@ -242,8 +247,8 @@ bool biff_stored_cells(const std::string& file, const std::string& sheet, std::v
                     size_t fits = std::min(left, (d.size() - at) / (wide ? 2 : 1));
                     biff_chars(d, at, fits, wide, cell.text);
                     left -= fits;
-                    for (size_t c = k + 1; left > 0 && c < recs.size() && recs[c].type == 0x003C &&
-                                           !recs[c].data.empty();
+                    for (size_t c = k + 1;
+                         left > 0 && c < recs.size() && recs[c].type == 0x003C && !recs[c].data.empty();
                          ++c) {
                         const std::string_view more = recs[c].data;
                         at = 1;

@@ -3,6 +3,7 @@
 #include "util/scratch.h"
 #include "workbook/number_format.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_package.h"
 #include "workbook/zip_archive.h"
 
 #include <algorithm>
@@ -120,16 +121,7 @@ bool parse_xml(const std::string& text, pugi::xml_document& doc) {
         text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8));
 }
 
-struct SheetEntry {
-    std::string name;
-    std::string part;
-};
-
-struct Package {
-    std::vector<SheetEntry> sheets;
-    std::string shared_strings_part;
-    std::string styles_part;
-};
+} // namespace
 
 bool read_package(const ZipArchive& zip, Package& pkg) {
     std::string text;
@@ -147,6 +139,8 @@ bool read_package(const ZipArchive& zip, Package& pkg) {
     std::unordered_map<std::string, std::string> targets;
     std::string wb_dir = dir_of(workbook_part);
     std::string rels_part = wb_dir + "_rels/" + workbook_part.substr(wb_dir.size()) + ".rels";
+    pkg.workbook_part = workbook_part;
+    pkg.workbook_rels_part = rels_part;
     if (zip.read(rels_part, text, kMaxTreePartSize)) {
         pugi::xml_document doc;
         if (parse_xml(text, doc)) {
@@ -180,6 +174,7 @@ bool read_package(const ZipArchive& zip, Package& pkg) {
             if (an != "r:id" && !(local_name(an) == "id" && an.find(':') != std::string_view::npos)) continue;
             auto it = targets.find(a.value());
             if (it != targets.end()) entry.part = it->second;
+            entry.relation = a.value();
         }
         if (entry.part.empty()) entry.part = wb_dir + "worksheets/sheet" + std::to_string(index) + ".xml";
         pkg.sheets.push_back(std::move(entry));
@@ -188,6 +183,8 @@ bool read_package(const ZipArchive& zip, Package& pkg) {
     if (pkg.styles_part.empty()) pkg.styles_part = wb_dir + "styles.xml";
     return !pkg.sheets.empty();
 }
+
+namespace {
 
 bool read_shared_strings(const ZipArchive& zip, const Package& pkg, std::vector<std::string>& strings) {
     std::string text;
