@@ -138,6 +138,30 @@ protected:
     std::list<sheet_table> sheets;
 };
 
+// A part being edited whose saved size its catalog no longer offers keeps that size, told by
+// name; one written otherwise ("4.0" for 4) is the same choice; a new part takes the first.
+TEST_F(Cascade, AnEditedPartKeepsASizeNoLongerOffered) {
+    ASSERT_EQ(run_in_dialog(dir, std_items(),
+                            [&](int d) {
+                                kq_set_std_occ_save(work);
+                                zb_put_main_para("D", "4");
+                                open_first_level(d, "D", {"3", "5"});
+                                EXPECT_EQ(entries(d, "OPT_0"), (std::vector<std::string>{"3", "5", "4"}));
+                                EXPECT_EQ(selected(d, 0), "4");
+                                EXPECT_TRUE(qx::transcript_has_text(
+                                    "The catalog no longer offers this part's size: D = 4 ("));
+                                qx::clear_transcript();
+                                open_first_level(d, "D", {"3", "4.0"});
+                                EXPECT_EQ(selected(d, 0), "4.0");
+                                kq_set_std_occ_save(NULL_TAG);
+                                zb_put_main_para("D", "4");
+                                open_first_level(d, "D", {"3", "5"});
+                                EXPECT_EQ(selected(d, 0), "3");
+                                EXPECT_TRUE(qx::transcript().empty()) << qx::transcript_text();
+                            }),
+              0);
+}
+
 TEST_F(Cascade, ThreeLevelsWithHideAndSeveralMatches) {
     sheet_table* sheet = read(kScrews);
     ASSERT_EQ(run_in_dialog(dir, std_items(),

@@ -53,9 +53,9 @@ pugi::xml_node child_named(pugi::xml_node parent, const char* name) {
 }
 
 bool parse(const std::string& text, pugi::xml_document& doc) {
-    return static_cast<bool>(doc.load_buffer(text.data(), text.size(),
-                                             pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration,
-                                             pugi::encoding_utf8));
+    return static_cast<bool>(doc.load_buffer(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_declaration,
+        pugi::encoding_utf8));
 }
 
 std::string serialize(const pugi::xml_document& doc) {
@@ -143,7 +143,8 @@ bool rebuild_sheet(const std::string& xml, const Sheet& as_read, const Sheet& no
     for (pugi::xml_node r : rows.children())
         data.append_copy(r);
     // The stored extent is no longer known.
-    if (pugi::xml_node dim = child_named(doc.document_element(), "dimension")) doc.document_element().remove_child(dim);
+    if (pugi::xml_node dim = child_named(doc.document_element(), "dimension"))
+        doc.document_element().remove_child(dim);
     out = serialize(doc);
     return true;
 }
@@ -156,8 +157,8 @@ std::string new_sheet_xml(const Sheet& sheet) {
     decl.append_attribute("standalone").set_value("yes");
     pugi::xml_node ws = doc.append_child("worksheet");
     ws.append_attribute("xmlns").set_value("http://schemas.openxmlformats.org/spreadsheetml/2006/main");
-    ws.append_attribute("xmlns:r")
-        .set_value("http://schemas.openxmlformats.org/officeDocument/2006/relationships");
+    ws.append_attribute("xmlns:r").set_value(
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships");
     pugi::xml_node data = ws.append_child("sheetData");
     for (size_t i = 0; i < sheet.rows.size(); ++i) {
         const Row row = trimmed(sheet.rows[i]);
@@ -173,8 +174,8 @@ struct Output {
     void raw(const ZipArchive::RawPart& p) {
         zip_fileinfo info{};
         info.dosDate = p.dos_date;
-        if (zipOpenNewFileInZip2(zip, p.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, p.method, p.level, 1) !=
-                ZIP_OK ||
+        if (zipOpenNewFileInZip2(zip, p.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, p.method,
+                                 p.level, 1) != ZIP_OK ||
             (!p.packed.empty() &&
              zipWriteInFileInZip(zip, p.packed.data(), static_cast<unsigned>(p.packed.size())) != ZIP_OK) ||
             zipCloseFileInZipRaw(zip, static_cast<uLong>(p.unpacked_size), p.crc) != ZIP_OK)
@@ -185,7 +186,8 @@ struct Output {
         info.dosDate = dos_date;
         if (zipOpenNewFileInZip(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
                                 Z_DEFAULT_COMPRESSION) != ZIP_OK ||
-            (!body.empty() && zipWriteInFileInZip(zip, body.data(), static_cast<unsigned>(body.size())) != ZIP_OK) ||
+            (!body.empty() &&
+             zipWriteInFileInZip(zip, body.data(), static_cast<unsigned>(body.size())) != ZIP_OK) ||
             zipCloseFileInZip(zip) != ZIP_OK)
             ok = false;
     }
@@ -217,7 +219,7 @@ bool patch_xlsx_workbook(const WorkbookSource& source, const Workbook& book, con
     pugi::xml_node sheets_node = child_named(wb.document_element(), "sheets");
 
     // What becomes of each part: kept (absent from the map), replaced by a text, or dropped.
-    std::map<std::string, std::string> replaced; // part name (lower case) -> new body
+    std::map<std::string, std::string> replaced;  // part name (lower case) -> new body
     std::map<std::string, std::string> new_parts; // lower case -> the name as written
     std::set<std::string> dropped;
     auto key = [](std::string name) {
@@ -260,12 +262,13 @@ bool patch_xlsx_workbook(const WorkbookSource& source, const Workbook& book, con
                 pugi::xml_attribute local_id = n.attribute("localSheetId");
                 if (!local_id) continue;
                 size_t id = local_id.as_uint();
-                if (std::find(removed_positions.begin(), removed_positions.end(), id) != removed_positions.end()) {
+                if (std::find(removed_positions.begin(), removed_positions.end(), id) !=
+                    removed_positions.end()) {
                     gone.push_back(n);
                     continue;
                 }
-                size_t before = static_cast<size_t>(
-                    std::count_if(removed_positions.begin(), removed_positions.end(), [&](size_t p) { return p < id; }));
+                size_t before = static_cast<size_t>(std::count_if(
+                    removed_positions.begin(), removed_positions.end(), [&](size_t p) { return p < id; }));
                 local_id.set_value(static_cast<unsigned>(id - before));
             }
             for (pugi::xml_node n : gone)
@@ -300,7 +303,8 @@ bool patch_xlsx_workbook(const WorkbookSource& source, const Workbook& book, con
             while (!b.empty() && b.back().empty())
                 b.pop_back();
             if (a == b) continue;
-            if (!zip.read(entry->part, text, kMaxPartSize) || !rebuild_sheet(text, *as_read, sheet, replaced[key(entry->part)])) {
+            if (!zip.read(entry->part, text, kMaxPartSize) ||
+                !rebuild_sheet(text, *as_read, sheet, replaced[key(entry->part)])) {
                 failure = "the sheet " + sheet.name + " cannot be read again";
                 return false;
             }
@@ -329,8 +333,8 @@ bool patch_xlsx_workbook(const WorkbookSource& source, const Workbook& book, con
         r.append_attribute("Target").set_value(part.substr(wb_dir.size()).c_str());
         pugi::xml_node o = types.document_element().append_child("Override");
         o.append_attribute("PartName").set_value(part_path(part).c_str());
-        o.append_attribute("ContentType").set_value(
-            "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+        o.append_attribute("ContentType")
+            .set_value("application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
         pugi::xml_node s = sheets_node.append_child("sheet");
         s.append_attribute("name").set_value(sheet.name.c_str());
         s.append_attribute("sheetId").set_value(next_id++);
@@ -355,7 +359,8 @@ bool patch_xlsx_workbook(const WorkbookSource& source, const Workbook& book, con
     // The tab shown first is one that is still there.
     if (pugi::xml_node views = child_named(wb.document_element(), "bookViews"))
         for (pugi::xml_node v : views.children())
-            if (v.attribute("activeTab").as_uint() >= book.sheets.size()) v.attribute("activeTab").set_value(0);
+            if (v.attribute("activeTab").as_uint() >= book.sheets.size())
+                v.attribute("activeTab").set_value(0);
     replaced[key(pkg.workbook_part)] = serialize(wb);
     replaced[key(pkg.workbook_rels_part)] = serialize(rels);
     replaced[key(types_part)] = serialize(types);
