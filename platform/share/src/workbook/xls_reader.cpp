@@ -12,6 +12,7 @@
 #include <cstring>
 #include <freexl.h>
 #include <map>
+#include <set>
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +99,14 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
     if (!h.get()) return ReadStatus::damaged;
     std::vector<std::string> names;
     if (!sheet_names(h.get(), names)) return ReadStatus::damaged;
+    // Two sheets of one name make no workbook (which of them a name means cannot be told).
+    std::set<std::string> seen;
+    for (const auto& entry : names) {
+        std::string lower = entry;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (!seen.insert(lower).second) return ReadStatus::damaged;
+    }
     if (!sheet) {
         for (const std::string& n : names)
             out.put_text('N', n);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <pugixml.hpp>
+#include <set>
+#include <strings.h>
 #include <unordered_map>
 
 namespace ortzshare {
@@ -178,6 +180,15 @@ bool read_package(const ZipArchive& zip, Package& pkg) {
         }
         if (entry.part.empty()) entry.part = wb_dir + "worksheets/sheet" + std::to_string(index) + ".xml";
         pkg.sheets.push_back(std::move(entry));
+    }
+    // Two sheets of one name (case ignored, as sheets are found) make no workbook: which of them a
+    // name means could not be told.
+    std::set<std::string> seen;
+    for (const auto& entry : pkg.sheets) {
+        std::string lower = entry.name;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (!seen.insert(lower).second) return false;
     }
     if (pkg.shared_strings_part.empty()) pkg.shared_strings_part = wb_dir + "sharedStrings.xml";
     if (pkg.styles_part.empty()) pkg.styles_part = wb_dir + "styles.xml";
@@ -570,7 +581,8 @@ bool SheetScanner::run(size_t& cells) {
     for (;;) {
         // Text between the elements is of no cell: a window without a tag is dropped whole.
         if (xml_.find('<', pos_) == std::string_view::npos) {
-            if (!refill(xml_.size())) return false;
+            pos_ = xml_.size();
+            if (!refill(pos_)) return false;
             continue;
         }
         size_t mark = pos_;
