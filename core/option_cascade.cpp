@@ -195,6 +195,20 @@ double clamp(double v, double minimum, double maximum) {
     return v;
 }
 
+// A list or range column past the dialog's option or scale items gets no item: its user is told
+// which column and what the part takes instead, once per sheet and column.
+void tell_no_item(const sheet_table* sheet, const std::string& column, const char* kind, const char* value) {
+    static std::unordered_set<std::string> told;
+    const std::string path = sheet != nullptr ? sheet->path : "";
+    if (!told.insert(path + "\n" + column).second) return;
+    const std::string text = std::string(QX_MSG_translate("The dialog has no item left for the column")) +
+                             " " + column + " (" + kind + " " + value + ") of " + ortz::shown_path(path) +
+                             (std::string(kind) == "list" ? "; the part takes its first value"
+                                                          : "; the part cannot take a size from it") +
+                             ".";
+    uc1601(text.c_str(), 1);
+}
+
 } // namespace
 
 namespace ortz {
@@ -333,10 +347,15 @@ extern "C" int zb_add_enum_range(int dialog, sheet_table* sheet) {
             zb_decompose_str_2(value.c_str(), ",", &choices.list);
             if (choices.count() == 0) continue;
             int slot = zb_put_label_list(0, -1, name.c_str());
-            if (slot >= ZB_OPTION_MAX) continue; // more list fields than option items
+            if (slot >= ZB_OPTION_MAX) {
+                tell_no_item(sheet, name, "list", value.c_str());
+                continue;
+            }
             zb_put_main_opt_label_list(-1, name.c_str(), choices.list[0]);
             zb_change_option(dialog, slot, name.c_str(), choices.list);
-        } else if (type == SHEET_TYPE_RANGE && kq_ask_SCALE_main_count() < ZB_SCALE_MAX) {
+        } else if (type == SHEET_TYPE_RANGE && kq_ask_SCALE_main_count() >= ZB_SCALE_MAX) {
+            tell_no_item(sheet, name, "range", value.c_str());
+        } else if (type == SHEET_TYPE_RANGE) {
             double minimum = 0, def = 0, maximum = 0, step = 0;
             kq_range_sperate_01(dialog, value.c_str(), 0, sheet, &minimum, &def, &maximum, &step);
             int slot = zb_put_label_list(1, -1, name.c_str());

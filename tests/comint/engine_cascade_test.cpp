@@ -12,6 +12,7 @@
 #include "qx/expressions.h"
 #include "qx/transcript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <list>
@@ -160,6 +161,40 @@ TEST_F(Cascade, AnEditedPartKeepsASizeNoLongerOffered) {
                                 EXPECT_TRUE(qx::transcript().empty()) << qx::transcript_text();
                             }),
               0);
+}
+
+// List and range columns past the dialog's option and scale items are told by name, once.
+TEST_F(Cascade, ColumnsPastTheDialogsItemsAreTold) {
+    Table rows(2);
+    rows[0] = {"D"};
+    rows[1] = {"3"};
+    for (int i = 0; i < 15; ++i) {
+        rows[0].push_back("LIST" + std::to_string(i));
+        rows[1].push_back("1,2");
+    }
+    for (int i = 0; i < 11; ++i) {
+        rows[0].push_back("RANGE" + std::to_string(i));
+        rows[1].push_back("5~20");
+    }
+    sheet_table* sheet = read(rows);
+    ASSERT_EQ(run_in_dialog(dir, std_items(),
+                            [&](int d) {
+                                open_first_level(d, "D", {"3"});
+                                ASSERT_EQ(zb_set_option(d, sheet, 0), 0);
+                                ASSERT_EQ(zb_set_option(d, sheet, 0), 0);
+                            }),
+              0);
+    auto count = [](const std::string& text) {
+        return std::count_if(
+            qx::transcript().begin(), qx::transcript().end(),
+            [&](const qx::TranscriptEntry& e) { return e.text.find(text) != std::string::npos; });
+    };
+    // D and 14 lists fill the 15 option items; ten ranges the ten scales.
+    EXPECT_EQ(count("The dialog has no item left for the column LIST14 (list 1,2) of "), 1)
+        << qx::transcript_text();
+    EXPECT_EQ(count("The dialog has no item left for the column RANGE10 (range 5~20) of "), 1);
+    EXPECT_FALSE(qx::transcript_has_text("column LIST13"));
+    EXPECT_FALSE(qx::transcript_has_text("column RANGE9"));
 }
 
 TEST_F(Cascade, ThreeLevelsWithHideAndSeveralMatches) {
