@@ -218,6 +218,10 @@ int last_cascade_level() {
 void reset_cascade_state() {
     g_cascade = CascadeState{};
 }
+bool& restoring_part_sizes() {
+    static bool restoring = false;
+    return restoring;
+}
 void add_choice(std::vector<std::string>& choices, std::unordered_set<std::string>& seen, const char* text) {
     std::string t = trim(text != nullptr ? text : "");
     if (seen.insert(choice_key(t)).second) choices.push_back(std::move(t));
@@ -299,7 +303,8 @@ extern "C" int zb_change_option(int dialog, int n, const char* field, char** cho
         // A part being edited keeps a size the catalog no longer offers, and its user is told:
         // it is never quietly given the first record's size.
         const char* saved = ortz::main_para_value(field);
-        if (kq_ask_std_occ_save() != NULL_TAG && saved != nullptr && !ortz::trim(saved).empty()) {
+        if (ortz::restoring_part_sizes() && kq_ask_std_occ_save() != NULL_TAG && saved != nullptr &&
+            !ortz::trim(saved).empty()) {
             for (int i = 0; choices != nullptr && choices[i] != nullptr; ++i)
                 kept.emplace_back(choices[i]);
             kept.emplace_back(ortz::trim(saved));

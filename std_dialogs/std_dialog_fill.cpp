@@ -543,7 +543,9 @@ extern "C" int zb_put_part_list(int dialog, int restore, kq_std_client_data* cli
         found = zb_ask_current_std_part(dialog, &reg, client) == 0;
         sheet_release_memo(&reg);
         if (restore == 1) zb_fill_all_cache();
+        ortz::restoring_part_sizes() = restore == 1;
         zb_put_data(dialog, client);
+        ortz::restoring_part_sizes() = false;
         zb_ask_standard_cache("ZB_STD_CACHE_INITIAL", nullptr, nullptr);
         // A part whose data sheet cannot be used stays chosen: the fill has said why.
         if (found || !ortz::unusable_data_sheet().empty()) return 0;

@@ -145,6 +145,7 @@ TEST_F(Cascade, AnEditedPartKeepsASizeNoLongerOffered) {
     ASSERT_EQ(run_in_dialog(dir, std_items(),
                             [&](int d) {
                                 kq_set_std_occ_save(work);
+                                ortz::restoring_part_sizes() = true;
                                 zb_put_main_para("D", "4");
                                 open_first_level(d, "D", {"3", "5"});
                                 EXPECT_EQ(entries(d, "OPT_0"), (std::vector<std::string>{"3", "5", "4"}));
@@ -154,6 +155,11 @@ TEST_F(Cascade, AnEditedPartKeepsASizeNoLongerOffered) {
                                 qx::clear_transcript();
                                 open_first_level(d, "D", {"3", "4.0"});
                                 EXPECT_EQ(selected(d, 0), "4.0");
+                                // Once the user changes the sizes, a size that is not offered
+                                // after another was chosen above it gives way to the first.
+                                ortz::restoring_part_sizes() = false;
+                                open_first_level(d, "D", {"3", "5"});
+                                EXPECT_EQ(selected(d, 0), "3");
                                 kq_set_std_occ_save(NULL_TAG);
                                 zb_put_main_para("D", "4");
                                 open_first_level(d, "D", {"3", "5"});
