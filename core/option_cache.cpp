@@ -4,6 +4,7 @@
 #include "ortzcomint/std_option_cache.h"
 
 #include "core/text_copy.h"
+#include "ortzshare/sheet.h"
 #include "qx/session.h"
 #include "qx/ui.h"
 
@@ -76,8 +77,9 @@ int copy_out(char* out, const char* text) {
 // Position of the first choice equal to value in a null-terminated list, -1 when none is.
 int choice_position(char** choices, const char* value) {
     if (choices == nullptr) return -1;
+    // Equal as the record search compares: numbers by their value ("4" is "4.0"), texts trimmed.
     for (int i = 0; choices[i] != nullptr; ++i)
-        if (std::strcmp(choices[i], value) == 0) return i;
+        if (sheet_value_compare(choices[i], SHEET_OP_EQ, value) == 0) return i;
     return -1;
 }
 
@@ -124,6 +126,11 @@ const OptionSlot* find_main_para(const char* name) {
     return nullptr;
 }
 } // namespace
+
+const char* ortz::main_para_value(const char* name) {
+    const OptionSlot* slot = find_main_para(name);
+    return slot != nullptr ? slot->value : nullptr;
+}
 
 extern "C" int zb_get_main_para_opt(const char* name, char** choices, int* index) {
     if (index != nullptr) *index = 0;

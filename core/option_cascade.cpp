@@ -4,11 +4,13 @@
 #include "ortzcomint/std_cascade.h"
 
 #include "core/host_helpers.h"
+#include "core/std_data_layer_internal.h"
 #include "core/std_dimension_list_internal.h"
 #include "core/std_engine_internal.h"
 #include "core/std_option_cache_internal.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
+#include "core/text_files.h"
 #include "ortzcomint/std_dimension_list.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_option_cache.h"
@@ -77,8 +79,9 @@ std::vector<std::string> cascade_field_names(const sheet_table* sheet) {
     if (sheet == nullptr) return names;
     CascadeList list;
     int n = sheet_get_field_name_list(sheet, &list.list);
+    // Compared as the sheet's lookups compare them: "D " is the field D.
     for (int i = 0; i < n; ++i)
-        names.emplace_back(list.list[i] ? list.list[i] : "");
+        names.push_back(ortz::trim(list.list[i] ? list.list[i] : ""));
     return names;
 }
 
@@ -97,6 +100,19 @@ std::string selected_text(int dialog, int n) {
 
 bool starts_with(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
+}
+
+// What tells two choices apart as the record search tells them: a number by its value ("4" and
+// "4.0" are one choice), any other text as it stands.
+std::string choice_key(const std::string& text) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    const bool number = !text.empty() && end != nullptr && *end == '\0' && std::isfinite(v) &&
+                        text.find_first_not_of("0123456789.+-eE") == std::string::npos;
+    if (!number) return "t" + text;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "n%.17g", v == 0 ? 0.0 : v);
+    return buf;
 }
 
 // A value that holds "&&" would be read as two terms of the condition and pick another record.
@@ -179,6 +195,20 @@ double clamp(double v, double minimum, double maximum) {
     return v;
 }
 
+// A list or range column past the dialog's option or scale items gets no item: its user is told
+// which column and what the part takes instead, once per sheet and column.
+void tell_no_item(const sheet_table* sheet, const std::string& column, const char* kind, const char* value) {
+    static std::unordered_set<std::string> told;
+    const std::string path = sheet != nullptr ? sheet->path : "";
+    if (!told.insert(path + "\n" + column).second) return;
+    const std::string text = std::string(QX_MSG_translate("The dialog has no item left for the column")) +
+                             " " + column + " (" + kind + " " + value + ") of " + ortz::shown_path(path) +
+                             (std::string(kind) == "list" ? "; the part takes its first value"
+                                                          : "; the part cannot take a size from it") +
+                             ".";
+    uc1601(text.c_str(), 1);
+}
+
 } // namespace
 
 namespace ortz {
@@ -187,6 +217,14 @@ int last_cascade_level() {
 }
 void reset_cascade_state() {
     g_cascade = CascadeState{};
+}
+bool& restoring_part_sizes() {
+    static bool restoring = false;
+    return restoring;
+}
+void add_choice(std::vector<std::string>& choices, std::unordered_set<std::string>& seen, const char* text) {
+    std::string t = trim(text != nullptr ? text : "");
+    if (seen.insert(choice_key(t)).second) choices.push_back(std::move(t));
 }
 } // namespace ortz
 
@@ -227,11 +265,12 @@ extern "C" int zb_set_option_once(int dialog, sheet_table* sheet, int level) {
         zb_free_str_list(&found.list);
         if (sheet_search_record(sheet, next_condition.c_str(), &found.list, nullptr) <= 0) return -1;
     }
-    // The search lists one text per record; the menu offers each text once, in the order found.
+    // The search lists one text per record; the menu offers each value once, in the order found,
+    // compared as the search compares them: "4 " is 4, and so is "4.0".
     std::vector<std::string> choices;
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string> seen;
     for (char** p = found.list; p != nullptr && *p != nullptr; ++p)
-        if (seen.insert(*p).second) choices.emplace_back(*p);
+        ortz::add_choice(choices, seen, *p);
     std::vector<char*> ptrs;
     zb_change_option(dialog, level + 1, names[next].c_str(), as_list(choices, ptrs));
     return 1;
@@ -257,7 +296,29 @@ extern "C" int zb_change_option(int dialog, int n, const char* field, char** cho
     if (field == nullptr || n < 0 || n >= ZB_OPTION_MAX) return -1;
     zb_put_label_list(0, n, field);
     int index = 0;
-    if (zb_get_main_para_opt(field, choices, &index) != 0) index = 0;
+    std::vector<std::string> kept;
+    std::vector<char*> kept_ptrs;
+    if (zb_get_main_para_opt(field, choices, &index) != 0) {
+        index = 0;
+        // A part being edited keeps a size the catalog no longer offers, and its user is told:
+        // it is never quietly given the first record's size.
+        const char* saved = ortz::main_para_value(field);
+        if (ortz::restoring_part_sizes() && kq_ask_std_occ_save() != NULL_TAG && saved != nullptr &&
+            !ortz::trim(saved).empty()) {
+            for (int i = 0; choices != nullptr && choices[i] != nullptr; ++i)
+                kept.emplace_back(choices[i]);
+            kept.emplace_back(ortz::trim(saved));
+            index = static_cast<int>(kept.size()) - 1;
+            choices = as_list(kept, kept_ptrs);
+            const sheet_table* sheet = ortz::current_data_sheet();
+            const std::string text =
+                std::string(QX_MSG_translate("The catalog no longer offers this part's size")) + ": " +
+                field + " = " + ortz::trim(saved) + " (" +
+                (sheet != nullptr ? ortz::shown_path(sheet->path) : std::string()) +
+                "). The part keeps it until another size is chosen.";
+            uc1601(text.c_str(), 1);
+        }
+    }
     zb_change_option_items1(dialog, item("OPT_%d", n).c_str(), field, choices, index);
     const char* chosen = zb_str_list_count(choices) > index ? choices[index] : "";
     zb_put_main_para(field, chosen);
@@ -291,10 +352,15 @@ extern "C" int zb_add_enum_range(int dialog, sheet_table* sheet) {
             zb_decompose_str_2(value.c_str(), ",", &choices.list);
             if (choices.count() == 0) continue;
             int slot = zb_put_label_list(0, -1, name.c_str());
-            if (slot >= ZB_OPTION_MAX) continue; // more list fields than option items
+            if (slot >= ZB_OPTION_MAX) {
+                tell_no_item(sheet, name, "list", value.c_str());
+                continue;
+            }
             zb_put_main_opt_label_list(-1, name.c_str(), choices.list[0]);
             zb_change_option(dialog, slot, name.c_str(), choices.list);
-        } else if (type == SHEET_TYPE_RANGE && kq_ask_SCALE_main_count() < ZB_SCALE_MAX) {
+        } else if (type == SHEET_TYPE_RANGE && kq_ask_SCALE_main_count() >= ZB_SCALE_MAX) {
+            tell_no_item(sheet, name, "range", value.c_str());
+        } else if (type == SHEET_TYPE_RANGE) {
             double minimum = 0, def = 0, maximum = 0, step = 0;
             kq_range_sperate_01(dialog, value.c_str(), 0, sheet, &minimum, &def, &maximum, &step);
             int slot = zb_put_label_list(1, -1, name.c_str());
@@ -684,13 +750,8 @@ bool split_condition(const std::string& cell, std::string& field, std::string& o
     field = cell.substr(0, at);
     op = cell.substr(at, end == std::string::npos ? std::string::npos : end - at);
     operand = end == std::string::npos ? "" : cell.substr(end);
-    auto trim = [](std::string& s) {
-        std::size_t a = s.find_first_not_of(" \t");
-        std::size_t b = s.find_last_not_of(" \t");
-        s = a == std::string::npos ? "" : s.substr(a, b - a + 1);
-    };
-    trim(field);
-    trim(operand);
+    field = ortz::trim(field);
+    operand = ortz::trim(operand);
     return !field.empty();
 }
 

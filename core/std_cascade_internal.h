@@ -2,6 +2,10 @@
 // tests, never exported.
 #pragma once
 
+#include <string>
+#include <unordered_set>
+#include <vector>
+
 #include "ortzcomint/std_cascade.h"
 
 extern "C" {
@@ -14,4 +18,10 @@ namespace ortz {
 int last_cascade_level();
 // Forgets the cascade level and the inter-part lists.
 void reset_cascade_state();
+// Adds a record's text to a menu's choices unless an equal one is there, compared as the record
+// search compares: trimmed, numbers by their value ("4 ", "4" and "4.0" are one choice).
+void add_choice(std::vector<std::string>& choices, std::unordered_set<std::string>& seen, const char* text);
+// Set while the dialog is filled from the sizes a part being edited has (not while its user
+// changes them): a saved size the catalog no longer offers is then kept and told.
+bool& restoring_part_sizes();
 } // namespace ortz

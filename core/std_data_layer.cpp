@@ -304,7 +304,8 @@ std::string data_layer_read_fault(int rc, const std::string& spec) {
 }
 
 // What keeps a read data sheet from reading as the spreadsheet shows it: a field name written
-// twice, a record row without its first cell; "" when none.
+// twice, a formula without its result, an error value, a record row without its first cell, a
+// column of values without a field name; "" when none.
 std::string data_layer_sheet_fault(const sheet_table* t, const std::string& spec) {
     const std::string sheet = data_layer_sheet_name(spec);
     int names = sheet_ask_field_name_no(t);
@@ -329,12 +330,28 @@ std::string data_layer_sheet_fault(const sheet_table* t, const std::string& spec
                        " holds the formula " + ortz::utf8_head(text, 80) +
                        " without its result; open the workbook in a spreadsheet program and save it there "
                        "so that the result is stored";
+    // An error value (what a formula that failed leaves) is no size.
+    static const char* const kErrors[] = {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"};
+    for (int r = 0; r < t->row_count; ++r)
+        for (int c = 0; c < t->col_count && t->rows[r] != nullptr; ++c)
+            if (const char* text = t->rows[r][c]; text != nullptr && text[0] != '\0')
+                for (const char* error : kErrors)
+                    if (data_layer_trimmed(text) == error)
+                        return "cell " + data_layer_column_name(c) + std::to_string(r + 1) + " of the " +
+                               sheet + " holds the error value " + error;
     int records = 0;
     for (int r = start; r < t->row_count; ++r) {
         ortz::RecordRow kind = ortz::record_row_kind(t, r);
         if (kind == ortz::RecordRow::end) break;
         if (kind == ortz::RecordRow::record) {
             ++records;
+            // A value under no field name (its name cell merged away, or never written) would
+            // leave the size it holds to the library model.
+            for (int c = 1; c < t->col_count; ++c)
+                if (!data_layer_blank(t->rows[r][c]) && data_layer_blank(t->rows[names][c]))
+                    return "column " + data_layer_column_name(c) + " of the " + sheet +
+                           " holds values (row " + std::to_string(r + 1) + ") but no field name in row " +
+                           std::to_string(names + 1);
             continue;
         }
         for (int c = 1; c < t->col_count; ++c)

@@ -23,6 +23,8 @@ int set_main_scale_numbers(int slot, double value, double step, double minimum, 
 const char* item_map_name(int flag, int slot);
 // The value of a main option slot (80 bytes).
 int get_main_option_value(int slot, char* text);
+// The value of the main parameter `name`; nullptr when the table holds none.
+const char* main_para_value(const char* name);
 // Writes name and value of a main parameter slot; -1 outside the table.
 int set_main_para_slot(int slot, const char* name, const char* value);
 // Writes label and current value of an extra scale slot (its other numbers stay); -1 outside.

@@ -39,12 +39,7 @@ constexpr std::size_t kCatalogMax = ZB_CATALOG_ATTR_SIZE - 1;
 
 using ortz::cut;
 
-std::string rounding_trim(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return "";
-    std::size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
+using ortz::trim;
 
 using ortz::replace_all;
 
@@ -166,7 +161,7 @@ int zb_get_enum_val(const std::string& name, std::string& value, const std::stri
     bool first_wins = code == SHEET_OP_GE || code == SHEET_OP_GT || code == SHEET_OP_EQ;
     const std::string* chosen = nullptr;
     for (const std::string& e : elements) {
-        if (sheet_value_compare(rounding_trim(e).c_str(), code, right) != 0) continue;
+        if (sheet_value_compare(trim(e).c_str(), code, right) != 0) continue;
         chosen = &e;
         if (first_wins) break;
     }
@@ -207,7 +202,7 @@ std::string apply_option_button_marks(const std::string& text) {
         if (colon == std::string::npos) continue;
         std::string expression = cut(element.substr(0, colon), kButtonExpMax);
         std::string token(1, '<');
-        token.append(rounding_trim(element.substr(colon + 1))).push_back('>');
+        token.append(trim(element.substr(colon + 1))).push_back('>');
         double v = 0;
         if (kq_expression_calculate(expression.c_str(), &v) == 0 && v < 0.0001)
             replace_all(result, token, "-");
@@ -248,7 +243,7 @@ int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names,
             char bound_text[64];
             std::snprintf(bound_text, sizeof bound_text, "%.10g", bound);
             const std::string line = row.first + ": no catalog value of " + left + " is " + bound_text +
-                                     " or more; " + rounding_trim(candidate) + " is used";
+                                     " or more; " + trim(candidate) + " is used";
             unmet += (unmet.empty() ? "" : "\n") + line;
         }
         try {
@@ -256,8 +251,8 @@ int zb_exp_round(sheet_table* sheet, const std::vector<std::string>& names,
         } catch (const qx::HostError& e) {
             ORTZSHARE_printf("Failed to round %s to %s: %d\n", left, candidate.c_str(), e.Code());
             const std::string reason = ortz::fail_text(e.Code());
-            refused += (refused.empty() ? "" : "\n") + row.first + ": " + left + "=" +
-                       rounding_trim(candidate) + ": " + reason;
+            refused += (refused.empty() ? "" : "\n") + row.first + ": " + left + "=" + trim(candidate) +
+                       ": " + reason;
         }
     }
     if (!unmet.empty()) {
@@ -294,7 +289,7 @@ int zb_get_catalog_attribute(sheet_table* sheet, const std::vector<std::string>&
         replace_all(line, "<", "[");
         replace_all(line, ">", "]");
         if (line.find("Hide=") != std::string::npos) continue;
-        line = rounding_trim(line);
+        line = trim(line);
         if (line.empty()) continue;
         if (!first) text += "\n";
         text += row.first + " = " + line;
@@ -349,7 +344,7 @@ int ORTZCOM_assign_object_attributes(sheet_table* sheet, const std::vector<std::
             zb_std_replace_var_values(target, value_template, name_list.get(), value_list.get());
         replace_all(value, "<", "[");
         replace_all(value, ">", "]");
-        value = cut(rounding_trim(value), kAttrValueMax);
+        value = cut(trim(value), kAttrValueMax);
         std::string bare_title;
         for (char c : title)
             if (c != ' ' && c != '\t') bare_title.push_back(c);

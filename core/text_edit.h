@@ -24,11 +24,11 @@ inline std::string upper(std::string s) {
     return s;
 }
 
-/* Blanks and tabs removed from both ends. */
+/* Blanks, tabs and line ends removed from both ends, as the sheet's lookups compare cells. */
 inline std::string trim(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t");
+    std::size_t a = s.find_first_not_of(" \t\r\n");
     if (a == std::string::npos) return "";
-    std::size_t b = s.find_last_not_of(" \t");
+    std::size_t b = s.find_last_not_of(" \t\r\n");
     return s.substr(a, b - a + 1);
 }
 

@@ -34,10 +34,13 @@ kq_std_client_data* level_client(void* data) {
 // A file field of the first page: its logical text, absolute path, folder and file name.
 struct FileField {
     std::string text, absolute, folder, file, logical_folder;
+    std::string sheet; // after "::": the sheet of the workbook that is meant
     FileField(int dialog, const char* item) {
         text = trim(item_text(dialog, item));
         absolute = to_absolute(text);
-        std::string plain = absolute.substr(0, absolute.find("::"));
+        const size_t at = absolute.find("::");
+        if (at != std::string::npos) sheet = absolute.substr(at + 2);
+        std::string plain = absolute.substr(0, at);
         folder = ortz::path_folder(plain);
         file = ortz::path_file_name(plain);
         logical_folder = to_logical(folder);
@@ -104,8 +107,10 @@ bool fields_inside(std::initializer_list<const FileField*> fields) {
 }
 
 std::vector<std::string> entry_row(const std::string& first, const FileField& data, const FileField& model) {
-    return {first, data.logical_folder, replace_first(data.file, ".xls", ".xs4"), model.logical_folder,
-            wizard().model_file};
+    // The data path's sheet stays with it: the part is read from that sheet of its workbook.
+    std::string data_file = replace_first(data.file, ".xls", ".xs4");
+    if (!data.sheet.empty()) data_file += "::" + data.sheet;
+    return {first, data.logical_folder, data_file, model.logical_folder, wizard().model_file};
 }
 
 int write_rows(const std::string& register_path, const std::vector<std::vector<std::string>>& rows,

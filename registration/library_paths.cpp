@@ -11,6 +11,7 @@
 #include "ortzshare/datafile.h"
 #include "ortzshare/dialog_items.h"
 #include "ortzshare/dialogs.h"
+#include "ortzshare/ktdb.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/module.h"
 #include "ortzshare/strlist.h"
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -363,6 +365,24 @@ int kq_check_file_exist(const char* file, int* absent) {
     return ORTZSHARE_question_dialog("", 3, 1, lines, 2, labels);
 }
 
+namespace {
+
+// Whether the workbook holds a sheet other than `sheet` (names compared as sheets are, case
+// ignored); a workbook that cannot be read holds none that could be kept.
+bool holds_other_sheets(const std::string& workbook, const std::string& sheet) {
+    if (KTDB_Connect(workbook.c_str()) != 0) return false;
+    char** tables = nullptr;
+    KTDB_Query_Table_Names(&tables);
+    bool other = false;
+    for (int i = 0; tables != nullptr && tables[i] != nullptr; ++i)
+        other = other || strcasecmp(tables[i], sheet.c_str()) != 0;
+    zb_free_str_list(&tables);
+    KTDB_Disconnect_RW_Mode(0);
+    return other;
+}
+
+} // namespace
+
 int zb_create_excel_file(const char* template_name, const char* target) {
     if (template_name == nullptr || target == nullptr) return -1;
     const int application = KVLSHARE_get_wizard_type();
@@ -381,12 +401,17 @@ int zb_create_excel_file(const char* template_name, const char* target) {
         }
     }
     std::string destination = target;
-    destination = replace_first(destination.substr(0, destination.find("::")), ".xs4", ".xls");
+    const size_t sheet_at = destination.find("::");
+    const std::string sheet = sheet_at == std::string::npos ? "Main_Sheet" : destination.substr(sheet_at + 2);
+    destination = replace_first(destination.substr(0, sheet_at), ".xs4", ".xls");
     int absent = 0;
     const int answer = kq_check_file_exist(destination.c_str(), &absent);
     // Only a target that is not there, or a Yes, lets the copy replace it; a dismissed question
     // keeps the file.
     if (absent == 0 && answer != 1) return -1;
+    // A workbook that holds other sheets than the one to be written is kept: only that sheet is
+    // written over, never the keeper's other sheets.
+    if (absent == 0 && holds_other_sheets(destination, sheet)) return 0;
     // The template is copied whole: a pipe, a device or a huge file is refused by name.
     if (std::string reason; ortz::check_copied_file(source, &reason) != ortz::TextFileStatus::ok) {
         uc1601(reason.c_str(), 1);

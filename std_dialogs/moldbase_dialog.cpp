@@ -291,7 +291,8 @@ extern "C" int MOLDBASEUI_dest_cb(int, void*, QX_STYLER_item_value_type_p_t) {
 extern "C" int MOLDBASEUI_ok_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {
     MbSession session;
     if (!session.ok()) return 0;
-    return apply_action(dialog) == KQ_MB_MODEL_MISSING ? 0 : 1;
+    const int rc = apply_action(dialog);
+    return rc == KQ_MB_MODEL_MISSING || rc == KQ_MB_SIZE_REFUSED ? 0 : 1;
 }
 
 extern "C" int MOLDBASEUI_apply_cb(int dialog, void*, QX_STYLER_item_value_type_p_t) {

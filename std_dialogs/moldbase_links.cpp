@@ -254,11 +254,23 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
             release_link_table(reg);
             continue;
         }
-        // The register entry of exactly that size: a size contained in another entry's name does
-        // not take that entry's sheet.
+        // The register entry of that size: the size is stored cut at its first "(", so the entry
+        // it was cut from ("Pin A (hardened)") is it. One that equals it whole comes first, then one
+        // that is it cut at its "(", then, as the rule goes, the first entry that contains it.
         int row = -1;
-        for (int r : ortz::moldbase_record_rows(&reg))
-            if (row < 0 && link_cell(&reg, r, 0) == size) row = r;
+        const std::string wanted = ortz::trim(size);
+        const std::vector<int> rows = ortz::moldbase_record_rows(&reg);
+        for (int pass = 0; pass < 3 && row < 0 && !wanted.empty(); ++pass)
+            for (int r : rows) {
+                const std::string entry = link_cell(&reg, r, 0);
+                const bool match = pass == 0   ? ortz::trim(entry) == wanted
+                                   : pass == 1 ? ortz::trim(entry.substr(0, entry.find('('))) == wanted
+                                               : entry.find(wanted) != std::string::npos;
+                if (match) {
+                    row = r;
+                    break;
+                }
+            }
         if (row < 0) {
             release_link_table(reg);
             continue;
@@ -370,14 +382,15 @@ extern "C" void kq_moldbase_update_changed_expressions(tag_t part, char** names,
         v.push_back(value);
     }
     if (n.empty()) return;
-    try {
-        tag_t work = CONTEXT_ask_work_part();
-        if (work != part) ASSY_set_work_part(part);
-        zb_update_expression(n, v);
-        if (work != NULL_TAG && work != part) ASSY_set_work_part(work);
-    } catch (const qx::HostError& e) {
-        const std::string text = ortz::fail_text(e.Code());
-        ORTZSHARE_printf("Failed to update the concept_part mold base: %s\n", text.c_str());
+    tag_t work = CONTEXT_ask_work_part();
+    if (work != part) ASSY_set_work_part(part);
+    const int rc = zb_update_expression(n, v);
+    if (work != NULL_TAG && work != part) ASSY_set_work_part(work);
+    if (rc != 0) {
+        const std::string text =
+            std::string(QX_MSG_translate("Failed to update the concept_part mold base")) + ": " +
+            ortz::fail_text(rc);
+        uc1601(text.c_str(), 1);
     }
 }
 
@@ -578,12 +591,15 @@ int update_concept_expressions(const ConceptRun& run, tag_t target, const std::v
         tag_t created = NULL_TAG;
         QX_EXP_create_in_part(target, (ortz::trim(name) + "=" + ortz::trim(value)).c_str(), &created);
     }
-    try {
-        ASSY_set_work_part(target);
-        zb_update_expression(names, values);
-    } catch (const qx::HostError& e) {
-        ORTZSHARE_printf("Concept mold base: host error %d\n", e.Code());
-        result = e.Code();
+    ASSY_set_work_part(target);
+    // A size the host refuses is told with what it said: the part would keep its old size under
+    // a title that names the new one.
+    if (int rc = zb_update_expression(names, values); rc != 0) {
+        const std::string text =
+            std::string(QX_MSG_translate("The concept mold base keeps its sizes: the host refused them")) +
+            " (" + ortz::fail_text(rc) + ").";
+        uc1601(text.c_str(), 1);
+        return KQ_MB_SIZE_REFUSED;
     }
     if (run.record_names != nullptr)
         kq_moldbase_update_changed_expressions(target, run.record_names, run.record_values);
@@ -650,7 +666,8 @@ extern "C" int kq_moldbase_add_concept(int dialog) {
 
     std::vector<std::string> rows = list_rows(dialog);
     int result = update_concept_expressions(run, target, rows);
-    write_concept_choices(run, target, rows);
+    // Refused sizes leave the part's title and choices as they were.
+    if (result != KQ_MB_SIZE_REFUSED) write_concept_choices(run, target, rows);
     // The work part of the start comes back, or the project top when that part is gone.
     context.keep_displayed();
     if (remembered == NULL_TAG || QX_OBJ_ask_status(remembered) != QX_OBJ_ALIVE) {

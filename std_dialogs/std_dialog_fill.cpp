@@ -45,8 +45,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -486,13 +486,12 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     if (fields.list == nullptr) return -1;
     // The first cell of every record (what the all-records search lists), each text once.
     std::vector<std::string> choices;
-    std::set<std::string> seen;
+    std::unordered_set<std::string> seen;
     for (int r = sheet_ask_field_start_no(sheet); r >= 0 && r < sheet->row_count; ++r) {
         ortz::RecordRow kind = ortz::record_row_kind(sheet, r);
         if (kind == ortz::RecordRow::end) break;
         if (kind == ortz::RecordRow::blank) continue;
-        char** row = sheet->rows[r];
-        if (seen.insert(row[0]).second) choices.emplace_back(row[0]);
+        ortz::add_choice(choices, seen, sheet->rows[r][0]);
     }
     StringList level0(choices);
     zb_change_option(dialog, 0, fields.list[0], level0.list);
@@ -544,7 +543,9 @@ extern "C" int zb_put_part_list(int dialog, int restore, kq_std_client_data* cli
         found = zb_ask_current_std_part(dialog, &reg, client) == 0;
         sheet_release_memo(&reg);
         if (restore == 1) zb_fill_all_cache();
+        ortz::restoring_part_sizes() = restore == 1;
         zb_put_data(dialog, client);
+        ortz::restoring_part_sizes() = false;
         zb_ask_standard_cache("ZB_STD_CACHE_INITIAL", nullptr, nullptr);
         // A part whose data sheet cannot be used stays chosen: the fill has said why.
         if (found || !ortz::unusable_data_sheet().empty()) return 0;

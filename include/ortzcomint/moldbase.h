@@ -136,6 +136,9 @@ int kq_read_std_catalogs_of_unit(const char* register_spec, const char* unit_fol
 /* Replaces every token in text, in place, left to right; text holds KQ_MB_EXP_TEXT_SIZE bytes and
    the result is cut to fit. Answers text. */
 char* kq_replace_moldbase_token(char* text, const char* token, const char* replacement);
+/* 0, or the failure; KQ_MB_SIZE_REFUSED when the host refused the concept part's sizes (told by
+   name, the dialog stays open). */
+#define KQ_MB_SIZE_REFUSED (-3)
 int kq_moldbase_add_concept(int dialog);
 int kq_moldbase_read_type_record(const char* sheet_spec, const char* type, char*** names, char*** values);
 void kq_moldbase_update_changed_expressions(tag_t part, char** names, char** values);

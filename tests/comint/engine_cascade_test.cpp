@@ -12,6 +12,7 @@
 #include "qx/expressions.h"
 #include "qx/transcript.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <list>
@@ -137,6 +138,70 @@ protected:
     tag_t work = NULL_TAG;
     std::list<sheet_table> sheets;
 };
+
+// A part being edited whose saved size its catalog no longer offers keeps that size, told by
+// name; one written otherwise ("4.0" for 4) is the same choice; a new part takes the first.
+TEST_F(Cascade, AnEditedPartKeepsASizeNoLongerOffered) {
+    ASSERT_EQ(run_in_dialog(dir, std_items(),
+                            [&](int d) {
+                                kq_set_std_occ_save(work);
+                                ortz::restoring_part_sizes() = true;
+                                zb_put_main_para("D", "4");
+                                open_first_level(d, "D", {"3", "5"});
+                                EXPECT_EQ(entries(d, "OPT_0"), (std::vector<std::string>{"3", "5", "4"}));
+                                EXPECT_EQ(selected(d, 0), "4");
+                                EXPECT_TRUE(qx::transcript_has_text(
+                                    "The catalog no longer offers this part's size: D = 4 ("));
+                                qx::clear_transcript();
+                                open_first_level(d, "D", {"3", "4.0"});
+                                EXPECT_EQ(selected(d, 0), "4.0");
+                                // Once the user changes the sizes, a size that is not offered
+                                // after another was chosen above it gives way to the first.
+                                ortz::restoring_part_sizes() = false;
+                                open_first_level(d, "D", {"3", "5"});
+                                EXPECT_EQ(selected(d, 0), "3");
+                                kq_set_std_occ_save(NULL_TAG);
+                                zb_put_main_para("D", "4");
+                                open_first_level(d, "D", {"3", "5"});
+                                EXPECT_EQ(selected(d, 0), "3");
+                                EXPECT_TRUE(qx::transcript().empty()) << qx::transcript_text();
+                            }),
+              0);
+}
+
+// List and range columns past the dialog's option and scale items are told by name, once.
+TEST_F(Cascade, ColumnsPastTheDialogsItemsAreTold) {
+    Table rows(2);
+    rows[0] = {"D"};
+    rows[1] = {"3"};
+    for (int i = 0; i < 15; ++i) {
+        rows[0].push_back("LIST" + std::to_string(i));
+        rows[1].push_back("1,2");
+    }
+    for (int i = 0; i < 11; ++i) {
+        rows[0].push_back("RANGE" + std::to_string(i));
+        rows[1].push_back("5~20");
+    }
+    sheet_table* sheet = read(rows);
+    ASSERT_EQ(run_in_dialog(dir, std_items(),
+                            [&](int d) {
+                                open_first_level(d, "D", {"3"});
+                                ASSERT_EQ(zb_set_option(d, sheet, 0), 0);
+                                ASSERT_EQ(zb_set_option(d, sheet, 0), 0);
+                            }),
+              0);
+    auto count = [](const std::string& text) {
+        return std::count_if(
+            qx::transcript().begin(), qx::transcript().end(),
+            [&](const qx::TranscriptEntry& e) { return e.text.find(text) != std::string::npos; });
+    };
+    // D and 14 lists fill the 15 option items; ten ranges the ten scales.
+    EXPECT_EQ(count("The dialog has no item left for the column LIST14 (list 1,2) of "), 1)
+        << qx::transcript_text();
+    EXPECT_EQ(count("The dialog has no item left for the column RANGE10 (range 5~20) of "), 1);
+    EXPECT_FALSE(qx::transcript_has_text("column LIST13"));
+    EXPECT_FALSE(qx::transcript_has_text("column RANGE9"));
+}
 
 TEST_F(Cascade, ThreeLevelsWithHideAndSeveralMatches) {
     sheet_table* sheet = read(kScrews);

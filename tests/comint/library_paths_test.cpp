@@ -8,6 +8,7 @@
 #include "qx/files.h"
 #include "qx/scripted_user.h"
 #include "qx/transcript.h"
+#include "support/workbook_fixture.h"
 
 #include <cstring>
 #include <fstream>
@@ -236,6 +237,14 @@ TEST_F(LibraryPaths, WorkbookCopyAsksBeforeReplacing) {
         EXPECT_EQ(read(target), c.content) << c.answer;
     }
     EXPECT_EQ(messages("pin_a.xls exists, overwrite or not?"), 3);
+
+    // A workbook that holds other sheets than the one to be written is kept whole on Yes: only
+    // that sheet is written over afterwards.
+    ortz::test::write_workbook(target, {{"WASHER", {{"D"}, {"3"}}}, {"PIN_A", {{"D"}, {"4"}}}});
+    const std::string kept = read(target);
+    qx::scripted_user().answer_question(1);
+    EXPECT_EQ(zb_create_excel_file("standard_template.xls", target_logical.c_str()), 0);
+    EXPECT_EQ(read(target), kept);
 
     EXPECT_EQ(zb_create_excel_file("no_such_template.xls", target_logical.c_str()), -1);
     EXPECT_EQ(messages("Cannot find the template file."), 1);

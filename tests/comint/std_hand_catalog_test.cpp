@@ -300,6 +300,94 @@ TEST_P(StdHandCatalog, TheNextPartChosenIsAddedAgain) {
     EXPECT_DOUBLE_EQ(expression(placed(), "PIN_DIA"), 2);
 }
 
+// Cells as a keeper stores them, read alike from both forms: numbers as stored whatever format
+// shows them, formulas by their stored result, field names and values without their outer
+// blanks; error values and values under no field name refused by their cell or column.
+TEST_P(StdHandCatalog, HandMadeCellsReadAsStoredOrAreRefusedByCell) {
+    struct Case {
+        const char* name;
+        Table parameters;
+        const char* condition;
+        std::vector<std::pair<const char*, const char*>> values; // field, value of the record found
+        const char* refusal;                                     // "" when the sheet reads
+    } cases[] = {
+        {"number formats",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"2.5|0", "1250|#,##0", "6.35|0.0", "3|0.00"}},
+         "D==2.5",
+         {{"CATALOG_LENGTH", "1250"}, {"HEAD_D", "6.35"}, {"HEAD_H", "3"}},
+         ""},
+        {"formulas with stored results",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "=50*3|150", "=A4*2|8", "=\"x\"|x"}},
+         "D==4",
+         {{"CATALOG_LENGTH", "150"}, {"HEAD_D", "8"}, {"HEAD_H", "x"}},
+         ""},
+        {"blanks around names and values",
+         {{"D ", " CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}, {"4 ", "100", "8", "4"}},
+         "D==4",
+         {{"HEAD_D", "8"}},
+         ""},
+        {"error value",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "#DIV/0!", "3"}},
+         "",
+         {},
+         "cell C4 of the sheet \"EJECTOR_PIN\" holds the error value #DIV/0!"},
+        {"null error",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "8", "#NULL!"}},
+         "",
+         {},
+         "cell D4 of the sheet \"EJECTOR_PIN\" holds the error value #NULL!"},
+        {"a header merged away",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "", "HEAD_H"}, {"4", "100", "8", "5", "3"}},
+         "",
+         {},
+         "column D of the sheet \"EJECTOR_PIN\" holds values (row 4) but no field name in row 3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<ortz::test::SheetSpec> book{{"EJECTOR_PIN", hand_pin_sheet(c.parameters)}};
+        if (GetParam() == HandFormat::xlsx)
+            ortz::test::write_hand_workbook(sheet_file(), book);
+        else
+            ortz::test::write_hand_legacy_workbook(sheet_file(), book);
+        sheet_table t{};
+        const std::string why =
+            ortz::read_part_data_sheet((sheet_file().string() + "::EJECTOR_PIN").c_str(), &t);
+        if (*c.refusal != '\0') {
+            EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
+        } else {
+            EXPECT_EQ(why, "");
+            EXPECT_EQ(sheet_search_record(&t, c.condition, nullptr, nullptr), 1);
+            for (const auto& [field, want] : c.values) {
+                char value[64] = "";
+                EXPECT_EQ(sheet_get_field_value(&t, field, value, sizeof value), 0) << field;
+                EXPECT_STREQ(value, want) << field;
+            }
+        }
+        sheet_release_memo(&t);
+    }
+}
+
+// A field name written with a trailing blank is the field its expressions name: the size chosen
+// is placed with its own record's sizes.
+TEST_P(StdHandCatalog, AFieldNameWithABlankPlacesItsOwnRecord) {
+    write_sheet(hand_pin_sheet({{"D ", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"},
+                                {"3", "100,150", "6", "3"},
+                                {"4 ", "100,150", "8", "4"}}));
+    choose_part();
+    auto& user = qx::scripted_user();
+    user.check([](const qx::DialogView& v) {
+        EXPECT_EQ(v.entries("OPT_0"), (std::vector<std::string>{"3", "4"}));
+    });
+    user.choose_text("OPT_0", "4");
+    user.choose_text("POSITION", "WCS");
+    user.press_ok();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    tag_t part = placed();
+    EXPECT_DOUBLE_EQ(expression(part, "PIN_DIA"), 4);
+    EXPECT_DOUBLE_EQ(expression(part, "HEAD_DIA"), 8);
+    EXPECT_DOUBLE_EQ(expression(part, "HEAD_THK"), 4);
+}
+
 // A formula the workbook keeps no result of (a library that does not compute saved it) is told
 // with its sheet, cell and formula; with its result stored, the result is the size.
 TEST(StdHandCatalogFormulas, AFormulaWithoutItsResultIsToldByCell) {

@@ -151,6 +151,60 @@ TEST_F(RegisterBlocks, TheBlockIsATableOfTheWorkbookUntilTheProgramRuns) {
                                         "/standard/metric/demo/model", "pin_b.prt"}));
 }
 
+// A register a keeper made by hand, written back after a part was added and another deleted: every
+// cell read again as it was, and what the sheet stores beyond the texts kept: numbers as numbers in
+// their formats, a formula, a hidden row and column, the other sheet untouched.
+TEST_F(RegisterBlocks, AKeepersRegisterIsWrittenBackAsStored) {
+    Table reg = kRegister;
+    reg[0].push_back("Weight");
+    reg[2].push_back("6.35|0.0");   // PIN_A
+    reg[4].push_back("1250|#,##0"); // BUSH_A
+    reg[1].push_back("=2*3|6");     // the PINS class row
+    const std::vector<ortz::test::SheetSpec> sheets = {
+        {"DEMO", reg, {4}, {6}}, {"Notes", {{"keep", "0.30000000000000004"}, {"=1/3|0.333333333333333"}}}};
+    ortz::test::write_hand_workbook(book_, sheets);
+    const std::string notes_before = ortz::test::workbook_part(book_, "xl/worksheets/sheet2.xml");
+    const std::string styles_before = ortz::test::workbook_part(book_, "xl/styles.xml");
+
+    write_block(
+        "0", {"DEMO", "PINS", "1"},
+        {{"PIN_B", "/standard/metric/demo/data", "pin_b.xs4", "/standard/metric/demo/model", "pin_b.prt"}});
+    ASSERT_EQ(ORTZSHARE_sheet_edit(1, (book_.string() + "::DEMO").c_str()), 0);
+
+    EXPECT_EQ(sheet_names(book_), (std::vector<std::string>{"DEMO", "Notes"}));
+    Table want = read_sheet(book_, "DEMO");
+    Table expected = {
+        reg[0],
+        reg[1],
+        reg[2],
+        {"PIN_B", "/standard/metric/demo/data", "pin_b.xs4", "/standard/metric/demo/model", "pin_b.prt"},
+        reg[3],
+        reg[4]};
+    expected[1][5] = "6";
+    expected[2][5] = "6.35";
+    expected[5][5] = "1250";
+    EXPECT_EQ(want, expected);
+    // The other sheet and the formats are the bytes they were.
+    EXPECT_EQ(ortz::test::workbook_part(book_, "xl/worksheets/sheet2.xml"), notes_before);
+    EXPECT_EQ(ortz::test::workbook_part(book_, "xl/styles.xml"), styles_before);
+    const std::string demo = ortz::test::workbook_part(book_, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(demo.find("<f>2*3</f>"), std::string::npos) << demo;
+    EXPECT_NE(demo.find("<v>6.35</v>"), std::string::npos) << demo;
+    EXPECT_NE(demo.find("<v>1250</v>"), std::string::npos) << demo;
+    // BUSH_A's row moved down one and stays hidden; column G stays hidden.
+    EXPECT_NE(demo.find("<row r=\"6\""), std::string::npos);
+    EXPECT_NE(demo.substr(demo.find("<row r=\"6\"")).find("hidden=\"1\""), std::string::npos) << demo;
+    EXPECT_NE(demo.find("<col min=\"7\" max=\"7\""), std::string::npos) << demo;
+    EXPECT_EQ(read_sheet(book_, "Notes"), (Table{{"keep", "0.3"}, {"0.333333333333333"}}));
+
+    // Deleting the part gives the register back as it was made.
+    write_block("1", {"DEMO", "PINS", "PIN_B"}, {});
+    ASSERT_EQ(ORTZSHARE_sheet_edit(1, (book_.string() + "::DEMO").c_str()), 0);
+    expected.erase(expected.begin() + 3);
+    EXPECT_EQ(read_sheet(book_, "DEMO"), expected);
+    EXPECT_EQ(ortz::test::workbook_part(book_, "xl/worksheets/sheet2.xml"), notes_before);
+}
+
 TEST_F(RegisterBlocks, EachKindOfRegisterBlock) {
     struct Case {
         const char* name;

@@ -25,9 +25,10 @@ const std::vector<SheetSpec> kBook = {
     {"Second", {{"K", "V"}, {"a", "1"}}},
 };
 
-// Copies the zip `from` to `to` with the part `name` replaced by `text` (deflated).
+// Copies the zip `from` to `to` with the part `name` replaced by `text` (deflated, or stored as
+// it is with `method` 0).
 void replace_zip_part(const std::filesystem::path& from, const std::filesystem::path& to,
-                      const std::string& name, const std::string& text) {
+                      const std::string& name, const std::string& text, int method = Z_DEFLATED) {
     unzFile in = unzOpen(from.c_str());
     ASSERT_NE(in, nullptr);
     zipFile out = zipOpen(to.c_str(), APPEND_STATUS_CREATE);
@@ -41,7 +42,7 @@ void replace_zip_part(const std::filesystem::path& from, const std::filesystem::
         ASSERT_EQ(unzReadCurrentFile(in, body.data(), unsigned(body.size())), int(body.size()));
         unzCloseCurrentFile(in);
         if (name == entry) body = text;
-        ASSERT_EQ(zipOpenNewFileInZip(out, entry, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1),
+        ASSERT_EQ(zipOpenNewFileInZip(out, entry, nullptr, nullptr, 0, nullptr, 0, nullptr, method, 1),
                   ZIP_OK);
         ASSERT_EQ(zipWriteInFileInZip(out, body.data(), unsigned(body.size())), ZIP_OK);
         zipCloseFileInZip(out);
@@ -103,6 +104,56 @@ TEST_P(ReadBothForms, CellsComeBackAsShown) {
     EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, spec.c_str(), &t), SHEET_ERR_NO_SHEET);
     EXPECT_EQ(t.rows, nullptr);
     sheet_release_memo(&t);
+}
+
+// A sheet part changed after its checksum was written is refused, not read; runs of blanks
+// between and inside its elements are read past.
+TEST(ShareWorkbookRead, ASheetIsReadWholeAndOnlyWithItsChecksum) {
+    TempDir dir("share-read-checksum");
+    ortz::test::write_workbook(dir / "book.xls", kBook);
+    std::string sheet = ortz::test::workbook_part(dir / "book.xls", "xl/worksheets/sheet1.xml");
+    ASSERT_NE(sheet.find("<v>10</v>"), std::string::npos);
+    replace_zip_part(dir / "book.xls", dir / "stored.xls", "xl/worksheets/sheet1.xml", sheet, 0);
+    std::string bytes;
+    {
+        std::ifstream in(dir / "stored.xls", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const size_t at = bytes.find("<v>10</v>");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 4] = '9'; // 19, under the checksum of 10
+    std::ofstream(dir / "changed.xls", std::ios::binary) << bytes;
+    sheet_table t{};
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir / "stored.xls").c_str(), &t), 0);
+    EXPECT_EQ(cell(t, 1, 1), "10");
+    sheet_release_memo(&t);
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir / "changed.xls").c_str(), &t), SHEET_ERR_DAMAGED);
+
+    const std::string blanks(3 << 20, ' ');
+    std::string padded = sheet;
+    padded.insert(padded.find("<sheetData>") + 11, blanks);
+    padded.insert(padded.find("<c r=\"B2\""), blanks);
+    replace_zip_part(dir / "book.xls", dir / "padded.xls", "xl/worksheets/sheet1.xml", padded);
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, (dir / "padded.xls").c_str(), &t), 0);
+    EXPECT_EQ(cell(t, 1, 1), "10");
+    EXPECT_EQ(cell(t, 3, 2), "x");
+    sheet_release_memo(&t);
+}
+
+// Two sheets of one name (case ignored): which one a name means cannot be told, so neither is read.
+TEST(ShareWorkbookRead, TwoSheetsOfOneNameAreRefused) {
+    TempDir dir("share-read-twice");
+    ortz::test::write_legacy_workbook(dir / "twice.xls",
+                                      {{"Pins", {{"D"}, {"3"}}}, {"PINS", {{"D"}, {"4"}}}});
+    sheet_table t{};
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir.path().string() + "/twice.xls::Pins").c_str(), &t),
+              SHEET_ERR_DAMAGED);
+    ortz::test::write_workbook(dir / "book.xls", {{"Pins", {{"D"}, {"3"}}}, {"Other", {{"D"}, {"4"}}}});
+    std::string list = ortz::test::workbook_part(dir / "book.xls", "xl/workbook.xml");
+    list.replace(list.find("name=\"Other\""), 12, "name=\"pins\"");
+    replace_zip_part(dir / "book.xls", dir / "twice.xlsx", "xl/workbook.xml", list);
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir.path().string() + "/twice.xlsx::Pins").c_str(), &t),
+              SHEET_ERR_DAMAGED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ReadBothForms, ::testing::Values(false, true),

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <stdexcept>
@@ -23,6 +24,10 @@ bool as_number(const std::string& text, double* value) {
     *value = std::strtod(text.c_str(), &end);
     return end && *end == '\0';
 }
+
+// Copies the zip `written` to `file`, each part's body passed through `change`; `written` goes.
+void rewrite_parts(const std::filesystem::path& written, const std::filesystem::path& file,
+                   const std::function<void(std::string&)>& change);
 
 } // namespace
 
@@ -73,6 +78,107 @@ void write_workbook_with_formulas(const std::filesystem::path& file, const std::
     if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("cannot write " + written.string());
     if (stored_results) return;
     // The same parts again, the results after each formula left out of the worksheet.
+    rewrite_parts(written, file, [](std::string& body) {
+        for (size_t at = body.find("</f><v>"); at != std::string::npos; at = body.find("</f><v>", at)) {
+            size_t end = body.find("</v>", at);
+            body.erase(at + 4, end + 4 - (at + 4));
+        }
+    });
+}
+
+namespace {
+
+bool error_value(const std::string& text) {
+    for (const char* e : {"#NULL!", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#N/A"})
+        if (text == e) return true;
+    return false;
+}
+
+// A hand cell's parts: "=F|R" a formula with its stored result, "N|FORMAT" a number shown in a
+// format; false for a plain cell.
+bool split_hand(const std::string& text, std::string& left, std::string& right) {
+    size_t bar = text.rfind('|');
+    if (bar == std::string::npos) return false;
+    left = text.substr(0, bar);
+    right = text.substr(bar + 1);
+    return true;
+}
+
+} // namespace
+
+void write_hand_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets) {
+    const std::filesystem::path written(file.string() + ".plain");
+    lxw_workbook* wb = workbook_new(written.c_str());
+    if (!wb) throw std::runtime_error("cannot create " + written.string());
+    std::vector<std::pair<std::string, lxw_format*>> formats;
+    auto format_of = [&](const std::string& code) {
+        for (auto& [c, f] : formats)
+            if (c == code) return f;
+        lxw_format* f = workbook_add_format(wb);
+        format_set_num_format(f, code.c_str());
+        formats.emplace_back(code, f);
+        return f;
+    };
+    for (const SheetSpec& sheet : sheets) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, sheet.name.c_str());
+        if (!ws) throw std::runtime_error("bad sheet name " + sheet.name);
+        for (size_t r = 0; r < sheet.rows.size(); ++r)
+            for (size_t c = 0; c < sheet.rows[r].size(); ++c) {
+                const std::string& text = sheet.rows[r][c];
+                const auto row = lxw_row_t(r);
+                const auto col = lxw_col_t(c);
+                std::string left, right;
+                double number;
+                if (text.empty()) continue;
+                if (error_value(text))
+                    worksheet_write_formula_str(ws, row, col, "=NA()", nullptr, text.c_str());
+                else if (split_hand(text, left, right) && left[0] == '=' && as_number(right, &number))
+                    worksheet_write_formula_num(ws, row, col, left.c_str(), nullptr, number);
+                else if (split_hand(text, left, right) && left[0] == '=')
+                    worksheet_write_formula_str(ws, row, col, left.c_str(), nullptr, right.c_str());
+                else if (split_hand(text, left, right) && as_number(left, &number))
+                    worksheet_write_number(ws, row, col, number, format_of(right));
+                else if (as_number(text, &number))
+                    worksheet_write_number(ws, row, col, number, nullptr);
+                else
+                    worksheet_write_string(ws, row, col, text.c_str(), nullptr);
+            }
+        lxw_row_col_options hidden{};
+        hidden.hidden = 1;
+        for (int r : sheet.hidden_rows)
+            worksheet_set_row_opt(ws, lxw_row_t(r), LXW_DEF_ROW_HEIGHT, nullptr, &hidden);
+        for (int c : sheet.hidden_cols)
+            worksheet_set_column_opt(ws, lxw_col_t(c), lxw_col_t(c), LXW_DEF_COL_WIDTH, nullptr, &hidden);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR) throw std::runtime_error("cannot write " + written.string());
+    // An error value is stored as such: the cell's type says so.
+    rewrite_parts(written, file, [](std::string& body) {
+        const std::string from = "t=\"str\"><f>NA()</f>";
+        for (size_t at = body.find(from); at != std::string::npos; at = body.find(from, at))
+            body.replace(at, 7, "t=\"e\"");
+    });
+}
+
+std::string workbook_part(const std::filesystem::path& file, const std::string& name) {
+    unzFile in = unzOpen(file.c_str());
+    if (!in) return "";
+    std::string body;
+    unz_file_info info{};
+    if (unzLocateFile(in, name.c_str(), 0) == UNZ_OK &&
+        unzGetCurrentFileInfo(in, &info, nullptr, 0, nullptr, 0, nullptr, 0) == UNZ_OK &&
+        unzOpenCurrentFile(in) == UNZ_OK) {
+        body.resize(info.uncompressed_size);
+        if (unzReadCurrentFile(in, body.data(), unsigned(body.size())) != int(body.size())) body.clear();
+        unzCloseCurrentFile(in);
+    }
+    unzClose(in);
+    return body;
+}
+
+namespace {
+
+void rewrite_parts(const std::filesystem::path& written, const std::filesystem::path& file,
+                   const std::function<void(std::string&)>& change) {
     unzFile in = unzOpen(written.c_str());
     zipFile out = zipOpen(file.c_str(), APPEND_STATUS_CREATE);
     if (!in || !out) throw std::runtime_error("cannot rewrite " + file.string());
@@ -86,10 +192,7 @@ void write_workbook_with_formulas(const std::filesystem::path& file, const std::
         if (unzReadCurrentFile(in, body.data(), unsigned(body.size())) != int(body.size()))
             throw std::runtime_error("cannot read " + written.string());
         unzCloseCurrentFile(in);
-        for (size_t at = body.find("</f><v>"); at != std::string::npos; at = body.find("</f><v>", at)) {
-            size_t end = body.find("</v>", at);
-            body.erase(at + 4, end + 4 - (at + 4));
-        }
+        change(body);
         zipOpenNewFileInZip(out, entry, nullptr, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 1);
         zipWriteInFileInZip(out, body.data(), unsigned(body.size()));
         zipCloseFileInZip(out);
@@ -98,6 +201,8 @@ void write_workbook_with_formulas(const std::filesystem::path& file, const std::
     zipClose(out, nullptr);
     std::filesystem::remove(written);
 }
+
+} // namespace
 
 namespace {
 
@@ -180,7 +285,25 @@ std::string bof(uint16_t kind) {
     return b;
 }
 
-std::string workbook_stream(const std::vector<SheetSpec>& sheets, size_t filler) {
+uint8_t error_code(const std::string& text) {
+    if (text == "#NULL!") return 0x00;
+    if (text == "#DIV/0!") return 0x07;
+    if (text == "#VALUE!") return 0x0F;
+    if (text == "#REF!") return 0x17;
+    if (text == "#NAME?") return 0x1D;
+    if (text == "#NUM!") return 0x24;
+    return 0x2A;
+}
+
+// With `hand`, cells are written in the hand-cell notation of write_hand_workbook().
+std::string workbook_stream(const std::vector<SheetSpec>& sheets, size_t filler, bool hand) {
+    std::vector<std::string> formats; // number format codes, ids 164 on, cell formats 17 on
+    auto format_index = [&](const std::string& code) {
+        for (size_t i = 0; i < formats.size(); ++i)
+            if (formats[i] == code) return uint16_t(17 + i);
+        formats.push_back(code);
+        return uint16_t(17 + formats.size() - 1);
+    };
     // Shared strings in order of first use.
     std::vector<std::string> sst;
     auto sst_index = [&](const std::string& text) {
@@ -216,8 +339,48 @@ std::string workbook_stream(const std::vector<SheetSpec>& sheets, size_t filler)
                 std::string cell;
                 put16(cell, uint16_t(r));
                 put16(cell, uint16_t(c));
-                put16(cell, 15);
+                std::string left, right;
                 double number;
+                if (hand && error_value(text)) {
+                    // A typed error value: a BOOLERR record.
+                    put16(cell, 15);
+                    cell += char(error_code(text));
+                    cell += char(1);
+                    record(s, 0x0205, cell);
+                    continue;
+                }
+                if (hand && split_hand(text, left, right) && left[0] == '=') {
+                    // A formula (the constant 1 as its expression) with its stored result.
+                    put16(cell, 15);
+                    const bool numeric = as_number(right, &number);
+                    if (numeric) {
+                        char raw[8];
+                        std::memcpy(raw, &number, 8);
+                        cell.append(raw, 8);
+                    } else {
+                        put16(cell, 0);
+                        put16(cell, 0);
+                        put16(cell, 0);
+                        put16(cell, 0xFFFF);
+                    }
+                    put16(cell, 0);
+                    put32(cell, 0);
+                    put16(cell, 3);
+                    cell += char(0x1E);
+                    put16(cell, 1);
+                    record(s, 0x0006, cell);
+                    if (!numeric) record(s, 0x0207, unicode_string(right, true));
+                    continue;
+                }
+                if (hand && split_hand(text, left, right) && as_number(left, &number)) {
+                    put16(cell, format_index(right));
+                    char raw[8];
+                    std::memcpy(raw, &number, 8);
+                    cell.append(raw, 8);
+                    record(s, 0x0203, cell);
+                    continue;
+                }
+                put16(cell, 15);
                 if (as_number(text, &number)) {
                     char raw[8];
                     std::memcpy(raw, &number, 8);
@@ -259,6 +422,12 @@ std::string workbook_stream(const std::vector<SheetSpec>& sheets, size_t filler)
     font += unicode_string("Arial", false);
     for (int i = 0; i < 5; ++i)
         record(g, 0x0031, font);
+    for (size_t i = 0; i < formats.size(); ++i) {
+        std::string f;
+        put16(f, uint16_t(164 + i));
+        f += unicode_string(formats[i], true);
+        record(g, 0x041E, f);
+    }
     for (int i = 0; i < 16; ++i) {
         std::string xf;
         put16(xf, 0);
@@ -278,6 +447,18 @@ std::string workbook_stream(const std::vector<SheetSpec>& sheets, size_t filler)
         put16(xf, 0x0001);
         put16(xf, 0x20);
         put16(xf, 0);
+        put32(xf, 0);
+        put32(xf, 0);
+        put16(xf, 0x20C0);
+        record(g, 0x00E0, xf);
+    }
+    for (size_t i = 0; i < formats.size(); ++i) {
+        std::string xf;
+        put16(xf, 0);
+        put16(xf, uint16_t(164 + i));
+        put16(xf, 0x0001);
+        put16(xf, 0x20);
+        put16(xf, 0x0400); // the number format is the cell's own
         put32(xf, 0);
         put32(xf, 0);
         put16(xf, 0x20C0);
@@ -331,9 +512,11 @@ void dir_entry(std::string& sector, size_t at, const std::string& name, uint8_t 
 
 } // namespace
 
-std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets) {
-    std::string stream = workbook_stream(sheets, 0);
-    if (stream.size() < 4096) stream = workbook_stream(sheets, 4096 - stream.size() + 4);
+namespace {
+
+std::string legacy_bytes(const std::vector<SheetSpec>& sheets, bool hand) {
+    std::string stream = workbook_stream(sheets, 0, hand);
+    if (stream.size() < 4096) stream = workbook_stream(sheets, 4096 - stream.size() + 4, hand);
     size_t stream_sectors = (stream.size() + 511) / 512;
     stream.resize(stream_sectors * 512, '\0');
     size_t fat_sectors = 1;
@@ -377,6 +560,19 @@ std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets) {
         set32(dir, at + 76, kNoStream);
     }
     return header + fat + dir + stream;
+}
+
+} // namespace
+
+std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets) {
+    return legacy_bytes(sheets, false);
+}
+
+void write_hand_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::string bytes = legacy_bytes(sheets, true);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 void write_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets) {

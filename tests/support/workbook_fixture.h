@@ -18,6 +18,8 @@ using Table = std::vector<std::vector<std::string>>;
 struct SheetSpec {
     std::string name;
     Table rows;
+    std::vector<int> hidden_rows = {}; // 0-based; written by write_hand_workbook()
+    std::vector<int> hidden_cols = {};
 };
 
 void write_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
@@ -30,6 +32,16 @@ void write_workbook_with_formulas(const std::filesystem::path& file, const std::
                                   const Table& rows, bool stored_results);
 
 void write_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
+
+// Cells as a keeper makes them by hand, in either form: "=F|R" the formula F with its stored
+// result R (a number, or a text), "N|FORMAT" the number N shown in the number format FORMAT,
+// an error text ("#DIV/0!", "#N/A", ...) an error value (the Office Open XML form stores it as
+// the result of a formula, the legacy form as a typed value); every other cell as
+// write_workbook() writes it.
+void write_hand_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
+// The unpacked part `name` of an Office Open XML file ("" when it has none).
+std::string workbook_part(const std::filesystem::path& file, const std::string& name);
+void write_hand_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
 // The bytes write_legacy_workbook() would write.
 std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets);
 

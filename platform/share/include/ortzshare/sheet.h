@@ -7,8 +7,12 @@
      section and are passed over.
    - Field names: the row after the "PARAMETERS" keyword row when the sheet has one, otherwise
      the first row holding any cell. Records start on the row after the field names and end
-     before the first row whose first cell is missing or is a keyword (such as "END").
-   - Cells come back as the text the sheet shows; a cell that is empty is a null pointer.
+     before the next keyword row (such as "END"); rows without a first cell among them are
+     passed over.
+   - Cells come back as texts: a number as stored (its shortest form, whatever number format
+     shows it: 6.35 shown as "6.4" is "6.35", 1250 shown as "1,250" is "1250"), a formula as its
+     stored result, an error value as its text ("#DIV/0!"); a cell that is empty is a null
+     pointer.
 
    Conditions (sheet_search_record)
      term  := field op value        blanks around field, op and value are ignored
@@ -143,7 +147,8 @@ int sheet_ask_field_start_no(const sheet_table* table);
 int sheet_search_record(sheet_table* table, const char* condition, char*** list, int* count);
 
 /* The field names (field-name row, trailing empty or blank cells left out, missing cells inside
-   as empty texts) appended to *names. Returns their number (0 for an empty table). */
+   as empty texts, each without its outer blanks) appended to *names. Returns their number (0 for an empty
+   table). */
 int sheet_get_field_name_list(const sheet_table* table, char*** names);
 
 /* The current record's cell of field `field` (outer blanks of the names ignored), copied into

@@ -65,15 +65,17 @@ void empty_table(sheet_table* table) {
     table->path[0] = '\0';
 }
 
-// Cells from column `from` of a row, trailing empty ones left out, missing ones inside as "".
-int append_row_cells(const sheet_table* t, int row, int from, char*** list) {
+// Cells from column `from` of a row, trailing empty ones left out, missing ones inside as "";
+// `trimmed` lists them without their outer blanks.
+int append_row_cells(const sheet_table* t, int row, int from, char*** list, bool trimmed = false) {
     int last = -1;
     for (int c = from; c < t->col_count; ++c)
         if (!blank(cell_of(t, row, c))) last = c;
     int n = 0;
     for (int c = from; c <= last; ++c, ++n) {
         const char* text = cell_of(t, row, c);
-        if (list) zb_add_str_list(list, text ? text : "");
+        std::string_view cell = text ? text : "";
+        if (list) zb_add_str_list(list, std::string(trimmed ? trim_blanks(cell) : cell).c_str());
     }
     return n;
 }
@@ -210,7 +212,8 @@ extern "C" int sheet_ask_field_start_no(const sheet_table* table) {
 extern "C" int sheet_get_field_name_list(const sheet_table* table, char*** names) {
     int row = sheet_ask_field_name_no(table);
     if (row < 0) return 0;
-    return append_row_cells(table, row, 0, names);
+    // The names as the lookups compare them: "D " is the field D.
+    return append_row_cells(table, row, 0, names, true);
 }
 
 namespace ortzshare {

@@ -1,4 +1,4 @@
-// Showing stored numbers as a sheet shows them.
+// Stored numbers in their general form: the shortest text of the number, as stored.
 #include "workbook/number_format.h"
 #include "workbook/workbook.h"
 
@@ -55,99 +55,6 @@ std::string format_general_number(double value) {
         std::snprintf(buf, sizeof buf, "%.15g", value);
     }
     return buf;
-}
-
-NumberFormat builtin_number_format(unsigned id) {
-    NumberFormat f;
-    switch (id) {
-    case 1:
-        f.general = false;
-        break;
-    case 2:
-        f.general = false;
-        f.decimals = 2;
-        break;
-    case 3:
-        f.general = false;
-        f.grouping = true;
-        break;
-    case 4:
-        f.general = false;
-        f.grouping = true;
-        f.decimals = 2;
-        break;
-    case 9:
-        f.general = false;
-        f.percent = true;
-        break;
-    case 10:
-        f.general = false;
-        f.percent = true;
-        f.decimals = 2;
-        break;
-    default:
-        break;
-    }
-    return f;
-}
-
-NumberFormat parse_number_format(const std::string& code) {
-    NumberFormat f;
-    std::string first = code.substr(0, code.find(';'));
-    if (first.empty()) return f;
-    bool seen_point = false;
-    int decimals = 0;
-    bool digits = false;
-    for (char ch : first) {
-        switch (ch) {
-        case '0':
-        case '#':
-            digits = true;
-            if (seen_point) ++decimals;
-            break;
-        case '.':
-            if (seen_point) return NumberFormat{};
-            seen_point = true;
-            break;
-        case ',':
-            f.grouping = true;
-            break;
-        case '%':
-            f.percent = true;
-            break;
-        default:
-            return NumberFormat{};
-        }
-    }
-    if (!digits) return NumberFormat{};
-    f.general = false;
-    f.decimals = decimals > 15 ? 15 : decimals;
-    return f;
-}
-
-std::string format_number(double value, const NumberFormat& format) {
-    if (format.general || !std::isfinite(value) || std::fabs(value) >= 1e15)
-        return format_general_number(value);
-    if (format.percent) value *= 100;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", format.decimals, value);
-    std::string text = buf;
-    if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
-    if (format.grouping) {
-        size_t start = text[0] == '-' ? 1 : 0;
-        size_t end = text.find('.');
-        if (end == std::string::npos) end = text.size();
-        std::string grouped = text.substr(0, start);
-        for (size_t i = start; i < end; ++i) {
-            grouped += text[i];
-            size_t left = end - i - 1;
-            if (left > 0 && left % 3 == 0) grouped += ',';
-        }
-        grouped += text.substr(end);
-        text = grouped;
-    }
-    if (format.percent) text += '%';
-    return text;
 }
 
 } // namespace ortzshare

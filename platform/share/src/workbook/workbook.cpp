@@ -130,6 +130,7 @@ ReadStatus read_sheet_names(const std::string& file, std::vector<std::string>& n
 
 ReadStatus load_workbook(const std::string& file, Workbook& book) {
     book.sheets.clear();
+    book.source.reset();
     std::vector<std::string> names;
     ReadStatus st = read_sheet_names(file, names);
     if (st != ReadStatus::ok) return st;
@@ -140,6 +141,12 @@ ReadStatus load_workbook(const std::string& file, Workbook& book) {
         ReadStatus s = read_sheet_file(file, name, sink);
         if (s != ReadStatus::ok && s != ReadStatus::empty) return s;
         book.sheets.push_back(std::move(sheet));
+    }
+    // A package is kept as read, so that writing the book back changes only what changed.
+    auto source = std::make_shared<WorkbookSource>();
+    if (read_bytes(file, source->bytes) && looks_like_zip(source->bytes)) {
+        source->read = book.sheets;
+        book.source = std::move(source);
     }
     return ReadStatus::ok;
 }
@@ -172,6 +179,10 @@ bool save_workbook(const std::string& file, const Workbook& book, std::string* e
     const int rc = qx::write_whole_file_with(fs::path(file), [&](const fs::path& temp) -> int {
         // The writer keeps each part in a file of its own until it packs them: in a folder of
         // this write, so that a run killed meanwhile leaves them where the next write removes them.
+        if (book.source) {
+            // Written into the package it was read from.
+            return patch_xlsx_workbook(*book.source, book, temp.string(), failure) ? 0 : QX_ERR_FILE_ACCESS;
+        }
         ScratchFolder parts("xlsx");
         if (parts.path().empty()) {
             failure = "cannot make a scratch folder for " + file;

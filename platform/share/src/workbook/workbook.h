@@ -1,12 +1,14 @@
 // Workbook files: reading one sheet or all of them, and writing a whole workbook.
 //
 // Reading accepts Office Open XML workbooks whatever their extension and legacy binary workbooks
-// (the compound-document form). Cells come back as the text a person sees in the sheet: numbers in
-// their shortest form ("10", not "10.000000"), formulas as their last computed value, booleans as
-// "TRUE"/"FALSE". Writing always produces Office Open XML, every cell as text.
+// (the compound-document form). Cells come back as texts, alike from both forms: numbers as
+// stored, in their shortest form ("10", not "10.000000"; no number format applied), formulas as
+// their last computed value, booleans as "TRUE"/"FALSE", error values as their text ("#N/A").
+// Writing always produces Office Open XML (see save_workbook).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +45,27 @@ struct Sheet {
     void set(size_t row, size_t col, Cell value);
 };
 
+struct WorkbookSource;
+
 struct Workbook {
     std::vector<Sheet> sheets;
+    // The Office Open XML package the book was loaded from, when it was: writing the book back
+    // then changes only the sheets and rows that differ from it.
+    std::shared_ptr<const WorkbookSource> source;
 
     Sheet* find(const std::string& name);
     const Sheet* find(const std::string& name) const;
 };
+
+struct WorkbookSource {
+    std::string bytes;       // the package as it was read
+    std::vector<Sheet> read; // its sheets as they were read
+};
+
+// Writes `book` into `target` as the package of `source` with only what differs changed; false
+// (with a reason) when the package cannot be read again or the target written.
+bool patch_xlsx_workbook(const WorkbookSource& source, const Workbook& book, const std::string& target,
+                         std::string& failure);
 
 // The file's bytes start a workbook of the zip form, or of the compound-document form.
 bool looks_like_zip(std::string_view bytes);
@@ -71,7 +88,10 @@ ReadStatus read_sheet_names(const std::string& file, std::vector<std::string>& n
 // Every sheet of a workbook file. An empty sheet is kept (with no rows).
 ReadStatus load_workbook(const std::string& file, Workbook& book);
 
-// Writes the workbook as Office Open XML, replacing `file` only once the new file is complete.
+// Writes the workbook as Office Open XML, replacing `file` only once the new file is complete. A
+// book loaded from an Office Open XML file is written into that package: every sheet, row and
+// cell it did not change stays as stored (numbers, formulas, formats, hidden rows and columns,
+// other sheets); new rows are written as text. Any other book is written anew, every cell as text.
 // False (with a reason) when it cannot be written: no sheet, a bad or repeated sheet name,
 // an unwritable folder.
 bool save_workbook(const std::string& file, const Workbook& book, std::string* error = nullptr);

@@ -4,12 +4,15 @@
 // buffers), so it runs in a child process: the child parses the file and sends the sheet names or
 // the cells back through a pipe; a child that crashes, hangs or sends nothing whole leaves the
 // caller with "damaged" and nothing else.
+#include "workbook/biff_cells.h"
 #include "workbook/workbook.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <freexl.h>
+#include <map>
+#include <set>
 #include <strings.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +26,8 @@ namespace ortzshare {
 namespace {
 
 constexpr unsigned kChildSeconds = 30;
+// A cell taken from the stored records rather than from the reader library.
+constexpr unsigned char kStoredCell = 0xEE;
 
 class FreeXlHandle {
 public:
@@ -94,6 +99,14 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
     if (!h.get()) return ReadStatus::damaged;
     std::vector<std::string> names;
     if (!sheet_names(h.get(), names)) return ReadStatus::damaged;
+    // Two sheets of one name make no workbook (which of them a name means cannot be told).
+    std::set<std::string> seen;
+    for (const auto& entry : names) {
+        std::string lower = entry;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (!seen.insert(lower).second) return ReadStatus::damaged;
+    }
     if (!sheet) {
         for (const std::string& n : names)
             out.put_text('N', n);
@@ -111,13 +124,24 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
     unsigned int rows = 0;
     unsigned short cols = 0;
     if (freexl_worksheet_dimensions(h.get(), &rows, &cols) != FREEXL_OK) return ReadStatus::damaged;
+    // Formulas, booleans and error values as stored: the reader library gives no formula's result
+    // and an error value as a number.
+    std::map<std::pair<uint32_t, uint32_t>, std::string> stored;
+    std::vector<BiffCell> extra;
+    if (biff_stored_cells(file, names[static_cast<size_t>(index)], extra))
+        for (BiffCell& cell : extra)
+            stored[{cell.row, cell.col}] = std::move(cell.text);
     size_t cells = 0;
     std::string text;
     for (unsigned int r = 0; r < rows; ++r) {
         for (unsigned short c = 0; c < cols; ++c) {
             FreeXL_CellValue value;
             if (freexl_get_cell_value(h.get(), r, c, &value) != FREEXL_OK) return ReadStatus::damaged;
-            switch (value.type) {
+            const auto kept = stored.find({r, c});
+            switch (kept != stored.end() ? kStoredCell : value.type) {
+            case kStoredCell:
+                text = kept->second;
+                break;
             case FREEXL_CELL_INT:
                 text = std::to_string(value.value.int_value);
                 break;

@@ -3,11 +3,15 @@
 #include "util/scratch.h"
 #include "workbook/number_format.h"
 #include "workbook/workbook.h"
+#include "workbook/xlsx_package.h"
 #include "workbook/zip_archive.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <pugixml.hpp>
+#include <set>
+#include <strings.h>
 #include <unordered_map>
 
 namespace ortzshare {
@@ -119,16 +123,7 @@ bool parse_xml(const std::string& text, pugi::xml_document& doc) {
         text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8));
 }
 
-struct SheetEntry {
-    std::string name;
-    std::string part;
-};
-
-struct Package {
-    std::vector<SheetEntry> sheets;
-    std::string shared_strings_part;
-    std::string styles_part;
-};
+} // namespace
 
 bool read_package(const ZipArchive& zip, Package& pkg) {
     std::string text;
@@ -146,6 +141,8 @@ bool read_package(const ZipArchive& zip, Package& pkg) {
     std::unordered_map<std::string, std::string> targets;
     std::string wb_dir = dir_of(workbook_part);
     std::string rels_part = wb_dir + "_rels/" + workbook_part.substr(wb_dir.size()) + ".rels";
+    pkg.workbook_part = workbook_part;
+    pkg.workbook_rels_part = rels_part;
     if (zip.read(rels_part, text, kMaxTreePartSize)) {
         pugi::xml_document doc;
         if (parse_xml(text, doc)) {
@@ -179,14 +176,26 @@ bool read_package(const ZipArchive& zip, Package& pkg) {
             if (an != "r:id" && !(local_name(an) == "id" && an.find(':') != std::string_view::npos)) continue;
             auto it = targets.find(a.value());
             if (it != targets.end()) entry.part = it->second;
+            entry.relation = a.value();
         }
         if (entry.part.empty()) entry.part = wb_dir + "worksheets/sheet" + std::to_string(index) + ".xml";
         pkg.sheets.push_back(std::move(entry));
+    }
+    // Two sheets of one name (case ignored, as sheets are found) make no workbook: which of them a
+    // name means could not be told.
+    std::set<std::string> seen;
+    for (const auto& entry : pkg.sheets) {
+        std::string lower = entry.name;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (!seen.insert(lower).second) return false;
     }
     if (pkg.shared_strings_part.empty()) pkg.shared_strings_part = wb_dir + "sharedStrings.xml";
     if (pkg.styles_part.empty()) pkg.styles_part = wb_dir + "styles.xml";
     return !pkg.sheets.empty();
 }
+
+namespace {
 
 bool read_shared_strings(const ZipArchive& zip, const Package& pkg, std::vector<std::string>& strings) {
     std::string text;
@@ -204,29 +213,6 @@ bool read_shared_strings(const ZipArchive& zip, const Package& pkg, std::vector<
         strings.push_back(std::move(s));
     }
     return true;
-}
-
-// Number format of each cell style (index = the cell's s attribute).
-void read_styles(const ZipArchive& zip, const Package& pkg, std::vector<NumberFormat>& formats) {
-    std::string text;
-    if (!zip.read(pkg.styles_part, text, kMaxTreePartSize)) return;
-    pugi::xml_document doc;
-    if (!parse_xml(text, doc)) return;
-    std::unordered_map<unsigned, std::string> custom;
-    pugi::xml_node xfs;
-    for (pugi::xml_node n : doc.document_element().children()) {
-        std::string_view name = local_name(n.name());
-        if (name == "numFmts")
-            for (pugi::xml_node f : n.children())
-                custom[f.attribute("numFmtId").as_uint()] = f.attribute("formatCode").value();
-        if (name == "cellXfs") xfs = n;
-    }
-    for (pugi::xml_node xf : xfs.children()) {
-        if (local_name(xf.name()) != "xf") continue;
-        unsigned id = xf.attribute("numFmtId").as_uint();
-        auto it = custom.find(id);
-        formats.push_back(it != custom.end() ? parse_number_format(it->second) : builtin_number_format(id));
-    }
 }
 
 // Column index of a cell reference such as "AB12"; -1 when it has no letters.
@@ -255,9 +241,8 @@ long ref_column(std::string_view ref, long* row) {
 // and only the tags of the sheet data are looked at, so a large sheet is never held whole.
 class SheetScanner {
 public:
-    SheetScanner(ZipArchive& zip, const std::vector<std::string>& sst,
-                 const std::vector<NumberFormat>& formats, CellSink& sink)
-        : zip_(zip), buf_(scratch_buf_.text()), sst_(sst), formats_(formats), sink_(sink) {}
+    SheetScanner(ZipArchive& zip, const std::vector<std::string>& sst, CellSink& sink)
+        : zip_(zip), buf_(scratch_buf_.text()), sst_(sst), sink_(sink) {}
 
     // False for a damaged or truncated part; `cells` counts the cells handed on.
     bool run(size_t& cells);
@@ -271,6 +256,7 @@ private:
     };
 
     bool refill(size_t keep_from);
+    bool finish();
     bool next_tag(Tag& tag);
     bool skip_special();
     bool read_chars(std::string& out);
@@ -290,7 +276,6 @@ private:
     bool eof_ = false;
     bool short_ = false; // the window ended inside the current element
     const std::vector<std::string>& sst_;
-    const std::vector<NumberFormat>& formats_;
     CellSink& sink_;
     long row_ = -1;
     long col_ = 0;
@@ -298,14 +283,17 @@ private:
 };
 
 // Drops the window before `keep_from` and unpacks the next piece. False at the end of the part
-// (after checking it was whole) or when it is damaged.
+// (after checking it was whole) or when it is damaged. An element longer than the window is
+// scanned again after each refill: the piece grows with what is kept, so that the scans of one
+// element together stay within a few times its length.
 bool SheetScanner::refill(size_t keep_from) {
     if (eof_) return false;
     buf_.erase(0, keep_from);
     pos_ -= keep_from;
     size_t n = buf_.size();
-    buf_.resize(n + kChunk);
-    long got = zip_.read_part(buf_.data() + n, kChunk);
+    const size_t piece = std::max(kChunk, n);
+    buf_.resize(n + piece);
+    long got = zip_.read_part(buf_.data() + n, piece);
     if (got < 0) return false;
     buf_.resize(n + static_cast<size_t>(got));
     total_ += static_cast<size_t>(got);
@@ -315,6 +303,23 @@ bool SheetScanner::refill(size_t keep_from) {
         if (!zip_.close_part()) return false;
     }
     xml_ = buf_;
+    return true;
+}
+
+// The rest of the part after the sheet data is unpacked too, so that its stored checksum is
+// checked: a part changed after it was written is refused, not read.
+bool SheetScanner::finish() {
+    while (!eof_) {
+        buf_.resize(kChunk);
+        long got = zip_.read_part(buf_.data(), kChunk);
+        if (got < 0) return false;
+        total_ += static_cast<size_t>(got);
+        if (total_ > kMaxPartSize) return false;
+        if (got == 0) {
+            eof_ = true;
+            return zip_.close_part();
+        }
+    }
     return true;
 }
 
@@ -554,18 +559,12 @@ bool SheetScanner::read_cell(const Tag& c, size_t& cells) {
     } else if (type == "str" || type == "e") {
         text = value_;
     } else {
-        const NumberFormat* fmt = nullptr;
-        if (!style.empty()) {
-            unsigned long s = 0;
-            for (char ch : style)
-                s = ch >= '0' && ch <= '9' && s < 1000000 ? s * 10 + unsigned(ch - '0') : 1000000;
-            if (s < formats_.size() && !formats_[s].general) fmt = &formats_[s];
-        }
-        if (fmt || !plain_general_number(value_)) {
+        // A number is read as stored, whatever format shows it: a size kept as 6.35 and shown
+        // as "0.0" is 6.35, 1250 shown as "#,##0" is 1250 (never the list "1,250").
+        if (!plain_general_number(value_)) {
             char* endp = nullptr;
             double number = std::strtod(value_.c_str(), &endp);
-            if (endp && *endp == '\0' && !value_.empty())
-                value_ = fmt ? format_number(number, *fmt) : format_general_number(number);
+            if (endp && *endp == '\0' && !value_.empty()) value_ = format_general_number(number);
         }
         text = value_;
     }
@@ -580,6 +579,12 @@ bool SheetScanner::run(size_t& cells) {
     cells = 0;
     bool in_data = false;
     for (;;) {
+        // Text between the elements is of no cell: a window without a tag is dropped whole.
+        if (xml_.find('<', pos_) == std::string_view::npos) {
+            pos_ = xml_.size();
+            if (!refill(pos_)) return false;
+            continue;
+        }
         size_t mark = pos_;
         long saved_row = row_, saved_col = col_;
         short_ = false;
@@ -622,10 +627,7 @@ bool SheetScanner::run(size_t& cells) {
             continue;
         }
         if (!ok) return false;
-        if (done) {
-            if (!eof_) zip_.close_part();
-            return true;
-        }
+        if (done) return finish();
     }
 }
 
@@ -656,12 +658,10 @@ ReadStatus read_xlsx_sheet(std::string_view bytes, const std::string& sheet, Cel
     if (!entry) return ReadStatus::no_sheet;
     std::vector<std::string> sst;
     if (!read_shared_strings(zip, pkg, sst)) return ReadStatus::damaged;
-    std::vector<NumberFormat> formats;
-    read_styles(zip, pkg, formats);
     size_t unpacked = 0;
     if (!zip.open_part(entry->part, &unpacked)) return ReadStatus::damaged;
     sink.expect(unpacked);
-    SheetScanner scanner(zip, sst, formats, sink);
+    SheetScanner scanner(zip, sst, sink);
     size_t cells = 0;
     if (!scanner.run(cells)) return ReadStatus::damaged;
     return cells ? ReadStatus::ok : ReadStatus::empty;

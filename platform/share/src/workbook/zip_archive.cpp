@@ -1,5 +1,6 @@
 // Zip parts from memory, through minizip's file-function table.
 #include "workbook/zip_archive.h"
+#include "workbook/workbook.h"
 
 #include <cstring>
 #include <minizip/unzip.h>
@@ -154,6 +155,32 @@ bool ZipArchive::close_part() {
     if (!handle_) return false;
     unzFile zf = static_cast<std::pair<unzFile, Stream*>*>(handle_)->first;
     return unzCloseCurrentFile(zf) == UNZ_OK;
+}
+
+bool ZipArchive::each_raw_part(const std::function<bool(const RawPart&)>& take) const {
+    if (!handle_) return false;
+    unzFile zf = static_cast<std::pair<unzFile, Stream*>*>(handle_)->first;
+    for (int rc = unzGoToFirstFile(zf); rc == UNZ_OK; rc = unzGoToNextFile(zf)) {
+        char name[1024];
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(zf, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+            return false;
+        if (info.compressed_size > kMaxPartSize || info.uncompressed_size > kMaxPartSize) return false;
+        RawPart part;
+        part.name = name;
+        if (unzOpenCurrentFile2(zf, &part.method, &part.level, 1) != UNZ_OK) return false;
+        part.packed.resize(static_cast<size_t>(info.compressed_size));
+        const int got = part.packed.empty() ? 0
+                                            : unzReadCurrentFile(zf, part.packed.data(),
+                                                                 static_cast<unsigned>(part.packed.size()));
+        unzCloseCurrentFile(zf);
+        if (got != static_cast<int>(part.packed.size())) return false;
+        part.crc = static_cast<uint32_t>(info.crc);
+        part.unpacked_size = info.uncompressed_size;
+        part.dos_date = static_cast<uint32_t>(info.dosDate);
+        if (!take(part)) return false;
+    }
+    return true;
 }
 
 } // namespace ortzshare

@@ -1,6 +1,8 @@
 // Read access to the parts of a zip archive held in memory.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,20 @@ public:
     bool open_part(const std::string& name, size_t* unpacked_size);
     long read_part(char* buffer, size_t size);
     bool close_part();
+
+    // A part as stored: its packed bytes and what a writer needs to store them again unchanged.
+    struct RawPart {
+        std::string name;
+        int method = 0;
+        int level = 0;
+        uint32_t crc = 0;
+        uint64_t unpacked_size = 0;
+        uint32_t dos_date = 0;
+        std::string packed;
+    };
+    // Hands each part to `take` in archive order; false when a part cannot be read or `take`
+    // says stop.
+    bool each_raw_part(const std::function<bool(const RawPart&)>& take) const;
 
 private:
     void* handle_ = nullptr;
