@@ -1099,8 +1099,7 @@ public:
 
     // The balloons of the components that have an edge of their own somewhere in the view.
     int plain_pass() {
-        if (int rc = find_targets()) return rc;
-        see_targets();
+        if (int rc = prepare()) return rc;
         see_leader_ends();
         for (tag_t object : targets_)
             if (int rc = balloon(object, false)) return rc;
@@ -1118,9 +1117,111 @@ public:
         return 0;
     }
 
+    // A leader into this view that ends on no stroke of its own component as the view draws it
+    // now (the section cut elsewhere after an edit, the view moved under it), or where another
+    // leader of the view ends, is pointed again: to a point of its component's edges that names it
+    // plainly, away from the other leaders' ends; its balloon stays where it stands. A leader
+    // whose component shows no such point keeps its end.
+    int repoint_pass() {
+        if (int rc = prepare()) return rc;
+        struct Held {
+            tag_t symbol;
+            SymbolCopy copy;
+            double origin[3];
+            std::array<double, 2> end;
+        };
+        std::vector<Held> held;
+        const tag_t part = QX_PART_ask_display_part();
+        tag_t object = 0;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+            if (!is_symbol(object)) continue;
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
+            const QX_DRF_leader_t* leader = info->num_leaders == 1 ? &info->leaders[0] : nullptr;
+            if (leader != nullptr && leader->leader_view == view_ && leader->num_points >= 1 &&
+                leader->leader_object != 0 && QX_OBJ_ask_status(leader->leader_object) == QX_OBJ_ALIVE) {
+                Held h{object, {}, {info->origin[0], info->origin[1], info->origin[2]},
+                       {leader->points[0], leader->points[1]}};
+                h.copy.type = info->type;
+                h.copy.upper = info->upper_text;
+                h.copy.lower = info->lower_text;
+                h.copy.object = leader->leader_object;
+                h.copy.view = view_;
+                held.push_back(h);
+            }
+            QX_DRF_free_idsymbol(info);
+        }
+        ends_.clear();
+        for (const Held& h : held)
+            ends_.push_back(h.end);
+        // Apart as the drawing's listing of leaders ending together counts them.
+        tag_t drawing = 0;
+        QX_DRAW_info_t info{};
+        const bool inch = QX_DRAW_ask_current_drawing(&drawing) == 0 && drawing != 0 &&
+                          QX_DRAW_ask_drawing_info(drawing, &info) == 0 && info.units == QX_PART_UNITS_INCH;
+        const double together = inch ? 0.02 : 0.5;
+        const double on_stroke = std::max(rec_->margin * 0.1, shared_gap_);
+        for (size_t i = 0; i < held.size(); ++i) {
+            Held& h = held[i];
+            const std::string owner = listed_name(h.copy.object);
+            if (owner.empty()) continue;
+            bool apart = true;
+            for (size_t j = 0; j < i && apart; ++j)
+                apart = std::hypot(h.end[0] - ends_[j][0], h.end[1] - ends_[j][1]) >= together;
+            const double end[3] = {h.end[0], h.end[1], 0};
+            bool drawn = false;
+            for (const SheetEdge& edge : seen_) {
+                if (edge.component != owner) continue;
+                double distance = 0;
+                QX_VEC2_distance_to_polyline(end, static_cast<int>(edge.xy.size() / 2), edge.xy.data(),
+                                             &distance);
+                if ((drawn = distance <= on_stroke)) break;
+            }
+            if (apart && drawn) continue;
+            // Its own end counts no more while a new one is sought.
+            const std::array<double, 2> was = ends_[i];
+            ends_[i] = {1e300, 1e300};
+            bool found = false;
+            double point[3] = {0, 0, 0};
+            // A point that names it plainly, else one only apart from the other leaders' ends.
+            for (int crowded = 0; crowded < 2 && !found; ++crowded) {
+                for (tag_t target : targets_) {
+                    int curve = 0;
+                    if (listed_name(target) != owner || !leader_point(target, crowded == 1, point, &curve) ||
+                        curve != 0)
+                        continue;
+                    h.copy.object = target;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                ends_[i] = was;
+                continue;
+            }
+            std::copy(point, point + 3, h.copy.point);
+            tag_t made = 0;
+            if (int rc = remake_symbol(h.copy, h.origin, &made)) return rc;
+            if (int rc = QX_OBJ_delete_object(h.symbol)) return rc;
+            double now[3];
+            to_sheet(view_, point, now);
+            ends_[i] = {now[0], now[1]};
+        }
+        return 0;
+    }
+
     tag_t view() const { return view_; }
 
 private:
+    // The objects a leader can point to, seen on the sheet: read once.
+    int prepare() {
+        if (prepared_) return 0;
+        if (int rc = find_targets()) return rc;
+        see_targets();
+        prepared_ = true;
+        return 0;
+    }
+
     // The host lists the bodies a view shows; their edges are what a leader can point to.
     int find_targets() {
         int n_visible = 0, n_hidden = 0;
@@ -1192,6 +1293,7 @@ private:
 
     // Where the leaders of this view's ID symbols end on the sheet.
     void see_leader_ends() {
+        ends_.clear();
         const tag_t part = QX_PART_ask_display_part();
         tag_t object = 0;
         while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
@@ -1292,6 +1394,7 @@ private:
     std::vector<Cut> cuts_;
     std::vector<tag_t> targets_;
     std::vector<SheetEdge> seen_;
+    bool prepared_ = false;
     // Edges whose points all lie near earlier balloons' points: ballooned at the end for a component
     // that got no balloon from any other edge.
     std::vector<tag_t> crowded_;
@@ -1320,11 +1423,15 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     for (int i = 0; i < n; ++i)
         if (views[i] != 0) passes.push_back(std::make_unique<ViewBalloons>(dialog_id, views[i], rec));
     QX_free(views);
-    for (int pass = 0; pass < 2; ++pass) {
+    // First the leaders that no longer end on their parts are pointed again, then the balloons
+    // that are missing are made, then those of the crowded components.
+    for (int pass = 0; pass < 3; ++pass) {
         for (const auto& view : passes) {
             if (status != 0) break;
             rec->view = view->view();
-            if ((status = pass == 0 ? view->plain_pass() : view->crowded_pass()) != 0) {
+            if ((status = pass == 0   ? view->repoint_pass()
+                          : pass == 1 ? view->plain_pass()
+                                      : view->crowded_pass()) != 0) {
                 char name[133] = "";
                 QX_VIEW_ask_name(view->view(), name);
                 step = std::string("ID symbols of view ") + name;
