@@ -1140,7 +1140,9 @@ public:
             const QX_DRF_leader_t* leader = info->num_leaders == 1 ? &info->leaders[0] : nullptr;
             if (leader != nullptr && leader->leader_view == view_ && leader->num_points >= 1 &&
                 leader->leader_object != 0 && QX_OBJ_ask_status(leader->leader_object) == QX_OBJ_ALIVE) {
-                Held h{object, {}, {info->origin[0], info->origin[1], info->origin[2]},
+                Held h{object,
+                       {},
+                       {info->origin[0], info->origin[1], info->origin[2]},
                        {leader->points[0], leader->points[1]}};
                 h.copy.type = info->type;
                 h.copy.upper = info->upper_text;
