@@ -184,6 +184,12 @@ double off_cut(const Cut& c, double x, double y) {
 struct Clearance {
     std::vector<std::array<double, 2>> balloons;
     std::vector<std::array<double, 4>> views;
+    // The views' labels, the notes and the tables: a balloon and its leader keep a margin from them.
+    std::vector<std::array<double, 4>> labels;
+    // Where the other leaders end; where this balloon's leader ends, when known.
+    std::vector<std::array<double, 2>> ends;
+    bool has_end = false;
+    double end[2] = {0, 0};
     std::vector<Cut> cuts; // the own view's section lines, with their arrows and letters beyond it
     tag_t own_view = 0;
     double width = 0, height = 0;
@@ -203,7 +209,7 @@ Clearance clearance_of(tag_t own_view) {
             double b[4];
             if (views[i] != own_view && QX_DRAW_ask_view_borders(views[i], b) == 0)
                 c.views.push_back({b[0], b[1], b[2], b[3]});
-            if (QX_DRAW_ask_view_label_box(views[i], b) == 0) c.views.push_back({b[0], b[1], b[2], b[3]});
+            if (QX_DRAW_ask_view_label_box(views[i], b) == 0) c.labels.push_back({b[0], b[1], b[2], b[3]});
         }
     }
     QX_free(views);
@@ -216,10 +222,10 @@ Clearance clearance_of(tag_t own_view) {
         QX_TABNOT_params_t table{};
         tag_t of = 0;
         if (subtype == 1 && QX_DRF_ask_note_box(object, &of, b) == 0) {
-            if (of == drawing) c.views.push_back({b[0], b[1], b[2], b[3]});
+            if (of == drawing) c.labels.push_back({b[0], b[1], b[2], b[3]});
         } else if (subtype == 4 && QX_TABNOT_ask_parameters(object, &table) == 0 &&
                    table.drawing == drawing && QX_TABNOT_ask_box(object, b) == 0) {
-            c.views.push_back({b[0], b[1], b[2], b[3]});
+            c.labels.push_back({b[0], b[1], b[2], b[3]});
         }
         if (!is_symbol(object)) continue;
         QX_DRF_id_symbol_info_t* info = nullptr;
@@ -229,18 +235,62 @@ Clearance clearance_of(tag_t own_view) {
             info->num_leaders == 0 ||
             (QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing);
         if (here) c.balloons.push_back({info->origin[0], info->origin[1]});
+        for (int i = 0; here && i < info->num_leaders; ++i)
+            if (info->leaders[i].num_points > 0)
+                c.ends.push_back({info->leaders[i].points[0], info->leaders[i].points[1]});
         QX_DRF_free_idsymbol(info);
     }
     return c;
 }
 
+// True when the segment from a to b passes through the rectangle (x low, y low, x high, y high).
+bool segment_meets_box(const double a[2], const double b[2], const std::array<double, 4>& box) {
+    double t0 = 0, t1 = 1;
+    const double d[2] = {b[0] - a[0], b[1] - a[1]};
+    for (int axis = 0; axis < 2; ++axis) {
+        const double lo = box[axis], hi = box[axis + 2];
+        if (std::fabs(d[axis]) < ortz::tol::kNoLength) {
+            if (a[axis] < lo || a[axis] > hi) return false;
+            continue;
+        }
+        double u = (lo - a[axis]) / d[axis], v = (hi - a[axis]) / d[axis];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+double point_to_segment(const std::array<double, 2>& p, const double a[2], const double b[2]) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy);
+}
+
 bool clear_at(const Clearance& c, double x, double y, double size) {
     const double r = size / 2, apart = size * 1.2;
+    // A balloon keeps a quarter of its size from every label, note and table, and its leader
+    // passes them by that margin and the other leaders' ends by a tenth of it.
+    const double gap = size / 4;
     if (c.width > 0 && (x < r || y < r || x > c.width - r || y > c.height - r)) return false;
     for (const auto& b : c.balloons)
         if (std::hypot(x - b[0], y - b[1]) < apart) return false;
     for (const auto& v : c.views)
         if (x > v[0] - r && x < v[2] + r && y > v[1] - r && y < v[3] + r) return false;
+    for (const auto& v : c.labels)
+        if (x > v[0] - r - gap && x < v[2] + r + gap && y > v[1] - r - gap && y < v[3] + r + gap)
+            return false;
+    if (c.has_end) {
+        const double from[2] = {x, y};
+        for (const auto& v : c.labels)
+            if (segment_meets_box(from, c.end, {v[0] - gap, v[1] - gap, v[2] + gap, v[3] + gap}))
+                return false;
+        for (const auto& e : c.ends)
+            if (std::hypot(e[0] - c.end[0], e[1] - c.end[1]) > gap &&
+                point_to_segment(e, from, c.end) < gap / 2.5)
+                return false;
+    }
     // Off a section line's run, where its arrows and letters stand and a leader would lie on it.
     for (const Cut& cut : c.cuts)
         if (off_cut(cut, x, y) < size) return false;
@@ -399,7 +449,15 @@ int kq_dr_id_place_on_box(int dialog_id, KQ_DR_id_symbol_t* rec) {
     QX_CURVE_delete(marker);
     // Balloons of neighbouring edges would stand on each other: the symbol moves along the
     // rectangle until it is clear of the others, of the views and of the sheet's edges.
-    spread_on_outline(lo, hi, clearance_of(view), balloon_size(rec->margin), rec->origin);
+    Clearance clearance = clearance_of(view);
+    if (rec->auto_place && view != 0) {
+        double end[3];
+        to_sheet(view, leader, end);
+        clearance.has_end = true;
+        clearance.end[0] = end[0];
+        clearance.end[1] = end[1];
+    }
+    spread_on_outline(lo, hi, clearance, balloon_size(rec->margin), rec->origin);
     int rc = kq_dr_id_create_symbol(dialog_id, rec);
     if (rc == 0 && view != 0) {
         char name[133] = "";
@@ -889,7 +947,11 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
                 best = d;
             }
         }
-        spread_on_outline(s.lo, s.hi, clearance_of(s.view), balloon_size(rec->margin), origin);
+        Clearance clearance = clearance_of(s.view);
+        clearance.has_end = true;
+        clearance.end[0] = at[0];
+        clearance.end[1] = at[1];
+        spread_on_outline(s.lo, s.hi, clearance, balloon_size(rec->margin), origin);
         SymbolCopy copy;
         copy.type = s.type;
         copy.upper = s.upper;
