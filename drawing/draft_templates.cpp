@@ -25,6 +25,7 @@
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/tabnote.h"
+#include "qx/ui.h"
 #include "qx/undo.h"
 #include "qx/view.h"
 
@@ -538,9 +539,31 @@ int keep_tables_on_sheet(tag_t drawing, double old_width, double old_height) {
             if (box[axis + 2] + shift[axis] > size[axis]) shift[axis] = size[axis] - box[axis + 2];
             if (box[axis] + shift[axis] < 0) shift[axis] = -box[axis];
         }
-        if (shift[0] == 0 && shift[1] == 0) continue;
-        const double origin[3] = {params.origin[0] + shift[0], params.origin[1] + shift[1], 0};
-        if (int rc = QX_TABNOT_set_origin(table, origin)) return rc;
+        if (shift[0] != 0 || shift[1] != 0) {
+            const double origin[3] = {params.origin[0] + shift[0], params.origin[1] + shift[1], 0};
+            if (int rc = QX_TABNOT_set_origin(table, origin)) return rc;
+        }
+        // A sheet too small for the views and the table beside them: the drafter is told which.
+        if (QX_TABNOT_ask_box(table, box) != 0) continue;
+        int n = 0;
+        tag_t* views = nullptr;
+        if (QX_DRAW_ask_views(drawing, &n, &views) != 0) continue;
+        std::string over;
+        for (int i = 0; i < n; ++i) {
+            double b[4];
+            char name[133] = "";
+            if (QX_DRAW_ask_view_borders(views[i], b) != 0 || QX_VIEW_ask_name(views[i], name) != 0) continue;
+            if (std::min(b[2], box[2]) > std::max(b[0], box[0]) &&
+                std::min(b[3], box[3]) > std::max(b[1], box[1]))
+                over += (over.empty() ? "" : ", ") + std::string(name);
+        }
+        QX_free(views);
+        if (!over.empty())
+            uc1601((std::string(QX_MSG_translate(
+                        "No room on this sheet for the table beside the views: it stands over")) +
+                    " " + over)
+                       .c_str(),
+                   1);
     }
     return 0;
 }
