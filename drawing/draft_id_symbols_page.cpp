@@ -184,6 +184,12 @@ double off_cut(const Cut& c, double x, double y) {
 struct Clearance {
     std::vector<std::array<double, 2>> balloons;
     std::vector<std::array<double, 4>> views;
+    // The views' labels, the notes and the tables: a balloon and its leader keep a margin from them.
+    std::vector<std::array<double, 4>> labels;
+    // Where the other leaders end; where this balloon's leader ends, when known.
+    std::vector<std::array<double, 2>> ends;
+    bool has_end = false;
+    double end[2] = {0, 0};
     std::vector<Cut> cuts; // the own view's section lines, with their arrows and letters beyond it
     tag_t own_view = 0;
     double width = 0, height = 0;
@@ -203,7 +209,7 @@ Clearance clearance_of(tag_t own_view) {
             double b[4];
             if (views[i] != own_view && QX_DRAW_ask_view_borders(views[i], b) == 0)
                 c.views.push_back({b[0], b[1], b[2], b[3]});
-            if (QX_DRAW_ask_view_label_box(views[i], b) == 0) c.views.push_back({b[0], b[1], b[2], b[3]});
+            if (QX_DRAW_ask_view_label_box(views[i], b) == 0) c.labels.push_back({b[0], b[1], b[2], b[3]});
         }
     }
     QX_free(views);
@@ -216,10 +222,10 @@ Clearance clearance_of(tag_t own_view) {
         QX_TABNOT_params_t table{};
         tag_t of = 0;
         if (subtype == 1 && QX_DRF_ask_note_box(object, &of, b) == 0) {
-            if (of == drawing) c.views.push_back({b[0], b[1], b[2], b[3]});
+            if (of == drawing) c.labels.push_back({b[0], b[1], b[2], b[3]});
         } else if (subtype == 4 && QX_TABNOT_ask_parameters(object, &table) == 0 &&
                    table.drawing == drawing && QX_TABNOT_ask_box(object, b) == 0) {
-            c.views.push_back({b[0], b[1], b[2], b[3]});
+            c.labels.push_back({b[0], b[1], b[2], b[3]});
         }
         if (!is_symbol(object)) continue;
         QX_DRF_id_symbol_info_t* info = nullptr;
@@ -229,18 +235,62 @@ Clearance clearance_of(tag_t own_view) {
             info->num_leaders == 0 ||
             (QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing);
         if (here) c.balloons.push_back({info->origin[0], info->origin[1]});
+        for (int i = 0; here && i < info->num_leaders; ++i)
+            if (info->leaders[i].num_points > 0)
+                c.ends.push_back({info->leaders[i].points[0], info->leaders[i].points[1]});
         QX_DRF_free_idsymbol(info);
     }
     return c;
 }
 
+// True when the segment from a to b passes through the rectangle (x low, y low, x high, y high).
+bool segment_meets_box(const double a[2], const double b[2], const std::array<double, 4>& box) {
+    double t0 = 0, t1 = 1;
+    const double d[2] = {b[0] - a[0], b[1] - a[1]};
+    for (int axis = 0; axis < 2; ++axis) {
+        const double lo = box[axis], hi = box[axis + 2];
+        if (std::fabs(d[axis]) < ortz::tol::kNoLength) {
+            if (a[axis] < lo || a[axis] > hi) return false;
+            continue;
+        }
+        double u = (lo - a[axis]) / d[axis], v = (hi - a[axis]) / d[axis];
+        if (u > v) std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1) return false;
+    }
+    return true;
+}
+
+double point_to_segment(const std::array<double, 2>& p, const double a[2], const double b[2]) {
+    const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+    const double t = len2 > 0 ? std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len2, 0.0, 1.0) : 0.0;
+    return std::hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy);
+}
+
 bool clear_at(const Clearance& c, double x, double y, double size) {
     const double r = size / 2, apart = size * 1.2;
+    // A balloon keeps a quarter of its size from every label, note and table, and its leader
+    // passes them by that margin and the other leaders' ends by a tenth of it.
+    const double gap = size / 4;
     if (c.width > 0 && (x < r || y < r || x > c.width - r || y > c.height - r)) return false;
     for (const auto& b : c.balloons)
         if (std::hypot(x - b[0], y - b[1]) < apart) return false;
     for (const auto& v : c.views)
         if (x > v[0] - r && x < v[2] + r && y > v[1] - r && y < v[3] + r) return false;
+    for (const auto& v : c.labels)
+        if (x > v[0] - r - gap && x < v[2] + r + gap && y > v[1] - r - gap && y < v[3] + r + gap)
+            return false;
+    if (c.has_end) {
+        const double from[2] = {x, y};
+        for (const auto& v : c.labels)
+            if (segment_meets_box(from, c.end, {v[0] - gap, v[1] - gap, v[2] + gap, v[3] + gap}))
+                return false;
+        for (const auto& e : c.ends)
+            if (std::hypot(e[0] - c.end[0], e[1] - c.end[1]) > gap &&
+                point_to_segment(e, from, c.end) < gap / 2.5)
+                return false;
+    }
     // Off a section line's run, where its arrows and letters stand and a leader would lie on it.
     for (const Cut& cut : c.cuts)
         if (off_cut(cut, x, y) < size) return false;
@@ -399,7 +449,15 @@ int kq_dr_id_place_on_box(int dialog_id, KQ_DR_id_symbol_t* rec) {
     QX_CURVE_delete(marker);
     // Balloons of neighbouring edges would stand on each other: the symbol moves along the
     // rectangle until it is clear of the others, of the views and of the sheet's edges.
-    spread_on_outline(lo, hi, clearance_of(view), balloon_size(rec->margin), rec->origin);
+    Clearance clearance = clearance_of(view);
+    if (rec->auto_place && view != 0) {
+        double end[3];
+        to_sheet(view, leader, end);
+        clearance.has_end = true;
+        clearance.end[0] = end[0];
+        clearance.end[1] = end[1];
+    }
+    spread_on_outline(lo, hi, clearance, balloon_size(rec->margin), rec->origin);
     int rc = kq_dr_id_create_symbol(dialog_id, rec);
     if (rc == 0 && view != 0) {
         char name[133] = "";
@@ -889,7 +947,11 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
                 best = d;
             }
         }
-        spread_on_outline(s.lo, s.hi, clearance_of(s.view), balloon_size(rec->margin), origin);
+        Clearance clearance = clearance_of(s.view);
+        clearance.has_end = true;
+        clearance.end[0] = at[0];
+        clearance.end[1] = at[1];
+        spread_on_outline(s.lo, s.hi, clearance, balloon_size(rec->margin), origin);
         SymbolCopy copy;
         copy.type = s.type;
         copy.upper = s.upper;
@@ -1099,8 +1161,7 @@ public:
 
     // The balloons of the components that have an edge of their own somewhere in the view.
     int plain_pass() {
-        if (int rc = find_targets()) return rc;
-        see_targets();
+        if (int rc = prepare()) return rc;
         see_leader_ends();
         for (tag_t object : targets_)
             if (int rc = balloon(object, false)) return rc;
@@ -1118,9 +1179,113 @@ public:
         return 0;
     }
 
+    // A leader into this view that ends on no stroke of its own component as the view draws it
+    // now (the section cut elsewhere after an edit, the view moved under it), or where another
+    // leader of the view ends, is pointed again: to a point of its component's edges that names it
+    // plainly, away from the other leaders' ends; its balloon stays where it stands. A leader
+    // whose component shows no such point keeps its end.
+    int repoint_pass() {
+        if (int rc = prepare()) return rc;
+        struct Held {
+            tag_t symbol;
+            SymbolCopy copy;
+            double origin[3];
+            std::array<double, 2> end;
+        };
+        std::vector<Held> held;
+        const tag_t part = QX_PART_ask_display_part();
+        tag_t object = 0;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+            if (!is_symbol(object)) continue;
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
+            const QX_DRF_leader_t* leader = info->num_leaders == 1 ? &info->leaders[0] : nullptr;
+            if (leader != nullptr && leader->leader_view == view_ && leader->num_points >= 1 &&
+                leader->leader_object != 0 && QX_OBJ_ask_status(leader->leader_object) == QX_OBJ_ALIVE) {
+                Held h{object,
+                       {},
+                       {info->origin[0], info->origin[1], info->origin[2]},
+                       {leader->points[0], leader->points[1]}};
+                h.copy.type = info->type;
+                h.copy.upper = info->upper_text;
+                h.copy.lower = info->lower_text;
+                h.copy.object = leader->leader_object;
+                h.copy.view = view_;
+                held.push_back(h);
+            }
+            QX_DRF_free_idsymbol(info);
+        }
+        ends_.clear();
+        for (const Held& h : held)
+            ends_.push_back(h.end);
+        // Apart as the drawing's listing of leaders ending together counts them.
+        tag_t drawing = 0;
+        QX_DRAW_info_t info{};
+        const bool inch = QX_DRAW_ask_current_drawing(&drawing) == 0 && drawing != 0 &&
+                          QX_DRAW_ask_drawing_info(drawing, &info) == 0 && info.units == QX_PART_UNITS_INCH;
+        const double together = inch ? 0.02 : 0.5;
+        const double on_stroke = std::max(rec_->margin * 0.1, shared_gap_);
+        for (size_t i = 0; i < held.size(); ++i) {
+            Held& h = held[i];
+            const std::string owner = listed_name(h.copy.object);
+            if (owner.empty()) continue;
+            bool apart = true;
+            for (size_t j = 0; j < i && apart; ++j)
+                apart = std::hypot(h.end[0] - ends_[j][0], h.end[1] - ends_[j][1]) >= together;
+            const double end[3] = {h.end[0], h.end[1], 0};
+            bool drawn = false;
+            for (const SheetEdge& edge : seen_) {
+                if (edge.component != owner) continue;
+                double distance = 0;
+                QX_VEC2_distance_to_polyline(end, static_cast<int>(edge.xy.size() / 2), edge.xy.data(),
+                                             &distance);
+                if ((drawn = distance <= on_stroke)) break;
+            }
+            if (apart && drawn) continue;
+            // Its own end counts no more while a new one is sought.
+            const std::array<double, 2> was = ends_[i];
+            ends_[i] = {1e300, 1e300};
+            bool found = false;
+            double point[3] = {0, 0, 0};
+            // A point that names it plainly, else one only apart from the other leaders' ends.
+            for (int crowded = 0; crowded < 2 && !found; ++crowded) {
+                for (tag_t target : targets_) {
+                    int curve = 0;
+                    if (listed_name(target) != owner || !leader_point(target, crowded == 1, point, &curve) ||
+                        curve != 0)
+                        continue;
+                    h.copy.object = target;
+                    found = true;
+                    break;
+                }
+            }
+            if (!found) {
+                ends_[i] = was;
+                continue;
+            }
+            std::copy(point, point + 3, h.copy.point);
+            tag_t made = 0;
+            if (int rc = remake_symbol(h.copy, h.origin, &made)) return rc;
+            if (int rc = QX_OBJ_delete_object(h.symbol)) return rc;
+            double now[3];
+            to_sheet(view_, point, now);
+            ends_[i] = {now[0], now[1]};
+        }
+        return 0;
+    }
+
     tag_t view() const { return view_; }
 
 private:
+    // The objects a leader can point to, seen on the sheet: read once.
+    int prepare() {
+        if (prepared_) return 0;
+        if (int rc = find_targets()) return rc;
+        see_targets();
+        prepared_ = true;
+        return 0;
+    }
+
     // The host lists the bodies a view shows; their edges are what a leader can point to.
     int find_targets() {
         int n_visible = 0, n_hidden = 0;
@@ -1192,6 +1357,7 @@ private:
 
     // Where the leaders of this view's ID symbols end on the sheet.
     void see_leader_ends() {
+        ends_.clear();
         const tag_t part = QX_PART_ask_display_part();
         tag_t object = 0;
         while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
@@ -1292,6 +1458,7 @@ private:
     std::vector<Cut> cuts_;
     std::vector<tag_t> targets_;
     std::vector<SheetEdge> seen_;
+    bool prepared_ = false;
     // Edges whose points all lie near earlier balloons' points: ballooned at the end for a component
     // that got no balloon from any other edge.
     std::vector<tag_t> crowded_;
@@ -1320,11 +1487,15 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     for (int i = 0; i < n; ++i)
         if (views[i] != 0) passes.push_back(std::make_unique<ViewBalloons>(dialog_id, views[i], rec));
     QX_free(views);
-    for (int pass = 0; pass < 2; ++pass) {
+    // First the leaders that no longer end on their parts are pointed again, then the balloons
+    // that are missing are made, then those of the crowded components.
+    for (int pass = 0; pass < 3; ++pass) {
         for (const auto& view : passes) {
             if (status != 0) break;
             rec->view = view->view();
-            if ((status = pass == 0 ? view->plain_pass() : view->crowded_pass()) != 0) {
+            if ((status = pass == 0   ? view->repoint_pass()
+                          : pass == 1 ? view->plain_pass()
+                                      : view->crowded_pass()) != 0) {
                 char name[133] = "";
                 QX_VIEW_ask_name(view->view(), name);
                 step = std::string("ID symbols of view ") + name;

@@ -24,6 +24,8 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
+#include "qx/tabnote.h"
+#include "qx/ui.h"
 #include "qx/undo.h"
 #include "qx/view.h"
 
@@ -507,6 +509,65 @@ int template_view_names(const std::string& short_name, KQ_DR_dialog_type_e type,
     return status;
 }
 
+// The tables of a drawing whose sheet changed size (its parts list, a hole report) keep their
+// distances from the sheet's corner they stand nearest (a list above the title block in the lower
+// right stays above it), and stay on the sheet.
+int keep_tables_on_sheet(tag_t drawing, double old_width, double old_height) {
+    double width = 0, height = 0;
+    if (drawing == NULL_TAG || KQ_DR_ask_size_of_current_drawing(&width, &height) != 0 || !(width > 0) ||
+        !(height > 0) || !(old_width > 0) || !(old_height > 0))
+        return 0;
+    if (width == old_width && height == old_height) return 0;
+    std::vector<tag_t> tables;
+    tag_t object = NULL_TAG;
+    const tag_t part = QX_PART_ask_display_part();
+    while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != NULL_TAG) {
+        int type = 0, subtype = 0;
+        QX_TABNOT_params_t params{};
+        if (QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && subtype == 4 &&
+            QX_TABNOT_ask_parameters(object, &params) == 0 && params.drawing == drawing)
+            tables.push_back(object);
+    }
+    for (tag_t table : tables) {
+        QX_TABNOT_params_t params{};
+        double box[4];
+        if (QX_TABNOT_ask_parameters(table, &params) != 0 || QX_TABNOT_ask_box(table, box) != 0) continue;
+        double shift[2] = {(box[0] + box[2]) / 2 > old_width / 2 ? width - old_width : 0,
+                           (box[1] + box[3]) / 2 > old_height / 2 ? height - old_height : 0};
+        const double size[2] = {width, height};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (box[axis + 2] + shift[axis] > size[axis]) shift[axis] = size[axis] - box[axis + 2];
+            if (box[axis] + shift[axis] < 0) shift[axis] = -box[axis];
+        }
+        if (shift[0] != 0 || shift[1] != 0) {
+            const double origin[3] = {params.origin[0] + shift[0], params.origin[1] + shift[1], 0};
+            if (int rc = QX_TABNOT_set_origin(table, origin)) return rc;
+        }
+        // A sheet too small for the views and the table beside them: the drafter is told which.
+        if (QX_TABNOT_ask_box(table, box) != 0) continue;
+        int n = 0;
+        tag_t* views = nullptr;
+        if (QX_DRAW_ask_views(drawing, &n, &views) != 0) continue;
+        std::string over;
+        for (int i = 0; i < n; ++i) {
+            double b[4];
+            char name[133] = "";
+            if (QX_DRAW_ask_view_borders(views[i], b) != 0 || QX_VIEW_ask_name(views[i], name) != 0) continue;
+            if (std::min(b[2], box[2]) > std::max(b[0], box[0]) &&
+                std::min(b[3], box[3]) > std::max(b[1], box[1]))
+                over += (over.empty() ? "" : ", ") + std::string(name);
+        }
+        QX_free(views);
+        if (!over.empty())
+            uc1601((std::string(QX_MSG_translate(
+                        "No room on this sheet for the table beside the views: it stands over")) +
+                    " " + over)
+                       .c_str(),
+                   1);
+    }
+    return 0;
+}
+
 // Deletes the views of the drawing that the old template made and the new one does not make;
 // section views first, so that no section view is left without its parent.
 int remove_views_not_in(tag_t drawing, const std::vector<std::string>& old_views,
@@ -582,7 +643,10 @@ int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ
         status = template_view_names(chosen, draw->dialog_type, &new_views);
     if (status == 0 && !old_views.empty())
         status = remove_views_not_in(draw->current_drawing, old_views, new_views);
+    double old_width = 0, old_height = 0;
+    KQ_DR_ask_size_of_current_drawing(&old_width, &old_height);
     if (status == 0) status = KQ_DR_create_dwg_of_template_size(false, dialog_id, nullptr, draw);
+    if (status == 0) status = keep_tables_on_sheet(draw->current_drawing, old_width, old_height);
     if (status != 0) UNDO_TQ_undo_to_mark(mark, nullptr);
     return status;
 }

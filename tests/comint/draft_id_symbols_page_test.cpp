@@ -466,3 +466,96 @@ TEST_F(IdSymbols, MarginInTheSheetsUnits) {
     EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
     kq_dr_draw_free(&draw);
 }
+
+namespace {
+
+// The distance on the sheet from a point to the leader object's stroke as the view draws it.
+double off_stroke(tag_t view, tag_t object, double x, double y) {
+    double best = 1e300;
+    double last[2] = {0, 0};
+    for (int i = 0; i <= 400; ++i) {
+        double p[3], tangent[3], normal[3], radius = 0, sheet[2];
+        if (QX_MODL_ask_curve_props(object, i / 400.0, p, tangent, normal, &radius) != 0) return 1e300;
+        if (QX_VIEW_map_model_to_drawing(view, p, sheet) != 0) return 1e300;
+        if (i > 0) {
+            const double dx = sheet[0] - last[0], dy = sheet[1] - last[1], len2 = dx * dx + dy * dy;
+            const double t =
+                len2 > 0 ? std::clamp(((x - last[0]) * dx + (y - last[1]) * dy) / len2, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(x - last[0] - t * dx, y - last[1] - t * dy));
+        }
+        last[0] = sheet[0];
+        last[1] = sheet[1];
+    }
+    return best;
+}
+
+} // namespace
+
+// A leader moved off its part onto another's leader end (as a view moved or a section edited
+// under it leaves one) is pointed again by Auto Create: it ends on a stroke of its own part, apart
+// from every other leader's end, and its balloon stays where the drafter has it.
+TEST_F(IdSymbols, AutoCreatePointsAgainALeaderOffItsPartOrOnAnothersEnd) {
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(top, nullptr, &plist), 0);
+    const std::string pin_row = row_text(plist, "pin"), plate_row = row_text(plist, "plate");
+    ASSERT_FALSE(pin_row.empty());
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+        // The pin's balloon made again with its leader on the plate's leader end.
+        tag_t pin_symbol = 0;
+        double plate_end[2] = {0, 0};
+        for (tag_t s : symbols()) {
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            ASSERT_EQ(QX_DRF_ask_id_symbol_info(s, &info), 0);
+            if (info->upper_text == plate_row) {
+                plate_end[0] = info->leaders[0].points[0];
+                plate_end[1] = info->leaders[0].points[1];
+            }
+            if (info->upper_text == pin_row) pin_symbol = s;
+            QX_DRF_free_idsymbol(info);
+        }
+        ASSERT_NE(pin_symbol, 0u);
+        QX_DRF_id_symbol_info_t* pin = nullptr;
+        ASSERT_EQ(QX_DRF_ask_id_symbol_info(pin_symbol, &pin), 0);
+        const double origin[3] = {pin->origin[0], pin->origin[1], 0};
+        double model[3];
+        ASSERT_EQ(QX_VIEW_map_drawing_to_model(view, plate_end, model), 0);
+        const QX_DRF_object_t leader{pin->leaders[0].leader_object, view, 1, 1};
+        tag_t moved = 0;
+        ASSERT_EQ(QX_DRF_create_id_symbol(pin->type, pin->upper_text, pin->lower_text, origin, 2, 1, &leader,
+                                          model, &moved),
+                  0);
+        QX_DRF_free_idsymbol(pin);
+        ASSERT_EQ(QX_OBJ_delete_object(pin_symbol), 0);
+
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+        const std::vector<tag_t> after = symbols();
+        EXPECT_EQ(after.size(), 2u);
+        std::vector<std::array<double, 2>> ends;
+        for (tag_t s : after) {
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            ASSERT_EQ(QX_DRF_ask_id_symbol_info(s, &info), 0);
+            const double x = info->leaders[0].points[0], y = info->leaders[0].points[1];
+            EXPECT_LT(off_stroke(view, info->leaders[0].leader_object, x, y), 0.05)
+                << info->upper_text << " ends at " << x << "," << y;
+            if (info->upper_text == pin_row) {
+                EXPECT_NEAR(info->origin[0], origin[0], 1e-9);
+                EXPECT_NEAR(info->origin[1], origin[1], 1e-9);
+            }
+            for (const auto& e : ends)
+                EXPECT_GT(std::hypot(e[0] - x, e[1] - y), 0.5) << info->upper_text;
+            ends.push_back({x, y});
+            QX_DRF_free_idsymbol(info);
+        }
+    });
+    qx::scripted_user().press_cancel();
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
+    kq_dr_draw_free(&draw);
+}

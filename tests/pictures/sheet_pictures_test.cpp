@@ -458,32 +458,87 @@ TEST(SheetPictures, PartsListsKeepClearOfTheViews) {
 }
 
 // ID symbols keep clear of every label and note on the sheet (a section's "SECTION A-A", the title
-// block's notes, the parts list's texts) as they keep clear of the views.
+// block's notes, the parts list's texts) on every shipped sheet with balloons, in either unit
+// system: each balloon keeps a margin of a tenth of its radius from each text, each leader passes
+// no text (its box grown by that margin), and no leader passes closer than a twentieth of a
+// balloon's radius by another leader's end.
 TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
-    Sheet sheet;
-    ASSERT_TRUE(sheet.load("demo", "housing_assembly.svg"));
-    std::vector<std::pair<std::string, Box>> texts;
-    for (pugi::xml_node g : sheet.svg.children("g")) {
-        if (std::string(g.attribute("class").value()) == "symbols") continue;
-        for (pugi::xpath_node t : g.select_nodes(".//text")) {
-            Box box{1e300, 1e300, -1e300, -1e300};
-            pugi::xml_document one;
-            one.append_copy(t.node());
-            grow_by_drawing(box, one);
-            texts.emplace_back(t.node().text().get(), box);
+    const std::pair<const char*, const char*> pictures[] = {
+        {"demo", "housing_assembly.svg"},
+        {"demo", "housing_assembly_changed.svg"},
+        {"die_road", "die_road_assembly.svg"},
+        {"housing_inch", "housing_inch.svg"},
+        {"drawing_template_units", "housing_on_b.svg"},
+        {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
+    };
+    auto meets = [](const Point& a, const Point& b, const Box& box) {
+        double t0 = 0, t1 = 1;
+        for (int axis = 0; axis < 2; ++axis) {
+            const double d = b[axis] - a[axis];
+            if (std::fabs(d) < 1e-12) {
+                if (a[axis] < box[axis] || a[axis] > box[axis + 2]) return false;
+                continue;
+            }
+            double u = (box[axis] - a[axis]) / d, v = (box[axis + 2] - a[axis]) / d;
+            if (u > v) std::swap(u, v);
+            t0 = std::max(t0, u);
+            t1 = std::min(t1, v);
+            if (t0 > t1) return false;
+        }
+        return true;
+    };
+    for (const auto& [script, file] : pictures) {
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file)) << file;
+        std::vector<std::pair<std::string, Box>> texts;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) == "symbols") continue;
+            for (pugi::xpath_node t : g.select_nodes(".//text")) {
+                Box box{1e300, 1e300, -1e300, -1e300};
+                pugi::xml_document one;
+                one.append_copy(t.node());
+                grow_by_drawing(box, one);
+                texts.emplace_back(t.node().text().get(), box);
+            }
+        }
+        ASSERT_FALSE(texts.empty()) << file;
+        pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+        ASSERT_TRUE(symbols) << file;
+        double radius = 0;
+        int balloons = 0;
+        for (pugi::xml_node c : symbols.children("circle")) {
+            ++balloons;
+            const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(),
+                         r = c.attribute("r").as_double();
+            radius = std::max(radius, r);
+            const double m = r / 10;
+            const Box b{x - r - m, y - r - m, x + r + m, y + r + m};
+            for (const auto& [text, box] : texts)
+                EXPECT_FALSE(overlap(b, box))
+                    << file << ": balloon at " << x << "," << y << " on or beside \"" << text << "\"";
+        }
+        ASSERT_GT(balloons, 0) << file;
+        std::vector<std::vector<Point>> leaders;
+        for (pugi::xml_node n : symbols.children())
+            if (std::string(n.name()) == "line" || std::string(n.name()) == "polyline")
+                leaders.push_back(points_of(n));
+        const double m = radius / 10;
+        for (const auto& leader : leaders) {
+            for (size_t i = 1; i < leader.size(); ++i) {
+                for (const auto& [text, box] : texts)
+                    EXPECT_FALSE(
+                        meets(leader[i - 1], leader[i], {box[0] - m, box[1] - m, box[2] + m, box[3] + m}))
+                        << file << ": the leader from " << leader.front()[0] << "," << leader.front()[1]
+                        << " runs through \"" << text << "\"";
+            }
+            for (const auto& other : leaders) {
+                if (&other == &leader) continue;
+                EXPECT_GE(distance_to(other.back(), leader), radius / 20)
+                    << file << ": the leader from " << leader.front()[0] << "," << leader.front()[1]
+                    << " passes by the end of the one from " << other.front()[0] << "," << other.front()[1];
+            }
         }
     }
-    ASSERT_FALSE(texts.empty());
-    int balloons = 0;
-    for (pugi::xml_node c : sheet.svg.find_child_by_attribute("g", "class", "symbols").children("circle")) {
-        ++balloons;
-        const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(),
-                     r = c.attribute("r").as_double();
-        const Box b{x - r, y - r, x + r, y + r};
-        for (const auto& [text, box] : texts)
-            EXPECT_FALSE(overlap(b, box)) << "balloon at " << x << "," << y << " over \"" << text << "\"";
-    }
-    EXPECT_GT(balloons, 0);
 }
 
 // Each edge of a view is drawn once: a circle seen edge-on (its near half visible, its far half

@@ -32,6 +32,24 @@ void view_objects(const View& view, std::vector<Tag>* visible, std::vector<Tag>*
 std::array<double, 4> view_borders(const View& view);
 // The ends of the ID symbols' leaders into a view moved onto their objects as the model now is.
 void reattach_leaders(Tag view);
+// A leader's end is associated with a point of the model: while a view moves on its sheet, turns or
+// changes scale (or its sheet changes units), the ends of the leaders into it follow that point.
+// The ends are read as model points before the change and put back on the sheet after it.
+class LeaderEndsKept {
+public:
+    explicit LeaderEndsKept(const std::vector<Tag>& views);
+    ~LeaderEndsKept();
+    LeaderEndsKept(const LeaderEndsKept&) = delete;
+    LeaderEndsKept& operator=(const LeaderEndsKept&) = delete;
+
+private:
+    struct End {
+        Tag symbol;
+        size_t leader;
+        Vec3 model;
+    };
+    std::vector<End> ends_;
+};
 // Section curves cut again: a leader that pointed at an old curve (`body_of_old_curve` gives the
 // body each was cut from) goes onto the new curve of that body nearest its end; one whose body is
 // no longer cut keeps its dead object.

@@ -96,6 +96,9 @@ extern "C" int QX_DRAW_set_drawing_info(tag_t drawing, const QX_DRAW_info_t* inf
     DRAFT_REQUIRE(d != nullptr, QX_DRAFT_ERR_BAD_TAG);
     Drawing changed = *d;
     if (int rc = apply_info(changed, *info)) return rc;
+    // The views keep their places; the leaders into them keep their model points, whatever units
+    // the sheet now has.
+    const LeaderEndsKept kept(d->views);
     *d = changed;
     return 0;
 }

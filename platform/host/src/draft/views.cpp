@@ -271,6 +271,7 @@ extern "C" int QX_DRAW_move_view(tag_t view, const double point[3]) {
     DRAFT_REQUIRE(point != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
     View* v = sheet_view(view);
     DRAFT_REQUIRE(v != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
+    const LeaderEndsKept kept({view});
     v->ref_point = {point[0], point[1], 0};
     return 0;
 }
@@ -328,6 +329,29 @@ bool nearest_on_curve(Tag object, const Vec3& to, Vec3* nearest) {
 }
 
 } // namespace
+
+qx::draft::LeaderEndsKept::LeaderEndsKept(const std::vector<Tag>& views) {
+    for (const auto& [tag, symbol] : store().symbols) {
+        if (alive_object(tag) == nullptr) continue;
+        for (size_t i = 0; i < symbol.leaders.size(); ++i) {
+            const Leader& leader = symbol.leaders[i];
+            if (leader.points.empty() || std::find(views.begin(), views.end(), leader.view) == views.end())
+                continue;
+            if (const View* view = find_view(leader.view))
+                ends_.push_back({tag, i, drawing_to_model(*view, leader.points.front())});
+        }
+    }
+}
+
+qx::draft::LeaderEndsKept::~LeaderEndsKept() {
+    for (const End& end : ends_) {
+        auto symbol = store().symbols.find(end.symbol);
+        if (symbol == store().symbols.end() || end.leader >= symbol->second.leaders.size()) continue;
+        Leader& leader = symbol->second.leaders[end.leader];
+        if (const View* view = find_view(leader.view); view != nullptr && !leader.points.empty())
+            leader.points.front() = model_to_drawing(*view, end.model);
+    }
+}
 
 // An ID symbol's leader is associated with the edge or curve it points to: when the view is brought
 // up to the model, the leader's end moves onto the object where it is now (the point of the object
@@ -415,6 +439,7 @@ extern "C" int QX_DRAW_set_view_angle(tag_t view, double angle) {
     DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
     // Turn about the view direction (third row) by the change of angle.
     Vec3 dir{v->matrix[6], v->matrix[7], v->matrix[8]};
+    const LeaderEndsKept kept({view});
     rotate_rows(v->matrix, dir, angle - v->angle);
     v->angle = angle;
     return 0;
@@ -538,6 +563,7 @@ extern "C" int QX_VIEW_set_scale(tag_t view, double scale) {
     DRAFT_REQUIRE(scale > 0, QX_DRAFT_ERR_BAD_ARGUMENT);
     View* v = sheet_view(view);
     DRAFT_REQUIRE(v != nullptr && find_object(view)->subtype != kViewSheet, QX_DRAFT_ERR_BAD_TAG);
+    const LeaderEndsKept kept({view});
     v->scale = scale;
     return 0;
 }
@@ -714,6 +740,7 @@ extern "C" int QX_VIEW_rotate(tag_t view, const double axis[3], double angle) {
                   QX_DRAFT_ERR_BAD_ARGUMENT);
     View* v = find_view(view);
     DRAFT_REQUIRE(v != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    const LeaderEndsKept kept({view});
     rotate_rows(v->matrix, vec(axis), angle);
     return 0;
 }
