@@ -217,15 +217,11 @@ void tell_misplaced_links(Tag opened, std::size_t loaded_before) {
     const std::vector<Tag>& order = part_store().load_order;
     const std::vector<Tag> loaded(order.begin() + std::ptrdiff_t(std::min(loaded_before, order.size())),
                                   order.end());
+    std::vector<std::string> texts;
+    append_misplaced_links(loaded, texts);
     std::string text;
-    for (Tag part : loaded) {
-        const PartRecord* record = find_part(part);
-        if (record == nullptr) continue;
-        std::vector<std::string> texts;
-        append_misplaced_links(part, texts);
-        for (const std::string& t : texts)
-            text += (text.empty() ? "" : "; ") + simple_name(record->file_spec) + ": " + t;
-    }
+    for (const std::string& t : texts)
+        text += (text.empty() ? "" : "; ") + t;
     if (!text.empty())
         transcript_add(TranscriptKind::Warning, "Open",
                        file_leaf(find_part(opened)->file_spec) +

@@ -88,19 +88,20 @@ void append_waiting_links(Tag part, std::vector<std::string>& texts) {
 }
 
 namespace {
-std::vector<std::function<void(Tag, std::vector<std::string>&)>>& misplaced_links_fns() {
-    static std::vector<std::function<void(Tag, std::vector<std::string>&)>> fns;
+std::vector<std::function<void(const std::vector<Tag>&, std::vector<std::string>&)>>& misplaced_links_fns() {
+    static std::vector<std::function<void(const std::vector<Tag>&, std::vector<std::string>&)>> fns;
     return fns;
 }
 } // namespace
 
-void register_misplaced_links_fn(std::function<void(Tag part, std::vector<std::string>& texts)> fn) {
+void register_misplaced_links_fn(
+    std::function<void(const std::vector<Tag>& parts, std::vector<std::string>& texts)> fn) {
     misplaced_links_fns().push_back(std::move(fn));
 }
 
-void append_misplaced_links(Tag part, std::vector<std::string>& texts) {
+void append_misplaced_links(const std::vector<Tag>& parts, std::vector<std::string>& texts) {
     for (auto& fn : misplaced_links_fns())
-        fn(part, texts);
+        fn(parts, texts);
 }
 
 namespace {
