@@ -187,9 +187,10 @@ std::vector<tag_t> kq_std_cl_candidates(const std::vector<tag_t>& overlapping, t
 
 namespace {
 
-// The clearance analysis of the cooling part against the candidates; always answers 0.
+// The clearance analysis of the cooling part against the candidates, named `name` (the analysis
+// of one cooling part: a failure of it is reported under that name); always answers 0.
 int kq_std_cl_run_clearance(tag_t cooling_prototype, tag_t cooling_occurrence,
-                            const std::vector<tag_t>& candidates) {
+                            const std::vector<tag_t>& candidates, const std::string& name) {
     if (candidates.empty() || cooling_prototype == NULL_TAG) return 0;
     std::vector<tag_t> cooling = kq_std_ask_false_bodies(cooling_prototype, true);
     if (cooling.empty()) return 0;
@@ -211,7 +212,8 @@ int kq_std_cl_run_clearance(tag_t cooling_prototype, tag_t cooling_occurrence,
             return 0;
         }
         if (rc != 0) {
-            report("ortzcom_std_check_cool_interference", "clearance analysis failed: " + fail_text(rc));
+            report("ortzcom_std_check_cool_interference",
+                   "clearance analysis " + name + " failed: " + fail_text(rc));
             continue;
         }
         bool hit = false;
@@ -236,10 +238,12 @@ int kq_std_cl_run_clearance(tag_t cooling_prototype, tag_t cooling_occurrence,
 } // namespace
 
 extern "C" int kq_std_cl_ask_intersect(tag_t cooling_prototype, tag_t cooling_occurrence, const char* name) {
-    (void)name;
     const std::vector<tag_t> overlapping = kq_std_cl_overlapping_occs(cooling_occurrence);
+    // Named after the cooling part when the caller gives no name.
+    std::string analysis =
+        name != nullptr && *name != '\0' ? name : ortz::part_simple_name(cooling_prototype);
     return kq_std_cl_run_clearance(cooling_prototype, cooling_occurrence,
-                                   kq_std_cl_candidates(overlapping, cooling_occurrence));
+                                   kq_std_cl_candidates(overlapping, cooling_occurrence), analysis);
 }
 
 extern "C" int kq_std_ask_trim_sheets(tag_t* trim_part, tag_t* core_sheet, tag_t* cavity_sheet) {

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -242,6 +243,52 @@ void keep_clearances(tag_t copy, tag_t tool_body) {
     if (!record.empty()) QX_ATTR_assign_string(copy, kCutClearances, record.c_str());
 }
 
+// Where the target's and the tool's occurrences stood in the displayed assembly when a pocket was
+// cut (their origins, six numbers: an attribute value is short), so that a pocket that no longer
+// fits its tool names what moved: its tool, its target, or both.
+constexpr const char* kCutPlaces = "ORTZ_POCKET_PLACES";
+void keep_places(tag_t copy, tag_t target_occurrence, tag_t tool_occurrence) {
+    if (target_occurrence == NULL_TAG || tool_occurrence == NULL_TAG) return;
+    std::string text;
+    for (tag_t occurrence : {target_occurrence, tool_occurrence}) {
+        double m[16];
+        transform_of_occ(occurrence, m);
+        for (int i : {3, 7, 11}) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%s%.9g", text.empty() ? "" : " ", m[i]);
+            text += number;
+        }
+    }
+    QX_ATTR_assign_string(copy, kCutPlaces, text.c_str());
+}
+
+// What moved of a pocket's target and tool since it was cut, as the pocket's message tells it:
+// "its tool moved", "PLATE moved", "PLATE and its tool moved" (the tool when nothing was kept).
+std::string what_moved(tag_t copy, tag_t target_occurrence, tag_t tool_occurrence, tag_t target_part) {
+    char kept[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    double placed[6] = {};
+    bool read = QX_ATTR_ask_string(copy, kCutPlaces, kept, &found) == 0 && found;
+    std::istringstream in(kept);
+    for (double& value : placed)
+        read = read && static_cast<bool>(in >> value);
+    if (!read) return "its tool moved";
+    bool moved[2] = {false, false};
+    const tag_t occurrences[2] = {target_occurrence, tool_occurrence};
+    for (int k = 0; k < 2; ++k) {
+        double m[16];
+        transform_of_occ(occurrences[k], m);
+        for (int r = 0; r < 3; ++r) {
+            const double was = placed[k * 3 + r], now = m[r * 4 + 3];
+            moved[k] =
+                moved[k] || std::fabs(was - now) > ortz::tol::kSameOffset * std::max(1.0, std::fabs(was));
+        }
+    }
+    const std::string target = ortz::part_simple_stem(target_part);
+    if (moved[0] && moved[1]) return target + " and its tool moved";
+    return moved[0] ? target + " moved" : "its tool moved";
+}
+
 // Why a pocket no longer fits its tool ("" when it does): the tool stands elsewhere relative to the
 // target than where the copy was placed, the copy was cut loose and the tool's shape has changed
 // since, or the tool's clearances are no longer those it was cut with.
@@ -257,7 +304,8 @@ std::string stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag
         relative_transform(from, tool, now);
         tag_t target_part = NULL_TAG;
         QX_MODL_ask_owning_part(copy, &target_part);
-        if (!same_placement(placed, now, display_unit_scale(target_part))) return "moved";
+        if (!same_placement(placed, now, display_unit_scale(target_part)))
+            return what_moved(copy, context, tool_occurrence, target_part);
     }
     // The copy measures in the target's units, the tool in its own.
     double was = 0, now = 0;
@@ -269,12 +317,12 @@ std::string stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag
         QX_MODL_ask_body_volume(copy_body, &was) == 0 && QX_MODL_ask_body_volume(tool_body, &now) == 0 &&
         std::fabs(was - now * factor * factor * factor) >
             ortz::tol::kVolumeRelative * std::max(std::fabs(was), std::fabs(now * factor * factor * factor)))
-        return "changed its shape";
+        return "its tool changed its shape";
     char kept[QX_NAME_BUFSIZE * 4] = "";
     int found = 0;
     if (QX_ATTR_ask_string(copy, kCutClearances, kept, &found) == 0 && found &&
         clearance_record(tool_body) != kept)
-        return "changed its clearances";
+        return "its tool changed its clearances";
     return "";
 }
 
@@ -289,7 +337,7 @@ void tell_line(const std::string& line) {
 void tell_stale(const std::string& why, tag_t target_part, tag_t tool_occurrence) {
     char line[600];
     std::snprintf(line, sizeof line,
-                  "The pocket of %s in %s was cut before its tool %s and no longer fits it.\nRemove the "
+                  "The pocket of %s in %s was cut before %s and no longer fits its tool.\nRemove the "
                   "pocket and cut it again.",
                   ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)).c_str(),
                   ortz::part_simple_stem(target_part).c_str(), why.c_str());
@@ -528,7 +576,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         recut_failure_told = true;
         char line[800];
         std::snprintf(line, sizeof line,
-                      "The pocket of %s in %s was taken away to be cut again (its tool %s after the pocket "
+                      "The pocket of %s in %s was taken away to be cut again (%s after the pocket "
                       "was cut), but it could not be cut again: %s",
                       ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)).c_str(),
                       ortz::part_simple_stem(target.part).c_str(), recut.c_str(), why.c_str());
@@ -621,6 +669,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             }
         }
         finish_cut(target, copy, tool_occurrence, thread, s);
+        keep_places(copy, target.context, tool_occurrence);
         if (application_code(0) == ortz::kDieApp) keep_clearances(copy, tool_body);
         drop_mark(mark);
         if (recut.empty()) {
@@ -630,7 +679,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             ++cut_tally().recut;
             tell_line("The pocket of " +
                       ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " +
-                      ortz::part_simple_stem(target.part) + " was cut again: its tool " + recut +
+                      ortz::part_simple_stem(target.part) + " was cut again: " + recut +
                       " after the pocket was cut.");
         }
     }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace ortz {
 
@@ -119,6 +120,23 @@ std::vector<MetPlate> plates_met(tag_t tool_occurrence, const std::string& compo
     return out;
 }
 
+// The component of the mold base (of the displayed part when it has none) whose component name is
+// `component`, met by a tool or not; NULL_TAG when none.
+tag_t plate_of_component(const std::string& component) {
+    tag_t display = QX_PART_ask_display_part();
+    if (display == NULL_TAG || component.empty()) return NULL_TAG;
+    tag_t root = NULL_TAG, mold_base = NULL_TAG;
+    if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &mold_base) == 0 && mold_base != NULL_TAG &&
+        mold_base != display)
+        root = QX_ASSEM_ask_first_occ_of_part(display, mold_base);
+    if (root == NULL_TAG) root = QX_ASSEM_ask_root_part_occ(display);
+    for (tag_t occ : subtree_breadth_first(root)) {
+        const tag_t part = occ == root ? NULL_TAG : QX_ASSEM_ask_prototype_of_occ(occ);
+        if (part != NULL_TAG && follow_component_name(part) == component) return part;
+    }
+    return NULL_TAG;
+}
+
 // The tool's own pocket bodies all have their pockets in the target already.
 bool pocketed_there(tag_t tool_occurrence, tag_t target) {
     int n = 0;
@@ -137,9 +155,27 @@ bool pocketed_there(tag_t tool_occurrence, tag_t target) {
     return any;
 }
 
+// A tool by its part's name, and where it stands when the displayed assembly holds that part more
+// than once: "pin at (-40, 0, -142)".
+std::string tool_words(tag_t tool_occurrence) {
+    const tag_t part = QX_ASSEM_ask_prototype_of_occ(tool_occurrence);
+    std::string words = ortz::part_simple_stem(part);
+    int n = 0;
+    tag_t* occurrences = nullptr;
+    if (QX_ASSEM_ask_occs_of_part(QX_PART_ask_display_part(), part, &n, &occurrences) == 0 && n > 1) {
+        double m[16];
+        transform_of_occ(tool_occurrence, m);
+        char at[96];
+        std::snprintf(at, sizeof at, " at (%g, %g, %g)", std::round(m[3] * 1000) / 1000,
+                      std::round(m[7] * 1000) / 1000, std::round(m[11] * 1000) / 1000);
+        words += at;
+    }
+    QX_free(occurrences);
+    return words;
+}
+
 std::string pocket_words(tag_t tool_occurrence, tag_t target_part) {
-    return ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)) + " in " +
-           ortz::part_simple_stem(target_part);
+    return tool_words(tool_occurrence) + " in " + ortz::part_simple_stem(target_part);
 }
 
 // The pocket's subtract builds and its copy has a body: the part holds the pocket and no tool
@@ -377,7 +413,7 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     std::vector<const PocketPlacement*> gone;
     for (const PocketPlacement& p : before) {
         if (!alive(p.tool_occurrence) || !alive(p.source)) continue;
-        std::string tool = ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(p.tool_occurrence));
+        std::string tool = tool_words(p.tool_occurrence);
         if (p.unplaced && alive(p.copy)) {
             result.failed.push_back(tool + " in " + p.target_name);
             result.holds.push_back(
@@ -450,33 +486,48 @@ PocketFollowResult pocket_follow(const std::vector<PocketPlacement>& before) {
     // is pocketed, its plate of the same component name first. A cut that fails leaves no copy
     // behind, and the plate is named.
     gone = in_cut_order(gone);
+    // The plates (by component name) each tool was pocketed into by the user: a plate of the new
+    // base of one of those names takes its pocket again; any other plate the tool now meets is
+    // pocketed too, and told apart.
+    std::map<tag_t, std::set<std::string>> pocketed;
+    for (const PocketPlacement* p : gone)
+        if (!p->plate.empty()) pocketed[p->tool_occurrence].insert(p->plate);
     std::vector<std::pair<tag_t, tag_t>> tried;
     for (const PocketPlacement* p : gone) {
-        std::string tool = ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(p->tool_occurrence));
+        std::string tool = tool_words(p->tool_occurrence);
         std::vector<MetPlate> plates = plates_met(p->tool_occurrence, p->plate);
-        bool any_tried = false;
+        const std::set<std::string>& names = pocketed[p->tool_occurrence];
+        bool same_plate_met = false;
         for (const MetPlate& m : plates) {
+            const bool user_pocketed = names.count(follow_component_name(m.part)) != 0;
+            same_plate_met =
+                same_plate_met || (!p->plate.empty() && follow_component_name(m.part) == p->plate);
             std::pair<tag_t, tag_t> key{p->tool_occurrence, m.occurrence};
-            if (std::find(tried.begin(), tried.end(), key) != tried.end()) {
-                any_tried = true;
-                continue;
-            }
+            if (std::find(tried.begin(), tried.end(), key) != tried.end()) continue;
             tried.push_back(key);
-            any_tried = true;
             if (pocketed_there(p->tool_occurrence, m.target)) continue;
             double was = follow_volume(m.body);
             if (ORTZ_POCKET_target_sub_tool(m.target, p->tool_occurrence) == 0 &&
                 follow_volume(m.body) < was) {
-                result.recut.push_back(pocket_words(p->tool_occurrence, m.part));
+                (user_pocketed || names.empty() ? result.recut : result.added)
+                    .push_back(pocket_words(p->tool_occurrence, m.part));
             } else {
                 result.failed.push_back(tool + " in " + p->target_name);
                 result.holds.push_back("the tool meets " + ortz::part_simple_stem(m.part) +
                                        " of the new mold base, but its pocket could not be cut there");
             }
         }
-        if (!any_tried) {
+        if (plates.empty()) {
             result.failed.push_back(tool + " in " + p->target_name);
             result.holds.push_back("no plate of the new mold base meets the tool");
+        } else if (!p->plate.empty() && !same_plate_met) {
+            // The plate of its name in the new base (if any) is out of the tool's reach: the
+            // pocket is not kept, and named as a size change names it.
+            const tag_t successor = plate_of_component(p->plate);
+            const std::string plate = successor != NULL_TAG ? ortz::part_simple_stem(successor) : p->plate;
+            result.failed.push_back(tool + " in " + p->target_name);
+            result.holds.push_back("the tool no longer meets " + plate + "; " + plate +
+                                   " now holds no pocket of it");
         }
     }
     restore_work_part(work);

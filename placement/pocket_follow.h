@@ -48,6 +48,9 @@ struct PocketFollowResult {
     // were cut. When one of a tool's pockets must be cut again, all of them are, so that the tool
     // has pockets of one size everywhere.
     std::vector<std::string> resized;
+    // Pockets a type change cut into plates of the new mold base that the tool now meets, of a
+    // component name none of its pockets had (the user pocketed no such plate with it).
+    std::vector<std::string> added;
     std::vector<std::string> failed;
     std::vector<std::string> holds;
 };

@@ -2,6 +2,7 @@
 // centre or a constructed point; D1 and D2 typed or dragged with snapping; association and its
 // break; the plane view kept in the last-settings file.
 #include "core/host_helpers.h"
+#include "core/host_session.h"
 #include "core/text_files.h"
 #include "core/tolerances.h"
 #include "ortzcomint/smart_position.h"
@@ -518,6 +519,8 @@ extern "C" int kq_so_ask_offset_values(tag_t datum_point, tag_t mated_point, dou
 }
 
 extern "C" int POS_const_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     sKQ_SO_Position_t* record = record_of(client_data);
     if (record == nullptr) return 0;
     g_units = 1;
@@ -592,6 +595,8 @@ extern "C" int POS_const_cb(int dialog_id, void* client_data, QX_STYLER_item_val
 }
 
 extern "C" int POS_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     sKQ_SO_Position_t* record = record_of(client_data);
     if (record == nullptr) return 1;
     if (record->associated) {
@@ -616,6 +621,8 @@ extern "C" int POS_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_
 }
 
 extern "C" int POS_cancel_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     reset_edges();
     QX_KQ_DSS_TEMP_erase_temp_display();
     QX_KQ_DSS_TEMP_set_protect_status(0);
@@ -624,6 +631,8 @@ extern "C" int POS_cancel_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t
 }
 
 extern "C" int POS_face_center_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     sKQ_SO_Position_t* record = record_of(client_data);
     if (record == nullptr || record->linked_face == NULL_TAG) return 0;
     tag_t made = NULL_TAG;
@@ -641,6 +650,8 @@ extern "C" int POS_face_center_cb(int dialog_id, void* client_data, QX_STYLER_it
 }
 
 extern "C" int POS_sel_point(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     sKQ_SO_Position_t* record = record_of(client_data);
     if (record == nullptr) return 0;
     unsigned int object = 0;
@@ -696,11 +707,15 @@ extern "C" int POS_sel_point(int dialog_id, void* client_data, QX_STYLER_item_va
 }
 
 extern "C" int POS_reselect_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     if (sKQ_SO_Position_t* record = record_of(client_data)) reselect(dialog_id, *record);
     return 0;
 }
 
 extern "C" int POS_creat_assoc_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     sKQ_SO_Position_t* record = record_of(client_data);
     if (record == nullptr || record->datum_point == NULL_TAG) return 0;
     pos_remeasure(dialog_id, *record);
@@ -714,11 +729,15 @@ extern "C" int POS_creat_assoc_cb(int dialog_id, void* client_data, QX_STYLER_it
 }
 
 extern "C" int POS_break_assoc_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     if (sKQ_SO_Position_t* record = record_of(client_data)) break_association(dialog_id, *record);
     return 0;
 }
 
 extern "C" int POS_dim_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     sKQ_SO_Position_t* record = record_of(client_data);
     if (record == nullptr) return 0;
     double d1 = record->dimensions[0], d2 = record->dimensions[1];
@@ -730,6 +749,8 @@ extern "C" int POS_dim_cb(int dialog_id, void* client_data, QX_STYLER_item_value
 }
 
 extern "C" int POS_drag_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     sKQ_SO_Position_t* record = record_of(client_data);
     if (record == nullptr) return 0;
     ORTZSHARE_UI_ask_item_int(dialog_id, "DECI_PLACE", &g_decimals);
@@ -742,11 +763,15 @@ extern "C" int POS_drag_cb(int dialog_id, void* client_data, QX_STYLER_item_valu
 }
 
 extern "C" int POS_decimal_place_cb(int dialog_id, void*, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     ORTZSHARE_UI_ask_item_int(dialog_id, "DECI_PLACE", &g_decimals);
     return 0;
 }
 
 extern "C" int POS_change_view_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_p_t) {
+    ortz::HostSession session;
+    if (!session.ok()) return 0;
     sKQ_SO_Position_t* record = record_of(client_data);
     set_wcs_absolute();
     int view = 0;

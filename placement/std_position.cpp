@@ -138,7 +138,15 @@ extern "C" tag_t zb_std_wcs_on_face(const char* prompt, double axes[6], tag_t* p
     if (zb_std_select_face(prompt, 3, &object) != 0 || object == NULL_TAG) return NULL_TAG;
     int kind = zb_std_ask_plane_kind(object);
     double n[3], o[3], xp[3], yp[3], centre[3];
-    if (!plane_of(object, kind, n, o)) return NULL_TAG;
+    if (!plane_of(object, kind, n, o)) {
+        // The selection admits plane objects, whose normal this host does not report: the user is
+        // told, never left with a position that silently did not happen.
+        uc1601(QX_MSG_translate(
+                   "The selected object gives no plane to add the standard part on: select a planar "
+                   "face or a datum plane."),
+               1);
+        return NULL_TAG;
+    }
     bool along_z = std::abs(n[0]) < ortz::tol::kAxisComponent && std::abs(n[1]) < ortz::tol::kAxisComponent &&
                    std::abs(std::abs(n[2]) - 1) < ortz::tol::kAxisComponent;
     if (!along_z) {

@@ -232,6 +232,16 @@ void tell_unseated_ejectors(const std::vector<tag_t>& before) {
         double pin[6] = {0, 0, 0, 0, 0, 0};
         QX_ASSEM_ask_component_name(occ, name);
         pin_box(occ, pin);
+        // Pins of one part are told apart by where each stands.
+        const tag_t part = QX_ASSEM_ask_prototype_of_occ(occ);
+        if (std::count_if(before.begin(), before.end(),
+                          [&](tag_t o) { return QX_ASSEM_ask_prototype_of_occ(o) == part; }) > 1) {
+            double m[4][4] = {};
+            QX_ASSEM_ask_transform_of_occ(occ, m);
+            char at[96];
+            std::snprintf(at, sizeof at, " at (%g, %g, %g)", m[0][3], m[1][3], m[2][3]);
+            std::strncat(name, at, sizeof name - std::strlen(name) - 1);
+        }
         char line[QX_FSPEC_BUFSIZE + 128];
         if (have_plate)
             std::snprintf(line, sizeof line, "%s: head at z %g, ejector plate top at z %g", name, pin[2],
@@ -476,6 +486,10 @@ void tell_pockets_followed(const ortz::PocketFollowResult& r) {
     show("These pockets were cut again where their tools now stand, at their tools' present size (the tools "
          "changed after the pockets were cut; every pocket of those tools now has that size):",
          r.resized, false);
+    show(
+        "These plates of the new mold base were pocketed too, as the tools now meet them (no pocket of those "
+        "tools was cut into a plate of their names before):",
+        r.added, false);
     std::vector<std::string> failed;
     for (std::size_t i = 0; i < r.failed.size(); ++i)
         failed.push_back(r.failed[i] + (i < r.holds.size() ? ": " + r.holds[i] : ""));
@@ -839,8 +853,11 @@ extern "C" int kq_moldbase_install(int dialog, const char* model_spec) {
     if (method != 2 || (managed && action == 1)) {
         kind = ORTZSHARE_INSTALL_CLONE;
     } else {
+        // A part of the model's file name loaded from elsewhere (the model file itself, loaded,
+        // was changed in place above) keeps the rename method from naming a copy after it.
         tag_t same = NULL_TAG;
-        if (PART_ask_part_of_filename(model_spec, &same) == 0 && same != NULL_TAG) {
+        const std::string name = ortz::path_file_name(model_spec);
+        if (PART_ask_part_of_filename(name.c_str(), &same) == 0 && same != NULL_TAG) {
             const char* lines[] = {"Part already exists, fail to add mold base with rename method.\nContinue "
                                    "adding mold base with clone method?"};
             const char* labels[] = {"Yes ", "##104No"};

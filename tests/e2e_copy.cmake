@@ -1,6 +1,7 @@
 # Copies (or, with -DMOVE=1, moves) the project folder FROM, as a run left it, to the folder TO,
 # which is emptied first: the next run opens the project there. -DDROP=NAME removes the file NAME
-# of the folder after that (a part file lost between the runs).
+# of the folder after that (a part file lost between the runs). -DTWIN=1 puts the project's files
+# into TO/orig and a copy of them into TO/copy (a copy of a project beside its original).
 file(REMOVE_RECURSE ${TO})
 if(MOVE)
     get_filename_component(parent ${TO} DIRECTORY)
@@ -14,4 +15,11 @@ else()
 endif()
 if(DROP)
     file(REMOVE ${TO}/${DROP})
+endif()
+if(TWIN)
+    file(GLOB saved LIST_DIRECTORIES false ${TO}/*)
+    file(MAKE_DIRECTORY ${TO}/orig ${TO}/copy)
+    file(COPY ${saved} DESTINATION ${TO}/orig)
+    file(COPY ${saved} DESTINATION ${TO}/copy)
+    file(REMOVE ${saved})
 endif()

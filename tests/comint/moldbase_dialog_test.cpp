@@ -191,6 +191,34 @@ TEST_F(MoldbaseDialog, FailedInstallLeavesTheDisplayedAndWorkPart) {
     EXPECT_EQ(moldbase(), NULL_TAG);
 }
 
+// A part of the model's file name loaded from the project (not the model file itself) keeps the
+// rename method from naming the new mold base after it: the user is asked whether to clone instead;
+// No adds nothing, Yes adds the mold base as a clone.
+TEST_F(MoldbaseDialog, APartOfTheModelsNameLoadedAsksForTheCloneMethod) {
+    auto& user = qx::scripted_user();
+    user.check([&](const qx::DialogView& v) {
+        char spec[QX_FSPEC_BUFSIZE] = "";
+        ASSERT_EQ(ORTZSHARE_ask_mold_fspec(TOOLING_get_wizard_type(), kq_moldbase_ask_model(), spec), 0);
+        const std::string model = spec;
+        const std::string leaf = model.substr(model.find_last_of("/\\") + 1);
+        make(leaf.c_str());
+        PART_set_displayed_part(top);
+        ASSY_set_work_part(top);
+        for (int answer : {2, 1}) {
+            SCOPED_TRACE(answer == 1 ? "Yes" : "No");
+            EXPECT_EQ(kq_moldbase_install(v.id(), spec), answer == 1 ? 0 : -1);
+            EXPECT_TRUE(
+                qx::transcript_has_text("Part already exists, fail to add mold base with rename method."));
+            EXPECT_EQ(moldbase() != NULL_TAG, answer == 1);
+        }
+    });
+    user.answer_question(2); // No
+    user.answer_question(1); // Yes
+    user.press_cancel();
+    KQ_MOLDBASE_entry();
+    EXPECT_EQ(qx::scripted_user().pending(), 0u);
+}
+
 TEST_F(MoldbaseDialog, EditComponentsOpensTheStandardPartDialogOnTheMoldBaseCatalog) {
     add_two_plate();
     auto& user = qx::scripted_user();

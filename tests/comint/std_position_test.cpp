@@ -5,6 +5,7 @@
 #include "ortzcomint/std_position.h"
 #include "ortzshare/strlist.h"
 #include "qx/csys.h"
+#include "qx/families.h"
 #include "qx/mating.h"
 #include "qx/positioning.h"
 #include "qx/taglist.h"
@@ -94,6 +95,16 @@ TEST_F(StdPosition, PlaneOnAPickedFace) {
     // Nothing picked: no plane.
     qx::scripted_user().answer_response(2);
     EXPECT_EQ(zb_std_position1("PLANE", origin, axes, &plane), -1);
+
+    // An object of type 46 the selection admits, whose plane this host does not give: refused, and
+    // the user is told so.
+    tag_t family = NULL_TAG;
+    const char* columns[] = {"NAME"};
+    ASSERT_EQ(QX_FAM_create_family(QX_ASSEM_ask_prototype_of_occ(plate_occ), "sizes", 1, columns, 0, &family),
+              0);
+    qx::scripted_user().pick({family});
+    EXPECT_EQ(zb_std_position1("PLANE", origin, axes, &plane), -1);
+    EXPECT_TRUE(qx::transcript_has_text("gives no plane to add the standard part on"));
 }
 
 // The WCS put on a face: its origin at the face's centre, Z along the face's normal, X and Y by

@@ -63,7 +63,7 @@ extern "C" int QX_ZELK_load_parents(tag_t part, int option, int* n, tag_t** pare
     const qx::Path folder = qx::Path::From(record->file_spec).Parent();
     const tag_t work = CONTEXT_ask_work_part(), display = QX_PART_ask_display_part();
     for (const std::string& name : names) {
-        tag_t parent = qx::expr_find_loaded_part(name);
+        tag_t parent = qx::expr_find_loaded_part(name, part);
         int rc = 0;
         if (parent == NULL_TAG) {
             // Not loaded: the part file of that name beside the part.

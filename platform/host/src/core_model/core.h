@@ -360,6 +360,9 @@ struct MadeCopy {
 };
 std::vector<MadeCopy> made_copies();
 void remove_undone_copies(const std::vector<MadeCopy>& before);
+// A copy the host itself wrote again (its components renamed as it was installed) is still the
+// copy it made: an undo removes it as such.
+void note_made_copy_rewritten(const std::string& path);
 // The first occurrence of `part` under the root occurrence of `root`, depth first (or kNullTag).
 Tag first_occurrence_under(Tag root, Tag part);
 

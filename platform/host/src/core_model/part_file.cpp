@@ -543,9 +543,12 @@ void tell_twin_parts(Tag part) {
     for (Tag other : loaded_parts_of_uid(record->uid)) {
         const PartRecord* twin = other != part ? find_part(other) : nullptr;
         if (twin == nullptr) continue;
+        // Copies of one name in two folders are told by their folders.
+        const bool same_leaf = file_leaf(record->file_spec) == file_leaf(twin->file_spec);
         transcript_add(TranscriptKind::Warning, "Open Part",
-                       file_leaf(record->file_spec) + " is the part " + file_leaf(twin->file_spec) +
-                           " (identity " + record->uid +
+                       (same_leaf ? record->file_spec : file_leaf(record->file_spec)) + " is the part " +
+                           (same_leaf ? twin->file_spec : file_leaf(twin->file_spec)) + " (identity " +
+                           record->uid +
                            "): a copy of its file, not a part of its own; what names an object of one "
                            "of them may find the other's");
         return;

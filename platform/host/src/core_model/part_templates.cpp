@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -78,17 +79,83 @@ std::vector<MadeCopy> made_copies() {
     return peek_state<MadeCopiesStore>().copies;
 }
 
+void note_made_copy_rewritten(const std::string& path) {
+    const auto& copies = peek_state<MadeCopiesStore>().copies;
+    std::error_code ec;
+    auto same = std::find_if(copies.begin(), copies.end(), [&](const MadeCopy& c) {
+        std::error_code eq;
+        return c.path == path || std::filesystem::equivalent(c.path, path, eq);
+    });
+    if (same == copies.end()) return;
+    MadeCopy& copy = state<MadeCopiesStore>().copies[std::size_t(same - copies.begin())];
+    copy.written = std::filesystem::last_write_time(copy.path, ec);
+    if (!ec) copy.size = std::filesystem::file_size(copy.path, ec);
+}
+
 void remove_undone_copies(const std::vector<MadeCopy>& before) {
     const std::vector<MadeCopy>& now = peek_state<MadeCopiesStore>().copies;
-    for (const MadeCopy& copy : before) {
-        if (std::any_of(now.begin(), now.end(), [&](const MadeCopy& c) { return c.path == copy.path; }))
-            continue;
-        // A file saved or written since is no longer the copy: it stays.
+    // The copies the undo takes back: those made after its mark.
+    std::vector<const MadeCopy*> undone;
+    for (const MadeCopy& copy : before)
+        if (std::none_of(now.begin(), now.end(), [&](const MadeCopy& c) { return c.path == copy.path; }))
+            undone.push_back(&copy);
+    // A file saved or written since is no longer the copy: it stays, and so does every copy it names
+    // as a component (at any depth), so that no file left names one that is gone.
+    std::vector<bool> stays(undone.size(), false);
+    std::vector<std::string> todo;
+    for (std::size_t i = 0; i < undone.size(); ++i) {
         std::error_code ec;
-        const auto written = std::filesystem::last_write_time(copy.path, ec);
-        if (ec || written != copy.written || std::filesystem::file_size(copy.path, ec) != copy.size || ec)
+        const auto written = std::filesystem::last_write_time(undone[i]->path, ec);
+        if (ec) {
+            stays[i] = true; // gone or unreadable: nothing to remove
             continue;
-        std::filesystem::remove(copy.path, ec);
+        }
+        if (written != undone[i]->written ||
+            std::filesystem::file_size(undone[i]->path, ec) != undone[i]->size || ec) {
+            stays[i] = true;
+            todo.push_back(undone[i]->path);
+        }
+    }
+    // The other part files of the copies' folders, as they lie on disk, may name a copy too (an
+    // assembly saved after the step and not saved again since the undo).
+    std::set<std::filesystem::path> folders;
+    for (const MadeCopy* copy : undone)
+        folders.insert(std::filesystem::path(copy->path).parent_path());
+    for (const std::filesystem::path& folder : folders) {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            std::error_code is;
+            if (entry.path().extension() != ".prt" || !entry.is_regular_file(is)) continue;
+            if (std::none_of(undone.begin(), undone.end(), [&](const MadeCopy* c) {
+                    std::error_code eq;
+                    return std::filesystem::equivalent(c->path, entry.path(), eq);
+                }))
+                todo.push_back(entry.path().string());
+        }
+    }
+    while (!todo.empty()) {
+        const std::string path = todo.back();
+        todo.pop_back();
+        int code = 0;
+        const nlohmann::json file = read_part_json(path, &code);
+        if (code != 0 || !file.is_object() || !file.contains("assembly") || !file["assembly"].is_object() ||
+            !file["assembly"].contains("instances") || !file["assembly"]["instances"].is_array())
+            continue;
+        for (const auto& instance : file["assembly"]["instances"]) {
+            if (!instance.is_object() || !instance.contains("file") || !instance["file"].is_string())
+                continue;
+            const std::string child = resolved_component_reference(path, instance["file"].get<std::string>());
+            for (std::size_t i = 0; i < undone.size(); ++i) {
+                std::error_code eq;
+                if (stays[i] || !std::filesystem::equivalent(undone[i]->path, child, eq)) continue;
+                stays[i] = true;
+                todo.push_back(undone[i]->path);
+            }
+        }
+    }
+    for (std::size_t i = 0; i < undone.size(); ++i) {
+        std::error_code ec;
+        if (!stays[i]) std::filesystem::remove(undone[i]->path, ec);
     }
 }
 

@@ -209,6 +209,25 @@ void tell_waiting_links(const std::string& spec, const std::vector<Tag>& opened,
                        file_leaf(spec) + ": links still waiting: " + text);
 }
 
+// Once an opened assembly stands as its parts place each other, the user is told by name which
+// parts it loaded are out of date with it: a part saved in another run than the component its
+// linked bodies copy, which then moved relative to it (a plate whose base moved it in a run that
+// did not save the plate keeps its pockets where the plate stood).
+void tell_misplaced_links(Tag opened, std::size_t loaded_before) {
+    const std::vector<Tag>& order = part_store().load_order;
+    const std::vector<Tag> loaded(order.begin() + std::ptrdiff_t(std::min(loaded_before, order.size())),
+                                  order.end());
+    std::vector<std::string> texts;
+    append_misplaced_links(loaded, texts);
+    std::string text;
+    for (const std::string& t : texts)
+        text += (text.empty() ? "" : "; ") + t;
+    if (!text.empty())
+        transcript_add(TranscriptKind::Warning, "Open",
+                       file_leaf(find_part(opened)->file_spec) +
+                           ": parts out of date with this assembly: " + text);
+}
+
 // Opens a part file and the components it needs; the part or kNullTag with *code.
 Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code) {
     *code = 0;
@@ -266,7 +285,9 @@ struct PartNameIndex {
     std::uint64_t names_version = 0, epoch = 0, layout = 0;
     std::size_t indexed = 0; // the first parts of the load order that are in it
     Tag last = kNullTag;     // the last of them
-    std::unordered_map<std::string, Tag> identity, file_name, simple_name, leaf;
+    std::unordered_map<std::string, Tag> identity;
+    // Every loaded part of a name, in load order: parts of one name in two folders are both kept.
+    std::unordered_map<std::string, std::vector<Tag>> file_name, simple_name, leaf;
     std::unordered_map<std::string, std::vector<Tag>> uid; // every loaded part of a part identity
     std::unordered_set<std::string> identity_leaves;       // the last name of each identity
 };
@@ -295,11 +316,11 @@ const PartNameIndex& part_name_index() {
         const std::string identity = part_file_identity(record->file_spec);
         index.identity_leaves.insert(identity.substr(identity.find_last_of("/\\") + 1));
         index.identity.try_emplace(identity, record->tag);
-        index.file_name.try_emplace(normalized_name(name_form(*record, 1)), record->tag);
-        index.simple_name.try_emplace(normalized_name(name_form(*record, 2)), record->tag);
+        index.file_name[normalized_name(name_form(*record, 1))].push_back(record->tag);
+        index.simple_name[normalized_name(name_form(*record, 2))].push_back(record->tag);
         // A file specification that names a loaded part's file from another folder form.
         if (!is_encoded(record->file_spec))
-            index.leaf.try_emplace(normalized_name(file_leaf(record->file_spec)), record->tag);
+            index.leaf[normalized_name(file_leaf(record->file_spec))].push_back(record->tag);
         index.uid[record->uid].push_back(record->tag);
     }
     index.indexed = order.size();
@@ -335,12 +356,42 @@ void set_part_file_spec(Tag part, const std::string& file_spec) {
     note_part_names_changed();
 }
 
+namespace {
+// The folder of a part's file as an identity ("" for an item of the product-data manager).
+std::string part_folder_identity(const PartRecord& record) {
+    if (is_encoded(record.file_spec)) return {};
+    const std::string identity = part_file_identity(record.file_spec);
+    const std::size_t cut = identity.find_last_of("/\\");
+    return cut == std::string::npos ? std::string() : identity.substr(0, cut);
+}
+
+// Of the loaded parts of one name, the one in the displayed part's folder (a copy of a project
+// opened beside its original names its own parts), else the first loaded.
+Tag part_of_name(const std::vector<Tag>& parts) {
+    if (parts.size() < 2) return parts.empty() ? kNullTag : parts.front();
+    const PartStore& store = peek_state<PartStore>();
+    const Tag shown = store.display_part != kNullTag ? store.display_part : store.work_part;
+    const PartRecord* displayed = loaded_part(shown);
+    if (displayed == nullptr) return parts.front();
+    const std::string folder = part_folder_identity(*displayed);
+    for (Tag part : parts)
+        if (const PartRecord* record = loaded_part(part);
+            record != nullptr && part_folder_identity(*record) == folder)
+            return part;
+    return parts.front();
+}
+} // namespace
+
+bool same_part_folder(const PartRecord& a, const PartRecord& b) {
+    return part_folder_identity(a) == part_folder_identity(b);
+}
+
 Tag find_part_by_name(const std::string& name) {
     if (name.empty()) return kNullTag;
     const PartNameIndex& index = part_name_index();
-    auto first = [](const std::unordered_map<std::string, Tag>& names, const std::string& key) {
+    auto first = [](const std::unordered_map<std::string, std::vector<Tag>>& names, const std::string& key) {
         auto it = names.find(key);
-        return it == names.end() ? kNullTag : it->second;
+        return it == names.end() ? kNullTag : part_of_name(it->second);
     };
     // The full name first: one file however its path is spelled; then the file name, the simple
     // name, and the file name of a specification from another folder form.
@@ -348,12 +399,18 @@ Tag find_part_by_name(const std::string& name) {
     // another name: then the base folder is not read.
     const std::string relative_leaf = relative_identity_leaf(name);
     if (relative_leaf.empty() || index.identity_leaves.count(relative_leaf) != 0)
-        if (Tag part = first(index.identity, part_file_identity(name))) return part;
+        if (auto it = index.identity.find(part_file_identity(name)); it != index.identity.end())
+            return it->second;
     const std::string wanted = normalized_name(name);
     if (Tag part = first(index.file_name, wanted)) return part;
     if (Tag part = first(index.simple_name, wanted)) return part;
     const std::string leaf = normalized_name(file_leaf(name));
-    return leaf != wanted ? first(index.leaf, leaf) : kNullTag;
+    if (leaf == wanted || index.leaf.count(leaf) == 0) return kNullTag;
+    // A file of that name in the folder named is a part of its own, not the loaded one of another
+    // folder: it is read as such.
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(core_real_path(part_file_location(name)), ec)) return kNullTag;
+    return first(index.leaf, leaf);
 }
 
 bool& unloading_parts() {
@@ -449,7 +506,10 @@ extern "C" int QX_PART_open(const char* file_spec, tag_t* part, QX_PART_load_sta
     // own after the assembly was): as a host that updates on load, the inter-part update brings
     // the loaded assembly up to date (what reads another part, and the mates on it) before
     // anything measures it.
-    if (part_store().load_order.size() > loaded_before) interpart_update_all();
+    if (part_store().load_order.size() > loaded_before) {
+        interpart_update_all();
+        tell_misplaced_links(*part, loaded_before);
+    }
     return 0;
 }
 
@@ -810,6 +870,7 @@ extern "C" int QX_PART_rename_file_child(const char* file_spec, const char* old_
     }
     if (!changed) return 0;
     const int rc = write_whole_file(core_real_path(location), file.dump(1) + '\n');
+    if (rc == 0) note_made_copy_rewritten(core_real_path(location).string());
     return rc == 0 || rc == QX_ERR_FILE_DISK_FULL ? rc : QX_ERR_write_failed;
 }
 

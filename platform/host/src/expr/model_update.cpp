@@ -58,10 +58,10 @@ struct PartLinks {
         // Many references name the same few parts: each name is looked up once.
         const InterpartIndex& index = interpart_index();
         for (const auto& [part_name, places] : index.by_part_name) {
-            const Tag p = expr_find_loaded_part(part_name);
-            if (p == kNullTag) continue;
+            if (expr_find_loaded_part(part_name) == kNullTag) continue;
             for (std::size_t place : places) {
                 const InterpartReference& ref = index.all[place];
+                const Tag p = expr_find_loaded_part(part_name, ref.from_part);
                 if (p == ref.from_part || loaded_part(ref.from_part) == nullptr) continue;
                 referring_to[p].push_back(ref.from_part);
                 referenced_by[ref.from_part].push_back(p);
@@ -114,7 +114,7 @@ struct OnePartLinks {
         readers.erase(std::unique(readers.begin(), readers.end()), readers.end());
         if (auto own = index.by_from_part.find(part); own != index.by_from_part.end())
             for (std::size_t place : own->second) {
-                const Tag p = expr_find_loaded_part(index.all[place].part_name);
+                const Tag p = expr_find_loaded_part(index.all[place].part_name, part);
                 reads_others = reads_others || (p != kNullTag && p != part);
             }
     }

@@ -50,13 +50,13 @@ void touch(Tag part, bool names_changed) {
 
 // The part an expression's reference points to: its own part, or the loaded part named.
 Tag part_of_reference(const ExpressionRecord& from, const expr::Reference& ref) {
-    return ref.interpart ? expr_find_loaded_part(ref.part) : from.part;
+    return ref.interpart ? expr_find_loaded_part(ref.part, from.part) : from.part;
 }
 
 // The expression a reference of a formula in `part` points to, or the code why there is none.
 int resolve(Tag part, const expr::Reference& ref, Tag& target) {
     target = kNullTag;
-    Tag in = ref.interpart ? expr_find_loaded_part(ref.part) : part;
+    Tag in = ref.interpart ? expr_find_loaded_part(ref.part, part) : part;
     if (in == kNullTag) return QX_EXP_ERR_PART_NOT_LOADED;
     target = expr_find(in, ref.name);
     return target == kNullTag ? QX_EXP_ERR_UNDEFINED_NAME : 0;
@@ -264,7 +264,7 @@ int check_formula(Tag part, Tag self, const std::string& rhs, std::shared_ptr<co
 // True when reference `ref` of a formula in `from_part` names expression `rec`.
 bool refers_to(Tag from_part, const expr::Reference& ref, const ExpressionRecord& rec) {
     if (ref.name != rec.name) return false;
-    Tag in = ref.interpart ? expr_find_loaded_part(ref.part) : from_part;
+    Tag in = ref.interpart ? expr_find_loaded_part(ref.part, from_part) : from_part;
     return in == rec.part;
 }
 
@@ -282,7 +282,7 @@ bool part_has_name(const PartRecord& record, std::string_view name) {
 // still loaded under that name) before it is answered, so an update of many parts that refer to
 // one part looks it up once instead of walking every part for every reference.
 struct LoadedPartNames {
-    std::unordered_map<std::string, Tag> found;
+    std::unordered_map<std::string, std::vector<Tag>> found; // every loaded part of a name
     size_t part_count = 0;
 };
 
@@ -369,7 +369,7 @@ const InterpartIndex& interpart_index() {
     return index;
 }
 
-Tag expr_find_loaded_part(std::string_view name) {
+Tag expr_find_loaded_part(std::string_view name, Tag from) {
     if (name.empty()) return kNullTag;
     LoadedPartNames& cache = loaded_part_names();
     if (cache.part_count != peek_state<PartStore>().parts.size()) {
@@ -377,19 +377,29 @@ Tag expr_find_loaded_part(std::string_view name) {
         cache.part_count = peek_state<PartStore>().parts.size();
     }
     std::string key(name);
-    if (auto it = cache.found.find(key); it != cache.found.end()) {
-        const PartRecord* record = loaded_part(it->second);
-        if (record != nullptr && part_has_name(*record, name)) return it->second;
+    auto it = cache.found.find(key);
+    if (it != cache.found.end() && !std::all_of(it->second.begin(), it->second.end(), [&](Tag tag) {
+            const PartRecord* record = loaded_part(tag);
+            return record != nullptr && part_has_name(*record, name);
+        })) {
         cache.found.erase(it);
+        it = cache.found.end();
     }
-    for (const auto& [tag, record] : peek_state<PartStore>().parts) {
-        if (loaded_part(tag) == nullptr) continue;
-        if (part_has_name(record, name)) {
-            cache.found.emplace(std::move(key), tag);
-            return tag;
-        }
+    if (it == cache.found.end()) {
+        std::vector<Tag> parts;
+        for (const auto& [tag, record] : peek_state<PartStore>().parts)
+            if (loaded_part(tag) != nullptr && part_has_name(record, name)) parts.push_back(tag);
+        if (parts.empty()) return kNullTag;
+        it = cache.found.emplace(std::move(key), std::move(parts)).first;
     }
-    return kNullTag;
+    const std::vector<Tag>& parts = it->second;
+    // Parts of one name in two folders (a copy of a project opened beside it): the one beside the
+    // part that reads it.
+    if (parts.size() > 1 && from != kNullTag)
+        if (const PartRecord* reader = loaded_part(from))
+            for (Tag tag : parts)
+                if (same_part_folder(*loaded_part(tag), *reader)) return tag;
+    return parts.front();
 }
 
 ExpressionRecord* find_expression(Tag exp) {
@@ -699,7 +709,7 @@ std::vector<Tag> expr_parts_referenced_by(Tag part) {
         if (rec.part != part || !rec.interpart) continue;
         for (const expr::Reference& ref : rec.formula->refs) {
             if (!ref.interpart) continue;
-            Tag p = expr_find_loaded_part(ref.part);
+            Tag p = expr_find_loaded_part(ref.part, part);
             if (p != kNullTag && p != part && std::find(out.begin(), out.end(), p) == out.end())
                 out.push_back(p);
         }

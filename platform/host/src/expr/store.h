@@ -100,8 +100,9 @@ inline void set_formula(ExpressionRecord& rec, std::shared_ptr<const expr::Formu
 }
 
 // The loaded part whose file name (no folder, no extension) equals `name` without regard to case
-// (the full file name or file specification also match); 0 when none.
-Tag expr_find_loaded_part(std::string_view name);
+// (the full file name or file specification also match); 0 when none. Of parts of that name in
+// several folders, the one in the folder of `from` (the part that reads it) when there is one.
+Tag expr_find_loaded_part(std::string_view name, Tag from = kNullTag);
 
 // The record of an alive expression, to change it; nullptr otherwise.
 ExpressionRecord* find_expression(Tag exp);

@@ -677,6 +677,56 @@ void part_file_waiting_links(Tag part, std::vector<std::string>& texts) {
 
 const Registrar waiting_links([] { register_waiting_links_fn(part_file_waiting_links); });
 
+// The linked bodies of `parts` made in the context of a component that the displayed assembly now
+// places elsewhere relative to every occurrence of their part there: each named with its source.
+void part_file_misplaced_links(const std::vector<Tag>& parts, std::vector<std::string>& texts) {
+    const Tag display = part_store().display_part;
+    if (display == kNullTag) return;
+    const std::set<Tag> wanted(parts.begin(), parts.end());
+    const Tag root = QX_ASSEM_ask_root_part_occ(display);
+    std::map<Tag, std::vector<Tag>> places; // of each part met, asked once
+    for (const auto& [tag, f] : peek_state<GeomStore>().features) {
+        // A copy cut loose from its source still stands where it was placed.
+        if (f.kind != FeatureKind::LinkedBody || f.part == display || wanted.count(f.part) == 0 ||
+            alive_object(tag) == nullptr)
+            continue;
+        const Tag context = first_ref(f, "context");
+        auto kept = f.vecs.find("transform");
+        if (context == kNullTag || kept == f.vecs.end() || kept->second.size() != 12 ||
+            !geom_find_occurrence(context) || !QX_ASSEM_is_under(context, root))
+            continue;
+        auto at = places.find(f.part);
+        if (at == places.end()) {
+            int n = 0;
+            tag_t* found = nullptr;
+            std::vector<Tag> occurrences;
+            if (QX_ASSEM_ask_occs_of_part(display, f.part, &n, &found) == 0)
+                occurrences.assign(found, found + n);
+            QX_free(found);
+            at = places.emplace(f.part, std::move(occurrences)).first;
+        }
+        if (at->second.empty()) continue;
+        const Xform source_at = geom_occurrence_to_absolute(context);
+        const bool in_place = std::any_of(at->second.begin(), at->second.end(), [&](Tag occurrence) {
+            const Xform now =
+                xform_compose(xform_inverse(geom_occurrence_to_absolute(occurrence)), source_at);
+            for (std::size_t i = 0; i < 12; ++i)
+                if (std::fabs(now[i] - kept->second[i]) > 1e-6 * std::max(1.0, std::fabs(now[i])))
+                    return false;
+            return true;
+        });
+        if (in_place) continue;
+        const PartRecord* own = find_part(f.part);
+        const PartRecord* source = find_part(owning_part(first_ref(f, "source")));
+        const std::string name = source != nullptr ? simple_name(source->file_spec) : "its source";
+        texts.push_back((own != nullptr ? simple_name(own->file_spec) : std::string("a part")) +
+                        ": its linked body of " + name + " was made where " + name +
+                        " then stood relative to it, not where it stands now");
+    }
+}
+
+const Registrar misplaced_links([] { register_misplaced_links_fn(part_file_misplaced_links); });
+
 const Registrar section([] {
     register_part_file_section({"features", kSectionOrder,
                                 [](Tag part, json& out) { save_section(part, out); },

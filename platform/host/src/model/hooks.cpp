@@ -104,6 +104,23 @@ void append_waiting_links(Tag part, std::vector<std::string>& texts) {
 }
 
 namespace {
+std::vector<std::function<void(const std::vector<Tag>&, std::vector<std::string>&)>>& misplaced_links_fns() {
+    static std::vector<std::function<void(const std::vector<Tag>&, std::vector<std::string>&)>> fns;
+    return fns;
+}
+} // namespace
+
+void register_misplaced_links_fn(
+    std::function<void(const std::vector<Tag>& parts, std::vector<std::string>& texts)> fn) {
+    misplaced_links_fns().push_back(std::move(fn));
+}
+
+void append_misplaced_links(const std::vector<Tag>& parts, std::vector<std::string>& texts) {
+    for (auto& fn : misplaced_links_fns())
+        fn(parts, texts);
+}
+
+namespace {
 ExpressionValueFn& expression_fn() {
     static ExpressionValueFn fn;
     return fn;

@@ -92,6 +92,13 @@ void append_part_needs(std::vector<std::pair<Tag, Tag>>& needs);
 // links registers a function that appends one text per link ("NAME waits for FILE, which ...").
 void register_waiting_links_fn(std::function<void(Tag part, std::vector<std::string>& texts)> fn);
 void append_waiting_links(Tag part, std::vector<std::string>& texts);
+// The links of a part that no longer stand as the assembly now places their sources (a linked body
+// made in the context of a component that has since moved relative to the part, in a run that did
+// not save the part): each area that keeps such links appends, for the parts given, one text per
+// link ("PART: ...").
+void register_misplaced_links_fn(
+    std::function<void(const std::vector<Tag>& parts, std::vector<std::string>& texts)> fn);
+void append_misplaced_links(const std::vector<Tag>& parts, std::vector<std::string>& texts);
 
 // Brings every loaded part whose linked geometry no longer copies its source up to date, sources
 // first, and again while that update leaves others behind; 0 or the first failure.

@@ -68,8 +68,11 @@ bool same_part_file(const std::string& a, const std::string& b);
 std::string relative_identity_leaf(const std::string& file_spec);
 
 // Finds a loaded part by full name, file name, simple name or PDM-encoded name (case-insensitive,
-// either separator); kNullTag when none.
+// either separator); kNullTag when none. Of loaded parts of one name in several folders, the one in
+// the displayed part's folder; a path to a file that is not loaded finds no part of another folder.
 Tag find_part_by_name(const std::string& name);
+// Whether two loaded parts' files lie in one folder.
+bool same_part_folder(const PartRecord& a, const PartRecord& b);
 // Tells the index of the loaded parts by name that a part's file specification changed (a part
 // loaded or unloaded is seen by itself).
 void note_part_names_changed();
