@@ -158,8 +158,20 @@ constexpr double kBoltHeadDia = 16, kBoltHeadHigh = 8, kBoltShoulderDia = 10, kB
 constexpr double kBoltThreadLen = 24; // through the backing plate (12) and 12 into the stripper plate
 constexpr double kSpringOd = 25, kSpringId = 12.5, kSpringPocket = 10; // the pocket's depth
 
+// The die's guides: four guide posts pressed into the die plate, standing on the bottom backing
+// plate, run in guide bushings pressed into the stripper plate and the punch plate (the stripper
+// backing plate gives them clearance), so that the stripper and the punch plate are guided on the
+// lower die. The posts reach 6.2 below the punch plate's top face in the closed die.
+constexpr double kGuidePlaces[][2] = {{20, 20}, {230, 20}, {20, 130}, {230, 130}};
+constexpr double kPostDia = 19, kPostLen = 90, kBushingOd = 28, kBushingLen = 20;
+
 std::vector<Bore> bores_of(const std::string& key) {
     std::vector<Bore> out;
+    for (const auto& at : kGuidePlaces) {
+        if (key == "DP") out.push_back({at[0], at[1], true, "19"});
+        if (key == "SP" || key == "PP") out.push_back({at[0], at[1], true, "28"});
+        if (key == "BP") out.push_back({at[0], at[1], true, "20"});
+    }
     for (const auto& at : kBoltPlaces) {
         if (key == "SP") out.push_back({at[0], at[1], true, "8", "15"});
         if (key == "BP") out.push_back({at[0], at[1], true, "9"});
@@ -179,7 +191,7 @@ struct Round {
     double diameter;
 };
 
-void write_hardware(const char* file, const char* name, const std::vector<Round>& rounds,
+void write_hardware(const char* file, const char* name, const char* side, const std::vector<Round>& rounds,
                     double bore_dia = 0) {
     tag_t part = NULL_TAG;
     if (!ok(QX_PART_new(file, QX_PART_UNITS_MM, &part), file)) return;
@@ -214,8 +226,7 @@ void write_hardware(const char* file, const char* name, const std::vector<Round>
     }
     add_origin_point();
     ok(QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", name), file);
-    // The stripper's hardware belongs to the upper die.
-    ok(QX_ATTR_assign_string(part, "KQ_SIDE", "Top"), file);
+    ok(QX_ATTR_assign_string(part, "KQ_SIDE", side), file);
     ok(QX_PART_save(part), file);
     QX_PART_close(part, 1);
 }
@@ -329,7 +340,8 @@ void save_and_close(tag_t part, const char* file) {
 //   "<PUNCH_PLATE>::TOP", a face of a component of the node part; the plate part itself carries
 //   its key as a title and as SVX_COMPONENT_NAME and holds the faces "TOP" and "BOTTOM"
 //   die_demo_sub1 also holds the stripper's four bolts and die springs (die_demo_stripper_bolt,
-//   die_demo_die_spring; see kBoltPlaces), stacked on the stripper backing plate's top face
+//   die_demo_die_spring; see kBoltPlaces), stacked on the stripper backing plate's top face, and
+//   the die's guides (die_demo_guide_post, die_demo_guide_bushing; see kGuidePlaces)
 //   die_demo_var ("SVX_VAR")     -> the process values of the die
 //   die_demo_strip ("STRIP")     -> the strip, pierced with its pilot holes, and the stations of
 //                                   its layout, points on its upper face named PUNCH_1 ... and
@@ -386,17 +398,30 @@ void write_sample_project(const std::string& data) {
     // The stripper's hardware, standing on the stripper backing plate's top face: a bolt's origin
     // is its shoulder's end, a spring's its lower end.
     const double shoulder = 71.2 + kStripperDrop - (strip + 20 + 12);
-    write_hardware("die_demo_stripper_bolt.prt", "STRIPPER_BOLT",
+    write_hardware("die_demo_stripper_bolt.prt", "STRIPPER_BOLT", "Top",
                    {{-kBoltThreadLen, kBoltThreadLen, kBoltThreadDia},
                     {0, shoulder, kBoltShoulderDia},
                     {shoulder, kBoltHeadHigh, kBoltHeadDia}});
-    write_hardware("die_demo_die_spring.prt", "DIE_SPRING", {{0, 18 + kSpringPocket, kSpringOd}}, kSpringId);
+    write_hardware("die_demo_die_spring.prt", "DIE_SPRING", "Top", {{0, 18 + kSpringPocket, kSpringOd}},
+                   kSpringId);
     const std::string on_backing = "Z_BP+\"die_demo_bp\"::T";
     int n = 1;
     for (const auto& at : kBoltPlaces) {
         const std::string i = std::to_string(n++);
         sub.push_back({"die_demo_stripper_bolt.prt", "STRIPPER_BOLT_" + i, {at[0], at[1], 0}, on_backing});
         sub.push_back({"die_demo_die_spring.prt", "DIE_SPRING_" + i, {at[0], at[1], 0}, on_backing});
+    }
+    // The guides: a post's origin is its lower end, a bushing's its lower face, flush with the
+    // underside of its plate.
+    write_hardware("die_demo_guide_post.prt", "GUIDE_POST", "Bottom", {{0, kPostLen, kPostDia}});
+    write_hardware("die_demo_guide_bushing.prt", "GUIDE_BUSHING", "Top", {{0, kBushingLen, kBushingOd}},
+                   kPostDia);
+    n = 1;
+    for (const auto& at : kGuidePlaces) {
+        const std::string i = std::to_string(n++);
+        sub.push_back({"die_demo_guide_post.prt", "GUIDE_POST_" + i, {at[0], at[1], 0}, "Z_DP"});
+        sub.push_back({"die_demo_guide_bushing.prt", "GUIDE_BUSHING_SP_" + i, {at[0], at[1], 0}, "Z_SP"});
+        sub.push_back({"die_demo_guide_bushing.prt", "GUIDE_BUSHING_PP_" + i, {at[0], at[1], 0}, "Z_PP"});
     }
     tag_t part = new_assembly("die_demo_sub1.prt", sub);
     if (part != NULL_TAG) {
