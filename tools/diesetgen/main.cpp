@@ -165,8 +165,33 @@ constexpr double kSpringOd = 25, kSpringId = 12.5, kSpringPocket = 10; // the po
 constexpr double kGuidePlaces[][2] = {{20, 20}, {230, 20}, {20, 130}, {230, 130}};
 constexpr double kPostDia = 19, kPostLen = 90, kBushingOd = 28, kBushingLen = 20;
 
+// The plates of each half joined as a toolmaker joins them: four socket head cap screws M8 (heads
+// 13 x 8 in counterbores of the shoe's outer face, shanks through clearance holes of the shoe and the
+// backing plate, threads 12 into a tapped hole of the punch plate or the die plate, a plain hole of
+// the thread's diameter 15 deep) and two dowels 8 x 67 fitted through the shoe and the backing plate
+// into the plate, at the same places in both halves.
+constexpr double kScrewPlaces[][2] = {{70, 15}, {180, 15}, {70, 135}, {180, 135}};
+constexpr double kDowelPlaces[][2] = {{45, 135}, {205, 15}};
+constexpr double kScrewHeadDia = 13, kScrewHeadHigh = 8, kScrewDia = 8, kDowelDia = 8, kDowelLen = 67;
+
 std::vector<Bore> bores_of(const std::string& key) {
     std::vector<Bore> out;
+    // The shoes' lower corner stands 25 out from the plates'.
+    const double shoe = key == "TSB" || key == "DS" ? 25 : 0;
+    for (const auto& at : kScrewPlaces) {
+        const double x = at[0] + shoe, y = at[1] + shoe;
+        if (key == "TSB") out.push_back({x, y, true, "9", nullptr, "14", "8"});
+        if (key == "DS") out.push_back({x, y, false, "9", nullptr, "14", "8"});
+        if (key == "TBP" || key == "BBP") out.push_back({x, y, true, "9"});
+        if (key == "PP") out.push_back({x, y, true, "8", "15"});
+        if (key == "DP") out.push_back({x, y, false, "8", "15"});
+    }
+    for (const auto& at : kDowelPlaces) {
+        const double x = at[0] + shoe, y = at[1] + shoe;
+        if (key == "TSB" || key == "DS" || key == "TBP" || key == "BBP") out.push_back({x, y, true, "8"});
+        if (key == "PP") out.push_back({x, y, true, "8", "12"});
+        if (key == "DP") out.push_back({x, y, false, "8", "15"});
+    }
     for (const auto& at : kGuidePlaces) {
         if (key == "DP") out.push_back({at[0], at[1], true, "19"});
         if (key == "SP" || key == "PP") out.push_back({at[0], at[1], true, "28"});
@@ -376,8 +401,11 @@ void write_sample_project(const std::string& data) {
                                     {"Z_TBP", "Z_PP+\"die_demo_pp\"::T"},
                                     {"Z_DP", "-\"die_demo_dp\"::T"},
                                     {"Z_BBP", "Z_DP-\"die_demo_bbp\"::T"}};
-    const Expressions base_levels = {{"Z_TSB", "\"die_demo_sub1\"::Z_TBP+\"die_demo_tbp\"::T"},
-                                     {"Z_DS", "\"die_demo_sub1\"::Z_BBP-\"die_demo_ds\"::T"}};
+    const Expressions base_levels = {
+        {"Z_TSB", "\"die_demo_sub1\"::Z_TBP+\"die_demo_tbp\"::T"},
+        {"Z_DS", "\"die_demo_sub1\"::Z_BBP-\"die_demo_ds\"::T"},
+        // The top shoe's top face, where the upper die's screws' heads are seated.
+        {"Z_TOP_FACE", "Z_TSB+\"die_demo_tsb\"::T"}};
     std::vector<Child> sub, base;
     for (const Plate& p : plates) {
         write_plate(p);
@@ -423,6 +451,30 @@ void write_sample_project(const std::string& data) {
         sub.push_back({"die_demo_guide_bushing.prt", "GUIDE_BUSHING_SP_" + i, {at[0], at[1], 0}, "Z_SP"});
         sub.push_back({"die_demo_guide_bushing.prt", "GUIDE_BUSHING_PP_" + i, {at[0], at[1], 0}, "Z_PP"});
     }
+    // The screws and dowels: the upper die's screws hang from the top shoe's top face (their origin
+    // the head's top), the lower die's stand on the die shoe's underside (the head's underside); a
+    // dowel's origin is its lower end, 12 below the punch plate's top face or 52 below the die
+    // plate's underside.
+    write_hardware("die_demo_top_screw.prt", "SHCS", "Top",
+                   {{-kScrewHeadHigh - 64, 64, kScrewDia}, {-kScrewHeadHigh, kScrewHeadHigh, kScrewHeadDia}});
+    write_hardware("die_demo_bottom_screw.prt", "SHCS", "Bottom",
+                   {{0, kScrewHeadHigh, kScrewHeadDia}, {kScrewHeadHigh, 74, kScrewDia}});
+    write_hardware("die_demo_top_dowel.prt", "DOWEL", "Top", {{0, kDowelLen, kDowelDia}});
+    write_hardware("die_demo_bottom_dowel.prt", "DOWEL", "Bottom", {{0, kDowelLen, kDowelDia}});
+    // The screws stand in the die base, beside the shoes they are seated in.
+    std::vector<Child> screws;
+    n = 1;
+    for (const auto& at : kScrewPlaces) {
+        const std::string i = std::to_string(n++);
+        screws.push_back({"die_demo_top_screw.prt", "TOP_SCREW_" + i, {at[0], at[1], 0}, "Z_TOP_FACE"});
+        screws.push_back({"die_demo_bottom_screw.prt", "BOTTOM_SCREW_" + i, {at[0], at[1], 0}, "Z_DS"});
+    }
+    n = 1;
+    for (const auto& at : kDowelPlaces) {
+        const std::string i = std::to_string(n++);
+        sub.push_back({"die_demo_top_dowel.prt", "TOP_DOWEL_" + i, {at[0], at[1], 0}, "Z_TBP-12"});
+        sub.push_back({"die_demo_bottom_dowel.prt", "BOTTOM_DOWEL_" + i, {at[0], at[1], 0}, "Z_DP-52"});
+    }
     tag_t part = new_assembly("die_demo_sub1.prt", sub);
     if (part != NULL_TAG) {
         expressions(part, sub_levels);
@@ -434,6 +486,7 @@ void write_sample_project(const std::string& data) {
     }
     save_and_close(part, "die_demo_sub1.prt");
     base.push_back({"die_demo_sub1.prt", "SUB_DIE_FRAME_1", {0, 0, 0}});
+    base.insert(base.end(), screws.begin(), screws.end());
     part = new_assembly("die_demo_db.prt", base);
     if (part != NULL_TAG) {
         ok(QX_ATTR_assign_string(part, "SVX_DB", "1"), "SVX_DB");
