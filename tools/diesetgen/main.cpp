@@ -111,8 +111,153 @@ std::string node_file(const Plate& p) {
     return file.substr(0, file.rfind('.')) + "_node.prt";
 }
 
+// A hole bored into a plate for the die's hardware, at (x, y) of the plate's lower corner: from
+// the top face down or from the underside up, through or `depth` deep, with a counterbore at its
+// mouth when `counter_diameter` is given. Placed by the plate's own expression T, so that a hole
+// from the top face follows it when the plate is made thicker.
+struct Bore {
+    double x, y;
+    bool from_top;
+    const char* diameter;
+    const char* depth = nullptr; // nullptr: through
+    const char* counter_diameter = nullptr;
+    const char* counter_depth = nullptr;
+};
+
+void bore(tag_t body, const Bore& b, const char* file) {
+    QX_MODL_hole_t hole{};
+    hole.target = body;
+    hole.kind = b.counter_diameter ? QX_MODL_COUNTERBORE_HOLE : QX_MODL_SIMPLE_HOLE;
+    hole.through = b.depth ? 0 : 1;
+    hole.direction[2] = b.from_top ? -1 : 1;
+    hole.diameter = b.diameter;
+    hole.depth = b.depth;
+    hole.tip_angle = "0";
+    hole.counter_diameter = b.counter_diameter;
+    hole.counter_depth = b.counter_depth;
+    char x[32], y[32];
+    std::snprintf(x, sizeof x, "%g", b.x);
+    std::snprintf(y, sizeof y, "%g", b.y);
+    const char* const place[3] = {x, y, b.from_top ? "T" : "0"};
+    tag_t feature = NULL_TAG;
+    ok(QX_MODL_create_positioned_hole(&hole, place, &feature), std::string(file) + " bore");
+}
+
+// The stripper's hardware (mm). Four stripper bolts hold the stripper backing plate and the
+// stripper plate to the upper die: each bolt's shoulder end bears on the backing plate's top face,
+// its thread runs through a clearance hole of the backing plate into a tapped hole of the stripper
+// plate (a plain hole of the thread's diameter), its shoulder slides in the punch plate, and its
+// head stands STRIPPER_DROP above its seat on the punch plate's top face in the closed die, in a
+// hole through the top backing plate: when the die opens, the stripper drops by that much below
+// the punch plate, past the punches' tips, until the heads sit on the punch plate. A die spring
+// around each bolt's shoulder stands on the backing plate and pushes against the floor of a pocket
+// in the punch plate's underside.
+constexpr double kStripperDrop = 5;
+constexpr double kBoltPlaces[][2] = {{15, 75}, {235, 75}, {125, 15}, {125, 135}};
+constexpr double kBoltHeadDia = 16, kBoltHeadHigh = 8, kBoltShoulderDia = 10, kBoltThreadDia = 8;
+constexpr double kBoltThreadLen = 24; // through the backing plate (12) and 12 into the stripper plate
+constexpr double kSpringOd = 25, kSpringId = 12.5, kSpringPocket = 10; // the pocket's depth
+
+// The die's guides: four guide posts pressed into the die plate, standing on the bottom backing
+// plate, run in guide bushings pressed into the stripper plate and the punch plate (the stripper
+// backing plate gives them clearance), so that the stripper and the punch plate are guided on the
+// lower die. The posts reach 6.2 below the punch plate's top face in the closed die.
+constexpr double kGuidePlaces[][2] = {{20, 20}, {230, 20}, {20, 130}, {230, 130}};
+constexpr double kPostDia = 19, kPostLen = 90, kBushingOd = 28, kBushingLen = 20;
+
+// The plates of each half joined as a toolmaker joins them: four socket head cap screws M8 (heads
+// 13 x 8 in counterbores of the shoe's outer face, shanks through clearance holes of the shoe and the
+// backing plate, threads 12 into a tapped hole of the punch plate or the die plate, a plain hole of
+// the thread's diameter 15 deep) and two dowels 8 x 67 fitted through the shoe and the backing plate
+// into the plate, at the same places in both halves.
+constexpr double kScrewPlaces[][2] = {{70, 15}, {180, 15}, {70, 135}, {180, 135}};
+constexpr double kDowelPlaces[][2] = {{45, 135}, {205, 15}};
+constexpr double kScrewHeadDia = 13, kScrewHeadHigh = 8, kScrewDia = 8, kDowelDia = 8, kDowelLen = 67;
+
+std::vector<Bore> bores_of(const std::string& key) {
+    std::vector<Bore> out;
+    // The shoes' lower corner stands 25 out from the plates'.
+    const double shoe = key == "TSB" || key == "DS" ? 25 : 0;
+    for (const auto& at : kScrewPlaces) {
+        const double x = at[0] + shoe, y = at[1] + shoe;
+        if (key == "TSB") out.push_back({x, y, true, "9", nullptr, "14", "8"});
+        if (key == "DS") out.push_back({x, y, false, "9", nullptr, "14", "8"});
+        if (key == "TBP" || key == "BBP") out.push_back({x, y, true, "9"});
+        if (key == "PP") out.push_back({x, y, true, "8", "15"});
+        if (key == "DP") out.push_back({x, y, false, "8", "15"});
+    }
+    for (const auto& at : kDowelPlaces) {
+        const double x = at[0] + shoe, y = at[1] + shoe;
+        if (key == "TSB" || key == "DS" || key == "TBP" || key == "BBP") out.push_back({x, y, true, "8"});
+        if (key == "PP") out.push_back({x, y, true, "8", "12"});
+        if (key == "DP") out.push_back({x, y, false, "8", "15"});
+    }
+    for (const auto& at : kGuidePlaces) {
+        if (key == "DP") out.push_back({at[0], at[1], true, "19"});
+        if (key == "SP" || key == "PP") out.push_back({at[0], at[1], true, "28"});
+        if (key == "BP") out.push_back({at[0], at[1], true, "20"});
+    }
+    for (const auto& at : kBoltPlaces) {
+        if (key == "SP") out.push_back({at[0], at[1], true, "8", "15"});
+        if (key == "BP") out.push_back({at[0], at[1], true, "9"});
+        if (key == "PP") out.push_back({at[0], at[1], false, "10.5", nullptr, "26", "10"});
+        if (key == "TBP") out.push_back({at[0], at[1], true, "17"});
+    }
+    return out;
+}
+
+// A part of round solids along z from its origin (named ORIGIN): each a cylinder standing on
+// `from` with its diameter and height, united into one body; `bore` (when given) a hole through it.
+void add_origin_point();
+
+struct Round {
+    double from;
+    double height;
+    double diameter;
+};
+
+void write_hardware(const char* file, const char* name, const char* side, const std::vector<Round>& rounds,
+                    double bore_dia = 0) {
+    tag_t part = NULL_TAG;
+    if (!ok(QX_PART_new(file, QX_PART_UNITS_MM, &part), file)) return;
+    tag_t body = NULL_TAG;
+    for (const Round& r : rounds) {
+        const double origin[3] = {0, 0, r.from}, up[3] = {0, 0, 1};
+        char height[32], dia[32];
+        std::snprintf(height, sizeof height, "%g", r.height);
+        std::snprintf(dia, sizeof dia, "%g", r.diameter);
+        tag_t feature = NULL_TAG, made = NULL_TAG, unite = NULL_TAG;
+        if (!ok(QX_MODL_create_cylinder(origin, up, height, dia, &feature), file) ||
+            !ok(QX_MODL_ask_feat_body(feature, &made), file))
+            continue;
+        if (body == NULL_TAG)
+            body = made;
+        else
+            ok(QX_MODL_create_unite(body, 1, &made, &unite), file);
+    }
+    if (body != NULL_TAG && bore_dia > 0) {
+        QX_MODL_hole_t hole{};
+        hole.target = body;
+        hole.kind = QX_MODL_SIMPLE_HOLE;
+        hole.through = 1;
+        hole.position[2] = rounds.front().from;
+        hole.direction[2] = 1;
+        char dia[32];
+        std::snprintf(dia, sizeof dia, "%g", bore_dia);
+        hole.diameter = dia;
+        hole.tip_angle = "0";
+        tag_t made = NULL_TAG;
+        ok(QX_MODL_create_hole(&hole, &made), file);
+    }
+    add_origin_point();
+    ok(QX_ATTR_assign_string(part, "KQ_COMPONENT_NAME", name), file);
+    ok(QX_ATTR_assign_string(part, "KQ_SIDE", side), file);
+    ok(QX_PART_save(part), file);
+    QX_PART_close(part, 1);
+}
+
 // A plate of the die: one block whose top and bottom faces are named "TOP" and "BOTTOM", keyed by
-// its title, with the sizes as expressions of the part.
+// its title, with the sizes as expressions of the part, bored for the die's hardware.
 void write_plate(const Plate& p) {
     tag_t part = NULL_TAG;
     if (!ok(QX_PART_new(p.file, QX_PART_UNITS_MM, &part), p.file)) return;
@@ -128,6 +273,8 @@ void write_plate(const Plate& p) {
     if (ok(QX_MODL_create_block(corner, nullptr, lengths, &feature), p.file) &&
         ok(QX_MODL_ask_feat_body(feature, &body), p.file)) {
         const double up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+        for (const Bore& b : bores_of(p.key))
+            bore(body, b, p.file);
         ok(QX_OBJ_set_name(face_along(body, up), "TOP"), "TOP");
         ok(QX_OBJ_set_name(face_along(body, down), "BOTTOM"), "BOTTOM");
     }
@@ -217,6 +364,9 @@ void save_and_close(tag_t part, const char* file) {
 //   rows of the die library name a plate's face as
 //   "<PUNCH_PLATE>::TOP", a face of a component of the node part; the plate part itself carries
 //   its key as a title and as SVX_COMPONENT_NAME and holds the faces "TOP" and "BOTTOM"
+//   die_demo_sub1 also holds the stripper's four bolts and die springs (die_demo_stripper_bolt,
+//   die_demo_die_spring; see kBoltPlaces), stacked on the stripper backing plate's top face, and
+//   the die's guides (die_demo_guide_post, die_demo_guide_bushing; see kGuidePlaces)
 //   die_demo_var ("SVX_VAR")     -> the process values of the die
 //   die_demo_strip ("STRIP")     -> the strip, pierced with its pilot holes, and the stations of
 //                                   its layout, points on its upper face named PUNCH_1 ... and
@@ -251,8 +401,11 @@ void write_sample_project(const std::string& data) {
                                     {"Z_TBP", "Z_PP+\"die_demo_pp\"::T"},
                                     {"Z_DP", "-\"die_demo_dp\"::T"},
                                     {"Z_BBP", "Z_DP-\"die_demo_bbp\"::T"}};
-    const Expressions base_levels = {{"Z_TSB", "\"die_demo_sub1\"::Z_TBP+\"die_demo_tbp\"::T"},
-                                     {"Z_DS", "\"die_demo_sub1\"::Z_BBP-\"die_demo_ds\"::T"}};
+    const Expressions base_levels = {
+        {"Z_TSB", "\"die_demo_sub1\"::Z_TBP+\"die_demo_tbp\"::T"},
+        {"Z_DS", "\"die_demo_sub1\"::Z_BBP-\"die_demo_ds\"::T"},
+        // The top shoe's top face, where the upper die's screws' heads are seated.
+        {"Z_TOP_FACE", "Z_TSB+\"die_demo_tsb\"::T"}};
     std::vector<Child> sub, base;
     for (const Plate& p : plates) {
         write_plate(p);
@@ -270,6 +423,58 @@ void write_sample_project(const std::string& data) {
         std::string key = p.key;
         (key == "TSB" || key == "DS" ? base : sub).push_back({node, p.node, {p.x, p.y, p.z}, p.level});
     }
+    // The stripper's hardware, standing on the stripper backing plate's top face: a bolt's origin
+    // is its shoulder's end, a spring's its lower end.
+    const double shoulder = 71.2 + kStripperDrop - (strip + 20 + 12);
+    write_hardware("die_demo_stripper_bolt.prt", "STRIPPER_BOLT", "Top",
+                   {{-kBoltThreadLen, kBoltThreadLen, kBoltThreadDia},
+                    {0, shoulder, kBoltShoulderDia},
+                    {shoulder, kBoltHeadHigh, kBoltHeadDia}});
+    write_hardware("die_demo_die_spring.prt", "DIE_SPRING", "Top", {{0, 18 + kSpringPocket, kSpringOd}},
+                   kSpringId);
+    const std::string on_backing = "Z_BP+\"die_demo_bp\"::T";
+    int n = 1;
+    for (const auto& at : kBoltPlaces) {
+        const std::string i = std::to_string(n++);
+        sub.push_back({"die_demo_stripper_bolt.prt", "STRIPPER_BOLT_" + i, {at[0], at[1], 0}, on_backing});
+        sub.push_back({"die_demo_die_spring.prt", "DIE_SPRING_" + i, {at[0], at[1], 0}, on_backing});
+    }
+    // The guides: a post's origin is its lower end, a bushing's its lower face, flush with the
+    // underside of its plate.
+    write_hardware("die_demo_guide_post.prt", "GUIDE_POST", "Bottom", {{0, kPostLen, kPostDia}});
+    write_hardware("die_demo_guide_bushing.prt", "GUIDE_BUSHING", "Top", {{0, kBushingLen, kBushingOd}},
+                   kPostDia);
+    n = 1;
+    for (const auto& at : kGuidePlaces) {
+        const std::string i = std::to_string(n++);
+        sub.push_back({"die_demo_guide_post.prt", "GUIDE_POST_" + i, {at[0], at[1], 0}, "Z_DP"});
+        sub.push_back({"die_demo_guide_bushing.prt", "GUIDE_BUSHING_SP_" + i, {at[0], at[1], 0}, "Z_SP"});
+        sub.push_back({"die_demo_guide_bushing.prt", "GUIDE_BUSHING_PP_" + i, {at[0], at[1], 0}, "Z_PP"});
+    }
+    // The screws and dowels: the upper die's screws hang from the top shoe's top face (their origin
+    // the head's top), the lower die's stand on the die shoe's underside (the head's underside); a
+    // dowel's origin is its lower end, 12 below the punch plate's top face or 52 below the die
+    // plate's underside.
+    write_hardware("die_demo_top_screw.prt", "SHCS", "Top",
+                   {{-kScrewHeadHigh - 64, 64, kScrewDia}, {-kScrewHeadHigh, kScrewHeadHigh, kScrewHeadDia}});
+    write_hardware("die_demo_bottom_screw.prt", "SHCS", "Bottom",
+                   {{0, kScrewHeadHigh, kScrewHeadDia}, {kScrewHeadHigh, 74, kScrewDia}});
+    write_hardware("die_demo_top_dowel.prt", "DOWEL", "Top", {{0, kDowelLen, kDowelDia}});
+    write_hardware("die_demo_bottom_dowel.prt", "DOWEL", "Bottom", {{0, kDowelLen, kDowelDia}});
+    // The screws stand in the die base, beside the shoes they are seated in.
+    std::vector<Child> screws;
+    n = 1;
+    for (const auto& at : kScrewPlaces) {
+        const std::string i = std::to_string(n++);
+        screws.push_back({"die_demo_top_screw.prt", "TOP_SCREW_" + i, {at[0], at[1], 0}, "Z_TOP_FACE"});
+        screws.push_back({"die_demo_bottom_screw.prt", "BOTTOM_SCREW_" + i, {at[0], at[1], 0}, "Z_DS"});
+    }
+    n = 1;
+    for (const auto& at : kDowelPlaces) {
+        const std::string i = std::to_string(n++);
+        sub.push_back({"die_demo_top_dowel.prt", "TOP_DOWEL_" + i, {at[0], at[1], 0}, "Z_TBP-12"});
+        sub.push_back({"die_demo_bottom_dowel.prt", "BOTTOM_DOWEL_" + i, {at[0], at[1], 0}, "Z_DP-52"});
+    }
     tag_t part = new_assembly("die_demo_sub1.prt", sub);
     if (part != NULL_TAG) {
         expressions(part, sub_levels);
@@ -281,6 +486,7 @@ void write_sample_project(const std::string& data) {
     }
     save_and_close(part, "die_demo_sub1.prt");
     base.push_back({"die_demo_sub1.prt", "SUB_DIE_FRAME_1", {0, 0, 0}});
+    base.insert(base.end(), screws.begin(), screws.end());
     part = new_assembly("die_demo_db.prt", base);
     if (part != NULL_TAG) {
         ok(QX_ATTR_assign_string(part, "SVX_DB", "1"), "SVX_DB");
