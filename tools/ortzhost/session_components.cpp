@@ -21,14 +21,6 @@ void component_listing(const std::string& text) {
     qx::transcript_add(qx::TranscriptKind::Listing, "Component", text);
 }
 
-std::string stem_of(tag_t part) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    QX_PART_ask_simple_name(part, name);
-    std::string s = name;
-    std::size_t dot = s.rfind('.');
-    return dot == std::string::npos ? s : s.substr(0, dot);
-}
-
 // Numbers as the checks read them: three decimals, never "-0.000".
 std::string number(double v) {
     char text[64];
@@ -42,7 +34,7 @@ std::string triple(const double* v) {
 }
 
 void list_component(tag_t part) {
-    const std::string name = stem_of(part);
+    const std::string name = part_stem(part);
     int n = 0;
     tag_t* occurrences = nullptr;
     QX_ASSEM_ask_occs_of_part(QX_PART_ask_display_part(), part, &n, &occurrences);
@@ -74,6 +66,14 @@ void list_component(tag_t part) {
 }
 
 } // namespace
+
+std::string part_stem(tag_t part) {
+    char name[QX_FSPEC_BUFSIZE] = "";
+    QX_PART_ask_simple_name(part, name);
+    std::string s = name;
+    std::size_t dot = s.rfind('.');
+    return dot == std::string::npos ? s : s.substr(0, dot);
+}
 
 void add_component_commands(Session& session) {
     session.add_command(

@@ -9,6 +9,8 @@
 // in the assembly (`pin #2`, as the component command numbers them). `check result` sees H.
 #include "session_interference.h"
 
+#include "session_components.h"
+
 #include "geom/geom_api.h"
 #include "qx/assemblies.h"
 #include "qx/memory.h"
@@ -30,14 +32,6 @@ void listing(const std::string& text) {
     qx::transcript_add(qx::TranscriptKind::Listing, "Interference", text);
 }
 
-std::string stem_of(tag_t part) {
-    char name[QX_FSPEC_BUFSIZE] = "";
-    QX_PART_ask_simple_name(part, name);
-    std::string s = name;
-    std::size_t dot = s.rfind('.');
-    return dot == std::string::npos ? s : s.substr(0, dot);
-}
-
 struct Candidate {
     tag_t body = NULL_TAG;       // the prototype body
     tag_t occurrence = NULL_TAG; // the part occurrence it is seen through (none: the displayed part's own)
@@ -50,7 +44,7 @@ struct Candidate {
 // occurs more than once in the displayed assembly.
 std::string occurrence_name(tag_t display, tag_t occurrence, std::map<tag_t, std::vector<tag_t>>& occs_of) {
     tag_t part = occurrence == NULL_TAG ? display : QX_ASSEM_ask_prototype_of_occ(occurrence);
-    std::string name = stem_of(part);
+    std::string name = part_stem(part);
     if (occurrence == NULL_TAG) return name;
     auto it = occs_of.find(part);
     if (it == occs_of.end()) {
