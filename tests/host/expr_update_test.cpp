@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 using expr_test::definition;
@@ -131,6 +133,22 @@ TEST_F(ExprUpdate, DependentPartsFollowInOrder) {
     recorder().fail_code = 99;
     EXPECT_EQ(QX_MODL_update(), 99);
     EXPECT_EQ(recorder().parts.size(), 4u); // the work part and the three parts that read it
+}
+
+// A part whose expressions read another part rests on that part when parts are saved together
+// (a part reading itself by name is no need).
+TEST_F(ExprUpdate, APartReadingAnotherRestsOnItWhenSaved) {
+    qx::Tag b = make_part("C:\\proj\\b.prt");
+    qx::Tag c = make_part("C:\\proj\\c.prt");
+    make(part, "X=1");
+    make(b, "Y0=1");
+    make(b, "Y=base_plate::X*2+b::Y0");
+    make(c, "Z=\"b\"::Y+\"b\"::Y0");
+    std::vector<std::pair<qx::Tag, qx::Tag>> needs;
+    qx::append_part_needs(needs);
+    std::sort(needs.begin(), needs.end());
+    needs.erase(std::unique(needs.begin(), needs.end()), needs.end());
+    EXPECT_EQ(needs, (std::vector<std::pair<qx::Tag, qx::Tag>>{{b, part}, {c, b}}));
 }
 
 TEST_F(ExprUpdate, LockAndDelayHoldUpdatesUntilTheInterpartUpdate) {

@@ -37,6 +37,14 @@ int update_expressions(Tag part) {
 
 const Registrar expression_step([] {
     register_update_step({"expressions", kExpressionStepOrder, update_expressions});
+    // A part whose expressions read another part's values rests on that part's file: saved
+    // without it, its file would hold values the other part's file does not give.
+    register_part_needs_fn([](std::vector<std::pair<Tag, Tag>>& needs) {
+        for (const InterpartReference& ref : interpart_index().all) {
+            const Tag read = expr_find_loaded_part(ref.part_name, ref.from_part);
+            if (read != kNullTag && read != ref.from_part) needs.emplace_back(ref.from_part, read);
+        }
+    });
 });
 
 void mark_waiting(Tag part) {
