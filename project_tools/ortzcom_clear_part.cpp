@@ -482,6 +482,8 @@ public:
         if (!refused_.empty()) return refused_;
         if (part_in_use(name)) return QX_MSG_translate("the part is in use");
         if (used_.count(lower(name)) != 0) return QX_MSG_translate("the project's saved assembly uses it");
+        if (qx::claimed_by_other_session(qx::Path::From(part_spec(folder_, name)).ToNative()))
+            return QX_MSG_translate("another session still at work installed it");
         if (changed_since_listed(part_spec(folder_, name)))
             return QX_MSG_translate("the file was written since the list was made");
         return {};
@@ -732,6 +734,8 @@ std::vector<std::string> svx_clearpart_unused(const std::string& folder, const s
             QX_PART_is_loaded(file.c_str()) != QX_PART_NOT_LOADED)
             continue;
         if (used_lower.count(lower(name)) != 0) continue;
+        // Installed by a session still at work and not saved into the project yet.
+        if (qx::claimed_by_other_session(qx::Path::From(file).ToNative())) continue;
         if (excluded_by_attribute(file, settings.exclude_titles)) continue;
         if (check_references && references_used(file, used_lower)) continue;
         unused.push_back(name);

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds a Release tree and a sanitizer tree, and runs the whole suite in both.
 set -u
+start=$SECONDS
+# Each step is shown with the minutes and seconds since the start.
+at() { printf "(%d:%02d)" $(((SECONDS - start) / 60)) $(((SECONDS - start) % 60)); }
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" || exit 1
 jobs=${ORTZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -12,20 +15,20 @@ in_git && before=$(git -C "$root" status --porcelain)
 status=0
 # The sources as the project's .clang-format makes them; a change that is not fails the run (the
 # builds and tests still run, so that the run shows everything at once).
-echo "=== format"
+echo "=== format $(at)"
 "$root/scripts/format-check.sh" || status=1
 for kind in release asan; do
-    echo "=== $kind: build"
+    echo "=== $kind: build $(at)"
     if ! "$root/scripts/build.sh" "$kind"; then
         echo "=== $kind: build failed"
         exit 1
     fi
     if [ "$kind" = release ]; then
         # The fuzz tree's compiler: every unit of the libraries, stand-ins and tools compiles with it.
-        echo "=== clang: compile check"
+        echo "=== clang: compile check $(at)"
         "$root/scripts/clang-check.sh" "$root/build/release" || status=1
     fi
-    echo "=== $kind: tests"
+    echo "=== $kind: tests $(at)"
     if ! ctest --test-dir "$root/build/$kind" --output-on-failure --parallel "$jobs" --timeout 600; then
         status=1
     fi
@@ -40,4 +43,5 @@ if in_git; then
         status=1
     fi
 fi
+echo "=== done $(at)"
 exit $status

@@ -264,6 +264,44 @@ TEST_F(ClearPart, DecidedFromTheFolderAsItStandsOnDisk) {
     zb_free_str_list(&doomed);
 }
 
+// A part file another session installed and has not saved into the project yet is neither listed
+// nor deleted while that session runs; once it is gone (killed), its claim ends. This session's own
+// installs are its own to judge.
+TEST_F(ClearPart, AnotherSessionsUnsavedInstallIsLeftAlone) {
+    build_project();
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t installer = fork();
+    ASSERT_GE(installer, 0);
+    if (installer == 0) {
+        qx::claim_new_file(dir / "old3.prt");
+        (void)!write(ready[1], "y", 1);
+        pause();
+        _exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(ready[0], &byte, 1), 1);
+    qx::claim_new_file(dir / "old2.prt");
+    std::vector<std::string> unused = unused_list();
+    EXPECT_EQ(std::find(unused.begin(), unused.end(), "old3"), unused.end());
+    EXPECT_NE(std::find(unused.begin(), unused.end(), "old2"), unused.end());
+    char** doomed = nullptr;
+    zb_add_str_list(&doomed, "old3");
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 1);
+    EXPECT_TRUE(shown(qx::TranscriptKind::Information, "old3.prt: another session still at work installed it"));
+    EXPECT_TRUE(exists("old3.prt"));
+
+    kill(installer, SIGKILL);
+    waitpid(installer, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    unused = unused_list();
+    EXPECT_NE(std::find(unused.begin(), unused.end(), "old3"), unused.end());
+    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 0);
+    zb_free_str_list(&doomed);
+    EXPECT_FALSE(exists("old3.prt"));
+}
+
 TEST_F(ClearPart, EntryRunsInItsSessionAndHelpContext) {
     build_project();
     KQ_DELETE_entry();

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -386,3 +388,43 @@ TEST(WholeFiles, AWorkingNameIsNeverOneThatWasThere) {
 }
 
 } // namespace
+
+// A claim lives with its process: one claim file a folder, gone at a normal end; a killed run's
+// claim file is settled as a working file is; this process's own claims are not another's.
+TEST(WholeFiles, AClaimLivesWithItsRun) {
+    ortz::test::TempDir dir{"whole_claims"};
+    put(dir / "pin.prt", "pin");
+    put(dir / "screw.prt", "screw");
+    auto claim_in_child = [&](bool killed) {
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child == 0) {
+            qx::claim_new_file(dir / "pin.prt");
+            qx::claim_new_file(dir / "screw.prt");
+            if (killed) raise(SIGKILL);
+            std::exit(0);
+        }
+        waitpid(child, nullptr, 0);
+    };
+    claim_in_child(false);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"pin.prt", "screw.prt"}));
+    claim_in_child(true);
+    EXPECT_EQ(names_in(dir.path()).size(), 3u);
+    EXPECT_FALSE(qx::claimed_by_other_session(dir / "pin.prt"));
+    EXPECT_EQ(qx::remove_left_working_files(dir.path()), 1);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"pin.prt", "screw.prt"}));
+
+    qx::claim_new_file(dir / "pin.prt");
+    EXPECT_FALSE(qx::claimed_by_other_session(dir / "pin.prt"));
+    const bool held = ortz::test::while_another_process_holds(
+        [&](const std::function<void()>& wait) {
+            qx::claim_new_file(dir / "screw.prt");
+            wait();
+        },
+        [&] {
+            EXPECT_TRUE(qx::claimed_by_other_session(dir / "screw.prt"));
+            EXPECT_FALSE(qx::claimed_by_other_session(dir / "pin.prt"));
+            EXPECT_EQ(qx::remove_left_working_files(dir.path()), 0);
+        });
+    EXPECT_TRUE(held);
+}

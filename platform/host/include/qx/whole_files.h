@@ -6,7 +6,7 @@
 //     .~<process id>.<number><kind>~<head of the target's name>
 //
 // (kind "w" for a working file, "b" for the old file kept while several files are replaced
-// together, "j" for the note of such a replacement). The head is cut at a character boundary so
+// together, "j" for the note of such a replacement, "c" for a claim file, below). The head is cut at a character boundary so
 // that the name stays within 255 bytes whatever the target's name. The working file is flushed
 // to the disk, renamed over the target and the folder flushed: a kill or a power loss at any
 // point leaves the old file or the new one, never a part of either. A link in the target's place
@@ -48,6 +48,16 @@ void remove_working_file(const std::filesystem::path& working);
 
 // The process that made a working file of the naming scheme above, or 0 for any other name.
 long working_file_owner(std::string_view name);
+
+// A file this run put into a folder that no saved file there may use yet (a part file installed
+// into a project and not yet saved into its assembly) is claimed while this process lives: its
+// name is written into a claim file of the naming scheme (kind "c", one a folder) that this
+// process keeps locked and removes at its end, so that another session's clean-up of the folder
+// leaves the file. A killed run's claims end with its lock, and its claim file is settled as a
+// working file is.
+void claim_new_file(const std::filesystem::path& file);
+// Whether a running session other than this one claims `file`.
+bool claimed_by_other_session(const std::filesystem::path& file);
 
 // Whether `target` may be replaced: 0 (missing, a plain file that may be written, or a link),
 // QX_ERR_FOLDER_NOT_FOUND, QX_ERR_FILE_IS_FOLDER, QX_ERR_FILE_NOT_PLAIN (a pipe, a device, a

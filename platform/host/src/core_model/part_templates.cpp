@@ -320,6 +320,8 @@ extern "C" int QX_PART_copy_files_as_new_parts(int n, const char* const* from, c
         for (const Placing& p : placing) {
             const std::string& to = copies[std::size_t(p.index)].to;
             std::error_code ec;
+            // No saved part of the folder may use the copy yet: another session's clean-up leaves it.
+            claim_new_file(to);
             if (p.existed) continue;
             written.push_back(to);
             MadeCopy made{to, std::filesystem::last_write_time(to, ec), 0};

@@ -5,6 +5,7 @@
 #include "qx/files.h"
 #include "qx/transcript.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -512,7 +513,8 @@ int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int
             continue;
         const char kind = name[name.find('~', 2) - 1];
         if (kind == 'j') notes.push_back(std::move(name));
-        if (kind == 'w') working.push_back(std::move(name));
+        // A working file or a claim file: removed once its lock can be taken (its run is gone).
+        if (kind == 'w' || kind == 'c') working.push_back(std::move(name));
     }
     int removed = 0;
     // Unfinished replacements first: they may need the files kept beside them.
@@ -539,7 +541,7 @@ long working_file_owner(std::string_view name) {
         ++i;
     if (i == number_start || i + 1 >= name.size()) return 0;
     const char kind = name[i];
-    if ((kind != 'w' && kind != 'b' && kind != 'j') || name[i + 1] != '~') return 0;
+    if ((kind != 'w' && kind != 'b' && kind != 'j' && kind != 'c') || name[i + 1] != '~') return 0;
     return pid;
 }
 
@@ -566,6 +568,98 @@ fs::path working_file_for(const fs::path& target) {
         return working;
     }
     return {};
+}
+
+namespace {
+// The claim files of this process, by the folder's identity: the open file (locked while this
+// process lives), its name and the process that made it (a child made by fork has its own).
+struct ClaimFile {
+    fs::path path;
+    int fd = -1;
+    pid_t pid = 0;
+};
+std::mutex& claims_mutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+std::map<FileId, ClaimFile>& claim_files() {
+    static auto* files = new std::map<FileId, ClaimFile>();
+    return *files;
+}
+// At the end of the process its claims end: the claim files go.
+void remove_claim_files() {
+    std::lock_guard<std::mutex> guard(claims_mutex());
+    for (auto& [folder, claim] : claim_files()) {
+        if (claim.pid != ::getpid()) continue;
+        forget_own_file(claim.path);
+        ::unlink(claim.path.c_str());
+        ::close(claim.fd);
+    }
+    claim_files().clear();
+}
+} // namespace
+
+void claim_new_file(const fs::path& file) {
+    const fs::path folder = folder_of(file);
+    struct stat folder_st {};
+    if (::stat(folder.c_str(), &folder_st) != 0) return;
+    static const bool removed_at_exit = std::atexit(remove_claim_files) == 0;
+    (void)removed_at_exit;
+    std::lock_guard<std::mutex> guard(claims_mutex());
+    auto it = claim_files().find(id_of(folder_st));
+    if (it != claim_files().end() && it->second.pid != ::getpid()) {
+        claim_files().erase(it);
+        it = claim_files().end();
+    }
+    for (int tries = 0; it == claim_files().end() && tries < kWorkingNameTries; ++tries) {
+        const fs::path claim = scheme_name(folder / "claims", working_counter++, 'c');
+        const int fd = ::open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return;
+        struct stat st {}, now{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || ::lstat(claim.c_str(), &now) != 0 ||
+            id_of(now) != id_of(st)) {
+            ::close(fd);
+            continue;
+        }
+        note_own_file(st, claim, -1);
+        it = claim_files().emplace(id_of(folder_st), ClaimFile{claim, fd, ::getpid()}).first;
+    }
+    if (it == claim_files().end()) return;
+    const std::string line = file.filename().string() + '\n';
+    if (::write(it->second.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+}
+
+bool claimed_by_other_session(const fs::path& file) {
+    const fs::path folder = folder_of(file);
+    const std::string name = file.filename().string();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return false;
+    for (const auto& entry : it) {
+        const std::string leaf = entry.path().filename().string();
+        const size_t tilde = working_file_owner(leaf) != 0 ? leaf.find('~', 2) : std::string::npos;
+        if (tilde == std::string::npos || leaf[tilde - 1] != 'c') continue;
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {};
+        // Not this process's own claims, nor one whose lock can be taken (its run is gone).
+        const bool live = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !is_own_file(st) &&
+                          ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        std::string text;
+        if (live && st.st_size > 0 && st.st_size < (off_t(1) << 24)) {
+            text.resize(static_cast<size_t>(st.st_size));
+            const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+            text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+        }
+        ::close(fd);
+        for (size_t at = 0; at < text.size();) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (text.compare(at, end - at, name) == 0) return true;
+            at = end + 1;
+        }
+    }
+    return false;
 }
 
 void remove_working_file(const fs::path& working) {
