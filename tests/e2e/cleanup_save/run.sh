@@ -5,18 +5,20 @@
 # pin into housing_top and saves every part.
 #   after:    A goes on once B has ended (A's session still holds the assembly as it read it)
 #   together: A and B are let go at the same moment
+#   unsaved:  A goes on once B has installed its pin and before B saves (B's pin file is on disk,
+#             no saved assembly uses it yet): A leaves it, as B still works
 # The next run (check.ortz) opens housing_top: when B saved, its pin is there with its file; A
 # never lists nor deletes a working file of B's save, and B is never refused a write.
 set -u
 host=$1 work=$2 trials=${3:-2} here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work" || exit 1
 bad=0
-for case in after together; do
+for case in after together unsaved; do
     for t in $(seq 1 "$trials"); do
         d=$work/$case$t
         mkdir -p "$d" && cd "$d" || exit 1
         "$host" --project "$d" "$here/setup.ortz" > setup.out 2>&1 || { cat setup.out; echo "setup failed"; exit 1; }
-        mkfifo go_a go_b || exit 1
+        mkfifo go_a go_b saved_go_b || exit 1
         "$host" --project "$d" "$here/cleanup.ortz" > a.out 2>&1 & pa=$!
         "$host" --project "$d" "$here/install.ortz" > b.out 2>&1 & pb=$!
         for _ in $(seq 1200); do
@@ -24,7 +26,19 @@ for case in after together; do
             kill -0 "$pa" 2>/dev/null && kill -0 "$pb" 2>/dev/null || break
             sleep 0.05
         done
-        if [ $case = after ]; then
+        [ $case = unsaved ] || timeout 60 bash -c 'printf "go\t1\n" > saved_go_b' &
+        if [ $case = unsaved ]; then
+            timeout 10 bash -c 'printf "go\t1\n" > go_b' &
+            for _ in $(seq 1200); do
+                [ -e installed_b.txt ] && break
+                kill -0 "$pb" 2>/dev/null || break
+                sleep 0.05
+            done
+            timeout 10 bash -c 'printf "go\t1\n" > go_a' &
+            wait "$pa"; ra=$?
+            timeout 10 bash -c 'printf "go\t1\n" > saved_go_b' &
+            wait "$pb"; rb=$?
+        elif [ $case = after ]; then
             timeout 10 bash -c 'printf "go\t1\n" > go_b' &
             wait "$pb"; rb=$?
             timeout 10 bash -c 'printf "go\t1\n" > go_a' &
