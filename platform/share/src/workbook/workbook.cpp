@@ -73,6 +73,13 @@ bool read_bytes(const std::string& file, std::string& out) {
     return true;
 }
 
+// The file's first bytes start a legacy binary workbook.
+bool starts_compound(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    char head[8] = {};
+    return in && in.read(head, sizeof head) && looks_like_compound(std::string_view(head, sizeof head));
+}
+
 class BookSink : public CellSink {
 public:
     explicit BookSink(Sheet& sheet) : sheet_(sheet) {}
@@ -147,8 +154,16 @@ ReadStatus load_workbook(const std::string& file, Workbook& book) {
     if (read_bytes(file, source->bytes) && looks_like_zip(source->bytes)) {
         source->read = book.sheets;
         book.source = std::move(source);
+    } else {
+        book.legacy_form = looks_like_compound(source->bytes);
     }
     return ReadStatus::ok;
+}
+
+std::string legacy_form_refusal(const std::string& file) {
+    return file + " is a workbook of the older binary form, which cannot be written back as it is "
+                  "stored (its numbers, formulas and formats would be lost); it is left as it was. "
+                  "Save it as an Office Open XML workbook to change it here.";
 }
 
 bool save_workbook(const std::string& file, const Workbook& book, std::string* error) {
@@ -157,6 +172,7 @@ bool save_workbook(const std::string& file, const Workbook& book, std::string* e
         return false;
     };
     if (book.sheets.empty()) return fail("a workbook needs a sheet");
+    if (book.legacy_form || starts_compound(file)) return fail(legacy_form_refusal(file));
     std::set<std::string> seen;
     for (const Sheet& s : book.sheets) {
         std::string lower;

@@ -96,6 +96,11 @@ extern "C" int KTDB_Connect_RW_Mode(const char* workbook, int rw) {
     Workbook book;
     if (exists) {
         if (load_workbook(file, book) != ReadStatus::ok) return KTDB_ERR_CONNECT;
+        // The writer cannot write the older binary form: refused now, the workbook untouched.
+        if (rw && book.legacy_form) {
+            show_information(legacy_form_refusal(library_path(file)));
+            return KTDB_ERR_WRITE;
+        }
     } else if (!rw) {
         return KTDB_ERR_CONNECT;
     }
