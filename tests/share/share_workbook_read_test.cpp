@@ -1,7 +1,10 @@
 // Reading workbooks into sheet tables: both file forms, cell texts as shown, and the failures.
+#include "ortzshare/ktdb.h"
 #include "ortzshare/sheet.h"
+#include "qx/testing.h"
 #include "support/temp_dir.h"
 #include "support/workbook_fixture.h"
+#include "util/share_store.h"
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
@@ -140,20 +143,32 @@ TEST(ShareWorkbookRead, ASheetIsReadWholeAndOnlyWithItsChecksum) {
     sheet_release_memo(&t);
 }
 
-// Two sheets of one name (case ignored): which one a name means cannot be told, so neither is read.
-TEST(ShareWorkbookRead, TwoSheetsOfOneNameAreRefused) {
+// Two sheets of one name (case ignored): which one a name means cannot be told, so neither is read,
+// and the refusal names the sheet in both forms; a read-write connection says so, naming the workbook.
+TEST(ShareWorkbookRead, TwoSheetsOfOneNameAreRefusedByName) {
+    QX_TEST_reset_host();
     TempDir dir("share-read-twice");
     ortz::test::write_legacy_workbook(dir / "twice.xls",
                                       {{"Pins", {{"D"}, {"3"}}}, {"PINS", {{"D"}, {"4"}}}});
     sheet_table t{};
     EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir.path().string() + "/twice.xls::Pins").c_str(), &t),
-              SHEET_ERR_DAMAGED);
+              SHEET_ERR_REPEATED_SHEET);
+    EXPECT_STREQ(sheet_repeated_name(), "Pins");
     ortz::test::write_workbook(dir / "book.xls", {{"Pins", {{"D"}, {"3"}}}, {"Other", {{"D"}, {"4"}}}});
     std::string list = ortz::test::workbook_part(dir / "book.xls", "xl/workbook.xml");
     list.replace(list.find("name=\"Other\""), 12, "name=\"pins\"");
     replace_zip_part(dir / "book.xls", dir / "twice.xlsx", "xl/workbook.xml", list);
-    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir.path().string() + "/twice.xlsx::Pins").c_str(), &t),
-              SHEET_ERR_DAMAGED);
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir.path().string() + "/twice.xlsx").c_str(), &t),
+              SHEET_ERR_REPEATED_SHEET);
+    EXPECT_STREQ(sheet_repeated_name(), "Pins");
+    // Another workbook's damage is no repeated name.
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir.path().string() + "/book.xls::Pins").c_str(), &t), 0);
+    sheet_release_memo(&t);
+
+    EXPECT_EQ(KTDB_Connect_RW_Mode((dir / "twice.xls").c_str(), 1), KTDB_ERR_CONNECT);
+    ASSERT_FALSE(ortzshare::share_store().shown.empty());
+    const std::string told = ortzshare::share_store().shown.back();
+    EXPECT_NE(told.find("twice.xls holds two sheets named \"Pins\""), std::string::npos) << told;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ReadBothForms, ::testing::Values(false, true),

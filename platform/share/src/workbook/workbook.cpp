@@ -1,5 +1,6 @@
 // The workbook model, the reader by file, and the writer.
 #include "workbook/workbook.h"
+#include "model/state.h"
 #include "util/scratch.h"
 #include "util/scratch_folder.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <strings.h>
 #include <unistd.h>
@@ -45,6 +47,33 @@ Sheet* Workbook::find(const std::string& name) {
 
 const Sheet* Workbook::find(const std::string& name) const {
     return const_cast<Workbook*>(this)->find(name);
+}
+
+std::string repeated_name(const std::vector<std::string>& names) {
+    std::map<std::string, std::string> seen; // a name as found, case aside, and as first written
+    for (const std::string& name : names) {
+        std::string lower = name;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        auto [at, fresh] = seen.emplace(lower, name);
+        if (!fresh) return at->second;
+    }
+    return "";
+}
+
+namespace {
+struct RepeatedSheet {
+    std::string name;
+};
+} // namespace
+
+ReadStatus refuse_repeated_sheet(const std::string& name) {
+    qx::state<RepeatedSheet>().name = name;
+    return ReadStatus::repeated_sheet;
+}
+
+std::string last_repeated_sheet() {
+    return qx::state<RepeatedSheet>().name;
 }
 
 bool looks_like_zip(std::string_view bytes) {

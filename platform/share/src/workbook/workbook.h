@@ -23,6 +23,9 @@ enum class ReadStatus {
     no_sheet = -2, // the named sheet is not in the workbook
     damaged = -3,  // not a workbook, or a damaged or truncated one
     empty = -4,    // the sheet holds no cell
+    // two sheets of one name (case ignored): which of them a name means cannot be told; the name
+    // is kept (last_repeated_sheet)
+    repeated_sheet = -5,
 };
 
 // Receives the cells of a sheet in reading order. Rows and columns are 0-based.
@@ -85,6 +88,12 @@ ReadStatus read_xls_sheet(const std::string& file, const std::string& sheet, Cel
 // damaged file), unless a process that must not fork turns that off: a fuzzing harness, whose own
 // crash handling stands in for the child's.
 void set_xls_isolation(bool isolated);
+
+// The first of `names` that another one repeats (case ignored, as sheets are found); "" when none.
+std::string repeated_name(const std::vector<std::string>& names);
+// Keeps the name a read found twice and answers ReadStatus::repeated_sheet; the name of the last.
+ReadStatus refuse_repeated_sheet(const std::string& name);
+std::string last_repeated_sheet();
 
 // Sheet names of a workbook file, in workbook order.
 ReadStatus read_sheet_names(const std::string& file, std::vector<std::string>& names);

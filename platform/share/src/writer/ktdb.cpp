@@ -95,7 +95,14 @@ extern "C" int KTDB_Connect_RW_Mode(const char* workbook, int rw) {
         return KTDB_ERR_LOCKED;
     Workbook book;
     if (exists) {
-        if (load_workbook(file, book) != ReadStatus::ok) return KTDB_ERR_CONNECT;
+        if (ReadStatus st = load_workbook(file, book); st != ReadStatus::ok) {
+            if (st == ReadStatus::repeated_sheet)
+                show_information(
+                    library_path(file) + " holds two sheets named \"" + last_repeated_sheet() +
+                    "\" (as names are found, case aside): which of them is meant cannot be told; "
+                    "it is left as it was.");
+            return KTDB_ERR_CONNECT;
+        }
         // The writer cannot write the older binary form: refused now, the workbook untouched.
         if (rw && book.legacy_form) {
             show_information(legacy_form_refusal(library_path(file)));
