@@ -128,9 +128,13 @@ extern "C" int KTDB_Disconnect_RW_Mode(int rw) {
     int status = 0;
     if (rw != 0 && s.read_write && s.changed) {
         // The lock is checked again: another program may have opened the workbook meanwhile.
-        if (QX_FILE_ask_exclusive(library_path(s.file).c_str()) == QX_ERR_FILE_IN_USE ||
-            !save_workbook(s.file, s.book))
+        std::string why;
+        if (QX_FILE_ask_exclusive(library_path(s.file).c_str()) == QX_ERR_FILE_IN_USE) {
             status = KTDB_ERR_WRITE;
+        } else if (!save_workbook(s.file, s.book, &why)) {
+            show_information(library_path(s.file) + " is left as it was: " + why);
+            status = KTDB_ERR_WRITE;
+        }
     }
     drop_connection();
     share_store().connected_workbook.clear();
