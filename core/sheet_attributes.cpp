@@ -217,10 +217,9 @@ std::string short_number(double v) {
 
 } // namespace
 
-std::vector<std::string>
-ortz::sizes_past_catalog(const std::string& catalog_template, const NamedTexts& fields,
-                         const NamedTexts& expressions,
-                         const std::function<bool(const std::string&, double&)>& part_value) {
+std::vector<std::string> ortz::sizes_past_catalog(
+    const std::string& catalog_template, const NamedTexts& fields, const NamedTexts& expressions,
+    const std::function<bool(const std::string&, double&)>& part_value, const NamedTexts& lists) {
     std::vector<std::string> told;
     const std::vector<std::string> named = angle_names(catalog_template);
     auto field_cell = [&](const std::string& name, std::string& cell) {
@@ -254,8 +253,22 @@ ortz::sizes_past_catalog(const std::string& catalog_template, const NamedTexts& 
             const std::string size = trim(name);
             if (reads_field || formula.find(">::") == std::string::npos || !part_value(size, v)) continue;
             if (v <= blank + ortz::tol::kRelative * std::max(1.0, std::fabs(blank))) continue;
-            told.push_back(size + " = " + short_number(v) + " is longer than its blank " + blanks[0] + " = " +
-                           short_number(blank));
+            std::string line = size + " = " + short_number(v) + " is longer than its blank " + blanks[0] +
+                               " = " + short_number(blank);
+            // The blank of the record's list that a maker would order instead, or that none would do.
+            for (const auto& [field, list] : lists) {
+                if (trim(field) != blanks[0]) continue;
+                double fits = 0;
+                bool found = false;
+                for (double b : plain_numbers(trim(list)))
+                    if (b >= v - ortz::tol::kRelative * std::max(1.0, std::fabs(b)) && (!found || b < fits)) {
+                        fits = b;
+                        found = true;
+                    }
+                line += found ? "; the blank " + blanks[0] + " = " + short_number(fits) + " holds it"
+                              : "; no blank of the catalog holds it";
+            }
+            told.push_back(line);
         }
     }
 
@@ -300,13 +313,14 @@ std::vector<std::string> sizes_past(const sheet_table* sheet, tag_t part,
             if (without_blanks(t[i]) == "CATALOG") catalog = v[i];
     }
     if (catalog.empty()) return {};
-    ortz::NamedTexts fields, expressions;
+    ortz::NamedTexts fields, expressions, lists;
     if (sheet_get_field_name_list(sheet, &field_names.list) > 0)
         for (const std::string& field : to_vector(field_names.list)) {
             // A list's chosen entry in place of the list; a range as the record holds it.
             char cell[512] = "";
             if (sheet_get_field_value(sheet, trim(field).c_str(), cell, sizeof cell) != 0) continue;
             std::string value = cell;
+            if (sheet_field_type(cell) == SHEET_TYPE_NUMBER_LIST) lists.emplace_back(field, cell);
             for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
                 if (trim(names[i]) == trim(field) && sheet_field_type(cell) == SHEET_TYPE_NUMBER_LIST)
                     value = values[i];
@@ -317,10 +331,13 @@ std::vector<std::string> sizes_past(const sheet_table* sheet, tag_t part,
         for (std::size_t i = 0; i < n.size() && i < f.size(); ++i)
             expressions.emplace_back(n[i], f[i]);
     }
-    return ortz::sizes_past_catalog(catalog, fields, expressions, [part](const std::string& name, double& v) {
-        tag_t exp = ortz::expression_of(part, name);
-        return exp != NULL_TAG && QX_EXP_ask_value(exp, &v) == 0;
-    });
+    return ortz::sizes_past_catalog(
+        catalog, fields, expressions,
+        [part](const std::string& name, double& v) {
+            tag_t exp = ortz::expression_of(part, name);
+            return exp != NULL_TAG && QX_EXP_ask_value(exp, &v) == 0;
+        },
+        lists);
 }
 
 } // namespace

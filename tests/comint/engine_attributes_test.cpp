@@ -141,6 +141,19 @@ TEST(SizesPastCatalog, DrivenSizesAgainstTheirBlankAndNamedSizesAgainstTheirRang
         };
         EXPECT_EQ(ortz::sizes_past_catalog(c.catalog, c.fields, c.expressions, value), c.told) << c.what;
     }
+    // With the record's list of blanks: the one a maker would order instead, or none.
+    const ortz::NamedTexts lists{{"L", "80,90,100"}};
+    for (const auto& [size, told] : std::vector<std::pair<double, std::string>>{
+             {83.2, "P_LEN = 83.2 is longer than its blank L = 80; the blank L = 90 holds it"},
+             {100, "P_LEN = 100 is longer than its blank L = 80; the blank L = 100 holds it"},
+             {103.2, "P_LEN = 103.2 is longer than its blank L = 80; no blank of the catalog holds it"}}) {
+        auto value = [size = size](const std::string&, double& v) {
+            v = size;
+            return true;
+        };
+        EXPECT_EQ(ortz::sizes_past_catalog("RP-<D>x<L>", punch_fields, punch_exps, value, lists),
+                  std::vector<std::string>{told});
+    }
 }
 
 } // namespace
