@@ -6,6 +6,7 @@
 
 #include "core/host_helpers.h"
 #include "core/part_lookup.h"
+#include "core/std_names.h"
 #include "core/std_rounding_internal.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_engine.h"
@@ -166,15 +167,199 @@ std::vector<std::string> ortz::off_catalog_rows(const sheet_table* sheet,
     return off;
 }
 
+namespace {
+
+// The names a text reads as "<NAME>" (a node's "<NODE>::" not among them).
+std::vector<std::string> angle_names(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+        std::size_t end = text.find('>', at + 1);
+        if (end == std::string::npos) break;
+        if (text.compare(end + 1, 2, "::") != 0) out.push_back(trim(text.substr(at + 1, end - at - 1)));
+    }
+    return out;
+}
+
+bool contains(const std::vector<std::string>& list, const std::string& name) {
+    return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+// The plain numbers of a list ("60,70,80") or of one number; empty when any piece is no number.
+std::vector<double> plain_numbers(const std::string& cell) {
+    std::vector<double> out;
+    for (std::size_t at = 0; at <= cell.size();) {
+        std::size_t comma = cell.find(',', at);
+        if (comma == std::string::npos) comma = cell.size();
+        double v = 0;
+        if (!plain_value(cell.substr(at, comma - at), v)) return {};
+        out.push_back(v);
+        at = comma + 1;
+    }
+    return out;
+}
+
+// A range cell's plain bounds: "MIN~MAX" or "MIN~DEFAULT~MAX", a "+STEP" after them left aside.
+bool plain_range(const std::string& cell, double& low, double& high) {
+    std::string text = trim(cell);
+    std::size_t last = text.rfind('~');
+    if (last == std::string::npos) return false;
+    std::size_t plus = text.find('+', last);
+    if (plus != std::string::npos) text.resize(plus);
+    std::size_t first = text.find('~');
+    return plain_value(text.substr(0, first), low) && plain_value(text.substr(text.rfind('~') + 1), high);
+}
+
+std::string short_number(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> ortz::sizes_past_catalog(
+    const std::string& catalog_template, const NamedTexts& fields, const NamedTexts& expressions,
+    const std::function<bool(const std::string&, double&)>& part_value, const NamedTexts& lists) {
+    std::vector<std::string> told;
+    const std::vector<std::string> named = angle_names(catalog_template);
+    auto field_cell = [&](const std::string& name, std::string& cell) {
+        for (const auto& [field, value] : fields)
+            if (trim(field) == name) {
+                cell = trim(value);
+                return true;
+            }
+        return false;
+    };
+    std::vector<std::string> read; // the fields the expressions read
+    for (const auto& [name, formula] : expressions)
+        for (const std::string& n : angle_names(formula))
+            if (std::string cell; field_cell(n, cell) && !contains(read, n)) read.push_back(n);
+
+    // The blank: the one numeric field the catalog text names and no expression reads.
+    std::vector<std::string> blanks;
+    for (const std::string& n : named)
+        if (std::string cell; field_cell(n, cell) && !contains(read, n) && plain_numbers(cell).size() == 1 &&
+                              !contains(blanks, n))
+            blanks.push_back(n);
+    if (blanks.size() == 1) {
+        std::string blank_cell;
+        field_cell(blanks[0], blank_cell);
+        const double blank = plain_numbers(blank_cell)[0];
+        for (const auto& [name, formula] : expressions) {
+            bool reads_field = false;
+            for (const std::string& n : angle_names(formula))
+                if (std::string cell; field_cell(n, cell)) reads_field = true;
+            double v = 0;
+            const std::string size = trim(name);
+            if (reads_field || formula.find(">::") == std::string::npos || !part_value(size, v)) continue;
+            if (v <= blank + ortz::tol::kRelative * std::max(1.0, std::fabs(blank))) continue;
+            std::string line = size + " = " + short_number(v) + " is longer than its blank " + blanks[0] +
+                               " = " + short_number(blank);
+            // The blank of the record's list that a maker would order instead, or that none would do.
+            for (const auto& [field, list] : lists) {
+                if (trim(field) != blanks[0]) continue;
+                double fits = 0;
+                bool found = false;
+                for (double b : plain_numbers(trim(list)))
+                    if (b >= v - ortz::tol::kRelative * std::max(1.0, std::fabs(b)) && (!found || b < fits)) {
+                        fits = b;
+                        found = true;
+                    }
+                line += found ? "; the blank " + blanks[0] + " = " + short_number(fits) + " holds it"
+                              : "; no blank of the catalog holds it";
+            }
+            told.push_back(line);
+        }
+    }
+
+    // A size the catalog text names itself, in the one range field the text does not name.
+    std::vector<std::string> ranges;
+    for (const auto& [field, cell] : fields) {
+        double low = 0, high = 0;
+        if (plain_range(cell, low, high) && !contains(named, trim(field))) ranges.push_back(trim(field));
+    }
+    if (ranges.size() == 1) {
+        std::string cell;
+        field_cell(ranges[0], cell);
+        double low = 0, high = 0;
+        plain_range(cell, low, high);
+        std::vector<std::string> seen;
+        for (const std::string& n : named) {
+            double v = 0;
+            if (std::string c; field_cell(n, c) || contains(seen, n) || !part_value(n, v)) continue;
+            seen.push_back(n);
+            const double slack = ortz::tol::kRelative * std::max(1.0, std::fabs(high));
+            if (v >= low - slack && v <= high + slack) continue;
+            told.push_back(n + " = " + short_number(v) + " is outside its catalog range " + ranges[0] + " " +
+                           short_number(low) + " to " + short_number(high));
+        }
+    }
+    return told;
+}
+
+namespace {
+
+// The sizes of the work part past its catalog: its sheet's catalog template, the current record's
+// cells (a chosen value in place of its list) and expressions, the part's own expression values.
+std::vector<std::string> sizes_past(const sheet_table* sheet, tag_t part,
+                                    const std::vector<std::string>& names,
+                                    const std::vector<std::string>& values) {
+    if (sheet == nullptr || sheet->current_record < 0 || part == NULL_TAG) return {};
+    StringList titles, templates, exp_names, exp_formulas, field_names;
+    std::string catalog;
+    if (sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, &titles.list, &templates.list) > 0) {
+        std::vector<std::string> t = to_vector(titles.list), v = to_vector(templates.list);
+        for (std::size_t i = 0; i < t.size() && i < v.size() && catalog.empty(); ++i)
+            if (without_blanks(t[i]) == "CATALOG") catalog = v[i];
+    }
+    if (catalog.empty()) return {};
+    ortz::NamedTexts fields, expressions, lists;
+    if (sheet_get_field_name_list(sheet, &field_names.list) > 0)
+        for (const std::string& field : to_vector(field_names.list)) {
+            // A list's chosen entry in place of the list; a range as the record holds it.
+            char cell[512] = "";
+            if (sheet_get_field_value(sheet, trim(field).c_str(), cell, sizeof cell) != 0) continue;
+            std::string value = cell;
+            if (sheet_field_type(cell) == SHEET_TYPE_NUMBER_LIST) lists.emplace_back(field, cell);
+            for (std::size_t i = 0; i < names.size() && i < values.size(); ++i)
+                if (trim(names[i]) == trim(field) && sheet_field_type(cell) == SHEET_TYPE_NUMBER_LIST)
+                    value = values[i];
+            fields.emplace_back(field, value);
+        }
+    if (sheet_get_keyword_list(sheet, SHEET_KEY_EXPRESSION, &exp_names.list, &exp_formulas.list) > 0) {
+        std::vector<std::string> n = to_vector(exp_names.list), f = to_vector(exp_formulas.list);
+        for (std::size_t i = 0; i < n.size() && i < f.size(); ++i)
+            expressions.emplace_back(n[i], f[i]);
+    }
+    return ortz::sizes_past_catalog(
+        catalog, fields, expressions,
+        [part](const std::string& name, double& v) {
+            tag_t exp = ortz::expression_of(part, name);
+            return exp != NULL_TAG && QX_EXP_ask_value(exp, &v) == 0;
+        },
+        lists);
+}
+
+} // namespace
+
 void ortz::mark_off_catalog(const sheet_table* sheet, const std::vector<std::string>& names,
                             const std::vector<std::string>& values) {
     std::vector<std::string> off = off_catalog_rows(sheet, names, values);
-    if (off.empty()) return;
     tag_t part = CONTEXT_ask_work_part();
+    std::vector<std::string> past = sizes_past(sheet, part, names, values);
+    for (const std::string& p : past)
+        off.push_back(p.substr(0, p.find(" is ")));
+    if (off.empty()) return;
     char text[QX_NAME_BUFSIZE] = "";
     int found = 0;
     if (QX_ATTR_ask_string(part, "CATALOG", text, &found) != 0 || found == 0) return;
     std::string catalog = text;
+    if (!past.empty()) {
+        std::string lines = ortz::part_simple_stem(part) + " (" + catalog + "), a size past its catalog:";
+        for (const std::string& p : past)
+            lines += "\n" + p;
+        warning(lines.c_str());
+    }
     if (catalog.find(" (not standard: ") != std::string::npos) return;
     std::string mark = " (not standard: ";
     for (std::size_t i = 0; i < off.size(); ++i)

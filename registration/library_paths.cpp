@@ -307,8 +307,15 @@ int kq_get_file_name(char* path, char* name, int kind) {
         ortz::show_message("The file name is invalid.");
         return -1;
     }
-    std::string own = path;
-    if (size_t dot = own.rfind('.'); dot != std::string::npos) own.resize(dot);
+    // A workbook's sheet after "::" stays with the path: only the file's extension is replaced.
+    std::string own = path, sheet;
+    if (size_t at = own.find("::"); at != std::string::npos) {
+        sheet = own.substr(at);
+        own.resize(at);
+    }
+    if (size_t dot = own.rfind('.');
+        dot != std::string::npos && own.find_first_of("\\/", dot) == std::string::npos)
+        own.resize(dot);
     switch (kind) {
     case 0:
         own += ".prt";
@@ -323,6 +330,7 @@ int kq_get_file_name(char* path, char* name, int kind) {
     default:
         break;
     }
+    own += sheet;
     if (own.size() <= kPathMax) put_path(path, own);
     put_path(name, bare);
     return 0;

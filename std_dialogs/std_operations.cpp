@@ -3,6 +3,7 @@
 #include "ortzcomint/std_operations.h"
 #include "std_dialogs/std_operations_internal.h"
 
+#include "core/std_attributes_internal.h"
 #include "core/std_data_layer_internal.h"
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/cooling_checks.h"
@@ -68,6 +69,7 @@ void after_move_checks(int dialog, tag_t occurrence) {
         tag_t work = CONTEXT_ask_work_part();
         if (ASSY_set_work_part(part) == 0) {
             zb_add_attributes(ortz::current_data_sheet(), names, values);
+            ortz::mark_off_catalog(ortz::current_data_sheet(), names, values);
             if (work != NULL_TAG) ASSY_set_work_part(work);
         }
     }

@@ -2,6 +2,7 @@
 // template, copied from the top part.
 #include "engine_update_fixture.h"
 
+#include "core/std_attributes_internal.h"
 #include "ortzcomint/std_attributes.h"
 #include "qx/testing.h"
 
@@ -85,6 +86,74 @@ TEST_F(Attributes, CustomisedAttributesRefused) {
     std::filesystem::remove(dir / "cavora/custom_attr_template.xls");
     EXPECT_EQ(zb_get_customize_attrs(part, V{"X"}), -1);
     EXPECT_EQ(attr(part, "PLANT"), "<none>");
+}
+
+// A size the assembly drives measured against the blank its catalog text names, and a size the
+// catalog text names itself against the record's range: what a maker ordering the part would get.
+TEST(SizesPastCatalog, DrivenSizesAgainstTheirBlankAndNamedSizesAgainstTheirRange) {
+    const ortz::NamedTexts punch_fields{{"D", "13"}, {"L ", "80"}, {"HEAD_D", "17"}, {"HEAD_T", "6"}};
+    const ortz::NamedTexts punch_exps{{"P_DIA", "<D>"},
+                                      {"P_LEN", "<SVX_VAR>::PUNCH_SEAT_HEIGHT+<SVX_VAR>::PUNCH_PENETRATION"},
+                                      {"HEAD_DIA", "<HEAD_D>"},
+                                      {"HEAD_THK", "<HEAD_T>"}};
+    const ortz::NamedTexts baffle_fields{{"HOLE_D", "10"}, {"T", "1.5"}, {"L", "20~100~300"}};
+    const ortz::NamedTexts baffle_exps{{"BAFFLE_WIDTH", "<HOLE_D>"}, {"BAFFLE_LENGTH", "<L>"}};
+    struct Case {
+        const char* what;
+        std::string catalog;
+        ortz::NamedTexts fields, expressions;
+        double size; // the part's value of every expression asked
+        std::vector<std::string> told;
+    } cases[] = {
+        {"punch within its blank", "RP-<D>x<L>", punch_fields, punch_exps, 78.2, {}},
+        {"punch at its blank", "RP-<D>x<L>", punch_fields, punch_exps, 80, {}},
+        {"punch past its blank",
+         "RP-<D>x<L>",
+         punch_fields,
+         punch_exps,
+         83.2,
+         {"P_LEN = 83.2 is longer than its blank L = 80"}},
+        // Two fields no expression reads: which one is the blank is not known, nothing told.
+        {"two blanks", "RP-<D>x<L>x<HEAD_T>", punch_fields, {{"P_LEN", "<SVX_VAR>::H"}}, 83.2, {}},
+        // A driven formula that reads a field of the record is sized by the record.
+        {"driven by the record too", "RP-<D>x<L>", punch_fields, {{"P_LEN", "<SVX_VAR>::H+<D>"}}, 99, {}},
+        {"baffle in its range", "BAFFLE-<HOLE_D>x<MAX_LENGTH>", baffle_fields, baffle_exps, 36.87, {}},
+        {"baffle under its range",
+         "BAFFLE-<HOLE_D>x<MAX_LENGTH>",
+         baffle_fields,
+         baffle_exps,
+         9.5,
+         {"MAX_LENGTH = 9.5 is outside its catalog range L 20 to 300"}},
+        {"baffle over its range",
+         "BAFFLE-<HOLE_D>x<MAX_LENGTH>",
+         {{"HOLE_D", "10"}, {"L", "20~300+0.5"}},
+         baffle_exps,
+         310,
+         {"MAX_LENGTH = 310 is outside its catalog range L 20 to 300"}},
+        // The catalog text names the range field itself: the text says the record's size.
+        {"range named by the text", "BAFFLE-<HOLE_D>x<L>", baffle_fields, baffle_exps, 9.5, {}},
+        {"no template", "", punch_fields, punch_exps, 83.2, {}},
+    };
+    for (const Case& c : cases) {
+        auto value = [&](const std::string& name, double& v) {
+            v = c.size;
+            return name != "NO_SUCH";
+        };
+        EXPECT_EQ(ortz::sizes_past_catalog(c.catalog, c.fields, c.expressions, value), c.told) << c.what;
+    }
+    // With the record's list of blanks: the one a maker would order instead, or none.
+    const ortz::NamedTexts lists{{"L", "80,90,100"}};
+    for (const auto& [size, told] : std::vector<std::pair<double, std::string>>{
+             {83.2, "P_LEN = 83.2 is longer than its blank L = 80; the blank L = 90 holds it"},
+             {100, "P_LEN = 100 is longer than its blank L = 80; the blank L = 100 holds it"},
+             {103.2, "P_LEN = 103.2 is longer than its blank L = 80; no blank of the catalog holds it"}}) {
+        auto value = [size = size](const std::string&, double& v) {
+            v = size;
+            return true;
+        };
+        EXPECT_EQ(ortz::sizes_past_catalog("RP-<D>x<L>", punch_fields, punch_exps, value, lists),
+                  std::vector<std::string>{told});
+    }
 }
 
 } // namespace

@@ -197,6 +197,14 @@ TEST_F(LibraryPaths, FileNamesAndDisplayPart) {
     EXPECT_STREQ(path, "/standard/metric/demo/pin_a.prt");
     ASSERT_EQ(kq_get_file_name(path, name, 7), 0);
     EXPECT_STREQ(path, "/standard/metric/demo/pin_a");
+    // A workbook's sheet stays with its path; a dot of a folder is no extension.
+    char sheet[LIBRARY_PATH_BUFSIZE] = "/standard/metric/ejector/ejector_pin.xls::WASHER.X";
+    ASSERT_EQ(kq_get_file_name(sheet, name, 1), 0);
+    EXPECT_STREQ(name, "ejector_pin");
+    EXPECT_STREQ(sheet, "/standard/metric/ejector/ejector_pin.xs4::WASHER.X");
+    char folder_dot[LIBRARY_PATH_BUFSIZE] = "/standard/metric/v1.2/pin_b";
+    ASSERT_EQ(kq_get_file_name(folder_dot, name, 1), 0);
+    EXPECT_STREQ(folder_dot, "/standard/metric/v1.2/pin_b.xs4");
 
     char empty[LIBRARY_PATH_BUFSIZE] = "/standard/metric/.xs4";
     EXPECT_EQ(kq_get_file_name(empty, name, 1), -1);

@@ -271,6 +271,12 @@ TEST_P(StdHandCatalog, AWorkbookThatCannotBeReadIsRefusedByName) {
         {"wrong sheet name", [&] { write_sheet(good, "EJECTOR PIN"); }, {"has no sheet \"EJECTOR_PIN\""}},
         {"empty sheet", [&] { write_sheet({}); }, {"the sheet \"EJECTOR_PIN\" is empty"}},
         {"missing workbook", [&] { fs::remove(sheet_file()); }, {"does not exist or cannot be read"}},
+        // Either form reads its sheet list alike; the legacy writer of the tests takes the repeat.
+        {"two sheets of one name",
+         [&] {
+             ortz::test::write_legacy_workbook(sheet_file(), {{"EJECTOR_PIN", good}, {"ejector_pin", good}});
+         },
+         {"ejector_pin.xls holds two sheets named \"EJECTOR_PIN\""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

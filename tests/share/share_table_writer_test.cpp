@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -399,6 +401,45 @@ TEST(TableWriter, RefusalsAndNames) {
     KTDB_Display_Infor("\nRegister file: %s is already opened. Close it and try again.", "C:\\lib\\DEMO.xls");
     EXPECT_EQ(ortzshare::share_store().shown.back(),
               "\nRegister file: C:\\lib\\DEMO.xls is already opened. Close it and try again.");
+}
+
+// A register of the older binary form is never written back as another form: the read-write
+// connection is refused naming it, the block executor and the workbook writer refuse it too, and the
+// file keeps its bytes and reads as before.
+TEST(TableWriter, AWorkbookOfTheOlderBinaryFormIsRefusedAndKept) {
+    QX_TEST_reset_host();
+    TempDir dir("share-ktdb-legacy");
+    auto book = dir / "DEMO.xls";
+    ortz::test::write_legacy_workbook(
+        book, {{"DEMO", {{"Name", "Size"}, {"PIN_A", "6.35"}}}, {"Notes", {{"keep"}}}});
+    auto bytes = [&] {
+        std::ifstream in(book, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::string before = bytes();
+
+    EXPECT_EQ(KTDB_Connect(book.c_str()), 0); // read as it is
+    EXPECT_EQ(KTDB_Query_Table_Names(nullptr), 2);
+    EXPECT_EQ(KTDB_Disconnect_RW_Mode(0), 0);
+    EXPECT_EQ(KTDB_Connect_RW_Mode(book.c_str(), 1), KTDB_ERR_WRITE);
+    ASSERT_FALSE(ortzshare::share_store().shown.empty());
+    const std::string told = ortzshare::share_store().shown.back();
+    EXPECT_NE(told.find("DEMO.xls is a workbook of the older binary form"), std::string::npos) << told;
+    EXPECT_EQ(KTDB_Create_Table("T", 2, columns(2).data()), KTDB_ERR_NOT_CONNECTED);
+
+    ortzshare::Workbook loaded;
+    ASSERT_EQ(ortzshare::load_workbook(book.string(), loaded), ortzshare::ReadStatus::ok);
+    EXPECT_TRUE(loaded.legacy_form);
+    std::string why;
+    EXPECT_FALSE(ortzshare::save_workbook(book.string(), loaded, &why));
+    EXPECT_NE(why.find("older binary form"), std::string::npos) << why;
+    // A new book is not written over a file of that form either.
+    ortzshare::Workbook fresh;
+    fresh.sheets.push_back({"DEMO", {{std::string("x")}}});
+    EXPECT_FALSE(ortzshare::save_workbook(book.string(), fresh, &why));
+
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(read_sheet(book, "DEMO"), (Table{{"Name", "Size"}, {"PIN_A", "6.35"}}));
 }
 
 TEST(TableWriter, RecordsAndTablesAreDeletedByNameOnlyWhenSaved) {

@@ -1,13 +1,19 @@
 // Reading workbooks into sheet tables: both file forms, cell texts as shown, and the failures.
+#include "ortzshare/ktdb.h"
 #include "ortzshare/sheet.h"
+#include "qx/testing.h"
 #include "support/temp_dir.h"
 #include "support/workbook_fixture.h"
+#include "util/share_store.h"
+#include "workbook/workbook.h"
 
 #include <gtest/gtest.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -140,20 +146,32 @@ TEST(ShareWorkbookRead, ASheetIsReadWholeAndOnlyWithItsChecksum) {
     sheet_release_memo(&t);
 }
 
-// Two sheets of one name (case ignored): which one a name means cannot be told, so neither is read.
-TEST(ShareWorkbookRead, TwoSheetsOfOneNameAreRefused) {
+// Two sheets of one name (case ignored): which one a name means cannot be told, so neither is read,
+// and the refusal names the sheet in both forms; a read-write connection says so, naming the workbook.
+TEST(ShareWorkbookRead, TwoSheetsOfOneNameAreRefusedByName) {
+    QX_TEST_reset_host();
     TempDir dir("share-read-twice");
     ortz::test::write_legacy_workbook(dir / "twice.xls",
                                       {{"Pins", {{"D"}, {"3"}}}, {"PINS", {{"D"}, {"4"}}}});
     sheet_table t{};
     EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir.path().string() + "/twice.xls::Pins").c_str(), &t),
-              SHEET_ERR_DAMAGED);
+              SHEET_ERR_REPEATED_SHEET);
+    EXPECT_STREQ(sheet_repeated_name(), "Pins");
     ortz::test::write_workbook(dir / "book.xls", {{"Pins", {{"D"}, {"3"}}}, {"Other", {{"D"}, {"4"}}}});
     std::string list = ortz::test::workbook_part(dir / "book.xls", "xl/workbook.xml");
     list.replace(list.find("name=\"Other\""), 12, "name=\"pins\"");
     replace_zip_part(dir / "book.xls", dir / "twice.xlsx", "xl/workbook.xml", list);
-    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir.path().string() + "/twice.xlsx::Pins").c_str(), &t),
-              SHEET_ERR_DAMAGED);
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir.path().string() + "/twice.xlsx").c_str(), &t),
+              SHEET_ERR_REPEATED_SHEET);
+    EXPECT_STREQ(sheet_repeated_name(), "Pins");
+    // Another workbook's damage is no repeated name.
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir.path().string() + "/book.xls::Pins").c_str(), &t), 0);
+    sheet_release_memo(&t);
+
+    EXPECT_EQ(KTDB_Connect_RW_Mode((dir / "twice.xls").c_str(), 1), KTDB_ERR_CONNECT);
+    ASSERT_FALSE(ortzshare::share_store().shown.empty());
+    const std::string told = ortzshare::share_store().shown.back();
+    EXPECT_NE(told.find("twice.xls holds two sheets named \"Pins\""), std::string::npos) << told;
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, ReadBothForms, ::testing::Values(false, true),
@@ -231,3 +249,98 @@ TEST(ShareWorkbookRead, SharedStringsAreBoundedByWhatACatalogNeeds) {
 }
 
 } // namespace
+
+namespace {
+
+std::string file_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
+
+// Rows the writer keeps that move (a row added or deleted above them) take their formulas'
+// references and their merged cells along, cell by cell; what cannot follow them refuses the
+// write, naming it, and the workbook is left as it was.
+TEST(ShareWorkbookWrite, MovedRowsTakeTheirReferencesAndMergesAlong) {
+    using ortzshare::Row;
+    TempDir dir("share-write-moved");
+    const std::filesystem::path made = dir / "made.xls", book = dir / "book.xls";
+    auto write = [&](const std::string& merge, const ortz::test::Table& notes) {
+        ortz::test::write_hand_workbook(made, {{"DEMO",
+                                                {{"Name", "W", "Total"},
+                                                 {"PIN_A", "2", "=B2*2|4"},
+                                                 {"BUSH_A", "3", "=B3+$B$2|5"},
+                                                 {"SUM", "=SUM(B2:B3)|5", "=DEMO!B3&\"B3\"&'DEMO'!C3|3B35"},
+                                                 {"note"}}},
+                                               {"Notes", notes}});
+        std::string sheet = ortz::test::workbook_part(made, "xl/worksheets/sheet1.xml");
+        sheet.insert(sheet.find("</sheetData>") + 12,
+                     "<mergeCells count=\"1\"><mergeCell ref=\"" + merge + "\"/></mergeCells>");
+        replace_zip_part(made, book, "xl/worksheets/sheet1.xml", sheet);
+    };
+    auto with_row = [&](ortzshare::Workbook& wb, size_t at, std::optional<Row> row) {
+        EXPECT_EQ(ortzshare::load_workbook(book.string(), wb), ortzshare::ReadStatus::ok);
+        auto& rows = wb.find("DEMO")->rows;
+        if (row)
+            rows.insert(rows.begin() + long(at), *row);
+        else
+            rows.erase(rows.begin() + long(at));
+    };
+
+    write("A5:C5", {{"keep"}});
+    ortzshare::Workbook wb;
+    with_row(wb, 2, Row{std::string("PIN_B"), std::string("7")});
+    std::string why;
+    ASSERT_TRUE(ortzshare::save_workbook(book.string(), wb, &why)) << why;
+    const std::string now = ortz::test::workbook_part(book, "xl/worksheets/sheet1.xml");
+    for (const char* want : {"<c r=\"C2\"><f>B2*2</f>", "<c r=\"C4\"><f>B4+$B$2</f>", "<f>SUM(B2:B4)</f>",
+                             "<f>DEMO!B4&amp;\"B3\"&amp;'DEMO'!C4</f>", "<mergeCell ref=\"A6:C6\""})
+        EXPECT_NE(now.find(want), std::string::npos) << want << "\n" << now;
+    sheet_table t{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, (book.string() + "::DEMO").c_str(), &t), 0);
+    EXPECT_EQ(cell(t, 2, 0), "PIN_B");
+    EXPECT_EQ(cell(t, 3, 2), "5");
+    EXPECT_EQ(cell(t, 4, 2), "3B35");
+    EXPECT_EQ(cell(t, 5, 0), "note");
+    sheet_release_memo(&t);
+
+    struct Refused {
+        const char* what;
+        std::string merge;
+        ortz::test::Table notes;
+        size_t at;
+        std::optional<Row> row;
+        const char* told;
+    } refused[] = {
+        {"a formula's row deleted",
+         "A5:C5",
+         {{"keep"}},
+         1,
+         std::nullopt,
+         "the formula of cell C3 cannot follow: it refers to row 2 of sheet DEMO, which is deleted"},
+        {"a row added inside merged cells",
+         "A2:A3",
+         {{"keep"}},
+         2,
+         Row{std::string("PIN_B")},
+         "the merged cells A2:A3 cannot follow"},
+        {"another sheet's formula",
+         "A5:C5",
+         {{"=DEMO!B3|3"}},
+         2,
+         Row{std::string("PIN_B")},
+         "the formula of cell A1 of sheet Notes refers to its rows, which moved"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        write(r.merge, r.notes);
+        const std::string before = file_bytes(book);
+        ortzshare::Workbook changed;
+        with_row(changed, r.at, r.row);
+        EXPECT_FALSE(ortzshare::save_workbook(book.string(), changed, &why));
+        EXPECT_NE(why.find("the sheet DEMO is not written back"), std::string::npos) << why;
+        EXPECT_NE(why.find(r.told), std::string::npos) << why;
+        EXPECT_EQ(file_bytes(book), before);
+    }
+}

@@ -100,6 +100,7 @@ enum {
 #define SHEET_ERR_DAMAGED (-4)  /* not a workbook, or a damaged or truncated one */
 #define SHEET_ERR_EMPTY (-5)    /* the sheet holds no cell */
 #define SHEET_ERR_MEMORY (-6)
+#define SHEET_ERR_REPEATED_SHEET (-7) /* two sheets of one name (case ignored): see sheet_repeated_name */
 
 /* Reads a sheet into `table`. `spec` is a workbook path, optionally followed by "::" and a sheet
    name; without a sheet name the first sheet is read. A path ending in ".xs4" opens the ".xls"
@@ -107,6 +108,10 @@ enum {
    table is empty (no rows) and a SHEET_ERR_ code is returned. `application` is accepted for the
    callers' sake and does not change what is read. Release the table with sheet_release_memo. */
 int ORTZSHARE_read_spreadsheet(int application, const char* spec, sheet_table* table);
+
+/* The sheet name the last read refused with SHEET_ERR_REPEATED_SHEET found twice in its workbook
+   (as the first of the two is written); "" before any such read. */
+const char* sheet_repeated_name(void);
 
 /* Frees the rows of a table this library read, and leaves it empty: no rows, counts 0, current
    record -1, empty path. A table whose rows this library did not hand out is only emptied. */

@@ -102,6 +102,8 @@ extern "C" int ORTZSHARE_read_spreadsheet(int /*application*/, const char* spec,
         return SHEET_ERR_EMPTY;
     case ReadStatus::damaged:
         return SHEET_ERR_DAMAGED;
+    case ReadStatus::repeated_sheet:
+        return SHEET_ERR_REPEATED_SHEET;
     }
     if (!collector.build(*table)) {
         empty_table(table);
@@ -109,6 +111,12 @@ extern "C" int ORTZSHARE_read_spreadsheet(int /*application*/, const char* spec,
         return SHEET_ERR_MEMORY;
     }
     return 0;
+}
+
+extern "C" const char* sheet_repeated_name(void) {
+    static thread_local std::string name;
+    name = last_repeated_sheet();
+    return name.c_str();
 }
 
 extern "C" void sheet_release_memo(sheet_table* table) {

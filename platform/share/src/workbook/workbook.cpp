@@ -1,5 +1,6 @@
 // The workbook model, the reader by file, and the writer.
 #include "workbook/workbook.h"
+#include "model/state.h"
 #include "util/scratch.h"
 #include "util/scratch_folder.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <strings.h>
 #include <unistd.h>
@@ -47,6 +49,33 @@ const Sheet* Workbook::find(const std::string& name) const {
     return const_cast<Workbook*>(this)->find(name);
 }
 
+std::string repeated_name(const std::vector<std::string>& names) {
+    std::map<std::string, std::string> seen; // a name as found, case aside, and as first written
+    for (const std::string& name : names) {
+        std::string lower = name;
+        for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        auto [at, fresh] = seen.emplace(lower, name);
+        if (!fresh) return at->second;
+    }
+    return "";
+}
+
+namespace {
+struct RepeatedSheet {
+    std::string name;
+};
+} // namespace
+
+ReadStatus refuse_repeated_sheet(const std::string& name) {
+    qx::state<RepeatedSheet>().name = name;
+    return ReadStatus::repeated_sheet;
+}
+
+std::string last_repeated_sheet() {
+    return qx::state<RepeatedSheet>().name;
+}
+
 bool looks_like_zip(std::string_view bytes) {
     return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\3\4", 4);
 }
@@ -71,6 +100,13 @@ bool read_bytes(const std::string& file, std::string& out) {
     out.resize(static_cast<size_t>(size));
     if (size > 0 && !in.read(out.data(), size)) return false;
     return true;
+}
+
+// The file's first bytes start a legacy binary workbook.
+bool starts_compound(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    char head[8] = {};
+    return in && in.read(head, sizeof head) && looks_like_compound(std::string_view(head, sizeof head));
 }
 
 class BookSink : public CellSink {
@@ -147,8 +183,16 @@ ReadStatus load_workbook(const std::string& file, Workbook& book) {
     if (read_bytes(file, source->bytes) && looks_like_zip(source->bytes)) {
         source->read = book.sheets;
         book.source = std::move(source);
+    } else {
+        book.legacy_form = looks_like_compound(source->bytes);
     }
     return ReadStatus::ok;
+}
+
+std::string legacy_form_refusal(const std::string& file) {
+    return file + " is a workbook of the older binary form, which cannot be written back as it is "
+                  "stored (its numbers, formulas and formats would be lost); it is left as it was. "
+                  "Save it as an Office Open XML workbook to change it here.";
 }
 
 bool save_workbook(const std::string& file, const Workbook& book, std::string* error) {
@@ -157,6 +201,7 @@ bool save_workbook(const std::string& file, const Workbook& book, std::string* e
         return false;
     };
     if (book.sheets.empty()) return fail("a workbook needs a sheet");
+    if (book.legacy_form || starts_compound(file)) return fail(legacy_form_refusal(file));
     std::set<std::string> seen;
     for (const Sheet& s : book.sheets) {
         std::string lower;

@@ -4,7 +4,8 @@
 // (the compound-document form). Cells come back as texts, alike from both forms: numbers as
 // stored, in their shortest form ("10", not "10.000000"; no number format applied), formulas as
 // their last computed value, booleans as "TRUE"/"FALSE", error values as their text ("#N/A").
-// Writing always produces Office Open XML (see save_workbook).
+// Writing always produces Office Open XML (see save_workbook), so a legacy binary workbook is
+// never written back.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,9 @@ enum class ReadStatus {
     no_sheet = -2, // the named sheet is not in the workbook
     damaged = -3,  // not a workbook, or a damaged or truncated one
     empty = -4,    // the sheet holds no cell
+    // two sheets of one name (case ignored): which of them a name means cannot be told; the name
+    // is kept (last_repeated_sheet)
+    repeated_sheet = -5,
 };
 
 // Receives the cells of a sheet in reading order. Rows and columns are 0-based.
@@ -52,6 +56,9 @@ struct Workbook {
     // The Office Open XML package the book was loaded from, when it was: writing the book back
     // then changes only the sheets and rows that differ from it.
     std::shared_ptr<const WorkbookSource> source;
+    // Loaded from a legacy binary workbook: a form this writer cannot write, so the book is never
+    // written back (save_workbook refuses it), lest the file change its form and its cells.
+    bool legacy_form = false;
 
     Sheet* find(const std::string& name);
     const Sheet* find(const std::string& name) const;
@@ -82,6 +89,12 @@ ReadStatus read_xls_sheet(const std::string& file, const std::string& sheet, Cel
 // crash handling stands in for the child's.
 void set_xls_isolation(bool isolated);
 
+// The first of `names` that another one repeats (case ignored, as sheets are found); "" when none.
+std::string repeated_name(const std::vector<std::string>& names);
+// Keeps the name a read found twice and answers ReadStatus::repeated_sheet; the name of the last.
+ReadStatus refuse_repeated_sheet(const std::string& name);
+std::string last_repeated_sheet();
+
 // Sheet names of a workbook file, in workbook order.
 ReadStatus read_sheet_names(const std::string& file, std::vector<std::string>& names);
 
@@ -93,8 +106,11 @@ ReadStatus load_workbook(const std::string& file, Workbook& book);
 // cell it did not change stays as stored (numbers, formulas, formats, hidden rows and columns,
 // other sheets); new rows are written as text. Any other book is written anew, every cell as text.
 // False (with a reason) when it cannot be written: no sheet, a bad or repeated sheet name,
-// an unwritable folder.
+// an unwritable folder, a book read from a legacy binary workbook or a `file` that is one.
 bool save_workbook(const std::string& file, const Workbook& book, std::string* error = nullptr);
+
+// Why a legacy binary workbook `file` is not written: the text a user is told.
+std::string legacy_form_refusal(const std::string& file);
 
 // A number as the sheet shows it in its general format.
 std::string format_general_number(double value);

@@ -60,7 +60,8 @@ bool sheet_names(const void* h, std::vector<std::string>& names) {
 }
 
 // ---- The child's side: messages on the pipe -------------------------------------------------
-// 'N' len text: a sheet name; 'C' row col len text: a cell; 'S' status: the end.
+// 'N' len text: a sheet name; 'R' len text: a sheet name held twice; 'C' row col len text: a cell; 'S'
+// status: the end.
 
 // A pipe of fd -1 keeps the messages in memory (`kept`), for a read in the caller's process.
 class Pipe {
@@ -100,12 +101,9 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
     std::vector<std::string> names;
     if (!sheet_names(h.get(), names)) return ReadStatus::damaged;
     // Two sheets of one name make no workbook (which of them a name means cannot be told).
-    std::set<std::string> seen;
-    for (const auto& entry : names) {
-        std::string lower = entry;
-        for (char& ch : lower)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (!seen.insert(lower).second) return ReadStatus::damaged;
+    if (std::string repeated = repeated_name(names); !repeated.empty()) {
+        out.put_text('R', repeated);
+        return ReadStatus::repeated_sheet;
     }
     if (!sheet) {
         for (const std::string& n : names)
@@ -256,7 +254,7 @@ ReadStatus deliver(const std::string& in, std::vector<std::string>* names, CellS
         uint32_t skip = 0, len = 0;
         if (kind == 'S') {
             if (!take(in, pos, &status, sizeof status) || pos != in.size()) return ReadStatus::damaged;
-        } else if (kind == 'N') {
+        } else if (kind == 'N' || kind == 'R') {
             if (!take(in, pos, &len, 4) || in.size() - pos < len) return ReadStatus::damaged;
             pos += len;
         } else if (kind == 'C') {
@@ -276,6 +274,9 @@ ReadStatus deliver(const std::string& in, std::vector<std::string>* names, CellS
         if (kind == 'N' && names) {
             take(in, p, &len, 4);
             names->emplace_back(in.data() + p, len);
+        } else if (kind == 'R') {
+            take(in, p, &len, 4);
+            refuse_repeated_sheet(std::string(in.data() + p, len));
         } else if (kind == 'C' && sink) {
             take(in, p, &row, 4);
             take(in, p, &col, 4);

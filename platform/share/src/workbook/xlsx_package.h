@@ -20,9 +20,11 @@ struct Package {
     std::vector<SheetEntry> sheets;
     std::string shared_strings_part;
     std::string styles_part;
+    std::string repeated; // a sheet name the list holds twice (case ignored)
 };
 
-// The workbook part, its relations and its sheet list; false when the package holds no sheet.
+// The workbook part, its relations and its sheet list; false when the package holds no sheet, or
+// two sheets of one name (`repeated` then names it).
 bool read_package(const ZipArchive& zip, Package& pkg);
 
 } // namespace ortzshare

@@ -8,6 +8,7 @@
 #include "workbook/zip_archive.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <minizip/zip.h>
@@ -90,13 +91,217 @@ void text_row(pugi::xml_node sheet_data, const Row& row, size_t index) {
     }
 }
 
+// Where each stored row (0-based) went: its new index, or -1 when it was deleted.
+using RowMap = std::map<size_t, long>;
+
+// The new 1-based row of a stored 1-based row; 0 when it went. Rows past the map stay as they are.
+size_t moved_row(const RowMap& map, size_t row) {
+    auto it = map.find(row - 1);
+    if (it == map.end()) return row;
+    return it->second < 0 ? 0 : static_cast<size_t>(it->second) + 1;
+}
+
+bool ref_char(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
+}
+
+// The cell references of a formula (outside its texts) that point into the moved sheet, moved
+// with their rows: unqualified ones when the formula stands in that sheet (`own`), and those
+// qualified with its name. False (`why` says which) when a reference points to a deleted row.
+bool move_references(std::string& formula, bool own, const std::string& sheet, const RowMap& map,
+                     std::string& why) {
+    std::string out;
+    bool in_text = false, last_here = false;
+    size_t i = 0;
+    while (i < formula.size()) {
+        const char c = formula[i];
+        if (c == '\'' && !in_text) { // a quoted sheet name, whole
+            size_t close = i + 1;
+            while (close < formula.size() &&
+                   (formula[close] != '\'' || (close + 1 < formula.size() && formula[close + 1] == '\'')))
+                close += formula[close] == '\'' ? 2 : 1;
+            out.append(formula, i, std::min(close + 1, formula.size()) - i);
+            i = close + 1;
+            continue;
+        }
+        if (c == '"') in_text = !in_text;
+        if (in_text || (i > 0 && ref_char(formula[i - 1])) ||
+            !(c == '$' || std::isalpha(static_cast<unsigned char>(c)))) {
+            out += c;
+            ++i;
+            continue;
+        }
+        // $?LETTERS$?DIGITS not followed by a name's character or "(".
+        size_t j = i + (c == '$');
+        const size_t letters = j;
+        while (j < formula.size() && std::isalpha(static_cast<unsigned char>(formula[j])) && j - letters < 4)
+            ++j;
+        const size_t letters_end = j;
+        if (j < formula.size() && formula[j] == '$') ++j;
+        const size_t digits = j;
+        while (j < formula.size() && std::isdigit(static_cast<unsigned char>(formula[j])))
+            ++j;
+        const bool is_ref =
+            letters_end > letters && letters_end - letters <= 3 && j > digits &&
+            (j == formula.size() || (!ref_char(formula[j]) && formula[j] != '(' && formula[j] != '!'));
+        if (!is_ref) {
+            // A name or function: copied whole, so that no reference is found inside it.
+            size_t k = i + 1;
+            while (k < formula.size() && ref_char(formula[k]))
+                ++k;
+            out.append(formula, i, k - i);
+            i = k;
+            continue;
+        }
+        // Its sheet: the name before "!", the one of the reference before ":", else the formula's.
+        bool here = own;
+        if (i > 0 && formula[i - 1] == '!') {
+            size_t end = i - 1, start = end;
+            std::string name;
+            if (start > 0 && formula[start - 1] == '\'') {
+                size_t open = formula.rfind('\'', start - 2);
+                name = open == std::string::npos ? "" : formula.substr(open + 1, start - 2 - open);
+                for (size_t q; (q = name.find("''")) != std::string::npos;)
+                    name.erase(q, 1);
+            } else {
+                while (start > 0 && ref_char(formula[start - 1]))
+                    --start;
+                name = formula.substr(start, end - start);
+            }
+            here = same_name(name, sheet);
+        } else if (i > 0 && formula[i - 1] == ':') {
+            here = last_here;
+        }
+        last_here = here;
+        const size_t row = static_cast<size_t>(std::stoull(formula.substr(digits, j - digits)));
+        if (!here) {
+            out.append(formula, i, j - i);
+        } else {
+            const size_t now = moved_row(map, row);
+            if (now == 0) {
+                why = "it refers to row " + std::to_string(row) + " of sheet " + sheet + ", which is deleted";
+                return false;
+            }
+            out.append(formula, i, digits - i);
+            out += std::to_string(now);
+        }
+        i = j;
+    }
+    formula = out;
+    return true;
+}
+
+// A list of areas ("A2:C3 E5") moved with their rows; false when an area loses a corner row or
+// changes its height (rows added or deleted inside it).
+bool move_areas(std::string& list, const RowMap& map) {
+    std::istringstream in(list);
+    std::string area, out;
+    while (in >> area) {
+        std::string first = area.substr(0, area.find(':'));
+        std::string second = area.find(':') == std::string::npos ? first : area.substr(area.find(':') + 1);
+        auto split = [](const std::string& ref, std::string& col, size_t& row) {
+            size_t d = ref.find_first_of("0123456789");
+            if (d == std::string::npos) return false;
+            col = ref.substr(0, d);
+            row = static_cast<size_t>(std::stoull(ref.substr(d)));
+            return true;
+        };
+        std::string c1, c2;
+        size_t r1 = 0, r2 = 0;
+        if (!split(first, c1, r1) || !split(second, c2, r2)) {
+            out += (out.empty() ? "" : " ") + area; // whole columns stay
+            continue;
+        }
+        const size_t n1 = moved_row(map, r1), n2 = moved_row(map, r2);
+        if (n1 == 0 || n2 == 0 || n2 - n1 != r2 - r1) return false;
+        out += (out.empty() ? "" : " ") + c1 + std::to_string(n1) +
+               (area.find(':') == std::string::npos ? "" : ":" + c2 + std::to_string(n2));
+    }
+    list = out;
+    return true;
+}
+
+// The sheet's formulas, merged areas and other row-bound areas moved with the rows; false (`why`
+// names what) when one cannot follow them.
+bool follow_moved_rows(pugi::xml_node worksheet, const std::string& sheet, const RowMap& map,
+                       std::string& why) {
+    bool moved = false;
+    for (const auto& [from, to] : map)
+        moved = moved || to != static_cast<long>(from);
+    if (!moved) return true;
+    pugi::xml_node data = child_named(worksheet, "sheetData");
+    for (pugi::xml_node r : data.children())
+        for (pugi::xml_node c : r.children()) {
+            pugi::xml_node f = child_named(c, "f");
+            if (!f) continue;
+            // The cell as the keeper knows it: at its stored place.
+            std::string cell = c.attribute("r").value();
+            if (size_t d = cell.find_first_of("0123456789"); d != std::string::npos)
+                for (const auto& [from, to] : map)
+                    if (to >= 0 && std::to_string(to + 1) == cell.substr(d)) {
+                        cell = cell.substr(0, d) + std::to_string(from + 1);
+                        break;
+                    }
+            if (std::string(f.attribute("t").value()) == "shared" || f.attribute("ref")) {
+                why = "the formula of cell " + cell + " is shared over an area of rows that moved";
+                return false;
+            }
+            std::string text = f.text().get();
+            std::string reason;
+            if (!move_references(text, true, sheet, map, reason)) {
+                why = "the formula of cell " + cell + " cannot follow: " + reason;
+                return false;
+            }
+            f.text().set(text.c_str());
+        }
+    const struct {
+        const char* parent;
+        const char* element;
+        const char* attribute;
+        const char* what;
+    } areas[] = {{"mergeCells", "mergeCell", "ref", "the merged cells"},
+                 {"conditionalFormatting", nullptr, "sqref", "the conditional format of"},
+                 {"dataValidations", "dataValidation", "sqref", "the validation of"},
+                 {"hyperlinks", "hyperlink", "ref", "the link of"},
+                 {nullptr, "autoFilter", "ref", "the filter of"}};
+    for (const auto& a : areas) {
+        std::vector<pugi::xml_node> nodes;
+        for (pugi::xml_node n : worksheet.children()) {
+            if (a.parent == nullptr) {
+                if (local(n.name()) == a.element) nodes.push_back(n);
+            } else if (local(n.name()) == a.parent) {
+                if (a.element == nullptr)
+                    nodes.push_back(n);
+                else
+                    for (pugi::xml_node e : n.children())
+                        if (local(e.name()) == a.element) nodes.push_back(e);
+            }
+        }
+        for (pugi::xml_node n : nodes) {
+            pugi::xml_attribute at = n.attribute(a.attribute);
+            if (!at) continue;
+            std::string list = at.value();
+            if (!move_areas(list, map)) {
+                why = std::string(a.what) + " " + at.value() + " cannot follow rows added or deleted in them";
+                return false;
+            }
+            at.set_value(list.c_str());
+        }
+    }
+    return true;
+}
+
 // The sheet part rebuilt for the rows of `now`: each row that is as it was read keeps its stored
-// element, moved to its new place; a new or changed row is written as text.
-bool rebuild_sheet(const std::string& xml, const Sheet& as_read, const Sheet& now, std::string& out) {
+// element, moved to its new place; a new or changed row is written as text. `map` tells where each
+// stored row went.
+bool rebuild_sheet(const std::string& xml, const Sheet& as_read, const Sheet& now, std::string& out,
+                   RowMap& map, std::string& why) {
     pugi::xml_document doc;
-    if (!parse(xml, doc)) return false;
+    if (!parse(xml, doc) || !child_named(doc.document_element(), "sheetData")) {
+        why = "it cannot be read again";
+        return false;
+    }
     pugi::xml_node data = child_named(doc.document_element(), "sheetData");
-    if (!data) return false;
     // The stored row elements by their 0-based row index.
     std::map<size_t, pugi::xml_node> stored;
     size_t next = 0;
@@ -128,15 +333,21 @@ bool rebuild_sheet(const std::string& xml, const Sheet& as_read, const Sheet& no
                 pugi::xml_node copy = rows.append_copy(kept->second);
                 renumber(copy, i + 1);
             }
+            for (size_t gone = j; gone < k; ++gone)
+                map[gone] = -1;
+            map[k] = static_cast<long>(i);
             j = k + 1;
         } else if (!want.empty()) {
             text_row(rows, want, i);
         }
     }
     // A row element past the texts (formats of empty cells, a hidden empty row) stays after them.
+    for (size_t gone = j; gone < old_rows.size(); ++gone)
+        map[gone] = -1;
     for (auto it = stored.lower_bound(old_rows.size()); it != stored.end(); ++it) {
         pugi::xml_node copy = rows.append_copy(it->second);
         renumber(copy, it->first - old_rows.size() + now.rows.size() + 1);
+        map[it->first] = static_cast<long>(it->first - old_rows.size() + now.rows.size());
     }
     while (data.first_child())
         data.remove_child(data.first_child());
@@ -145,6 +356,7 @@ bool rebuild_sheet(const std::string& xml, const Sheet& as_read, const Sheet& no
     // The stored extent is no longer known.
     if (pugi::xml_node dim = child_named(doc.document_element(), "dimension"))
         doc.document_element().remove_child(dim);
+    if (!follow_moved_rows(doc.document_element(), now.name, map, why)) return false;
     out = serialize(doc);
     return true;
 }
@@ -228,6 +440,7 @@ bool patch_xlsx_workbook(const WorkbookSource& source, const Workbook& book, con
         return name;
     };
     bool cells_changed = false;
+    std::vector<std::string> moved_sheets; // sheets whose kept rows moved
     // Sheets that go, and where each kept sheet stands in the book's list.
     std::vector<size_t> removed_positions;
     for (size_t i = 0; i < pkg.sheets.size(); ++i) {
@@ -303,11 +516,15 @@ bool patch_xlsx_workbook(const WorkbookSource& source, const Workbook& book, con
             while (!b.empty() && b.back().empty())
                 b.pop_back();
             if (a == b) continue;
+            RowMap map;
+            std::string why = "it cannot be read again";
             if (!zip.read(entry->part, text, kMaxPartSize) ||
-                !rebuild_sheet(text, *as_read, sheet, replaced[key(entry->part)])) {
-                failure = "the sheet " + sheet.name + " cannot be read again";
+                !rebuild_sheet(text, *as_read, sheet, replaced[key(entry->part)], map, why)) {
+                failure = "the sheet " + sheet.name + " is not written back: " + why;
                 return false;
             }
+            if (std::any_of(map.begin(), map.end(), [](const auto& m) { return m.second != long(m.first); }))
+                moved_sheets.push_back(sheet.name);
             cells_changed = true;
             continue;
         }
@@ -341,6 +558,42 @@ bool patch_xlsx_workbook(const WorkbookSource& source, const Workbook& book, con
         s.append_attribute("r:id").set_value(rel.c_str());
         part_names.insert(key(part));
         cells_changed = true;
+    }
+    // Formulas of the other sheets and names of the workbook that point into a sheet whose rows
+    // moved are not rewritten: such a write is refused.
+    for (const std::string& moved : moved_sheets) {
+        auto points_into = [&](const std::string& formula) {
+            std::string lower = key(formula), name = key(moved);
+            return lower.find(name + "!") != std::string::npos ||
+                   lower.find(name + "'!") != std::string::npos;
+        };
+        if (pugi::xml_node names = child_named(wb.document_element(), "definedNames"))
+            for (pugi::xml_node n : names.children())
+                if (points_into(n.text().get())) {
+                    failure = "the sheet " + moved + " is not written back: the name " +
+                              n.attribute("name").value() + " refers to its rows, which moved";
+                    return false;
+                }
+        for (const SheetEntry& e : pkg.sheets) {
+            if (same_name(e.name, moved) || dropped.count(key(e.part)) != 0) continue;
+            std::string body;
+            auto it = replaced.find(key(e.part));
+            if (it != replaced.end())
+                body = it->second;
+            else if (!zip.read(e.part, body, kMaxPartSize))
+                continue;
+            pugi::xml_document other;
+            if (!parse(body, other)) continue;
+            pugi::xml_node data = child_named(other.document_element(), "sheetData");
+            for (pugi::xml_node r : data.children())
+                for (pugi::xml_node c : r.children())
+                    if (pugi::xml_node f = child_named(c, "f"); f && points_into(f.text().get())) {
+                        failure = "the sheet " + moved + " is not written back: the formula of cell " +
+                                  c.attribute("r").value() + " of sheet " + e.name +
+                                  " refers to its rows, which moved";
+                        return false;
+                    }
+        }
     }
     // The computation chain names cells by place: after rows moved the program builds it anew.
     if (cells_changed)

@@ -183,13 +183,11 @@ bool read_package(const ZipArchive& zip, Package& pkg) {
     }
     // Two sheets of one name (case ignored, as sheets are found) make no workbook: which of them a
     // name means could not be told.
-    std::set<std::string> seen;
-    for (const auto& entry : pkg.sheets) {
-        std::string lower = entry.name;
-        for (char& ch : lower)
-            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (!seen.insert(lower).second) return false;
-    }
+    std::vector<std::string> names;
+    for (const auto& entry : pkg.sheets)
+        names.push_back(entry.name);
+    pkg.repeated = repeated_name(names);
+    if (!pkg.repeated.empty()) return false;
     if (pkg.shared_strings_part.empty()) pkg.shared_strings_part = wb_dir + "sharedStrings.xml";
     if (pkg.styles_part.empty()) pkg.styles_part = wb_dir + "styles.xml";
     return !pkg.sheets.empty();
@@ -637,7 +635,8 @@ ReadStatus read_xlsx_sheet(std::string_view bytes, const std::string& sheet, Cel
     ZipArchive zip(bytes);
     if (!zip.ok()) return ReadStatus::damaged;
     Package pkg;
-    if (!read_package(zip, pkg)) return ReadStatus::damaged;
+    if (!read_package(zip, pkg))
+        return pkg.repeated.empty() ? ReadStatus::damaged : refuse_repeated_sheet(pkg.repeated);
     const SheetEntry* entry = nullptr;
     if (sheet.empty()) {
         entry = &pkg.sheets.front();
@@ -671,7 +670,8 @@ ReadStatus read_xlsx_sheet_names(std::string_view bytes, std::vector<std::string
     ZipArchive zip(bytes);
     if (!zip.ok()) return ReadStatus::damaged;
     Package pkg;
-    if (!read_package(zip, pkg)) return ReadStatus::damaged;
+    if (!read_package(zip, pkg))
+        return pkg.repeated.empty() ? ReadStatus::damaged : refuse_repeated_sheet(pkg.repeated);
     for (const SheetEntry& e : pkg.sheets)
         names.push_back(e.name);
     return ReadStatus::ok;

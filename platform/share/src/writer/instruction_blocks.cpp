@@ -238,7 +238,11 @@ int run_instruction_blocks(const std::string& workbook_path) {
     else
         status = kBadBlock;
     if (status != 0) return status;
-    return save_workbook(file, book) ? 0 : kWriteFailed;
+    // A write refused for what the workbook holds is told: the keeper can mend that.
+    std::string why;
+    if (save_workbook(file, book, &why)) return 0;
+    show_information(library_path(file) + " is left as it was: " + why);
+    return kWriteFailed;
 }
 
 } // namespace ortzshare

@@ -95,7 +95,19 @@ extern "C" int KTDB_Connect_RW_Mode(const char* workbook, int rw) {
         return KTDB_ERR_LOCKED;
     Workbook book;
     if (exists) {
-        if (load_workbook(file, book) != ReadStatus::ok) return KTDB_ERR_CONNECT;
+        if (ReadStatus st = load_workbook(file, book); st != ReadStatus::ok) {
+            if (st == ReadStatus::repeated_sheet)
+                show_information(
+                    library_path(file) + " holds two sheets named \"" + last_repeated_sheet() +
+                    "\" (as names are found, case aside): which of them is meant cannot be told; "
+                    "it is left as it was.");
+            return KTDB_ERR_CONNECT;
+        }
+        // The writer cannot write the older binary form: refused now, the workbook untouched.
+        if (rw && book.legacy_form) {
+            show_information(legacy_form_refusal(library_path(file)));
+            return KTDB_ERR_WRITE;
+        }
     } else if (!rw) {
         return KTDB_ERR_CONNECT;
     }
@@ -116,9 +128,13 @@ extern "C" int KTDB_Disconnect_RW_Mode(int rw) {
     int status = 0;
     if (rw != 0 && s.read_write && s.changed) {
         // The lock is checked again: another program may have opened the workbook meanwhile.
-        if (QX_FILE_ask_exclusive(library_path(s.file).c_str()) == QX_ERR_FILE_IN_USE ||
-            !save_workbook(s.file, s.book))
+        std::string why;
+        if (QX_FILE_ask_exclusive(library_path(s.file).c_str()) == QX_ERR_FILE_IN_USE) {
             status = KTDB_ERR_WRITE;
+        } else if (!save_workbook(s.file, s.book, &why)) {
+            show_information(library_path(s.file) + " is left as it was: " + why);
+            status = KTDB_ERR_WRITE;
+        }
     }
     drop_connection();
     share_store().connected_workbook.clear();
