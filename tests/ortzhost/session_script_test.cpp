@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <utility>
 
 using namespace ortzhost;
 
@@ -489,24 +490,28 @@ TEST_F(SessionScriptTest, FacesAndEdgesArePickedByAPointOnThem) {
     }
 }
 
-// The clearance analysis of the displayed part's solids: two blocks sharing 5 x 10 x 10, a third
-// apart from both; a part not loaded is a script failure.
-TEST_F(SessionScriptTest, InterferenceListsSharedVolumesAndBodiesTouchingNothing) {
+// The clearance analysis of the displayed part's solids: two blocks sharing 5 x 10 x 10 and a third
+// touching both hold together; a block apart from them, a cylinder whose box alone meets theirs and
+// a pair of blocks touching only each other float (the pair named as one group); a part not loaded
+// is a script failure.
+TEST_F(SessionScriptTest, InterferenceListsSharedVolumesAndWhatFloats) {
     std::string file = (dir.path() / "blocks.prt").string();
     ASSERT_EQ(run("part new \"" + file + "\" mm\n"), kExitOk) << err.str();
     const char* sizes[3] = {"10", "10", "10"};
-    for (double x : {0.0, 5.0, 30.0}) {
-        const double corner[3] = {x, 0, 0};
+    for (auto [x, y] :
+         {std::pair{0.0, 0.0}, {5.0, 0.0}, {0.0, 10.0}, {30.0, 0.0}, {60.0, 0.0}, {70.0, 0.0}}) {
+        const double corner[3] = {x, y, 0};
         tag_t block = 0;
         ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &block), 0);
     }
     const double axis_origin[3] = {-4, -4, 0}, up[3] = {0, 0, 1};
     tag_t cylinder = 0;
     ASSERT_EQ(QX_MODL_create_cylinder(axis_origin, up, "10", "10", &cylinder), 0);
-    EXPECT_EQ(
-        run("interference\ncheck result 1\ncheck transcript \"blocks + blocks volume: 500.000\"\n"
-            "check transcript \"floats: blocks\"\ncheck transcript \"bodies: 4 hard: 1 floating: 2\"\n"),
-        kExitOk)
+    EXPECT_EQ(run("interference\ncheck result 1\ncheck transcript \"blocks + blocks volume: 500.000\"\n"
+                  "check transcript \"floats: blocks\"\ncheck transcript \"floats: blocks, blocks\"\n"
+                  "check no-transcript \"floats: blocks, blocks, blocks\"\n"
+                  "check transcript \"bodies: 7 hard: 1 floating: 4\"\n"),
+              kExitOk)
         << err.str();
     EXPECT_EQ(run("interference nothing\n"), kExitScriptFailed);
     EXPECT_NE(err.str().find("no loaded part: nothing"), std::string::npos) << err.str();

@@ -4,7 +4,10 @@
 // box meets its box; with PART... only the bodies of the named parts' occurrences and of what lies
 // below them. Each hard interference is listed with the volume the two bodies share
 // (`[listing] Interference: A + B volume: V`, V in the cube of the displayed part's units), then
-// each body that touches no other (`floats: A`) and the totals (`bodies: N hard: H floating: F`).
+// what floats and the totals (`bodies: N hard: H floating: F`). Bodies that touch or share volume
+// are joined; the largest group of bodies joined to each other is the assembly that holds, and
+// every other group floats: one line per group naming its bodies (`floats: A` for a body alone,
+// `floats: A, B, C` for bodies joined only to each other); F counts the floating bodies.
 // A body is named by its part and, where the part occurs more than once, its occurrence's number
 // in the assembly (`pin #2`, as the component command numbers them). `check result` sees H.
 #include "session_interference.h"
@@ -37,7 +40,28 @@ struct Candidate {
     tag_t occurrence = NULL_TAG; // the part occurrence it is seen through (none: the displayed part's own)
     double box[6] = {};
     std::string name;
-    bool touches = false;
+};
+
+// The groups of bodies joined through touching or shared volume (union-find over their indices).
+class Groups {
+public:
+    explicit Groups(std::size_t n) : parent_(n) {
+        for (std::size_t i = 0; i < n; ++i)
+            parent_[i] = i;
+    }
+    std::size_t root(std::size_t i) {
+        while (parent_[i] != i)
+            i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    void join(std::size_t a, std::size_t b) {
+        a = root(a);
+        b = root(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+    }
+
+private:
+    std::vector<std::size_t> parent_;
 };
 
 // The name of the part occurrence's body: its part, with the occurrence's number when the part
@@ -106,6 +130,7 @@ void add_interference_commands(Session& session) {
             int units = QX_PART_UNITS_MM;
             QX_PART_ask_units(display, &units);
             int hard = 0;
+            Groups groups(candidates.size());
             for (std::size_t i = 0; i < candidates.size(); ++i) {
                 for (std::size_t j = i + 1; j < candidates.size(); ++j) {
                     Candidate& a = candidates[i];
@@ -122,7 +147,7 @@ void add_interference_commands(Session& session) {
                     }
                     for (int k = 0; k < n_pairs; ++k) {
                         if (pairs[k].result < QX_CLEAR_TOUCHING) continue;
-                        a.touches = b.touches = true;
+                        groups.join(i, j);
                         if (pairs[k].result != QX_CLEAR_HARD) continue;
                         ++hard;
                         char text[64];
@@ -133,11 +158,25 @@ void add_interference_commands(Session& session) {
                     QX_free(pairs);
                 }
             }
+            // The groups in the order of their first bodies; the one with the most bodies holds (the
+            // first of equals), the others float.
+            std::map<std::size_t, std::vector<std::size_t>> members;
+            for (std::size_t i = 0; i < candidates.size(); ++i)
+                members[groups.root(i)].push_back(i);
+            std::size_t held = 0, most = 0;
+            for (const auto& [root, bodies] : members)
+                if (bodies.size() > most) {
+                    most = bodies.size();
+                    held = root;
+                }
             int floating = 0;
-            for (const Candidate& c : candidates) {
-                if (c.touches || candidates.size() < 2) continue;
-                ++floating;
-                listing("floats: " + c.name);
+            for (const auto& [root, bodies] : members) {
+                if (root == held) continue;
+                std::string names;
+                for (std::size_t i : bodies)
+                    names += (names.empty() ? "" : ", ") + candidates[i].name;
+                floating += int(bodies.size());
+                listing("floats: " + names);
             }
             listing("bodies: " + std::to_string(candidates.size()) + " hard: " + std::to_string(hard) +
                     " floating: " + std::to_string(floating));

@@ -209,25 +209,41 @@ struct Bodies {
     std::vector<Cylinder> part, tool;
 };
 
+// The relief's length below an ejector pin's fit: the fit is the pin's top 20 mm (0.75 in), or its
+// top half on a pin shorter than twice that.
+const char* const kEjectorRelief = "max(PIN_LENGTH-20,PIN_LENGTH/2)";
+const char* const kEjectorReliefInch = "max(PIN_LENGTH-0.75,PIN_LENGTH/2)";
+
 Bodies bodies_of(const std::string& file, bool metric) {
+    // An ejector pin is fitted in the core over its top kEjectorFit (its own diameter: a sliding
+    // fit), relieved below through the plates it passes; its head sits in the retainer's
+    // counterbore of the head's thickness, clamped there by the ejector plate under it.
     if (file == "ejector_pin")
         return metric ? Bodies{{{1, "PIN_LENGTH", "PIN_DIA"}, {-1, "HEAD_THK", "HEAD_DIA"}},
-                               {{1, "PIN_LENGTH", "PIN_DIA+0.5"}, {-1, "HEAD_THK+0.5", "HEAD_DIA+1"}}}
+                               {{1, "PIN_LENGTH", "PIN_DIA"},
+                                {1, kEjectorRelief, "PIN_DIA+0.5"},
+                                {-1, "HEAD_THK", "HEAD_DIA+1"}}}
                       : Bodies{{{1, "PIN_LENGTH", "PIN_DIA"}, {-1, "HEAD_THK", "HEAD_DIA"}},
-                               {{1, "PIN_LENGTH", "PIN_DIA+0.02"}, {-1, "HEAD_THK+0.02", "HEAD_DIA+0.04"}}};
+                               {{1, "PIN_LENGTH", "PIN_DIA"},
+                                {1, kEjectorReliefInch, "PIN_DIA+0.02"},
+                                {-1, "HEAD_THK", "HEAD_DIA+0.04"}}};
+    // A shoulder pin: its thin pin fitted at its top as an ejector pin, relieved below, the
+    // shoulder in its clearance bore.
     if (file == "shoulder_pin")
         return metric ? Bodies{{{1, "PIN_LENGTH", "PIN_DIA"},
                                 {1, "SHOULDER_LENGTH", "SHOULDER_DIA"},
                                 {-1, "HEAD_THK", "HEAD_DIA"}},
-                               {{1, "PIN_LENGTH", "PIN_DIA+0.5"},
+                               {{1, "PIN_LENGTH", "PIN_DIA"},
+                                {1, kEjectorRelief, "PIN_DIA+0.5"},
                                 {1, "SHOULDER_LENGTH", "SHOULDER_DIA+0.5"},
-                                {-1, "HEAD_THK+0.5", "HEAD_DIA+1"}}}
+                                {-1, "HEAD_THK", "HEAD_DIA+1"}}}
                       : Bodies{{{1, "PIN_LENGTH", "PIN_DIA"},
                                 {1, "SHOULDER_LENGTH", "SHOULDER_DIA"},
                                 {-1, "HEAD_THK", "HEAD_DIA"}},
-                               {{1, "PIN_LENGTH", "PIN_DIA+0.02"},
+                               {{1, "PIN_LENGTH", "PIN_DIA"},
+                                {1, kEjectorReliefInch, "PIN_DIA+0.02"},
                                 {1, "SHOULDER_LENGTH", "SHOULDER_DIA+0.02"},
-                                {-1, "HEAD_THK+0.02", "HEAD_DIA+0.04"}}};
+                                {-1, "HEAD_THK", "HEAD_DIA+0.04"}}};
     if (file == "shcs" || file == "shcs_washer")
         return metric ? Bodies{{{-1, "SCREW_LENGTH", "SCREW_DIA"}, {1, "HEAD_THK", "HEAD_DIA"}},
                                {{-1, "SCREW_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
