@@ -29,7 +29,10 @@ for kind in release asan; do
         "$root/scripts/clang-check.sh" "$root/build/release" || status=1
     fi
     echo "=== $kind: tests $(at)"
-    if ! ctest --test-dir "$root/build/$kind" --output-on-failure --parallel "$jobs" --timeout 600; then
+    # The long roads run in the release tree only (tests/CMakeLists.txt says why).
+    skip=()
+    [ "$kind" = asan ] && skip=(--label-exclude long_road)
+    if ! ctest --test-dir "$root/build/$kind" --output-on-failure --parallel "$jobs" --timeout 600 "${skip[@]}"; then
         status=1
     fi
 done
