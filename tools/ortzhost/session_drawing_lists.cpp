@@ -231,6 +231,17 @@ void add_drawing_list_commands(Session& session) {
                 std::snprintf(place, sizeof place, " origin: (%.3f, %.3f) width: %.3f", params.origin[0],
                               params.origin[1], width);
                 list_line("Tables", "table " + std::to_string(table) + place);
+                // Its sections by name, as a pick names them (`pick name:NAME`).
+                int sections = 0;
+                QX_TABNOT_ask_nm_sections(note, &sections);
+                for (int k = 0; k < sections; ++k) {
+                    tag_t section = NULL_TAG;
+                    char name[QX_NAME_BUFSIZE] = "";
+                    if (QX_TABNOT_ask_nth_section(note, k, &section) == 0 &&
+                        QX_OBJ_ask_name(section, name) == 0 && name[0] != '\0')
+                        list_line("Tables", "table " + std::to_string(table) + " section " +
+                                                std::to_string(k + 1) + ": " + name);
+                }
                 int rows = 0;
                 QX_TABNOT_ask_nm_rows(note, &rows);
                 for (int r = 0; r < rows; ++r) {
