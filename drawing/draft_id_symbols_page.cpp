@@ -257,6 +257,48 @@ void frame_of(tag_t drawing, Clearance* c) {
     if (title[0] <= title[2]) c->labels.push_back(title);
 }
 
+// The views' borders and label boxes, read once while Auto Create runs (it moves no view): each
+// balloon it places reads them again otherwise.
+struct ViewBoxes {
+    bool has_borders = false, has_label = false;
+    double borders[4] = {0, 0, 0, 0}, label[4] = {0, 0, 0, 0};
+};
+struct ViewBoxCache {
+    bool active = false;
+    std::map<tag_t, ViewBoxes> boxes;
+};
+ViewBoxCache& view_box_cache() {
+    static ViewBoxCache cache;
+    return cache;
+}
+
+// Keeps the views' boxes for as long as it lives.
+struct ViewBoxesHeld {
+    ViewBoxesHeld() {
+        view_box_cache().boxes.clear();
+        view_box_cache().active = true;
+    }
+    ~ViewBoxesHeld() {
+        view_box_cache().boxes.clear();
+        view_box_cache().active = false;
+    }
+    ViewBoxesHeld(const ViewBoxesHeld&) = delete;
+    ViewBoxesHeld& operator=(const ViewBoxesHeld&) = delete;
+};
+
+ViewBoxes view_boxes(tag_t view) {
+    ViewBoxCache& cache = view_box_cache();
+    if (cache.active) {
+        const auto known = cache.boxes.find(view);
+        if (known != cache.boxes.end()) return known->second;
+    }
+    ViewBoxes b;
+    b.has_borders = QX_DRAW_ask_view_borders(view, b.borders) == 0;
+    b.has_label = QX_DRAW_ask_view_label_box(view, b.label) == 0;
+    if (cache.active) cache.boxes.emplace(view, b);
+    return b;
+}
+
 Clearance clearance_of(tag_t own_view) {
     Clearance c;
     c.own_view = own_view;
@@ -273,14 +315,17 @@ Clearance clearance_of(tag_t own_view) {
     tag_t* views = nullptr;
     if (QX_DRAW_ask_views(drawing, &n, &views) == 0) {
         for (int i = 0; i < n; ++i) {
-            double b[4];
-            if (views[i] != own_view && QX_DRAW_ask_view_borders(views[i], b) == 0)
-                c.views.push_back({b[0], b[1], b[2], b[3]});
-            if (views[i] == own_view && QX_DRAW_ask_view_borders(views[i], b) == 0) {
-                c.own = {b[0], b[1], b[2], b[3]};
-                c.has_own = true;
+            const ViewBoxes v = view_boxes(views[i]);
+            const double* b = v.borders;
+            if (v.has_borders) {
+                if (views[i] != own_view) {
+                    c.views.push_back({b[0], b[1], b[2], b[3]});
+                } else {
+                    c.own = {b[0], b[1], b[2], b[3]};
+                    c.has_own = true;
+                }
             }
-            if (QX_DRAW_ask_view_label_box(views[i], b) == 0) c.labels.push_back({b[0], b[1], b[2], b[3]});
+            if (v.has_label) c.labels.push_back({v.label[0], v.label[1], v.label[2], v.label[3]});
         }
     }
     QX_free(views);
@@ -523,7 +568,9 @@ int kq_dr_id_place_on_box(int dialog_id, KQ_DR_id_symbol_t* rec) {
     } display_on;
     double borders[4] = {0, 0, 0, 0};
     if (rec->view != 0) {
-        if (int rc = QX_DRAW_ask_view_borders(rec->view, borders)) return rc;
+        const ViewBoxes v = view_boxes(rec->view);
+        if (!v.has_borders) return QX_DRAW_ask_view_borders(rec->view, borders);
+        std::copy(v.borders, v.borders + 4, borders);
     }
     double lo[3] = {borders[0] - rec->margin, borders[1] - rec->margin, 0};
     double hi[3] = {borders[2] + rec->margin, borders[3] + rec->margin, 0};
@@ -945,6 +992,7 @@ int kq_dr_id_uncross_leaders(void) {
             QX_DRF_free_idsymbol(info);
         }
         bool swapped = false;
+        std::map<tag_t, Clearance> clearances; // of each view, read once in a pass
         for (size_t i = 0; i < entries.size() && !swapped; ++i) {
             for (size_t j = i + 1; j < entries.size() && !swapped; ++j) {
                 const Entry& a = entries[i];
@@ -954,7 +1002,10 @@ int kq_dr_id_uncross_leaders(void) {
                 // Not where a new leader would run through a label, a table, a section line's
                 // arrows or by another leader's end: crossing leaders read better than those.
                 if (const double size = symbol_size_on_sheet(); size > 0) {
-                    Clearance clearance = clearance_of(a.copy.view);
+                    auto seen = clearances.find(a.copy.view);
+                    if (seen == clearances.end())
+                        seen = clearances.emplace(a.copy.view, clearance_of(a.copy.view)).first;
+                    Clearance clearance = seen->second;
                     clearance.has_end = true;
                     std::copy(b.end, b.end + 2, clearance.end);
                     if (!leader_clear(clearance, a.origin[0], a.origin[1], size)) continue;
@@ -1029,7 +1080,9 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
                                 o[1] >= was[1] - 0.01 && o[1] <= was[4] + 0.01;
         if (!on_outline) continue;
         double borders[4];
-        if (QX_DRAW_ask_view_borders(view, borders) != 0) continue;
+        const ViewBoxes boxes = view_boxes(view);
+        if (!boxes.has_borders) continue;
+        std::copy(boxes.borders, boxes.borders + 4, borders);
         const double lo[3] = {borders[0] - rec->margin, borders[1] - rec->margin, 0};
         const double hi[3] = {borders[2] + rec->margin, borders[3] + rec->margin, 0};
         if (std::fabs(lo[0] - was[0]) <= 0.01 && std::fabs(lo[1] - was[1]) <= 0.01 &&
@@ -1421,8 +1474,8 @@ public:
             clearance.end[1] = now[1];
             const double size = balloon_size(rec_->margin);
             double borders[4];
-            if (!leader_clear(clearance, h.origin[0], h.origin[1], size) &&
-                QX_DRAW_ask_view_borders(view_, borders) == 0) {
+            if (!leader_clear(clearance, h.origin[0], h.origin[1], size) && view_boxes(view_).has_borders) {
+                std::copy(view_boxes(view_).borders, view_boxes(view_).borders + 4, borders);
                 const double lo[3] = {borders[0] - rec_->margin, borders[1] - rec_->margin, 0};
                 const double hi[3] = {borders[2] + rec_->margin, borders[3] + rec_->margin, 0};
                 double origin[3] = {h.origin[0], h.origin[1], h.origin[2]};
@@ -1527,7 +1580,22 @@ private:
     // made or removed since they were last read.
     void see_leaders() {
         if (leaders_seen_ && symbols_seen_ == symbols_made()) return;
-        leaders_ = clearance_of(view_).leaders;
+        leaders_.clear();
+        tag_t drawing = 0, object = 0;
+        const tag_t part = QX_PART_ask_display_part();
+        if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+            if (!is_symbol(object)) continue;
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
+            tag_t of = 0;
+            for (int i = 0; i < info->num_leaders; ++i)
+                if (info->leaders[i].num_points > 0 &&
+                    QX_DRAW_ask_drawing_of_view(info->leaders[i].leader_view, &of) == 0 && of == drawing)
+                    leaders_.push_back({info->origin[0], info->origin[1], info->leaders[i].points[0],
+                                        info->leaders[i].points[1]});
+            QX_DRF_free_idsymbol(info);
+        }
         leaders_seen_ = true;
         symbols_seen_ = symbols_made();
     }
@@ -1703,6 +1771,7 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     // Every step works under one undo mark: a failure takes the sheet back to what it was.
     int mark = 0;
     if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
+    const ViewBoxesHeld view_boxes_held;
     unlisted_components().clear();
     std::string step;
     KQ_DR_ID_delete_auto_list(&rec->auto_symbols);
