@@ -472,6 +472,7 @@ TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
         {"drawing_template_units", "housing_on_b.svg"},
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
+        {"stepped_section_leaders", "stepped_section_leaders.svg"},
     };
     auto meets = [](const Point& a, const Point& b, const Box& box) {
         double t0 = 0, t1 = 1;
@@ -928,6 +929,7 @@ TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
         {"drawing_template_units", "housing_on_b.svg"},
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
+        {"stepped_section_leaders", "stepped_section_leaders.svg"},
     };
     for (const auto& [script, file] : pictures) {
         Sheet sheet;
@@ -975,6 +977,7 @@ TEST(SheetPictures, BalloonsInsideTheBorderClearOfListsAndTitleBlock) {
         {"drawing_template_units", "housing_on_b.svg"},
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
+        {"stepped_section_leaders", "stepped_section_leaders.svg"},
     };
     for (const auto& [script, file] : pictures) {
         SCOPED_TRACE(file);
