@@ -40,6 +40,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -188,12 +189,116 @@ struct Clearance {
     std::vector<std::array<double, 4>> labels;
     // Where the other leaders end; where this balloon's leader ends, when known.
     std::vector<std::array<double, 2>> ends;
+    // The other leaders, from their balloons' centres to their ends: a new one crosses none.
+    std::vector<std::array<double, 4>> leaders;
     bool has_end = false;
     double end[2] = {0, 0};
     std::vector<Cut> cuts; // the own view's section lines, with their arrows and letters beyond it
     tag_t own_view = 0;
     double width = 0, height = 0;
+    // The border the template drew (its thick lines; the sheet's edge without one): balloons and
+    // leaders keep inside it. The title block (the other frame lines) is among the labels.
+    std::array<double, 4> border{0, 0, 0, 0};
+    bool has_border = false;
+    // The own view's borders: beyond them a section line cut through it carries its arrows and
+    // letters, which a leader does not cross.
+    std::array<double, 4> own{0, 0, 0, 0};
+    bool has_own = false;
+
+    // True when a point lies under a label, note, table or the title block, or outside the border.
+    bool covered(double x, double y) const {
+        if (has_border && (x < border[0] || y < border[1] || x > border[2] || y > border[3])) return true;
+        for (const auto& v : labels)
+            if (x >= v[0] && x <= v[2] && y >= v[1] && y <= v[3]) return true;
+        return false;
+    }
 };
+
+// The border and the title block of the current drawing, from the lines its template brought onto
+// the sheet: the box of the thick lines, and the box of the lines that are no side of it.
+void frame_of(tag_t drawing, Clearance* c) {
+    struct Line {
+        double start[3], end[3];
+        int weight;
+    };
+    std::vector<Line> lines;
+    const double big = 1e300;
+    std::array<double, 4> border{big, big, -big, -big}, title{big, big, -big, -big};
+    auto grow = [](std::array<double, 4>& box, const double p[3]) {
+        box = {std::min(box[0], p[0]), std::min(box[1], p[1]), std::max(box[2], p[0]),
+               std::max(box[3], p[1])};
+    };
+    tag_t object = 0;
+    const tag_t part = QX_PART_ask_display_part();
+    while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+        Line l{};
+        tag_t of = 0;
+        if (QX_DRF_ask_sheet_line(object, l.start, l.end, &l.weight, &of) != 0 || of != drawing) continue;
+        lines.push_back(l);
+        if (l.weight == 2) {
+            grow(border, l.start);
+            grow(border, l.end);
+        }
+    }
+    if (border[0] > border[2]) return;
+    auto on_side = [&border](const Line& l) {
+        const double e = ortz::tol::kNoLength;
+        for (int axis = 0; axis < 2; ++axis)
+            for (double side : {border[axis], border[axis + 2]})
+                if (std::fabs(l.start[axis] - side) < e && std::fabs(l.end[axis] - side) < e) return true;
+        return false;
+    };
+    for (const Line& l : lines) {
+        if (l.weight == 2 && on_side(l)) continue;
+        grow(title, l.start);
+        grow(title, l.end);
+    }
+    c->border = border;
+    c->has_border = true;
+    if (title[0] <= title[2]) c->labels.push_back(title);
+}
+
+// The views' borders and label boxes, read once while Auto Create runs (it moves no view): each
+// balloon it places reads them again otherwise.
+struct ViewBoxes {
+    bool has_borders = false, has_label = false;
+    double borders[4] = {0, 0, 0, 0}, label[4] = {0, 0, 0, 0};
+};
+struct ViewBoxCache {
+    bool active = false;
+    std::map<tag_t, ViewBoxes> boxes;
+};
+ViewBoxCache& view_box_cache() {
+    static ViewBoxCache cache;
+    return cache;
+}
+
+// Keeps the views' boxes for as long as it lives.
+struct ViewBoxesHeld {
+    ViewBoxesHeld() {
+        view_box_cache().boxes.clear();
+        view_box_cache().active = true;
+    }
+    ~ViewBoxesHeld() {
+        view_box_cache().boxes.clear();
+        view_box_cache().active = false;
+    }
+    ViewBoxesHeld(const ViewBoxesHeld&) = delete;
+    ViewBoxesHeld& operator=(const ViewBoxesHeld&) = delete;
+};
+
+ViewBoxes view_boxes(tag_t view) {
+    ViewBoxCache& cache = view_box_cache();
+    if (cache.active) {
+        const auto known = cache.boxes.find(view);
+        if (known != cache.boxes.end()) return known->second;
+    }
+    ViewBoxes b;
+    b.has_borders = QX_DRAW_ask_view_borders(view, b.borders) == 0;
+    b.has_label = QX_DRAW_ask_view_label_box(view, b.label) == 0;
+    if (cache.active) cache.boxes.emplace(view, b);
+    return b;
+}
 
 Clearance clearance_of(tag_t own_view) {
     Clearance c;
@@ -202,14 +307,26 @@ Clearance clearance_of(tag_t own_view) {
     tag_t drawing = 0;
     if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return c;
     KQ_DR_ask_size_of_current_drawing(&c.width, &c.height);
+    frame_of(drawing, &c);
+    if (!c.has_border && c.width > 0) {
+        c.border = {0, 0, c.width, c.height};
+        c.has_border = true;
+    }
     int n = 0;
     tag_t* views = nullptr;
     if (QX_DRAW_ask_views(drawing, &n, &views) == 0) {
         for (int i = 0; i < n; ++i) {
-            double b[4];
-            if (views[i] != own_view && QX_DRAW_ask_view_borders(views[i], b) == 0)
-                c.views.push_back({b[0], b[1], b[2], b[3]});
-            if (QX_DRAW_ask_view_label_box(views[i], b) == 0) c.labels.push_back({b[0], b[1], b[2], b[3]});
+            const ViewBoxes v = view_boxes(views[i]);
+            const double* b = v.borders;
+            if (v.has_borders) {
+                if (views[i] != own_view) {
+                    c.views.push_back({b[0], b[1], b[2], b[3]});
+                } else {
+                    c.own = {b[0], b[1], b[2], b[3]};
+                    c.has_own = true;
+                }
+            }
+            if (v.has_label) c.labels.push_back({v.label[0], v.label[1], v.label[2], v.label[3]});
         }
     }
     QX_free(views);
@@ -236,8 +353,11 @@ Clearance clearance_of(tag_t own_view) {
             (QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 && of == drawing);
         if (here) c.balloons.push_back({info->origin[0], info->origin[1]});
         for (int i = 0; here && i < info->num_leaders; ++i)
-            if (info->leaders[i].num_points > 0)
+            if (info->leaders[i].num_points > 0) {
                 c.ends.push_back({info->leaders[i].points[0], info->leaders[i].points[1]});
+                c.leaders.push_back({info->origin[0], info->origin[1], info->leaders[i].points[0],
+                                     info->leaders[i].points[1]});
+            }
         QX_DRF_free_idsymbol(info);
     }
     return c;
@@ -268,12 +388,51 @@ double point_to_segment(const std::array<double, 2>& p, const double a[2], const
     return std::hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy);
 }
 
+// True when the segments a0-a1 and b0-b1 cross (touching ends do not).
+bool crosses(const double a0[2], const double a1[2], const double b0[2], const double b1[2]) {
+    auto side = [](const double p[2], const double q[2], const double r[2]) {
+        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
+    };
+    const double d1 = side(b0, b1, a0), d2 = side(b0, b1, a1), d3 = side(a0, a1, b0), d4 = side(a0, a1, b1);
+    const double e = ortz::tol::kNoLength;
+    return ((d1 > e && d2 < -e) || (d1 < -e && d2 > e)) && ((d3 > e && d4 < -e) || (d3 < -e && d4 > e));
+}
+
+// True when a leader from a balloon at (x, y) to where it ends (c.end) passes every label, note and
+// table by a quarter of the balloon's size, the other leaders' ends by a tenth of it, and no
+// section line's run outside the view, where its arrows and letters stand.
+bool leader_clear(const Clearance& c, double x, double y, double size) {
+    const double gap = size / 4;
+    const double from[2] = {x, y};
+    for (const auto& v : c.labels)
+        if (segment_meets_box(from, c.end, {v[0] - gap, v[1] - gap, v[2] + gap, v[3] + gap})) return false;
+    for (const auto& e : c.ends)
+        if (std::hypot(e[0] - c.end[0], e[1] - c.end[1]) > gap &&
+            point_to_segment(e, from, c.end) < gap / 2.5)
+            return false;
+    for (const auto& l : c.leaders) {
+        const double a[2] = {l[0], l[1]}, b[2] = {l[2], l[3]};
+        if (std::hypot(l[2] - c.end[0], l[3] - c.end[1]) > gap && crosses(from, c.end, a, b)) return false;
+    }
+    constexpr int kSamples = 32;
+    for (const Cut& cut : c.cuts) {
+        for (int k = 0; k <= kSamples; ++k) {
+            const double t = static_cast<double>(k) / kSamples;
+            const double px = x + t * (c.end[0] - x), py = y + t * (c.end[1] - y);
+            if (off_cut(cut, px, py) >= size) continue;
+            if (!c.has_own || px < c.own[0] || py < c.own[1] || px > c.own[2] || py > c.own[3]) return false;
+        }
+    }
+    return true;
+}
+
 bool clear_at(const Clearance& c, double x, double y, double size) {
     const double r = size / 2, apart = size * 1.2;
-    // A balloon keeps a quarter of its size from every label, note and table, and its leader
-    // passes them by that margin and the other leaders' ends by a tenth of it.
+    // A balloon keeps a quarter of its size from every label, note and table, and from the border.
     const double gap = size / 4;
-    if (c.width > 0 && (x < r || y < r || x > c.width - r || y > c.height - r)) return false;
+    if (c.has_border && (x < c.border[0] + r + gap || y < c.border[1] + r + gap ||
+                         x > c.border[2] - r - gap || y > c.border[3] - r - gap))
+        return false;
     for (const auto& b : c.balloons)
         if (std::hypot(x - b[0], y - b[1]) < apart) return false;
     for (const auto& v : c.views)
@@ -281,19 +440,11 @@ bool clear_at(const Clearance& c, double x, double y, double size) {
     for (const auto& v : c.labels)
         if (x > v[0] - r - gap && x < v[2] + r + gap && y > v[1] - r - gap && y < v[3] + r + gap)
             return false;
-    if (c.has_end) {
-        const double from[2] = {x, y};
-        for (const auto& v : c.labels)
-            if (segment_meets_box(from, c.end, {v[0] - gap, v[1] - gap, v[2] + gap, v[3] + gap}))
-                return false;
-        for (const auto& e : c.ends)
-            if (std::hypot(e[0] - c.end[0], e[1] - c.end[1]) > gap &&
-                point_to_segment(e, from, c.end) < gap / 2.5)
-                return false;
-    }
-    // Off a section line's run, where its arrows and letters stand and a leader would lie on it.
+    if (c.has_end && !leader_clear(c, x, y, size)) return false;
+    // Off a section line's run, where its arrows (as long as a balloon is across) and letters
+    // stand and a leader would lie on it.
     for (const Cut& cut : c.cuts)
-        if (off_cut(cut, x, y) < size) return false;
+        if (off_cut(cut, x, y) < size * 1.5) return false;
     return true;
 }
 
@@ -326,23 +477,32 @@ double outline_position(const double lo[3], const double hi[3], const double at[
 }
 
 // Slides a balloon along the margin rectangle from where it stands to the nearest place where it
-// keeps clear of the other balloons, the views and the sheet's edges; it stays where it is when
-// the rectangle has no such place.
-void spread_on_outline(const double lo[3], const double hi[3], const Clearance& c, double size,
+// keeps clear of the other balloons, the views, the labels and tables and the border; where the
+// rectangle has no such place, along rectangles further out, a balloon's size apart. False (the
+// balloon where it was) when none has.
+bool spread_on_outline(const double lo[3], const double hi[3], const Clearance& c, double size,
                        double origin[3]) {
-    const double w = hi[0] - lo[0], h = hi[1] - lo[1], perimeter = 2 * (w + h);
-    if (!(perimeter > 0) || clear_at(c, origin[0], origin[1], size)) return;
-    const double start = outline_position(lo, hi, origin), step = size / 8;
-    for (double d = step; d <= perimeter / 2; d += step) {
-        for (double s : {start + d, start - d}) {
-            const std::array<double, 2> p = outline_point(lo, hi, s);
-            if (clear_at(c, p[0], p[1], size)) {
-                origin[0] = p[0];
-                origin[1] = p[1];
-                return;
+    if (clear_at(c, origin[0], origin[1], size)) return true;
+    constexpr int kRings = 6;
+    for (int ring = 0; ring <= kRings; ++ring) {
+        const double out = ring * size;
+        const double l[3] = {lo[0] - out, lo[1] - out, 0}, h[3] = {hi[0] + out, hi[1] + out, 0};
+        const double w = h[0] - l[0], ht = h[1] - l[1], perimeter = 2 * (w + ht);
+        if (!(perimeter > 0)) return false;
+        double at[3] = {origin[0], origin[1], 0};
+        const double start = outline_position(l, h, at), step = size / 8;
+        for (double d = 0; d <= perimeter / 2; d += step) {
+            for (double s : {start + d, start - d}) {
+                const std::array<double, 2> p = outline_point(l, h, s);
+                if (clear_at(c, p[0], p[1], size)) {
+                    origin[0] = p[0];
+                    origin[1] = p[1];
+                    return true;
+                }
             }
         }
     }
+    return false;
 }
 
 } // namespace ortz::draft::id_symbols
@@ -409,7 +569,9 @@ int kq_dr_id_place_on_box(int dialog_id, KQ_DR_id_symbol_t* rec) {
     } display_on;
     double borders[4] = {0, 0, 0, 0};
     if (rec->view != 0) {
-        if (int rc = QX_DRAW_ask_view_borders(rec->view, borders)) return rc;
+        const ViewBoxes v = view_boxes(rec->view);
+        if (!v.has_borders) return QX_DRAW_ask_view_borders(rec->view, borders);
+        std::copy(v.borders, v.borders + 4, borders);
     }
     double lo[3] = {borders[0] - rec->margin, borders[1] - rec->margin, 0};
     double hi[3] = {borders[2] + rec->margin, borders[3] + rec->margin, 0};
@@ -789,15 +951,6 @@ int remake_symbol(const SymbolCopy& s, const double origin[3], tag_t* made = nul
     return rc;
 }
 
-bool segments_cross(const double a0[2], const double a1[2], const double b0[2], const double b1[2]) {
-    auto side = [](const double p[2], const double q[2], const double r[2]) {
-        return (q[0] - p[0]) * (r[1] - p[1]) - (q[1] - p[1]) * (r[0] - p[0]);
-    };
-    const double d1 = side(b0, b1, a0), d2 = side(b0, b1, a1), d3 = side(a0, a1, b0), d4 = side(a0, a1, b1);
-    const double e = ortz::tol::kNoLength;
-    return ((d1 > e && d2 < -e) || (d1 < -e && d2 > e)) && ((d3 > e && d4 < -e) || (d3 < -e && d4 > e));
-}
-
 } // namespace
 
 int kq_dr_id_uncross_leaders(void) {
@@ -840,12 +993,26 @@ int kq_dr_id_uncross_leaders(void) {
             QX_DRF_free_idsymbol(info);
         }
         bool swapped = false;
+        std::map<tag_t, Clearance> clearances; // of each view, read once in a pass
         for (size_t i = 0; i < entries.size() && !swapped; ++i) {
             for (size_t j = i + 1; j < entries.size() && !swapped; ++j) {
                 const Entry& a = entries[i];
                 const Entry& b = entries[j];
                 if (a.copy.view != b.copy.view) continue;
-                if (!segments_cross(a.origin, a.end, b.origin, b.end)) continue;
+                if (!crosses(a.origin, a.end, b.origin, b.end)) continue;
+                // Not where a new leader would run through a label, a table, a section line's
+                // arrows or by another leader's end: crossing leaders read better than those.
+                if (const double size = symbol_size_on_sheet(); size > 0) {
+                    auto seen = clearances.find(a.copy.view);
+                    if (seen == clearances.end())
+                        seen = clearances.emplace(a.copy.view, clearance_of(a.copy.view)).first;
+                    Clearance clearance = seen->second;
+                    clearance.has_end = true;
+                    std::copy(b.end, b.end + 2, clearance.end);
+                    if (!leader_clear(clearance, a.origin[0], a.origin[1], size)) continue;
+                    std::copy(a.end, a.end + 2, clearance.end);
+                    if (!leader_clear(clearance, b.origin[0], b.origin[1], size)) continue;
+                }
                 // Both new balloons stand before the old ones go.
                 tag_t made_a = 0, made_b = 0;
                 int rc = remake_symbol(a.copy, b.origin, &made_a);
@@ -914,7 +1081,9 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
                                 o[1] >= was[1] - 0.01 && o[1] <= was[4] + 0.01;
         if (!on_outline) continue;
         double borders[4];
-        if (QX_DRAW_ask_view_borders(view, borders) != 0) continue;
+        const ViewBoxes boxes = view_boxes(view);
+        if (!boxes.has_borders) continue;
+        std::copy(boxes.borders, boxes.borders + 4, borders);
         const double lo[3] = {borders[0] - rec->margin, borders[1] - rec->margin, 0};
         const double hi[3] = {borders[2] + rec->margin, borders[3] + rec->margin, 0};
         if (std::fabs(lo[0] - was[0]) <= 0.01 && std::fabs(lo[1] - was[1]) <= 0.01 &&
@@ -951,7 +1120,11 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
         clearance.has_end = true;
         clearance.end[0] = at[0];
         clearance.end[1] = at[1];
-        spread_on_outline(s.lo, s.hi, clearance, balloon_size(rec->margin), origin);
+        // A leader that would end under a label or table, or whose balloon finds no clear place,
+        // is not made again: Auto Create's passes name its component elsewhere.
+        if (clearance.covered(at[0], at[1]) ||
+            !spread_on_outline(s.lo, s.hi, clearance, balloon_size(rec->margin), origin))
+            continue;
         SymbolCopy copy;
         copy.type = s.type;
         copy.upper = s.upper;
@@ -1241,9 +1414,17 @@ public:
                                              &distance);
                 if ((drawn = distance <= on_stroke)) break;
             }
+            drawn = drawn && may_end_at(end);
             if (apart && drawn) continue;
             // Its own end counts no more while a new one is sought.
             const std::array<double, 2> was = ends_[i];
+            leaders_seen_ = false;
+            see_leaders();
+            leaders_.erase(std::remove_if(leaders_.begin(), leaders_.end(),
+                                          [&h](const std::array<double, 4>& l) {
+                                              return l[0] == h.origin[0] && l[1] == h.origin[1];
+                                          }),
+                           leaders_.end());
             ends_[i] = {1e300, 1e300};
             bool found = false;
             double point[3] = {0, 0, 0};
@@ -1259,16 +1440,52 @@ public:
                     break;
                 }
             }
-            if (!found) {
+            if (!found && drawn) {
                 ends_[i] = was;
                 continue;
             }
+            if (!found) {
+                // Nothing of its component is drawn here where a leader may end (hidden behind a
+                // section's cut faces, under the parts list): the balloon goes, and the plain pass
+                // names the component in another view, or among the rows without a symbol.
+                if (int rc = QX_OBJ_delete_object(h.symbol)) return rc;
+                ends_[i] = {1e300, 1e300};
+                continue;
+            }
             std::copy(point, point + 3, h.copy.point);
+            double now[3];
+            to_sheet(view_, point, now);
+            // Where its new leader would run through a label or table, by a section line's arrows,
+            // over another leader or by its end, the balloon moves along the view's margin
+            // rectangle to where it runs clear.
+            Clearance clearance = clearance_of(view_);
+            auto own = [&h](const std::array<double, 2>& b) {
+                return b[0] == h.origin[0] && b[1] == h.origin[1];
+            };
+            clearance.balloons.erase(
+                std::remove_if(clearance.balloons.begin(), clearance.balloons.end(), own),
+                clearance.balloons.end());
+            clearance.leaders.erase(std::remove_if(clearance.leaders.begin(), clearance.leaders.end(),
+                                                   [&own](const std::array<double, 4>& l) {
+                                                       return own({l[0], l[1]});
+                                                   }),
+                                    clearance.leaders.end());
+            clearance.has_end = true;
+            clearance.end[0] = now[0];
+            clearance.end[1] = now[1];
+            const double size = balloon_size(rec_->margin);
+            double borders[4];
+            if (!leader_clear(clearance, h.origin[0], h.origin[1], size) && view_boxes(view_).has_borders) {
+                std::copy(view_boxes(view_).borders, view_boxes(view_).borders + 4, borders);
+                const double lo[3] = {borders[0] - rec_->margin, borders[1] - rec_->margin, 0};
+                const double hi[3] = {borders[2] + rec_->margin, borders[3] + rec_->margin, 0};
+                double origin[3] = {h.origin[0], h.origin[1], h.origin[2]};
+                if (spread_on_outline(lo, hi, clearance, size, origin))
+                    std::copy(origin, origin + 3, h.origin);
+            }
             tag_t made = 0;
             if (int rc = remake_symbol(h.copy, h.origin, &made)) return rc;
             if (int rc = QX_OBJ_delete_object(h.symbol)) return rc;
-            double now[3];
-            to_sheet(view_, point, now);
             ends_[i] = {now[0], now[1]};
         }
         return 0;
@@ -1282,6 +1499,8 @@ private:
         if (prepared_) return 0;
         if (int rc = find_targets()) return rc;
         see_targets();
+        if (int rc = see_drawn()) return rc;
+        sheet_ = clearance_of(view_);
         prepared_ = true;
         return 0;
     }
@@ -1327,6 +1546,81 @@ private:
             }
             if (!edge.xy.empty()) seen_.push_back(std::move(edge));
         }
+    }
+
+    // What the view draws as visible (its visible edges and section curves), as the host draws it.
+    int see_drawn() {
+        int count = 0;
+        int* sizes = nullptr;
+        double* xy = nullptr;
+        if (int rc = QX_VIEW_ask_visible_strokes(view_, &count, &sizes, &xy)) return rc;
+        size_t k = 0;
+        for (int i = 0; i < count; ++i) {
+            const size_t n = static_cast<size_t>(sizes[i]) * 2;
+            drawn_.emplace_back(xy + k, xy + k + n);
+            k += n;
+        }
+        QX_free(sizes);
+        QX_free(xy);
+        return 0;
+    }
+
+    // A leader may end at a sheet point that the view draws a visible stroke through, and that no
+    // label, note, table or the title block covers, inside the border.
+    bool may_end_at(const double here[3]) const {
+        if (sheet_.covered(here[0], here[1])) return false;
+        for (const std::vector<double>& stroke : drawn_) {
+            double distance = 0;
+            QX_VEC2_distance_to_polyline(here, static_cast<int>(stroke.size() / 2), stroke.data(), &distance);
+            if (distance <= shared_gap_) return true;
+        }
+        return false;
+    }
+
+    // The leaders on the sheet now, read again before a leader's end is sought once a symbol was
+    // made or removed since they were last read.
+    void see_leaders() {
+        if (leaders_seen_ && symbols_seen_ == symbols_made()) return;
+        leaders_.clear();
+        tag_t drawing = 0, object = 0;
+        const tag_t part = QX_PART_ask_display_part();
+        if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+            if (!is_symbol(object)) continue;
+            QX_DRF_id_symbol_info_t* info = nullptr;
+            if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
+            tag_t of = 0;
+            for (int i = 0; i < info->num_leaders; ++i)
+                if (info->leaders[i].num_points > 0 &&
+                    QX_DRAW_ask_drawing_of_view(info->leaders[i].leader_view, &of) == 0 && of == drawing)
+                    leaders_.push_back({info->origin[0], info->origin[1], info->leaders[i].points[0],
+                                        info->leaders[i].points[1]});
+            QX_DRF_free_idsymbol(info);
+        }
+        leaders_seen_ = true;
+        symbols_seen_ = symbols_made();
+    }
+
+    // The ID symbols of the displayed part, counted.
+    static int symbols_made() {
+        int n = 0;
+        tag_t object = 0;
+        const tag_t part = QX_PART_ask_display_part();
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0)
+            n += is_symbol(object) ? 1 : 0;
+        return n;
+    }
+
+    // A point on or beside another leader's run (a tenth of a balloon's size), where an end would
+    // read as that leader's.
+    bool on_other_leader(const double here[3]) const {
+        const double near = balloon_size(rec_->margin) / 10;
+        const std::array<double, 2> p{here[0], here[1]};
+        for (const auto& l : leaders_) {
+            const double a[2] = {l[0], l[1]}, b[2] = {l[2], l[3]};
+            if (point_to_segment(p, a, b) < near) return true;
+        }
+        return false;
     }
 
     // A leader ends only where no other component's edge runs (so that it names one component
@@ -1392,6 +1686,7 @@ private:
                 return true;
             double here[3];
             to_sheet(view_, point, here);
+            if (!may_end_at(here) || on_other_leader(here)) continue;
             if (take_crowded ? !balloon_near(here, rec_->margin * 0.25) : !crowded_at(here, owner_name))
                 return true;
         }
@@ -1406,15 +1701,17 @@ private:
         if (!(type == QX_MODL_LINE_TYPE || (type == QX_MODL_BODY_TYPE && subtype == QX_MODL_EDGE_SUBTYPE)))
             return 0;
         rec_->component = object;
+        // A component ballooned already, or one the parts list does not name, needs no point.
+        const std::string name = listed_name(object);
+        if (name.empty()) return 0;
+        if (rec_->auto_symbols == nullptr || auto_listed(rec_->auto_symbols, name.c_str())) return 0;
         double point[3] = {0, 0, 0};
         int curve = 0;
+        see_leaders();
         if (!leader_point(object, take_crowded, point, &curve)) {
             if (!take_crowded) crowded_.push_back(object);
             return 0;
         }
-        const std::string name = listed_name(object);
-        if (name.empty()) return 0;
-        if (rec_->auto_symbols == nullptr || auto_listed(rec_->auto_symbols, name.c_str())) return 0;
         if (int rc = append_auto_symbol(rec_->auto_symbols, name.c_str(), point)) return rc;
         rec_->auto_place = true;
         std::copy(point, point + 3, rec_->attach_point);
@@ -1458,6 +1755,11 @@ private:
     std::vector<Cut> cuts_;
     std::vector<tag_t> targets_;
     std::vector<SheetEdge> seen_;
+    std::vector<std::vector<double>> drawn_;     // the view's visible strokes (x, y pairs)
+    std::vector<std::array<double, 4>> leaders_; // the leaders on the sheet (balloon centre, end)
+    bool leaders_seen_ = false;
+    int symbols_seen_ = 0;
+    Clearance sheet_; // the labels, tables, title block and border
     bool prepared_ = false;
     // Edges whose points all lie near earlier balloons' points: ballooned at the end for a component
     // that got no balloon from any other edge.
@@ -1470,6 +1772,7 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     // Every step works under one undo mark: a failure takes the sheet back to what it was.
     int mark = 0;
     if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
+    const ViewBoxesHeld view_boxes_held;
     unlisted_components().clear();
     std::string step;
     KQ_DR_ID_delete_auto_list(&rec->auto_symbols);
@@ -1477,7 +1780,6 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     if (status == 0 && (status = kq_dr_id_follow_parts_list(dialog_id)) != 0)
         step = "following the parts list";
     if (status == 0 && (status = kq_dr_id_replace_moved_balloons(rec)) != 0) step = "placing moved balloons";
-    if (status == 0) status = kq_dr_id_note_ballooned(dialog_id, rec);
     tag_t drawing = NULL_TAG;
     if (status == 0) status = QX_DRAW_ask_current_drawing(&drawing);
     int n = 0;
@@ -1487,9 +1789,11 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     for (int i = 0; i < n; ++i)
         if (views[i] != 0) passes.push_back(std::make_unique<ViewBalloons>(dialog_id, views[i], rec));
     QX_free(views);
-    // First the leaders that no longer end on their parts are pointed again, then the balloons
-    // that are missing are made, then those of the crowded components.
+    // First the leaders that no longer end on their parts are pointed again (or go, where nothing
+    // of their part is drawn), then the balloons that are missing are made, then those of the
+    // crowded components.
     for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 1 && status == 0) status = kq_dr_id_note_ballooned(dialog_id, rec);
         for (const auto& view : passes) {
             if (status != 0) break;
             rec->view = view->view();

@@ -31,6 +31,7 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -211,6 +212,30 @@ int KQ_HR_get_coords_in_draw_units_from_position(tag_t view, tag_t origin, tag_t
     return 0;
 }
 
+namespace {
+
+// A report's table section goes by a name of its own ("HOLE_REPORT_1", "HOLE_REPORT_2", ... in the
+// order the part's reports were made), by which it is listed and picked; a section that has one
+// keeps it.
+int name_report_section(tag_t section) {
+    char name[QX_NAME_BUFSIZE] = "";
+    if (QX_OBJ_ask_name(section, name) == 0 && name[0] != '\0') return 0;
+    int taken = 0;
+    tag_t object = 0;
+    const tag_t part = QX_PART_ask_display_part();
+    while (QX_OBJ_cycle_objs_in_part(part, 165, &object) == 0 && object != 0) {
+        int found = 0;
+        char other[QX_NAME_BUFSIZE] = "";
+        if (QX_ATTR_find_attribute(object, QX_ATTR_any, "HOLE REPORT", &found) == 0 && found != 0 &&
+            QX_OBJ_ask_name(object, other) == 0 && std::strncmp(other, "HOLE_REPORT_", 12) == 0)
+            taken = std::max(taken, std::atoi(other + 12));
+    }
+    std::snprintf(name, sizeof name, "HOLE_REPORT_%d", taken + 1);
+    return QX_OBJ_set_name(section, name);
+}
+
+} // namespace
+
 int KQ_HR_assign_hole_report_attributes(tag_t origin, tag_t tabular_note) {
     int sections = 0, status = 0;
     if (int rc = QX_TABNOT_ask_nm_sections(tabular_note, &sections)) return rc;
@@ -226,6 +251,7 @@ int KQ_HR_assign_hole_report_attributes(tag_t origin, tag_t tabular_note) {
     for (int i = 0; i < sections; ++i) {
         tag_t section = 0;
         status = QX_TABNOT_ask_nth_section(tabular_note, i, &section);
+        if (status == 0) status = name_report_section(section);
         if (status == 0) status = QX_ATTR_assign_null(section, "HOLE REPORT");
         if (status == 0) status = QX_ATTR_assign_string(section, "HOLE REPORT HANDLE", note_handle);
         if (status == 0 && origin_handle != nullptr)

@@ -457,8 +457,9 @@ TEST(SheetPictures, PartsListsKeepClearOfTheViews) {
     }
 }
 
-// ID symbols keep clear of every label and note on the sheet (a section's "SECTION A-A", the title
-// block's notes, the parts list's texts) on every shipped sheet with balloons, in either unit
+// ID symbols keep clear of every label and note on the sheet (a section's "SECTION A-A", a section
+// line's arrows and letters, the title block's notes, the parts list's texts) on every shipped
+// sheet with balloons (and the A3 drawing moved onto A4), in either unit
 // system: each balloon keeps a margin of a tenth of its radius from each text, each leader passes
 // no text (its box grown by that margin), and no leader passes closer than a twentieth of a
 // balloon's radius by another leader's end.
@@ -470,6 +471,8 @@ TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
         {"housing_inch", "housing_inch.svg"},
         {"drawing_template_units", "housing_on_b.svg"},
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
+        {"drawing_template_change", "template_a4.svg"},
+        {"stepped_section_leaders", "stepped_section_leaders.svg"},
     };
     auto meets = [](const Point& a, const Point& b, const Box& box) {
         double t0 = 0, t1 = 1;
@@ -499,6 +502,18 @@ TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
                 one.append_copy(t.node());
                 grow_by_drawing(box, one);
                 texts.emplace_back(t.node().text().get(), box);
+            }
+            // A section line's arrows (their shafts and heads), beside its letters.
+            for (pugi::xpath_node a : g.select_nodes(".//g[@class='section-line']/*[@class='frame' or "
+                                                     "@class='arrow']")) {
+                Box box{1e300, 1e300, -1e300, -1e300};
+                for (const Point& q : points_of_text(a.node().attribute("points").value()))
+                    grow(box, q[0], q[1]);
+                for (const Point& q : points_of(a.node()))
+                    grow(box, q[0], q[1]);
+                texts.emplace_back(std::string("the arrow of section line ") +
+                                       a.parent().attribute("data-letter").value(),
+                                   box);
             }
         }
         ASSERT_FALSE(texts.empty()) << file;
@@ -862,9 +877,49 @@ TEST(SheetPictures, BalloonsListsAndTitlesOfTheSheetsSize) {
     }
 }
 
+// The distance of a point from the nearest visible stroke a view draws: its edges and section
+// curves (lines, polylines, circles and arcs).
+static double to_visible_stroke(const Sheet& sheet, const Point& p) {
+    double best = 1e300;
+    for (pugi::xml_node g : sheet.svg.children("g")) {
+        if (std::string(g.attribute("class").value()) != "view") continue;
+        for (pugi::xml_node n : g.children()) {
+            const std::string cls = n.attribute("class").value(), name = n.name();
+            if (cls != "edge" && cls != "section") continue;
+            if (name == "circle") {
+                best = std::min(best, std::fabs(std::hypot(p[0] - n.attribute("cx").as_double(),
+                                                           p[1] - n.attribute("cy").as_double()) -
+                                                n.attribute("r").as_double()));
+                continue;
+            }
+            const std::string d = n.attribute("d").value();
+            if (name == "path" && d.find('A') != std::string::npos) {
+                // M x0 y0 A r r 0 large sweep x1 y1: the arc's circle through both ends (either
+                // centre), near enough to its ends.
+                const std::vector<double> v = numbers_of(d);
+                if (v.size() < 9) continue;
+                const Point a{v[0], v[1]}, b{v[7], v[8]};
+                const double r = v[2], half = std::hypot(b[0] - a[0], b[1] - a[1]) / 2;
+                if (half < 1e-9 || half > r + 1e-9) continue;
+                const double h = std::sqrt(std::max(0.0, r * r - half * half));
+                const Point mid{(a[0] + b[0]) / 2, (a[1] + b[1]) / 2},
+                    u{(b[0] - a[0]) / (2 * half), (b[1] - a[1]) / (2 * half)};
+                for (double side : {-1.0, 1.0}) {
+                    const Point c{mid[0] - side * u[1] * h, mid[1] + side * u[0] * h};
+                    best = std::min(best, std::fabs(std::hypot(p[0] - c[0], p[1] - c[1]) - r));
+                }
+                continue;
+            }
+            best = std::min(best, distance_to(p, points_of(n)));
+        }
+    }
+    return best;
+}
+
 // Every leader of every shipped assembly sheet, whatever the unit system, ends on the stroke it
-// points to (within half a per cent of the sheet's width) and the picture names the component that
-// stroke belongs to: a section curve's through the solid its section cut.
+// points to (within half a per cent of the sheet's width), a stroke its view draws as visible,
+// and the picture names the component that stroke belongs to: a section curve's through the
+// solid its section cut.
 TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
     const std::pair<const char*, const char*> pictures[] = {
         {"demo", "housing_assembly.svg"},
@@ -873,6 +928,8 @@ TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
         {"housing_inch", "housing_inch.svg"},
         {"drawing_template_units", "housing_on_b.svg"},
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
+        {"drawing_template_change", "template_a4.svg"},
+        {"stepped_section_leaders", "stepped_section_leaders.svg"},
     };
     for (const auto& [script, file] : pictures) {
         Sheet sheet;
@@ -897,7 +954,91 @@ TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
             EXPECT_LT(distance_to(leader.back(), stroke), 0.005 * view_box[2])
                 << file << ": the leader to " << n.attribute("data-component").value() << " ends at "
                 << leader.back()[0] << "," << leader.back()[1] << ", off its stroke";
+            // ... and the view draws that stroke there as visible (no leader on an edge hidden
+            // behind other parts or a section's cut faces).
+            EXPECT_LT(to_visible_stroke(sheet, leader.back()), 0.005 * view_box[2])
+                << file << ": the leader to " << n.attribute("data-component").value() << " ends at "
+                << leader.back()[0] << "," << leader.back()[1] << ", on no visible stroke";
         }
         EXPECT_GT(leaders, 0) << file;
+    }
+}
+
+// Balloons and their leaders stand inside the sheet's border, a tenth of a balloon's radius clear
+// of it, and clear by that margin of the parts list (its cells, not only its texts) and of the
+// title block, on every shipped sheet with balloons in either unit system and on the A3 drawing
+// moved onto A4 (where the list stands over a view: the leaders into that view go elsewhere).
+TEST(SheetPictures, BalloonsInsideTheBorderClearOfListsAndTitleBlock) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"demo", "housing_assembly.svg"},
+        {"demo", "housing_assembly_changed.svg"},
+        {"die_road", "die_road_assembly.svg"},
+        {"housing_inch", "housing_inch.svg"},
+        {"drawing_template_units", "housing_on_b.svg"},
+        {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
+        {"drawing_template_change", "template_a4.svg"},
+        {"stepped_section_leaders", "stepped_section_leaders.svg"},
+    };
+    for (const auto& [script, file] : pictures) {
+        SCOPED_TRACE(file);
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file));
+        SheetBox border, title;
+        frame_boxes(sheet, &border, &title);
+        ASSERT_FALSE(border.empty());
+        std::vector<std::pair<std::string, SheetBox>> taken;
+        if (!title.empty()) taken.emplace_back("the title block", title);
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) != "table") continue;
+            Box box{1e300, 1e300, -1e300, -1e300};
+            grow_by_drawing(box, g);
+            SheetBox t;
+            t.add(box[0], box[1]);
+            t.add(box[2], box[3]);
+            taken.emplace_back("the parts list", t);
+        }
+        pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+        ASSERT_TRUE(symbols);
+        double radius = 0;
+        for (pugi::xml_node c : symbols.children("circle"))
+            radius = std::max(radius, c.attribute("r").as_double());
+        ASSERT_GT(radius, 0);
+        const double m = radius / 10;
+        SheetBox inner;
+        inner.add(border.x0 + m, border.y0 + m);
+        inner.add(border.x1 - m, border.y1 - m);
+        for (pugi::xml_node c : symbols.children("circle")) {
+            const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(),
+                         r = c.attribute("r").as_double();
+            SheetBox b;
+            b.add(x - r, y - r);
+            b.add(x + r, y + r);
+            EXPECT_TRUE(b.inside(inner)) << "balloon at " << x << "," << y << " on or past the border";
+            b.add(x - r - m, y - r - m);
+            b.add(x + r + m, y + r + m);
+            for (const auto& [what, box] : taken)
+                EXPECT_FALSE(b.overlaps(box)) << "balloon at " << x << "," << y << " on " << what;
+        }
+        for (pugi::xml_node n : symbols.children()) {
+            if (std::string(n.name()) != "line" && std::string(n.name()) != "polyline") continue;
+            const std::vector<Point> leader = points_of(n);
+            for (size_t i = 1; i < leader.size(); ++i) {
+                for (const Point& q : {leader[i - 1], leader[i]})
+                    EXPECT_TRUE(q[0] > inner.x0 && q[0] < inner.x1 && q[1] > inner.y0 && q[1] < inner.y1)
+                        << "the leader from " << leader.front()[0] << "," << leader.front()[1]
+                        << " reaches past the border";
+                // Sampled along its run: no point within the margin of the list or title block.
+                for (int k = 0; k <= 50; ++k) {
+                    const double t = k / 50.0;
+                    const Point q{leader[i - 1][0] + t * (leader[i][0] - leader[i - 1][0]),
+                                  leader[i - 1][1] + t * (leader[i][1] - leader[i - 1][1])};
+                    for (const auto& [what, box] : taken)
+                        EXPECT_FALSE(q[0] > box.x0 - m && q[0] < box.x1 + m && q[1] > box.y0 - m &&
+                                     q[1] < box.y1 + m)
+                            << "the leader from " << leader.front()[0] << "," << leader.front()[1]
+                            << " runs over " << what;
+                }
+            }
+        }
     }
 }

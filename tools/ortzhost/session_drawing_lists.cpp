@@ -11,12 +11,14 @@
 #include "qx/draw.h"
 #include "qx/drf.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/plist.h"
 #include "qx/plist_rows.h"
 #include "qx/tabnote.h"
 #include "qx/transcript.h"
+#include "qx/vecmat.h"
 #include "qx/view.h"
 
 #include <cmath>
@@ -139,6 +141,43 @@ std::string format_number(double v) {
     return text;
 }
 
+// True when a leader's end (on the sheet) lies on the object it points at as its view maps it,
+// and on a stroke the view draws as visible there (half a millimetre, 0.02 in on an inch sheet).
+bool ends_on_drawn_stroke(tag_t view, tag_t object, const double end[3]) {
+    tag_t drawing = NULL_TAG;
+    QX_DRAW_info_t sheet{};
+    const double near = QX_DRAW_ask_drawing_of_view(view, &drawing) == 0 &&
+                                QX_DRAW_ask_drawing_info(drawing, &sheet) == 0 && sheet.units == 2
+                            ? 0.02
+                            : 0.5;
+    std::vector<double> own;
+    constexpr int kSamples = 64;
+    for (int i = 0; i <= kSamples; ++i) {
+        double p[3], tangent[3], normal[3], r = 0, at[2];
+        if (QX_MODL_ask_curve_props(object, static_cast<double>(i) / kSamples, p, tangent, normal, &r) != 0 ||
+            QX_VIEW_map_model_to_drawing(view, p, at) != 0)
+            return false;
+        own.insert(own.end(), {at[0], at[1]});
+    }
+    double distance = 0;
+    QX_VEC2_distance_to_polyline(end, kSamples + 1, own.data(), &distance);
+    if (distance > near) return false;
+    int count = 0;
+    int* sizes = nullptr;
+    double* xy = nullptr;
+    if (QX_VIEW_ask_visible_strokes(view, &count, &sizes, &xy) != 0) return false;
+    bool drawn = false;
+    size_t k = 0;
+    for (int i = 0; i < count && !drawn; ++i) {
+        QX_VEC2_distance_to_polyline(end, sizes[i], xy + k, &distance);
+        drawn = distance <= near;
+        k += static_cast<size_t>(sizes[i]) * 2;
+    }
+    QX_free(sizes);
+    QX_free(xy);
+    return drawn;
+}
+
 } // namespace
 
 void add_drawing_list_commands(Session& session) {
@@ -231,6 +270,17 @@ void add_drawing_list_commands(Session& session) {
                 std::snprintf(place, sizeof place, " origin: (%.3f, %.3f) width: %.3f", params.origin[0],
                               params.origin[1], width);
                 list_line("Tables", "table " + std::to_string(table) + place);
+                // Its sections by name, as a pick names them (`pick name:NAME`).
+                int sections = 0;
+                QX_TABNOT_ask_nm_sections(note, &sections);
+                for (int k = 0; k < sections; ++k) {
+                    tag_t section = NULL_TAG;
+                    char name[QX_NAME_BUFSIZE] = "";
+                    if (QX_TABNOT_ask_nth_section(note, k, &section) == 0 &&
+                        QX_OBJ_ask_name(section, name) == 0 && name[0] != '\0')
+                        list_line("Tables", "table " + std::to_string(table) + " section " +
+                                                std::to_string(k + 1) + ": " + name);
+                }
                 int rows = 0;
                 QX_TABNOT_ask_nm_rows(note, &rows);
                 for (int r = 0; r < rows; ++r) {
@@ -331,7 +381,7 @@ void add_drawing_list_commands(Session& session) {
             tag_t symbol = NULL_TAG, plist = NULL_TAG;
             QX_PLIST_ask_tag(part, &plist);
             int count = 0, off_list = 0;
-            std::string off;
+            std::string off, undrawn;
             std::set<int> numbered;
             struct LeaderEnd {
                 tag_t view;
@@ -382,9 +432,12 @@ void add_drawing_list_commands(Session& session) {
                     off += " " + std::string(info->upper_text[0] != '\0' ? info->upper_text : "(blank)");
                 }
                 if (row > 0) numbered.insert(row);
-                if (info->num_leaders > 0 && info->leaders[0].num_points > 0)
+                if (info->num_leaders > 0 && info->leaders[0].num_points > 0) {
                     ends.push_back({info->leaders[0].leader_view, info->leaders[0].points[0],
                                     info->leaders[0].points[1], info->upper_text});
+                    if (!ends_on_drawn_stroke(info->leaders[0].leader_view, object, info->leaders[0].points))
+                        undrawn += " " + std::string(info->upper_text);
+                }
                 QX_DRF_free_idsymbol(info);
                 list_line("ID Symbols", text);
             }
@@ -411,6 +464,10 @@ void add_drawing_list_commands(Session& session) {
             }
             list_line("ID Symbols",
                       "leaders ending together:" + (together.empty() ? std::string(" none") : together));
+            // Leaders that end off what their view draws of the object they point at: on a hidden
+            // edge, or where the object is no more.
+            list_line("ID Symbols", "leaders off a drawn stroke of their part:" +
+                                        (undrawn.empty() ? std::string(" none") : undrawn));
             if (plist != NULL_TAG) {
                 int rows = 0;
                 QX_PLIST_ask_row_count(plist, &rows);

@@ -72,6 +72,8 @@ int QX_DRF__ask_assoc_info(tag_t annotation, QX_DRF_object_t* assoc);
    end in drawing coordinates on the current drawing of the displayed part; weight 1 thin, 2 thick.
    Part import brings them onto the current drawing with the notes; the sheet picture draws them. */
 int QX_DRF_create_sheet_line(const double start[3], const double end[3], int weight, tag_t* line);
+/* A sheet line's ends, weight and the drawing it lies on. */
+int QX_DRF_ask_sheet_line(tag_t line, double start[3], double end[3], int* weight, tag_t* drawing);
 
 /* Groups (type 15): a named set of objects of a part. group_type 0 for plain groups. */
 int QX_GROUP_create(tag_t part, const char* name, int count, const tag_t* members, tag_t* group);

@@ -57,6 +57,23 @@ extern "C" int QX_DRF_create_sheet_line(const double start[3], const double end[
     return 0;
 }
 
+extern "C" int QX_DRF_ask_sheet_line(tag_t line, double start[3], double end[3], int* weight,
+                                     tag_t* drawing) {
+    QX_CHECK_FAIL("QX_DRF_ask_sheet_line");
+    DRAFT_REQUIRE(start != nullptr && end != nullptr && weight != nullptr && drawing != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
+    auto found = store().sheet_lines.find(line);
+    DRAFT_REQUIRE(found != store().sheet_lines.end() && alive_object(line) != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    const SheetLine& l = found->second;
+    for (int i = 0; i < 3; ++i) {
+        start[i] = l.start[i];
+        end[i] = l.end[i];
+    }
+    *weight = l.weight;
+    *drawing = l.drawing;
+    return 0;
+}
+
 extern "C" int QX_DRF_ask_note_text(tag_t note, int* num_lines, char*** lines) {
     QX_CHECK_FAIL("QX_DRF_ask_note_text");
     DRAFT_REQUIRE(num_lines != nullptr && lines != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);

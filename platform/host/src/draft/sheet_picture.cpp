@@ -10,9 +10,11 @@
 #include "qx/assemblies.h"
 #include "qx/drafting.h"
 #include "qx/draw.h"
+#include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/path.h"
 #include "qx/vecmat.h"
+#include "qx/view.h"
 
 #include <pugixml.hpp>
 
@@ -903,6 +905,65 @@ extern "C" int QX_DRAW_ask_view_label_box(tag_t view, double box[4]) {
     box[1] = label.y;
     box[2] = label.x + half;
     box[3] = label.y + text;
+    return 0;
+}
+
+extern "C" int QX_VIEW_ask_visible_strokes(tag_t view, int* count, int** sizes, double** xy) {
+    QX_CHECK_FAIL("QX_VIEW_ask_visible_strokes");
+    DRAFT_REQUIRE(count != nullptr && sizes != nullptr && xy != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    *count = 0;
+    *sizes = nullptr;
+    *xy = nullptr;
+    const View* v = find_view(view);
+    DRAFT_REQUIRE(v != nullptr && v->drawing != kNullTag, QX_DRAFT_ERR_BAD_TAG);
+    std::vector<std::vector<Point>> strokes;
+    // The polygonal pass: strokes within a tenth of a millimetre, as a leader's end is judged.
+    for (const GeomViewCurve& c : view_curves(*v, false)) {
+        if (!c.visible) continue;
+        if (!c.arc) {
+            strokes.push_back(c.points);
+            continue;
+        }
+        std::vector<Point> arc;
+        constexpr int kSteps = 36;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double a = (c.start + (c.end - c.start) * i / kSteps) * kPi / 180;
+            arc.push_back({c.centre[0] + c.radius * std::cos(a), c.centre[1] + c.radius * std::sin(a)});
+        }
+        strokes.push_back(std::move(arc));
+    }
+    // A section view's section curves, of the bodies it shows.
+    auto line = store().section_lines.find(v->section_line);
+    if (line != store().section_lines.end() && alive_object(v->section_line) != nullptr) {
+        std::set<Tag> shown;
+        for (const BodyBox& body : adapter_bodies(v->part, false))
+            if (body_shown_in(*v, body)) shown.insert(body.body);
+        for (Tag group : line->second.curve_groups) {
+            tag_t solid = kNullTag;
+            if (QX_DRAW_ask_solid_of_section(group, &solid) != 0 || shown.count(solid) == 0) continue;
+            for (auto& loop : section_cut_loops(*v, group, nullptr))
+                strokes.push_back(std::move(loop));
+        }
+    }
+    strokes.erase(std::remove_if(strokes.begin(), strokes.end(), [](const auto& s) { return s.empty(); }),
+                  strokes.end());
+    if (strokes.empty()) return 0;
+    size_t points = 0;
+    for (const auto& s : strokes)
+        points += s.size();
+    auto* n = static_cast<int*>(host_alloc(strokes.size() * sizeof(int), QX_MEM_BLOCK));
+    auto* at = static_cast<double*>(host_alloc(points * 2 * sizeof(double), QX_MEM_BLOCK));
+    size_t k = 0;
+    for (size_t i = 0; i < strokes.size(); ++i) {
+        n[i] = static_cast<int>(strokes[i].size());
+        for (const Point& p : strokes[i]) {
+            at[k++] = p[0];
+            at[k++] = p[1];
+        }
+    }
+    *count = static_cast<int>(strokes.size());
+    *sizes = n;
+    *xy = at;
     return 0;
 }
 
