@@ -114,12 +114,26 @@ const std::vector<Model> kModels = {
      {},
      ""},
     // A plug closes the tapped end of the cooling channel it comes with: the channel is drilled
-    // CHANNEL_LENGTH deep from the face the plug sits in, the plug's thread tapped at its mouth.
+    // CHANNEL_LENGTH deep from the face the plug sits in, its mouth tapped TAP_DEPTH deep (two
+    // diameters, the thread depth of the library's thread sheet, or the plug's length if longer);
+    // SCREW_DIA and THREAD_PITCH name the thread as a screw's do, for the pockets' threads.
     {"cooling",
      "pipe_plug",
      "COOL_PLUG",
-     {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}, {"CHANNEL_DIA", "6"}, {"CHANNEL_LENGTH", "50"}},
-     {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}, {"CHANNEL_DIA", "0.25"}, {"CHANNEL_LENGTH", "2"}}},
+     {{"PLUG_DIA", "8"},
+      {"PLUG_LENGTH", "12"},
+      {"THREAD_PITCH", "1.25"},
+      {"SCREW_DIA", "PLUG_DIA"},
+      {"TAP_DEPTH", "max(PLUG_LENGTH,2*PLUG_DIA)"},
+      {"CHANNEL_DIA", "6"},
+      {"CHANNEL_LENGTH", "50"}},
+     {{"PLUG_DIA", "0.3125"},
+      {"PLUG_LENGTH", "0.5"},
+      {"THREAD_PITCH", "0.0556"},
+      {"SCREW_DIA", "PLUG_DIA"},
+      {"TAP_DEPTH", "max(PLUG_LENGTH,2*PLUG_DIA)"},
+      {"CHANNEL_DIA", "0.25"},
+      {"CHANNEL_LENGTH", "2"}}},
     // A water connector is screwed into the tapped mouth of the channel it comes with (drilled as a
     // plug's) and carries the hose on its nipple outside the face it sits in: the circuit's inlet
     // and outlet. The mold tree's library alone has it.
@@ -128,6 +142,9 @@ const std::vector<Model> kModels = {
      "COOL_CONNECTOR",
      {{"THREAD_DIA", "8"},
       {"THREAD_LENGTH", "10"},
+      {"THREAD_PITCH", "1.25"},
+      {"SCREW_DIA", "THREAD_DIA"},
+      {"TAP_DEPTH", "max(THREAD_LENGTH,2*THREAD_DIA)"},
       {"HEX_DIA", "14"},
       {"HEX_THK", "8"},
       {"NIPPLE_DIA", "9"},
@@ -136,6 +153,9 @@ const std::vector<Model> kModels = {
       {"CHANNEL_LENGTH", "50"}},
      {{"THREAD_DIA", "0.3125"},
       {"THREAD_LENGTH", "0.4375"},
+      {"THREAD_PITCH", "0.0556"},
+      {"SCREW_DIA", "THREAD_DIA"},
+      {"TAP_DEPTH", "max(THREAD_LENGTH,2*THREAD_DIA)"},
       {"HEX_DIA", "0.5625"},
       {"HEX_THK", "0.3125"},
       {"NIPPLE_DIA", "0.375"},
@@ -286,14 +306,14 @@ Bodies bodies_of(const std::string& file, bool metric) {
     if (file == "pipe_plug")
         return Bodies{
             {{-1, "PLUG_LENGTH", "PLUG_DIA"}},
-            {{-1, "PLUG_LENGTH", "PLUG_DIA", "KQ_HOLE_THREAD"}, {-1, "CHANNEL_LENGTH", "CHANNEL_DIA"}}};
+            {{-1, "TAP_DEPTH", "PLUG_DIA", "KQ_HOLE_THREAD"}, {-1, "CHANNEL_LENGTH", "CHANNEL_DIA"}}};
     // The connector: its thread in the tapped mouth, its hex on the face and the nipple beyond it.
     if (file == "cool_connector")
         return Bodies{
             {{-1, "THREAD_LENGTH", "THREAD_DIA"},
              {1, "HEX_THK", "HEX_DIA"},
              {1, "HEX_THK+NIPPLE_LENGTH", "NIPPLE_DIA"}},
-            {{-1, "THREAD_LENGTH", "THREAD_DIA", "KQ_HOLE_THREAD"}, {-1, "CHANNEL_LENGTH", "CHANNEL_DIA"}}};
+            {{-1, "TAP_DEPTH", "THREAD_DIA", "KQ_HOLE_THREAD"}, {-1, "CHANNEL_LENGTH", "CHANNEL_DIA"}}};
     if (file == "washer")
         return metric ? Bodies{{{-1, "WASHER_THK", "WASHER_OD"}}, {{-1, "WASHER_THK", "WASHER_OD+1"}}}
                       : Bodies{{{-1, "WASHER_THK", "WASHER_OD"}}, {{-1, "WASHER_THK", "WASHER_OD+0.04"}}};
