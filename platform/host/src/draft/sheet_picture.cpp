@@ -760,6 +760,26 @@ bool arc_covered(const GeomViewCurve& hidden, const std::vector<const GeomViewCu
     return true;
 }
 
+// Whether every point of a curve lies on the polyline `on` (within the tolerance): the curve is
+// drawn already where `on` is. Two edges of a solid may be seen in one place, e.g. the upper and
+// lower halves of where a cross hole meets a bore, both seen along the bore.
+bool lies_on(const std::vector<Point>& curve, const std::vector<Point>& on, double tolerance) {
+    if (curve.empty() || on.size() < 2) return false;
+    for (const Point& p : curve) {
+        double nearest = 1e300;
+        for (size_t i = 1; i < on.size() && nearest > tolerance; ++i) {
+            const Point& a = on[i - 1];
+            const Point& b = on[i];
+            const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
+            double t = len2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len2 : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            nearest = std::min(nearest, std::hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dy)));
+        }
+        if (nearest > tolerance) return false;
+    }
+    return true;
+}
+
 void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     const ObjectHeader* h = find_object(tag);
     pugi::xml_node g = pic.group("view", h != nullptr ? h->name : std::string());
@@ -774,6 +794,10 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     for (const GeomViewCurve& c : curves) {
         if (c.visible && c.arc) visible_arcs.push_back(&c);
     }
+    // The curves drawn as polylines so far: a later one lying on one of them is not drawn again (a
+    // hidden one on any, a visible one on a visible one).
+    std::vector<const GeomViewCurve*> drawn_curves;
+    const double curve_tolerance = 1e-2 * k;
     for (const GeomViewCurve& c : curves) {
         if (!c.visible && view.hidden_lines != 1) continue;
         if (!c.arc) {
@@ -784,6 +808,14 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
             }
         } else if (!c.visible && arc_covered(c, visible_arcs, tolerance)) {
             continue;
+        }
+        if (!c.arc) {
+            const bool again =
+                std::any_of(drawn_curves.begin(), drawn_curves.end(), [&](const GeomViewCurve* d) {
+                    return (d->visible || !c.visible) && lies_on(c.points, d->points, curve_tolerance);
+                });
+            if (again) continue;
+            drawn_curves.push_back(&c);
         }
         const char* cls = c.visible ? "edge" : "hidden";
         pugi::xml_node made;
