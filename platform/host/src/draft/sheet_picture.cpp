@@ -765,17 +765,15 @@ bool arc_covered(const GeomViewCurve& hidden, const std::vector<const GeomViewCu
 // lower halves of where a cross hole meets a bore, both seen along the bore.
 bool lies_on(const std::vector<Point>& curve, const std::vector<Point>& on, double tolerance) {
     if (curve.empty() || on.size() < 2) return false;
+    std::vector<double> xy;
+    for (const Point& q : on) {
+        xy.push_back(q[0]);
+        xy.push_back(q[1]);
+    }
     for (const Point& p : curve) {
-        double nearest = 1e300;
-        for (size_t i = 1; i < on.size() && nearest > tolerance; ++i) {
-            const Point& a = on[i - 1];
-            const Point& b = on[i];
-            const double dx = b[0] - a[0], dy = b[1] - a[1], len2 = dx * dx + dy * dy;
-            double t = len2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len2 : 0;
-            t = std::clamp(t, 0.0, 1.0);
-            nearest = std::min(nearest, std::hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dy)));
-        }
-        if (nearest > tolerance) return false;
+        double distance = 0;
+        QX_VEC2_distance_to_polyline(p.data(), static_cast<int>(on.size()), xy.data(), &distance);
+        if (distance > tolerance) return false;
     }
     return true;
 }
