@@ -109,7 +109,7 @@ TEST_F(Fill, ShippedLibraryFillsTheDialog) {
         ASSERT_EQ(zb_standard_init(d, 0, &client), 0);
         EXPECT_EQ(view.entries("CAT"), (Strings{"ORTZ_COOLING", "ORTZ_EJECTOR", "ORTZ_SCREW"}));
         // "All Standards" starts on the first part line, not on a classification header.
-        EXPECT_EQ(view.entries("CLASS"), (Strings{"All Standards", "Plugs", "Baffles"}));
+        EXPECT_EQ(view.entries("CLASS"), (Strings{"All Standards", "Plugs", "Connectors", "Baffles"}));
         EXPECT_EQ(view.text("PARTLIST"), "Pipe Plug");
 
         ASSERT_EQ(ORTZSHARE_UI_select_item_index(d, "CAT", 1), 0);

@@ -113,13 +113,62 @@ const std::vector<Model> kModels = {
      {},
      {},
      ""},
+    // A plug closes the tapped end of the cooling channel it comes with: the channel is drilled
+    // CHANNEL_LENGTH deep from the face the plug sits in, its mouth tapped TAP_DEPTH deep (two
+    // diameters, the thread depth of the library's thread sheet, or the plug's length if longer);
+    // SCREW_DIA and THREAD_PITCH name the thread as a screw's do, for the pockets' threads.
     {"cooling",
      "pipe_plug",
      "COOL_PLUG",
-     {{"PLUG_DIA", "8"}, {"PLUG_LENGTH", "12"}},
-     {{"PLUG_DIA", "0.3125"}, {"PLUG_LENGTH", "0.5"}}},
+     {{"PLUG_DIA", "8"},
+      {"PLUG_LENGTH", "12"},
+      {"THREAD_PITCH", "1.25"},
+      {"SCREW_DIA", "PLUG_DIA"},
+      {"TAP_DEPTH", "max(PLUG_LENGTH,2*PLUG_DIA)"},
+      {"CHANNEL_DIA", "6"},
+      {"CHANNEL_LENGTH", "50"}},
+     {{"PLUG_DIA", "0.3125"},
+      {"PLUG_LENGTH", "0.5"},
+      {"THREAD_PITCH", "0.0556"},
+      {"SCREW_DIA", "PLUG_DIA"},
+      {"TAP_DEPTH", "max(PLUG_LENGTH,2*PLUG_DIA)"},
+      {"CHANNEL_DIA", "0.25"},
+      {"CHANNEL_LENGTH", "2"}}},
+    // A water connector is screwed into the tapped mouth of the channel it comes with (drilled as a
+    // plug's) and carries the hose on its nipple outside the face it sits in: the circuit's inlet
+    // and outlet. The mold tree's library alone has it.
+    {"cooling",
+     "cool_connector",
+     "COOL_CONNECTOR",
+     {{"THREAD_DIA", "8"},
+      {"THREAD_LENGTH", "10"},
+      {"THREAD_PITCH", "1.25"},
+      {"SCREW_DIA", "THREAD_DIA"},
+      {"TAP_DEPTH", "max(THREAD_LENGTH,2*THREAD_DIA)"},
+      {"HEX_DIA", "14"},
+      {"HEX_THK", "8"},
+      {"NIPPLE_DIA", "9"},
+      {"NIPPLE_LENGTH", "20"},
+      {"CHANNEL_DIA", "6"},
+      {"CHANNEL_LENGTH", "50"}},
+     {{"THREAD_DIA", "0.3125"},
+      {"THREAD_LENGTH", "0.4375"},
+      {"THREAD_PITCH", "0.0556"},
+      {"SCREW_DIA", "THREAD_DIA"},
+      {"TAP_DEPTH", "max(THREAD_LENGTH,2*THREAD_DIA)"},
+      {"HEX_DIA", "0.5625"},
+      {"HEX_THK", "0.3125"},
+      {"NIPPLE_DIA", "0.375"},
+      {"NIPPLE_LENGTH", "0.75"},
+      {"CHANNEL_DIA", "0.25"},
+      {"CHANNEL_LENGTH", "2"}},
+     "",
+     {},
+     {},
+     "cavora"},
     // The baffle's length (MAX_LENGTH, from the catalog length until it is cut to the parting
-    // surface) and its two diameters drive a body hanging down from its origin.
+    // surface) and its two diameters drive the bore hanging down from its origin; the blade in it
+    // stands on the bore's end and stops half a bore short of its bottom, where the water turns.
     {"cooling",
      "cool_baffle",
      "COOL_BAFFLE",
@@ -268,9 +317,19 @@ Bodies bodies_of(const std::string& file, bool metric) {
                                {{-1, "SCREW_LENGTH+THREAD_LENGTH", "SCREW_DIA", "KQ_HOLE_THREAD"},
                                 {-1, "SCREW_LENGTH", "SHOULDER_DIA+0.02", "KQ_HOLE_SHCS_CLR"},
                                 {1, "HEAD_THK+0.02", "HEAD_DIA+0.04"}}};
+    // The plug's tool body: its tapped hole (a hole of the thread's diameter, marked as a thread)
+    // at the mouth of the channel drilled behind it.
     if (file == "pipe_plug")
-        return metric ? Bodies{{{-1, "PLUG_LENGTH", "PLUG_DIA"}}, {{-1, "PLUG_LENGTH", "PLUG_DIA+0.5"}}}
-                      : Bodies{{{-1, "PLUG_LENGTH", "PLUG_DIA"}}, {{-1, "PLUG_LENGTH", "PLUG_DIA+0.02"}}};
+        return Bodies{
+            {{-1, "PLUG_LENGTH", "PLUG_DIA"}},
+            {{-1, "TAP_DEPTH", "PLUG_DIA", "KQ_HOLE_THREAD"}, {-1, "CHANNEL_LENGTH", "CHANNEL_DIA"}}};
+    // The connector: its thread in the tapped mouth, its hex on the face and the nipple beyond it.
+    if (file == "cool_connector")
+        return Bodies{
+            {{-1, "THREAD_LENGTH", "THREAD_DIA"},
+             {1, "HEX_THK", "HEX_DIA"},
+             {1, "HEX_THK+NIPPLE_LENGTH", "NIPPLE_DIA"}},
+            {{-1, "TAP_DEPTH", "THREAD_DIA", "KQ_HOLE_THREAD"}, {-1, "CHANNEL_LENGTH", "CHANNEL_DIA"}}};
     if (file == "washer")
         return metric ? Bodies{{{-1, "WASHER_THK", "WASHER_OD"}}, {{-1, "WASHER_THK", "WASHER_OD+1"}}}
                       : Bodies{{{-1, "WASHER_THK", "WASHER_OD"}}, {{-1, "WASHER_THK", "WASHER_OD+0.04"}}};
@@ -312,6 +371,33 @@ int make_body(const std::vector<Cylinder>& cylinders, tag_t* body) {
         }
     }
     QX_free(faces);
+    return 0;
+}
+
+// The baffle's blade in the work part: BAFFLE_THK thick across X, as wide as the bore's chord at
+// that thickness across Y (its four edges on the bore), down from the origin to half a bore above
+// the bore's bottom. Four quarters, each a block from the origin into its own quadrant, keep it
+// centred on the axis at every size.
+int make_blade(tag_t* blade) {
+    static const double kQuarters[4][9] = {{1, 0, 0, 0, -1, 0, 0, 0, -1},
+                                           {-1, 0, 0, 0, 1, 0, 0, 0, -1},
+                                           {0, 1, 0, 1, 0, 0, 0, 0, -1},
+                                           {0, -1, 0, -1, 0, 0, 0, 0, -1}};
+    const char* thickness = "BAFFLE_THK/2";
+    const char* width = "sqrt(BAFFLE_WIDTH^2-BAFFLE_THK^2)/2";
+    const char* length = "max(MAX_LENGTH-BAFFLE_WIDTH/2,MAX_LENGTH/2)";
+    std::vector<tag_t> bodies;
+    for (int q = 0; q < 4; ++q) {
+        double corner[3] = {0, 0, 0};
+        const char* sizes[3] = {q < 2 ? thickness : width, q < 2 ? width : thickness, length};
+        tag_t block = NULL_TAG, body = NULL_TAG;
+        if (int rc = QX_MODL_create_block(corner, kQuarters[q], sizes, &block)) return rc;
+        if (int rc = QX_MODL_ask_feat_body(block, &body)) return rc;
+        bodies.push_back(body);
+    }
+    tag_t unite = NULL_TAG;
+    if (int rc = QX_MODL_create_unite(bodies[0], 3, bodies.data() + 1, &unite)) return rc;
+    *blade = bodies[0];
     return 0;
 }
 
@@ -366,6 +452,9 @@ int write_model(const std::string& path, const std::string& tree, int units, con
         QX_OBJ_set_name(body, "BAFFLE_BODY");
         // The baffle's hole is what a pocket cuts and what its length is measured with.
         if (int rc = QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &false_set)) return rc;
+        tag_t blade = NULL_TAG;
+        if (int rc = make_blade(&blade)) return rc;
+        if (int rc = QX_ASSEM_create_ref_set("TRUE", nullptr, nullptr, &blade, 1, &true_set)) return rc;
     }
     // Components are named by file name only: they load from the model's own folder.
     std::vector<tag_t> loaded;

@@ -762,6 +762,24 @@ bool arc_covered(const GeomViewCurve& hidden, const std::vector<const GeomViewCu
     return true;
 }
 
+// Whether every point of a curve lies on the polyline `on` (within the tolerance): the curve is
+// drawn already where `on` is. Two edges of a solid may be seen in one place, e.g. the upper and
+// lower halves of where a cross hole meets a bore, both seen along the bore.
+bool lies_on(const std::vector<Point>& curve, const std::vector<Point>& on, double tolerance) {
+    if (curve.empty() || on.size() < 2) return false;
+    std::vector<double> xy;
+    for (const Point& q : on) {
+        xy.push_back(q[0]);
+        xy.push_back(q[1]);
+    }
+    for (const Point& p : curve) {
+        double distance = 0;
+        QX_VEC2_distance_to_polyline(p.data(), static_cast<int>(on.size()), xy.data(), &distance);
+        if (distance > tolerance) return false;
+    }
+    return true;
+}
+
 void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     const ObjectHeader* h = find_object(tag);
     pugi::xml_node g = pic.group("view", h != nullptr ? h->name : std::string());
@@ -776,6 +794,10 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     for (const GeomViewCurve& c : curves) {
         if (c.visible && c.arc) visible_arcs.push_back(&c);
     }
+    // The curves drawn as polylines so far: a later one lying on one of them is not drawn again (a
+    // hidden one on any, a visible one on a visible one).
+    std::vector<const GeomViewCurve*> drawn_curves;
+    const double curve_tolerance = 1e-2 * k;
     for (const GeomViewCurve& c : curves) {
         if (!c.visible && view.hidden_lines != 1) continue;
         if (!c.arc) {
@@ -786,6 +808,14 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
             }
         } else if (!c.visible && arc_covered(c, visible_arcs, tolerance)) {
             continue;
+        }
+        if (!c.arc) {
+            const bool again =
+                std::any_of(drawn_curves.begin(), drawn_curves.end(), [&](const GeomViewCurve* d) {
+                    return (d->visible || !c.visible) && lies_on(c.points, d->points, curve_tolerance);
+                });
+            if (again) continue;
+            drawn_curves.push_back(&c);
         }
         const char* cls = c.visible ? "edge" : "hidden";
         pugi::xml_node made;
