@@ -288,7 +288,8 @@ TEST_F(ClearPart, AnotherSessionsUnsavedInstallIsLeftAlone) {
     char** doomed = nullptr;
     zb_add_str_list(&doomed, "old3");
     EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 1);
-    EXPECT_TRUE(shown(qx::TranscriptKind::Information, "old3.prt: another session still at work installed it"));
+    EXPECT_TRUE(
+        shown(qx::TranscriptKind::Information, "old3.prt: another session still at work installed it"));
     EXPECT_TRUE(exists("old3.prt"));
 
     kill(installer, SIGKILL);

@@ -6,11 +6,11 @@
 //     .~<process id>.<number><kind>~<head of the target's name>
 //
 // (kind "w" for a working file, "b" for the old file kept while several files are replaced
-// together, "j" for the note of such a replacement, "c" for a claim file, below). The head is cut at a character boundary so
-// that the name stays within 255 bytes whatever the target's name. The working file is flushed
-// to the disk, renamed over the target and the folder flushed: a kill or a power loss at any
-// point leaves the old file or the new one, never a part of either. A link in the target's place
-// is replaced by the new file; the file it led to is not touched.
+// together, "j" for the note of such a replacement, "c" for a claim file, below). The head is cut at a
+// character boundary so that the name stays within 255 bytes whatever the target's name. The working file is
+// flushed to the disk, renamed over the target and the folder flushed: a kill or a power loss at any point
+// leaves the old file or the new one, never a part of either. A link in the target's place is replaced by the
+// new file; the file it led to is not touched.
 //
 // Working files, kept old files and notes left by a writer that was killed are settled by the
 // next writer into that folder (remove_left_working_files) under the folder's lock: a note

@@ -613,12 +613,14 @@ void claim_new_file(const fs::path& file) {
     }
     for (int tries = 0; it == claim_files().end() && tries < kWorkingNameTries; ++tries) {
         const fs::path claim = scheme_name(folder / "claims", working_counter++, 'c');
-        const int fd = ::open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
         if (fd < 0) return;
-        struct stat st {}, now{};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || ::lstat(claim.c_str(), &now) != 0 ||
-            id_of(now) != id_of(st)) {
+        struct stat st {
+        }, now{};
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 ||
+            ::lstat(claim.c_str(), &now) != 0 || id_of(now) != id_of(st)) {
             ::close(fd);
             continue;
         }
