@@ -4,14 +4,13 @@
 #include "project_tools/clear_part_internal.h"
 
 #include "qx/whole_files.h"
+#include "support/kill_at_rename.h"
 
-#include <csignal>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace clear_part_test;
@@ -237,30 +236,20 @@ TEST_F(ClearPart, DecidedFromTheFolderAsItStandsOnDisk) {
     EXPECT_FALSE(exists("old2.prt"));
 
     // Another process holds the folder's write lock past the wait: nothing is deleted.
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        qx::FolderWriteLock lock(dir.path());
-        const char byte = lock.status() == 0 ? 'y' : 'n';
-        (void)!write(ready[1], &byte, 1);
-        pause();
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    EXPECT_EQ(byte, 'y');
     qx::set_folder_lock_wait(100);
-    qx::clear_transcript();
-    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 4);
-    EXPECT_TRUE(
-        shown(qx::TranscriptKind::Information, "old2.prt: another session is writing into the folder"));
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    const bool held = ortz::test::while_another_process_holds(
+        [&](const std::function<void()>& wait) {
+            qx::FolderWriteLock lock(dir.path());
+            if (lock.status() == 0) wait();
+        },
+        [&] {
+            qx::clear_transcript();
+            EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 4);
+            EXPECT_TRUE(shown(qx::TranscriptKind::Information,
+                              "old2.prt: another session is writing into the folder"));
+        });
     qx::set_folder_lock_wait(30000);
-    close(ready[0]);
-    close(ready[1]);
+    EXPECT_TRUE(held);
     zb_free_str_list(&doomed);
 }
 
@@ -269,34 +258,26 @@ TEST_F(ClearPart, DecidedFromTheFolderAsItStandsOnDisk) {
 // installs are its own to judge.
 TEST_F(ClearPart, AnotherSessionsUnsavedInstallIsLeftAlone) {
     build_project();
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t installer = fork();
-    ASSERT_GE(installer, 0);
-    if (installer == 0) {
-        qx::claim_new_file(dir / "old3.prt");
-        (void)!write(ready[1], "y", 1);
-        pause();
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
     qx::claim_new_file(dir / "old2.prt");
-    std::vector<std::string> unused = unused_list();
-    EXPECT_EQ(std::find(unused.begin(), unused.end(), "old3"), unused.end());
-    EXPECT_NE(std::find(unused.begin(), unused.end(), "old2"), unused.end());
     char** doomed = nullptr;
     zb_add_str_list(&doomed, "old3");
-    EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 1);
-    EXPECT_TRUE(
-        shown(qx::TranscriptKind::Information, "old3.prt: another session still at work installed it"));
-    EXPECT_TRUE(exists("old3.prt"));
-
-    kill(installer, SIGKILL);
-    waitpid(installer, nullptr, 0);
-    close(ready[0]);
-    close(ready[1]);
-    unused = unused_list();
+    // The other session's run ends as a killed one does (no clean end): its claim file stays.
+    const bool held = ortz::test::while_another_process_holds(
+        [&](const std::function<void()>& wait) {
+            qx::claim_new_file(dir / "old3.prt");
+            wait();
+        },
+        [&] {
+            const std::vector<std::string> unused = unused_list();
+            EXPECT_EQ(std::find(unused.begin(), unused.end(), "old3"), unused.end());
+            EXPECT_NE(std::find(unused.begin(), unused.end(), "old2"), unused.end());
+            EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 1);
+            EXPECT_TRUE(shown(qx::TranscriptKind::Information,
+                              "old3.prt: another session still at work installed it"));
+            EXPECT_TRUE(exists("old3.prt"));
+        });
+    ASSERT_TRUE(held);
+    const std::vector<std::string> unused = unused_list();
     EXPECT_NE(std::find(unused.begin(), unused.end(), "old3"), unused.end());
     EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 0);
     zb_free_str_list(&doomed);

@@ -309,30 +309,21 @@ TEST_F(RegistrationLibrary, AFinishSettlesTheBlockAKilledWriterLeftInItsRegister
 // library folder and writes nothing.
 TEST_F(RegistrationLibrary, AFinishWaitsForTheLibrarysTurnAndIsRefusedByName) {
     const Rows rows = demo();
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        qx::FolderWriteLock lock(library(""));
-        const char byte = lock.status() == 0 ? 'y' : 'n';
-        (void)!write(ready[1], &byte, 1);
-        pause();
-        _exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(read(ready[0], &byte, 1), 1);
-    EXPECT_EQ(byte, 'y');
     qx::set_folder_lock_wait(100);
-    new_pin("PIN_C");
-    finish();
-    qx::scripted_user().press_back();
-    const int rc = run();
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
+    int rc = -1;
+    const bool held = ortz::test::while_another_process_holds(
+        [&](const std::function<void()>& wait) {
+            qx::FolderWriteLock lock(library(""));
+            if (lock.status() == 0) wait();
+        },
+        [&] {
+            new_pin("PIN_C");
+            finish();
+            qx::scripted_user().press_back();
+            rc = run();
+        });
     qx::set_folder_lock_wait(30000);
-    close(ready[0]);
-    close(ready[1]);
+    ASSERT_TRUE(held);
     ASSERT_EQ(rc, 0);
     EXPECT_TRUE(shown("Another session is writing into the library folder"));
     EXPECT_EQ(demo(), rows);
