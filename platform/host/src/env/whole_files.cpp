@@ -545,29 +545,46 @@ long working_file_owner(std::string_view name) {
     return pid;
 }
 
-fs::path working_file_for(const fs::path& target) {
-    // The name is taken by making the file (empty, never through a link, never one that was
-    // there): a writer that fills a file by its name then writes into a file of its own. Made
-    // outside the folder's lock, the file is locked while it lives, so that no settler takes it.
-    const bool covered = holds_folder_lock(folder_of(target));
+namespace {
+// Makes a new file of the naming scheme for `target` (empty, never through a link, never one that
+// was there), locked when `lock` holds: its open file (-1 on failure), its name and identity in
+// `made` and `made_st`.
+int make_scheme_file(const fs::path& target, char kind, bool lock, int flags, fs::path* made,
+                     struct stat* made_st) {
     for (int tries = 0; tries < kWorkingNameTries; ++tries) {
-        const fs::path working = scheme_name(target, working_counter++, 'w');
-        const int fd = ::open(working.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const fs::path path = scheme_name(target, working_counter++, kind);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return {};
+        if (fd < 0) return -1;
         struct stat st {
         }, now{};
         // A settler that took the new file first removes it: another name is tried.
-        if ((!covered && ::flock(fd, LOCK_EX | LOCK_NB) != 0) || ::fstat(fd, &st) != 0 ||
-            ::lstat(working.c_str(), &now) != 0 || id_of(now) != id_of(st)) {
+        if ((lock && ::flock(fd, LOCK_EX | LOCK_NB) != 0) || ::fstat(fd, &st) != 0 ||
+            ::lstat(path.c_str(), &now) != 0 || id_of(now) != id_of(st)) {
             ::close(fd);
             continue;
         }
-        if (covered) ::close(fd);
-        note_own_file(st, working, covered ? -1 : fd);
-        return working;
+        *made = path;
+        *made_st = st;
+        return fd;
     }
-    return {};
+    return -1;
+}
+} // namespace
+
+fs::path working_file_for(const fs::path& target) {
+    // The name is taken by making the file: a writer that fills a file by its name then writes
+    // into a file of its own. Made outside the folder's lock, the file is locked while it lives, so
+    // that no settler takes it.
+    const bool covered = holds_folder_lock(folder_of(target));
+    fs::path working;
+    struct stat st {};
+    const int fd = make_scheme_file(target, 'w', !covered, 0, &working, &st);
+    if (fd < 0) return {};
+    if (covered) ::close(fd);
+    note_own_file(st, working, covered ? -1 : fd);
+    return working;
 }
 
 namespace {
@@ -611,25 +628,17 @@ void claim_new_file(const fs::path& file) {
         claim_files().erase(it);
         it = claim_files().end();
     }
-    for (int tries = 0; it == claim_files().end() && tries < kWorkingNameTries; ++tries) {
-        const fs::path claim = scheme_name(folder / "claims", working_counter++, 'c');
-        const int fd =
-            ::open(claim.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_APPEND | O_CLOEXEC, 0666);
-        if (fd < 0 && errno == EEXIST) continue;
+    if (it == claim_files().end()) {
+        fs::path claim;
+        struct stat st {};
+        const int fd = make_scheme_file(folder / "claims", 'c', true, O_APPEND, &claim, &st);
         if (fd < 0) return;
-        struct stat st {
-        }, now{};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 ||
-            ::lstat(claim.c_str(), &now) != 0 || id_of(now) != id_of(st)) {
-            ::close(fd);
-            continue;
-        }
         note_own_file(st, claim, -1);
         it = claim_files().emplace(id_of(folder_st), ClaimFile{claim, fd, ::getpid()}).first;
     }
-    if (it == claim_files().end()) return;
     const std::string line = file.filename().string() + '\n';
-    if (::write(it->second.fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return;
+    // A claim that cannot be written is no claim: the file is then judged as any other.
+    (void)!::write(it->second.fd, line.data(), line.size());
 }
 
 bool claimed_by_other_session(const fs::path& file) {
