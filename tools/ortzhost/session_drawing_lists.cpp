@@ -240,6 +240,19 @@ void add_drawing_list_commands(Session& session) {
                     QX_DRAW_ask_section_hatch(views[i], &crosshatch, &distance, &angle) == 0)
                     list_line("Views", std::string(name) + " hatched: " +
                                            std::to_string(crosshatch != 0 ? hatched_bodies(views[i]) : 0));
+                // Its section line: how many cuts it runs through (a stepped line steps between them).
+                tag_t line = NULL_TAG, parent = NULL_TAG;
+                int kind = 0, segments = 0, cuts = 0;
+                double direction[3] = {0, 0, 0};
+                QX_DRAW_sxline_sxsegs_t* segs = nullptr;
+                if (type == QX_VIEW_SECTION &&
+                    QX_DRAW_ask_section_line_of_view(views[i], &line, &kind) == 0 &&
+                    QX_DRAW_ask_section_line(line, &parent, direction, &segments, &segs) == 0) {
+                    for (int k = 0; k < segments; ++k)
+                        cuts += segs[k].segment_kind == 2 ? 1 : 0;
+                    QX_DRAW_free_sxsegs(segments, segs);
+                    list_line("Views", std::string(name) + " cuts: " + std::to_string(cuts));
+                }
             }
             list_line("Views", "count: " + std::to_string(n));
             QX_free(views);
