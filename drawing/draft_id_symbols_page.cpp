@@ -1318,6 +1318,24 @@ struct SheetEdge {
     std::vector<double> xy;
 };
 
+// How near two points on the current drawing's sheet are one point to a reader of the drawing
+// (half a millimetre, 0.02 in on an inch sheet): leaders ending closer stand together, and a
+// leader's end closer to a drawn stroke lies on it.
+double same_point_on_sheet() {
+    tag_t drawing = 0;
+    QX_DRAW_info_t info{};
+    const bool inch = QX_DRAW_ask_current_drawing(&drawing) == 0 && drawing != 0 &&
+                      QX_DRAW_ask_drawing_info(drawing, &info) == 0 && info.units == QX_PART_UNITS_INCH;
+    return inch ? 0.02 : 0.5;
+}
+
+// How near a drawn stroke a point lies on it: the host draws a view's curves as strokes within a
+// tenth of a millimetre of them on the sheet; a little more is on the stroke, and another part's
+// edge half a millimetre off is not.
+double on_stroke_on_sheet() {
+    return same_point_on_sheet() * 0.3;
+}
+
 // Auto Create's balloons of one view, in steps: the objects a leader can point to (the edges of the
 // bodies the view shows), each seen on the sheet, then for each object a point of it that names its
 // component plainly and the balloon there; last, the components whose edges were all crowded.
@@ -1325,7 +1343,7 @@ class ViewBalloons {
 public:
     ViewBalloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* rec)
         : dialog_id_(dialog_id), view_(view), rec_(rec), shared_gap_(std::max(rec->margin * 0.05, 1e-3)),
-          cuts_(section_cuts(view)) {}
+          on_stroke_(std::min(shared_gap_, on_stroke_on_sheet())), cuts_(section_cuts(view)) {}
 
     int run() {
         if (int rc = plain_pass()) return rc;
@@ -1392,11 +1410,7 @@ public:
         for (const Held& h : held)
             ends_.push_back(h.end);
         // Apart as the drawing's listing of leaders ending together counts them.
-        tag_t drawing = 0;
-        QX_DRAW_info_t info{};
-        const bool inch = QX_DRAW_ask_current_drawing(&drawing) == 0 && drawing != 0 &&
-                          QX_DRAW_ask_drawing_info(drawing, &info) == 0 && info.units == QX_PART_UNITS_INCH;
-        const double together = inch ? 0.02 : 0.5;
+        const double together = same_point_on_sheet();
         const double on_stroke = std::max(rec_->margin * 0.1, shared_gap_);
         for (size_t i = 0; i < held.size(); ++i) {
             Held& h = held[i];
@@ -1565,14 +1579,15 @@ private:
         return 0;
     }
 
-    // A leader may end at a sheet point that the view draws a visible stroke through, and that no
-    // label, note, table or the title block covers, inside the border.
+    // A leader may end at a sheet point that the view draws a visible stroke through (not only
+    // beside one: another part's edge drawn near a hidden one is not it), and that no label, note,
+    // table or the title block covers, inside the border.
     bool may_end_at(const double here[3]) const {
         if (sheet_.covered(here[0], here[1])) return false;
         for (const std::vector<double>& stroke : drawn_) {
             double distance = 0;
             QX_VEC2_distance_to_polyline(here, static_cast<int>(stroke.size() / 2), stroke.data(), &distance);
-            if (distance <= shared_gap_) return true;
+            if (distance <= on_stroke_) return true;
         }
         return false;
     }
@@ -1752,6 +1767,7 @@ private:
     mutable std::map<tag_t, std::string> listed_names_;
     std::vector<std::array<double, 2>> ends_;
     double shared_gap_;
+    double on_stroke_; // how near a visible stroke a leader's end lies on it
     std::vector<Cut> cuts_;
     std::vector<tag_t> targets_;
     std::vector<SheetEdge> seen_;

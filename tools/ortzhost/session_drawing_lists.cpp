@@ -162,6 +162,10 @@ bool ends_on_drawn_stroke(tag_t view, tag_t object, const double end[3]) {
     double distance = 0;
     QX_VEC2_distance_to_polyline(end, kSamples + 1, own.data(), &distance);
     if (distance > near) return false;
+    // On a visible stroke: within the host's drawing of curves as strokes (a tenth of a millimetre
+    // on the sheet) and a little more, so that another part's edge drawn beside a hidden one is
+    // not taken for it.
+    const double on = near * 0.3;
     int count = 0;
     int* sizes = nullptr;
     double* xy = nullptr;
@@ -170,7 +174,7 @@ bool ends_on_drawn_stroke(tag_t view, tag_t object, const double end[3]) {
     size_t k = 0;
     for (int i = 0; i < count && !drawn; ++i) {
         QX_VEC2_distance_to_polyline(end, sizes[i], xy + k, &distance);
-        drawn = distance <= near;
+        drawn = distance <= on;
         k += static_cast<size_t>(sizes[i]) * 2;
     }
     QX_free(sizes);
