@@ -101,8 +101,7 @@ TEST_F(RegistrationFiles, AModelOfTheOtherUnitIsClosedAgain) {
 }
 
 TEST_F(RegistrationFiles, TheDieApplicationWritesItsOwnCatalogList) {
-    std::filesystem::copy(ortz::test::binary_path("/data/stamvex"), dir / "stamvex",
-                          std::filesystem::copy_options::recursive);
+    ortz::test::copy_tree(ortz::test::binary_path("/data/stamvex"), dir / "stamvex");
     set_app(2);
     zb_free_str_list(&client.catalog_names);
     zb_free_str_list(&client.catalog_specs);

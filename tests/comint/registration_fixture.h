@@ -25,8 +25,7 @@ class RegistrationFixture : public EngineFixture {
 protected:
     void SetUp() override {
         EngineFixture::SetUp();
-        std::filesystem::copy(ortz::test::binary_path("/data/cavora"), dir / "cavora",
-                              std::filesystem::copy_options::recursive);
+        ortz::test::copy_tree(ortz::test::binary_path("/data/cavora"), dir / "cavora");
         qx::scripted_user().clear();
         qx::clear_transcript();
         const std::filesystem::path demo = dir / "cavora" / "standard" / "metric" / "demo";

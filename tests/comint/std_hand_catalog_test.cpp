@@ -50,7 +50,7 @@ class StdHandCatalog : public StdAddRoadFixture, public ::testing::WithParamInte
 protected:
     void SetUp() override {
         StdAddRoadFixture::SetUp();
-        fs::copy(ortz::test::binary_path("/data/cavora"), dir / "cavora", fs::copy_options::recursive);
+        ortz::test::copy_tree(ortz::test::binary_path("/data/cavora"), dir / "cavora");
         qx::set_environment_variable("CAVORA_DIR", (dir / "cavora").string().c_str());
     }
     fs::path sheet_file() const { return dir / "cavora/standard/metric/ejector/ejector_pin.xls"; }

@@ -123,7 +123,7 @@ TEST(SamplesMatchGenerators, EveryCommittedSampleIsWhatItsGeneratorWritesNow) {
     const fs::path source = ortz::test::source_dir() / "data", copy = temp / "data";
     fs::create_directories(copy);
     for (const char* tree : {"cavora", "stamvex"})
-        fs::copy(source / tree, copy / tree, fs::copy_options::recursive);
+        ortz::test::copy_tree(source / tree, copy / tree);
     for (const char* generator : kGenerators) {
         const fs::path program = ortz::test::binary_dir() / "tools" / generator / generator;
         const std::string command = "'" + program.string() + "' '" + copy.string() + "' > '" +

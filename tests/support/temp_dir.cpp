@@ -61,6 +61,25 @@ fs::path binary_dir() {
 std::string source_path(const char* rest) {
     return std::string(ORTZ_SOURCE_DIR) + rest;
 }
+void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::directory_iterator(from)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".~", 0) == 0) continue;
+        std::error_code ec;
+        const fs::file_status status = entry.symlink_status(ec);
+        if (ec) continue; // gone meanwhile
+        if (fs::is_directory(status)) {
+            copy_tree(entry.path(), to / name);
+        } else if (fs::is_regular_file(status)) {
+            fs::copy_file(entry.path(), to / name, ec);
+            if (ec && fs::exists(entry.path()))
+                throw fs::filesystem_error("cannot copy", entry.path(), to / name, ec);
+        }
+    }
+}
+
 std::string binary_path(const char* rest) {
     return std::string(ORTZ_BINARY_DIR) + rest;
 }

@@ -37,6 +37,11 @@ std::filesystem::path binary_dir();
 std::string source_path(const char* rest);
 std::string binary_path(const char* rest);
 
+// Copies the tree `from` into `to` (made), as a user copies a library or a project: the lock and
+// working files of sessions at work there (".~" names) are not copied, and a file such a session
+// removes while the copy runs is passed over.
+void copy_tree(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // The built shared libraries, as the host loads them: libortzcomint.so and libortzcomint_legacy.so.
 std::string comint_library();
 std::string comint_legacy_library();

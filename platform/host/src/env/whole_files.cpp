@@ -487,8 +487,39 @@ bool remove_left_working_file(const fs::path& file) {
     return removed;
 }
 
+// The names in `folder` that runs no longer running may have left: notes of unfinished
+// replacements, and working or claim files. Only this user's files: in a folder all users share,
+// another's name of the scheme (a note planted to have files renamed or removed) is never acted
+// on; nor this process's own.
+void find_left_scheme_files(const fs::path& folder, std::vector<std::string>& notes,
+                            std::vector<std::string>& working) {
+    notes.clear();
+    working.clear();
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) return;
+    for (const auto& entry : it) {
+        std::string name = entry.path().filename().string();
+        struct stat st {};
+        if (working_file_owner(name) == 0 || ::lstat(entry.path().c_str(), &st) != 0 ||
+            st.st_uid != ::geteuid() || !S_ISREG(st.st_mode) || is_own_file(st))
+            continue;
+        const char kind = name[name.find('~', 2) - 1];
+        if (kind == 'j') notes.push_back(std::move(name));
+        // A working file or a claim file: removed once its lock can be taken (its run is gone).
+        if (kind == 'w' || kind == 'c') working.push_back(std::move(name));
+    }
+}
+
 // Settles the folder (see remove_left_working_files); `wait_ms` < 0 waits as long as a writer does.
 int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int wait_ms) {
+    std::vector<std::string> notes, working;
+    // A folder nobody left anything in is only read: a library folder a session merely opens
+    // parts from gets no lock file of its own. A lock file there is a writer's, at work or
+    // killed: the lock is taken (waiting for a live one), and a killed one's file goes with it.
+    find_left_scheme_files(folder, notes, working);
+    std::error_code ec;
+    if (notes.empty() && working.empty() && !fs::is_regular_file(folder / kLockFileName, ec)) return 0;
     // Settled by one process at a time, and never under a writer that replaces files there: what
     // is found under the lock has no writer putting it in place.
     FolderWriteLock lock(folder, wait_ms);
@@ -499,23 +530,7 @@ int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int
                                "are read as they stand");
         return 0;
     }
-    std::error_code ec;
-    fs::directory_iterator it(folder, ec);
-    if (ec) return 0;
-    std::vector<std::string> notes, working;
-    for (const auto& entry : it) {
-        std::string name = entry.path().filename().string();
-        // Only this user's files: in a folder all users share, another's name of the scheme (a
-        // note planted to have files renamed or removed) is never acted on; nor this process's own.
-        struct stat st {};
-        if (working_file_owner(name) == 0 || ::lstat(entry.path().c_str(), &st) != 0 ||
-            st.st_uid != ::geteuid() || !S_ISREG(st.st_mode) || is_own_file(st))
-            continue;
-        const char kind = name[name.find('~', 2) - 1];
-        if (kind == 'j') notes.push_back(std::move(name));
-        // A working file or a claim file: removed once its lock can be taken (its run is gone).
-        if (kind == 'w' || kind == 'c') working.push_back(std::move(name));
-    }
+    find_left_scheme_files(folder, notes, working);
     int removed = 0;
     // Unfinished replacements first: they may need the files kept beside them.
     for (const std::string& name : notes)
