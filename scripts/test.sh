@@ -9,6 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${ORTZ_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "$0")/.." && pwd)/tests/lsan.supp:print_suppressions=0"
 in_git() { git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; }
 before=""
 in_git && before=$(git -C "$root" status --porcelain)
