@@ -9,13 +9,15 @@ case "$kind" in
     # The release tree at -O2: -O3 takes a tenth longer to compile.
     release) dir=${2:-$root/build/release}
              flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG") ;;
-    # The sanitizer tree: -O0 with line tables only (-g1) builds in about half the time of -O1 and
-    # still reports file and line; the benchmarks are built in the release tree only. Its suites run one
+    # The sanitizer tree: configured as the release tree (the host and sibling stand-ins compile
+    # with the release tree's commands, so the compiler cache serves them from it); what it instruments
+    # builds at -O0 with line tables only (-g1), about half the time of -O1, still reporting file and
+    # line (CMakeLists.txt). The benchmarks are built in the release tree only. Its suites run one
     # process each (the release tree runs every case on its own), so that the cases also run after
     # one another in one process and the sanitizer's start and leak check are paid once a suite.
     asan)    dir=${2:-$root/build/asan}
-             flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORTZ_SANITIZE=ON -DORTZ_BENCH=OFF -DORTZ_TEST_EACH_CASE=OFF
-                    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O0 -g1 -DNDEBUG") ;;
+             flags=(-DCMAKE_BUILD_TYPE=Release -DORTZ_SANITIZE=ON -DORTZ_BENCH=OFF -DORTZ_TEST_EACH_CASE=OFF
+                    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG") ;;
     *) echo "build.sh: unknown kind '$kind' (release, asan)" >&2; exit 2 ;;
 esac
 if command -v ccache >/dev/null 2>&1; then
