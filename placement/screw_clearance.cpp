@@ -94,13 +94,13 @@ bool clr_inside(tag_t body, const double p[3]) {
     return QX_MODL_ask_point_containment(p, body, &where) == 0 && where == 1;
 }
 
-// Distance from `start` (inside `body`) along `dir` to where the line leaves the body; < 0 when
-// it cannot be told.
-double clr_exit(tag_t body, const double start[3], const double dir[3], double step) {
+// Where the line from `start` along `dir` crosses the body's faces, as distances along it beyond
+// `from`, nearest first.
+std::vector<double> clr_crossings(tag_t body, const double start[3], const double dir[3], double from) {
+    std::vector<double> hits;
     int n_faces = 0;
     tag_t* faces = nullptr;
-    if (QX_MODL_ask_body_faces(body, &n_faces, &faces) != 0) return -1;
-    std::vector<double> hits;
+    if (QX_MODL_ask_body_faces(body, &n_faces, &faces) != 0) return hits;
     for (tag_t face : take_tags(n_faces, faces)) {
         int n = 0;
         double* points = nullptr;
@@ -109,18 +109,36 @@ double clr_exit(tag_t body, const double start[3], const double dir[3], double s
             double t = 0;
             for (int k = 0; k < 3; ++k)
                 t += (points[3 * i + k] - start[k]) * dir[k];
-            if (t > step / 2) hits.push_back(t);
+            if (t > from) hits.push_back(t);
         }
         QX_free(points);
     }
     std::sort(hits.begin(), hits.end());
-    for (double t : hits) {
+    return hits;
+}
+
+// The first crossing after which the line is inside the body (`inside` true) or outside it; < 0
+// when there is none. `step` is how far past a crossing the line is tried.
+double clr_crossing(tag_t body, const double start[3], const double dir[3], double step, bool inside) {
+    for (double t : clr_crossings(body, start, dir, inside ? -step / 2 : step / 2)) {
         double beyond[3];
         for (int k = 0; k < 3; ++k)
             beyond[k] = start[k] + (t + step) * dir[k];
-        if (!clr_inside(body, beyond)) return t;
+        if (clr_inside(body, beyond) == inside) return std::max(t, 0.0);
     }
     return -1;
+}
+
+// Distance from `start` (inside `body`) along `dir` to where the line leaves the body; < 0 when
+// it cannot be told.
+double clr_exit(tag_t body, const double start[3], const double dir[3], double step) {
+    return clr_crossing(body, start, dir, step, false);
+}
+
+// Distance from `start` (outside `body`) along `dir` to where the line enters the body; < 0 when
+// it never does.
+double clr_entry(tag_t body, const double start[3], const double dir[3], double step) {
+    return clr_crossing(body, start, dir, step, true);
 }
 
 double clr_unit_factor(tag_t from_part, tag_t to_part) {
@@ -236,13 +254,23 @@ int clr_measure(tag_t occurrence, tag_t part, tag_t face, double* clamped) {
     // Parts that overlap there (an insert in a plate whose pocket is not cut yet): the nearest end
     // is the clamped part's, the insert the head sits in.
     double length = -1;
+    std::vector<tag_t> beyond;
     for (tag_t occ : others)
         for (tag_t body : clr_shown_bodies(occ)) {
-            if (!clr_inside(body, p)) continue;
+            if (!clr_inside(body, p)) {
+                beyond.push_back(body);
+                continue;
+            }
             double out = clr_exit(body, p, down, step);
             if (out > 0 && (length < 0 || s + step + out < length)) length = s + step + out;
         }
     if (length <= 0) return 1;
+    // The clamped part ends where the next part begins, also where that part stands in it (an
+    // insert screwed from behind through the plate whose pocket is not cut yet).
+    for (tag_t body : beyond) {
+        double in = clr_entry(body, p, down, step);
+        if (in >= 0 && s + step + in < length) length = s + step + in;
+    }
     *clamped = length / to_top;
     return 0;
 }

@@ -3,6 +3,7 @@
 // re-check after a move.
 #include "ortzcomint/smart_position.h"
 #include "placement/smart_position_internal.h"
+#include "placement/std_added_parts_internal.h"
 
 #include "placement_common.h"
 #include "smart_common.h"
@@ -457,6 +458,9 @@ extern "C" int zb_flip_std_direction(tag_t occurrence) {
     if (QX_ASSEM_ask_instance_position(instance, origin, axes) != 0) return -1;
     const double flipped[6] = {-axes[0], -axes[1], -axes[2], axes[3], axes[4], axes[5]};
     if (QX_ASSEM_reposition_instance(instance, origin, flipped) != 0) return -1;
+    // A screw turned over clamps another part: its clearance hole follows, as when it was added.
+    double clamped = 0;
+    ortz::fit_screw_clearance(occurrence, &clamped);
     QX_DISP_refresh();
     kq_std_recheck_cooling(occurrence, 0);
     return 0;

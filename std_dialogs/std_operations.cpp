@@ -24,6 +24,7 @@
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "placement/pockets_internal.h"
+#include "placement/std_added_parts_internal.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/concept.h"
@@ -99,7 +100,12 @@ int reposition(int dialog, tag_t occurrence) {
     if (parent != NULL_TAG) ASSY_set_work_part(QX_ASSEM_ask_prototype_of_occ(parent));
     int response = 0;
     zb_reposition_std(&response, 1, &occurrence);
-    if (response == -2) after_move_checks(dialog, occurrence);
+    if (response == -2) {
+        // A screw moved clamps what now lies under its head: its clearance hole follows.
+        double clamped = 0;
+        ortz::fit_screw_clearance(occurrence, &clamped);
+        after_move_checks(dialog, occurrence);
+    }
     if (saved != NULL_TAG) ASSY_set_work_part(QX_ASSEM_ask_prototype_of_occ(saved));
     return 0;
 }

@@ -116,6 +116,7 @@ struct Options3 {
     unsigned int view = 0;
     std::string view_name; // "view name:NAME": the view looked up when the line runs
     std::array<double, 3> at{};
+    bool has_at = false;
     int response = 0;
     bool has_response = false;
     int method = -1;
@@ -141,6 +142,7 @@ std::string read_options(const std::vector<std::string>& words, std::size_t from
             if (i + 3 >= words.size()) return "'at' needs three numbers";
             for (int k = 0; k < 3; ++k)
                 if (!parse_real(words[i + 1 + k], o.at[k])) return "'at' needs three numbers";
+            o.has_at = true;
             i += 3;
         } else if (w == "deselect") {
             o.deselect = true;
@@ -1028,6 +1030,7 @@ int Session::cmd_pick(const Line& line) {
     if (!o.view_name.empty() && !resolve_object(o.view_name, a.view))
         return fail(line, "no view '" + o.view_name + "'", kExitScriptFailed);
     a.point = o.at;
+    a.cursor_given = o.has_at;
     a.deselect = o.deselect;
     a.response = 3;
     // "pick face PART at X Y Z", "pick edge PART at X Y Z": the object of that part through the point.

@@ -73,6 +73,17 @@ void save_and_close(tag_t part, const std::string& path) {
     QX_PART_close(part, 1);
 }
 
+// A metric thread as the library's thread sheet gives it (diameters in mm).
+struct Thread {
+    const char* callout;
+    const char* major;
+    const char* minor;
+    const char* tap_drill;
+    const char* pitch;
+};
+
+const Thread kM8{"M8x1.25", "8", "6.647", "6.8", "1.25"};
+
 // A hole drilled into the part's body from one of its faces: through (depth "") or blind, with a
 // counterbore where it enters when given. `at` is where it enters, `direction` the way it runs.
 struct Hole {
@@ -82,7 +93,50 @@ struct Hole {
     const char* counter_diameter = nullptr;
     const char* counter_depth = nullptr;
     const char* depth = "";
+    // The counterbore stage is a tapped hole of this thread (of the thread sheet's rows), none: plain.
+    const Thread* thread = nullptr;
 };
+
+// The symbolic thread on the cylindrical face of `hole` whose diameter is `diameter`, along the
+// hole's direction over the whole face.
+void tap(tag_t hole, const char* diameter, const double direction[3], const Thread& t) {
+    int n = 0;
+    tag_t* faces = nullptr;
+    if (!ok(QX_MODL_ask_feat_faces(hole, &n, &faces), "hole faces")) return;
+    tag_t face = NULL_TAG;
+    for (int i = 0; i < n && face == NULL_TAG; ++i) {
+        int type = 0, sense = 0;
+        double point[3], dir[3], box[6], radius = 0, radius2 = 0;
+        if (QX_MODL_ask_face_data(faces[i], &type, point, dir, box, &radius, &radius2, &sense) == 0 &&
+            type == QX_MODL_CYLINDRICAL_FACE && std::abs(2 * radius - std::atof(diameter)) < 1e-6)
+            face = faces[i];
+    }
+    QX_free(faces);
+    if (face == NULL_TAG) {
+        ok(1, std::string("no face of D") + diameter + " to tap");
+        return;
+    }
+    std::string length = "0", form = "Metric", method = "CUT", callout = t.callout, major = t.major,
+                minor = t.minor, tapped = t.tap_drill, pitch = t.pitch, angle = "60";
+    QX_MODL_symb_thread_data_t data{};
+    data.cyl_face = face;
+    std::copy(direction, direction + 3, data.axis_direction);
+    data.include_instances = 1;
+    data.rotation = 1;
+    data.length_flag = 1;
+    data.num_starts = 1;
+    data.length = length.data();
+    data.form = form.data();
+    data.method = method.data();
+    data.callout = callout.data();
+    data.major_dia = major.data();
+    data.minor_dia = minor.data();
+    data.tapped_dia = tapped.data();
+    data.pitch = pitch.data();
+    data.angle = angle.data();
+    tag_t feature = NULL_TAG;
+    ok(QX_MODL_create_symb_thread(&data, &feature), std::string("thread ") + t.callout);
+}
 
 // A hole drilled down from the top face (`top` high) at x, y.
 Hole from_top(double top, double x, double y, const char* diameter, const char* counter_diameter = nullptr,
@@ -120,7 +174,8 @@ void write_plate(const std::string& path, const char* dx, const char* dy, const 
         hole.counter_diameter = h.counter_diameter;
         hole.counter_depth = h.counter_depth;
         tag_t made = NULL_TAG;
-        ok(QX_MODL_create_hole(&hole, &made), "hole");
+        if (ok(QX_MODL_create_hole(&hole, &made), "hole") && h.thread != nullptr)
+            tap(made, h.counter_diameter, h.direction, *h.thread);
     }
     int n_edges = 0;
     tag_t* edges = nullptr;
@@ -184,8 +239,8 @@ void write_assembly(const std::string& file, const Attributes& attributes,
 // its head in the ejector plate's counterbore, is tapped into the back plate under it. The
 // cavity's cooling channel (D6) enters at its right side face (y 40), turns at x 20 into a cross
 // drilling from its front face and leaves at the right side face (y 110) from a drilling through
-// from its left side face; the drillings' ends at the front and left faces are tapped (D8 x 12)
-// and plugged.
+// from its left side face; the drillings' ends at the front and left faces are tapped M8 x 16 (two
+// thread diameters, as the library's plug taps them) and closed by the plugs (12 long).
 void write_project(const std::string& data) {
     const std::string folder = data + "/cavora/sample_project";
     const std::string library = data + "/cavora/standard/metric";
@@ -198,8 +253,8 @@ void write_project(const std::string& data) {
                  {"CATALOG", "200x150x40"},
                  {"KQ_SIDE", "A"}},
                 {{{200, 40, 20}, {-1, 0, 0}, "6", nullptr, nullptr, "180"},
-                 {{20, 0, 20}, {0, 1, 0}, "6", "8", "12", "110"},
-                 {{0, 110, 20}, {1, 0, 0}, "6", "8", "12"}});
+                 {{20, 0, 20}, {0, 1, 0}, "6", "8", "16", "110", &kM8},
+                 {{0, 110, 20}, {1, 0, 0}, "6", "8", "16", "", &kM8}});
     write_plate(
         "mold_demo_core.prt", "200", "150", "50",
         {{"KQ_COMPONENT_NAME", "CORE"}, {"MATERIAL", "STEEL_B"}, {"CATALOG", "200x150x50"}, {"KQ_SIDE", "B"}},

@@ -109,6 +109,7 @@ struct Answer {
     bool deselect = false;                        // Pick: the objects are deselected
     unsigned int view = 0;                        // Pick, Position, Point: view under the cursor
     std::array<double, 3> point{};                // Pick: cursor; Position, Point: position
+    bool cursor_given = false;                    // Pick: the cursor stands at `point`
     std::array<double, 3> point2{};               // Rectangle: second corner
     std::vector<std::array<double, 3>> motion;    // Position: cursor positions before the last
     int method = -1;                              // Point: construction method (-1: kept)

@@ -11,6 +11,9 @@
 
 #include "model/objects.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace qx {
 
 void ui_log_error(const std::string& text) {
@@ -54,11 +57,25 @@ bool ui_face_body_type(std::uint32_t face, int& body_type) {
     return QX_MODL_ask_body_type(body, &body_type) == 0;
 }
 
-std::uint32_t ui_occurrence_named(const std::string& name) {
-    for (const auto& [tag, header] : object_table().objects)
-        if (header.status == kStatusAlive && header.name == name && QX_ASSEM_is_part_occurrence(tag) == 1)
-            return tag;
-    return 0;
+std::uint32_t ui_occurrence_named(const std::string& name, const double* cursor) {
+    std::uint32_t found = 0;
+    double nearest = 0;
+    for (const auto& [tag, header] : object_table().objects) {
+        if (header.status != kStatusAlive || header.name != name || QX_ASSEM_is_part_occurrence(tag) != 1)
+            continue;
+        if (cursor == nullptr) return tag;
+        double box[6] = {};
+        double gap = std::numeric_limits<double>::max();
+        if (QX_MODL_ask_component_box(tag, box) == 0) {
+            gap = 0;
+            for (int k = 0; k < 3; ++k) {
+                const double out = std::max({box[k] - cursor[k], cursor[k] - box[k + 3], 0.0});
+                gap += out * out;
+            }
+        }
+        if (found == 0 || gap < nearest) found = tag, nearest = gap;
+    }
+    return found;
 }
 
 void ui_set_highlight(std::uint32_t tag, bool on) {

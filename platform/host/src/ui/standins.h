@@ -21,8 +21,10 @@ bool ui_object_types(std::uint32_t tag, int& type, int& subtype, int& detail);
 // The body type of a face's body; false when it cannot be told.
 bool ui_face_body_type(std::uint32_t face, int& body_type);
 
-// The first alive part occurrence with this component name (0 when none).
-std::uint32_t ui_occurrence_named(const std::string& name);
+// The alive part occurrence with this component name (0 when none): with a cursor position (in
+// the displayed part's frame), of several copies the one whose bodies' box lies nearest the
+// cursor, as a click on it picks it; without one, the first.
+std::uint32_t ui_occurrence_named(const std::string& name, const double* cursor = nullptr);
 
 // Highlight of an object; a change is recorded in the transcript.
 void ui_set_highlight(std::uint32_t tag, bool on);

@@ -92,7 +92,7 @@ int apply_pick(Selection& sel, const Answer& pick) {
     sel.cursor = pick.point;
     std::vector<std::uint32_t> objects = pick.objects;
     for (const std::string& name : pick.occurrence_names) {
-        std::uint32_t tag = ui_occurrence_named(name);
+        std::uint32_t tag = ui_occurrence_named(name, pick.cursor_given ? pick.point.data() : nullptr);
         if (tag == 0) {
             note_fault("no component occurrence named " + name + " to pick");
             continue;
