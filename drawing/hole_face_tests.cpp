@@ -3,6 +3,7 @@
 #include "core/tolerances.h"
 #include "ortzcomint/hole_report.h"
 
+#include "drawing/hole_report_internal.h"
 #include "drawing/hole_report_topology.h"
 #include "qx/attributes.h"
 #include "qx/objects.h"
@@ -241,6 +242,83 @@ bool KQ_HR_is_ringlike_face(tag_t face) {
                    centres[0][2] - centres[1][2]};
     return dot3(d, d) <= kPointTol2;
 }
+
+} // extern "C"
+
+namespace {
+
+// Where a counterbore opens whose inner hole has the wall `wall`, entered from `start`: the edge,
+// the counterbore's wall and the face it opens on; all 0 when `wall` is no counterbore's inner hole.
+struct CounterboreMouth {
+    tag_t edge = 0;
+    tag_t wall = 0;
+    tag_t face = 0;
+};
+
+CounterboreMouth counterbore_mouth(tag_t wall, tag_t start) {
+    std::vector<Loop> loops;
+    if (face_loops(wall, loops) != 0) return {};
+    // The step below the counterbore: across the wall's other single-edge loop, a planar ring.
+    tag_t step = 0;
+    for (const Loop& loop : loops) {
+        if (loop.type == 2 || loop.edges.size() != 1) continue;
+        tag_t across = face_across(loop.edges[0], wall);
+        if (across != 0 && across != start) {
+            step = across;
+            break;
+        }
+    }
+    int type = 0;
+    std::vector<Loop> step_loops;
+    if (step == 0 || face_type(step, type) != 0 || type != QX_MODL_PLANAR_FACE ||
+        face_loops(step, step_loops) != 0 || step_loops.size() != 2 || step_loops[0].edges.size() != 1 ||
+        step_loops[1].edges.size() != 1)
+        return {};
+    tag_t counterbore = face_across(step_loops[0].edges[0], step);
+    if (counterbore == wall) counterbore = face_across(step_loops[1].edges[0], step);
+    int hollow = 0, wall_hollow = 0;
+    double radius = 0, wall_radius = 0;
+    if (counterbore == 0 || counterbore == wall || face_type(counterbore, type) != 0 ||
+        type != QX_MODL_CYLINDRICAL_FACE || hole_report_check_is_hollow(counterbore, &hollow) != 0 ||
+        !hollow || hole_report_check_is_hollow(wall, &wall_hollow) != 0 || !wall_hollow ||
+        kq_hr_ask_face_radius(counterbore, &radius) != 0 || kq_hr_ask_face_radius(wall, &wall_radius) != 0 ||
+        radius <= wall_radius)
+        return {};
+    // Its mouth: the counterbore's other circular edge, on a plane of the plate.
+    std::vector<Loop> bore_loops;
+    if (face_loops(counterbore, bore_loops) != 0) return {};
+    for (const Loop& loop : bore_loops) {
+        if (loop.edges.size() != 1) continue;
+        const tag_t edge = loop.edges[0];
+        const tag_t face = face_across(edge, counterbore);
+        int circle = 0;
+        if (face == 0 || face == step || face_type(face, type) != 0 || type != QX_MODL_PLANAR_FACE ||
+            hole_report_check_is_circle(edge, &circle) != 0 || !circle)
+            continue;
+        return {edge, counterbore, face};
+    }
+    return {};
+}
+
+} // namespace
+
+namespace ortz::hr {
+
+tag_t hole_start_edge(tag_t edge, tag_t face, tag_t& wall) {
+    if (hole_report_is_valid_face(wall, face)) return edge;
+    const CounterboreMouth mouth = counterbore_mouth(wall, face);
+    tag_t across = 0;
+    int used = 0;
+    if (mouth.edge == 0 || hole_report_check_is_face_used(mouth.face, mouth.edge, &across, &used) != 0 ||
+        used)
+        return 0;
+    wall = mouth.wall;
+    return mouth.edge;
+}
+
+} // namespace ortz::hr
+
+extern "C" {
 
 bool hole_report_is_valid_face(tag_t wall, tag_t start) {
     std::vector<Loop> loops;

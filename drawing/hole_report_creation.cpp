@@ -345,8 +345,11 @@ int collect_hole_edges(int dialog_id, tag_t table_object, tag_t view, tag_t face
             if (hole_report_ask_face_dir(across, across_dir) != 0 ||
                 std::fabs(dot3(across_dir, view_dir)) <= 0.001)
                 continue;
-            if (!hole_report_is_valid_face(across, f)) continue;
-            found.push_back(loop.edges[0]);
+            // A hole counterbored from the other face is listed from its counterbore's mouth,
+            // turned away from the view or not.
+            const tag_t start = hole_start_edge(loop.edges[0], f, across);
+            if (start == 0) continue;
+            found.push_back(start);
             if (QX_ATTR_assign_integer(across, "HOLE_REPORT_IS_USED", 1) == 0) marked.push_back(across);
         }
     }

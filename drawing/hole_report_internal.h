@@ -27,6 +27,14 @@ int HOLE_REPORT_ask_category_udo_class_id(unsigned int* class_id);
 const char* kq_hr_description_variable(const char* name);
 }
 
+namespace ortz::hr {
+// The edge a hole met at `edge` of `face`, through its wall `wall`, is recognised from: `edge` when
+// the wall is valid for the face; when the wall is the inner hole of a counterbore drilled from the
+// plate's other face, the circular edge where that counterbore opens, and `wall` becomes the
+// counterbore's wall; 0 for neither, or for a counterbore already marked used.
+tag_t hole_start_edge(tag_t edge, tag_t face, tag_t& wall);
+} // namespace ortz::hr
+
 #ifndef ORTZ_LEGACY_BUILD
 extern "C" {
 /* The update pass on every report table of the work part (nothing before the table class is

@@ -381,10 +381,12 @@ int HOLE_REPORT_get_new_hole_edges_in_face(const QX_UDOBJ_all_data_t* table_data
         double dir[3];
         if (hole_report_ask_face_dir(across, dir) != 0 || std::fabs(dot3(dir, view_dir)) <= kViewDirTol)
             continue;
-        if (!hole_report_is_valid_face(across, face)) continue;
-        if (!HOLE_REPORT_is_edge_in_table(table_data, edge, drawing, prefs) &&
-            std::find(found.begin(), found.end(), edge) == found.end()) {
-            found.push_back(edge);
+        // Counterbored from the other face: found at its counterbore's mouth, as a new report finds it.
+        const tag_t start = hole_start_edge(edge, face, across);
+        if (start == 0) continue;
+        if (!HOLE_REPORT_is_edge_in_table(table_data, start, drawing, prefs) &&
+            std::find(found.begin(), found.end(), start) == found.end()) {
+            found.push_back(start);
         }
         if (QX_ATTR_assign_integer(across, "HOLE_REPORT_IS_USED", 1) == 0) marked.push_back(across);
     }

@@ -603,3 +603,28 @@ TEST_F(ReportUpkeep, HostUpdateFindsHolesAddedAndCutAgain) {
     EXPECT_EQ(listing(), (std::vector<std::string>{"[HOLE]", "1/3 20.000 20.000", "2/3 50.000 60.000",
                                                    "3/3 80.000 20.000"}));
 }
+
+// A hole counterbored from the plate's back face and running through is listed, from its
+// counterbore's mouth, by a report of the top view and by its updates; a blind one that opens in
+// the back face alone is not.
+TEST_F(ReportUpkeep, HolesCounterboredFromTheBackFaceAreListed) {
+    new_plate();
+    drill(20, 20, QX_MODL_COUNTERBORE_HOLE, true, "6", nullptr, nullptr, "11", "6");
+    drill(80, 20, QX_MODL_COUNTERBORE_HOLE, true, "4", nullptr, nullptr, "8", "4", nullptr, true);
+    drill(50, 60, QX_MODL_COUNTERBORE_HOLE, false, "4", "10", nullptr, "8", "4", nullptr, true);
+    reported();
+    const std::vector<std::string> first{"[COUNTERBORE-1]", "1/1 80.000 20.000", "[COUNTERBORE]",
+                                         "1/1 20.000 20.000"};
+    EXPECT_EQ(listing(), first);
+    ASSERT_EQ(update(), 0);
+    EXPECT_EQ(listing(), first);
+
+    // One more like it, drilled from the back after the report: the update finds it too.
+    drill(80, 60, QX_MODL_COUNTERBORE_HOLE, true, "4", nullptr, nullptr, "8", "4", nullptr, true);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    ASSERT_EQ(update(), 0);
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{"[COUNTERBORE-1]", "1/2 80.000 20.000", "2/2 80.000 60.000",
+                                        "[COUNTERBORE]", "1/1 20.000 20.000"}));
+    EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
+}
