@@ -232,11 +232,13 @@ void write_assembly(const std::string& file, const Attributes& attributes,
 // The sample mold project "mold_demo", as a toolmaker builds it (mm; the parting plane at z 50):
 //   mold_demo_top ("ZB_TOP")  -> cavity plate (z 50..90), core plate (z 0..50), ejector
 //                                sub-assembly, 2 pipe plugs
-//   mold_demo_ejector         -> ejector plate (z -65..-50) on the ejector back plate (z -80..-65),
+//   mold_demo_ejector         -> ejector plate (z -53..-38) on the ejector back plate (z -68..-53),
 //                                2 ejector pins, 1 socket head cap screw
-// The pins stand with their heads in the ejector plate's counterbores and run up through the core
-// to its parting face, fitted in the core's holes over their top 20 mm, relieved below. The screw,
-// its head in the ejector plate's counterbore, is tapped into the back plate under it. The
+// The pins hang by their heads in counterbores drilled up from the ejector plate's bottom face,
+// held down there by the back plate screwed under it, and run up through clearance holes and the
+// core to its parting face, fitted in the core's holes over their top 20 mm, relieved below. The
+// screw, its head in a counterbore of the ejector plate's top face, is tapped into the back plate
+// under it. The
 // cavity's cooling channel (D6) enters at its right side face (y 40), turns at x 20 into a cross
 // drilling from its front face and leaves at the right side face (y 110) from a drilling through
 // from its left side face; the drillings' ends at the front and left faces are tapped M8 x 16 (two
@@ -264,7 +266,7 @@ void write_project(const std::string& data) {
                  {"MATERIAL", "STEEL_A"},
                  {"CATALOG", "200x100x15"},
                  {"KQ_SIDE", "B"}},
-                {from_top(15, 60, 50, "3.2", "6", "3"), from_top(15, 140, 50, "3.2", "6", "3"),
+                {from_bottom(60, 50, "3.2", "6", "3"), from_bottom(140, 50, "3.2", "6", "3"),
                  from_top(15, 100, 50, "6.6", "11", "6.5")},
                 true);
     write_plate("mold_demo_ejector_back.prt", "200", "100", "15",
@@ -283,11 +285,11 @@ void write_project(const std::string& data) {
     write_standard(library + "/cooling/pipe_plug.prt", "pipe_plug.prt",
                    {{"CATALOG", "PLUG-8"}, {"KQ_SIDE", "A"}, {"KQ_COMPONENT_NAME", "PLUG"}});
     write_assembly("mold_demo_ejector.prt", {{"KQ_COMPONENT_NAME", "EJECTOR_ASSY"}, {"KQ_SIDE", "B"}},
-                   {{"mold_demo_ejector_plate.prt", "EJECTOR_PLATE", {0, 25, -65}},
-                    {"mold_demo_ejector_back.prt", "EJECTOR_BACK_PLATE", {0, 25, -80}},
+                   {{"mold_demo_ejector_plate.prt", "EJECTOR_PLATE", {0, 25, -53}},
+                    {"mold_demo_ejector_back.prt", "EJECTOR_BACK_PLATE", {0, 25, -68}},
                     {"ejector_pin.prt", "EJECTOR_PIN_1", {60, 75, -50}, "TRUE"},
                     {"ejector_pin.prt", "EJECTOR_PIN_2", {140, 75, -50}, "TRUE"},
-                    {"shcs.prt", "SHCS_1", {100, 75, -56.5}, "TRUE"}});
+                    {"shcs.prt", "SHCS_1", {100, 75, -44.5}, "TRUE"}});
     // A plug's body hangs down its Z axis from its face: turned to run into the cavity from the
     // front face (+Y) and from the left side face (+X).
     write_assembly("mold_demo_top.prt",
