@@ -320,8 +320,13 @@ TEST_F(DraftTest, TableSplitIntoSectionsByItsMaximumHeight) {
     } cases[] = {
         {30, 1, {{100, 176, 180, 200}, {180, 176, 260, 200}, {260, 184, 340, 200}}},
         {30, -1, {{100, 176, 180, 200}, {20, 176, 100, 200}, {-60, 184, 20, 200}}},
-        {10, 1, {{100, 184, 180, 200}, {180, 184, 260, 200}, {260, 184, 340, 200}, {340, 184, 420, 200},
-                 {420, 184, 500, 200}}},
+        {10,
+         1,
+         {{100, 184, 180, 200},
+          {180, 184, 260, 200},
+          {260, 184, 340, 200},
+          {340, 184, 420, 200},
+          {420, 184, 500, 200}}},
         {0, 1, {{100, 152, 180, 200}}},
     };
     for (const auto& c : cases) {
@@ -330,7 +335,7 @@ TEST_F(DraftTest, TableSplitIntoSectionsByItsMaximumHeight) {
         double box[4];
         ASSERT_EQ(QX_TABNOT_ask_box(note, box), 0);
         EXPECT_EQ(box[0], c.expected.front()[0] < c.expected.back()[0] ? c.expected.front()[0]
-                                                                        : c.expected.back()[0]);
+                                                                       : c.expected.back()[0]);
         EXPECT_EQ(box[3], 200);
     }
     EXPECT_EQ(QX_TABNOT_set_max_height(note, -1, 1), QX_DRAFT_ERR_BAD_ARGUMENT);
