@@ -341,8 +341,9 @@ Clearance clearance_of(tag_t own_view) {
         if (subtype == 1 && QX_DRF_ask_note_box(object, &of, b) == 0) {
             if (of == drawing) c.labels.push_back({b[0], b[1], b[2], b[3]});
         } else if (subtype == 4 && QX_TABNOT_ask_parameters(object, &table) == 0 &&
-                   table.drawing == drawing && QX_TABNOT_ask_box(object, b) == 0) {
-            c.labels.push_back({b[0], b[1], b[2], b[3]});
+                   table.drawing == drawing) {
+            for (const std::array<double, 4>& section : kq_dr_table_section_boxes(object))
+                c.labels.push_back(section);
         }
         if (!is_symbol(object)) continue;
         QX_DRF_id_symbol_info_t* info = nullptr;
@@ -424,6 +425,17 @@ bool leader_clear(const Clearance& c, double x, double y, double size) {
         }
     }
     return true;
+}
+
+// The rows whose balloon Auto Create found no place for clear of the views, labels and tables
+// (row and component), and whether the last automatic placement found none.
+std::vector<std::string>& crowded_out_rows() {
+    static std::vector<std::string> rows;
+    return rows;
+}
+bool& placement_found_no_room() {
+    static bool none = false;
+    return none;
 }
 
 bool clear_at(const Clearance& c, double x, double y, double size) {
@@ -619,7 +631,15 @@ int kq_dr_id_place_on_box(int dialog_id, KQ_DR_id_symbol_t* rec) {
         clearance.end[0] = end[0];
         clearance.end[1] = end[1];
     }
-    spread_on_outline(lo, hi, clearance, balloon_size(rec->margin), rec->origin);
+    const bool clear = spread_on_outline(lo, hi, clearance, balloon_size(rec->margin), rec->origin);
+    // Auto Create makes no balloon where none stands clear (a sheet crowded by a list over its
+    // views): it names the row instead.
+    placement_found_no_room() = !clear && rec->auto_place && rec->auto_symbols != nullptr;
+    if (placement_found_no_room()) {
+        for (tag_t& t : rec->temp_objects)
+            t = 0;
+        return 0;
+    }
     int rc = kq_dr_id_create_symbol(dialog_id, rec);
     if (rc == 0 && view != 0) {
         char name[133] = "";
@@ -670,7 +690,39 @@ int kq_dr_id_ask_component_of_object(tag_t object, tag_t* component,
     return 0;
 }
 
+int kq_dr_sheet_border(tag_t drawing, double border[4], double title[4], bool* has_title) {
+    using ortz::draft::id_symbols::Clearance;
+    Clearance c;
+    ortz::draft::id_symbols::frame_of(drawing, &c);
+    *has_title = false;
+    if (!c.has_border) {
+        QX_DRAW_info_t info{};
+        if (int rc = QX_DRAW_ask_drawing_info(drawing, &info)) return rc;
+        c.border = {0, 0, info.custom_size[1], info.custom_size[0]};
+    }
+    std::copy(c.border.begin(), c.border.end(), border);
+    if (!c.labels.empty()) {
+        std::copy(c.labels.front().begin(), c.labels.front().end(), title);
+        *has_title = true;
+    }
+    return 0;
+}
+
 } // extern "C"
+
+std::vector<std::array<double, 4>> kq_dr_table_section_boxes(tag_t note) {
+    std::vector<std::array<double, 4>> boxes;
+    int sections = 0;
+    if (QX_TABNOT_ask_nm_sections(note, &sections) != 0) return boxes;
+    for (int i = 0; i < sections; ++i) {
+        tag_t section = 0;
+        std::array<double, 4> b{};
+        if (QX_TABNOT_ask_nth_section(note, i, &section) == 0 &&
+            QX_TABNOT_ask_section_box(section, b.data()) == 0)
+            boxes.push_back(b);
+    }
+    return boxes;
+}
 
 namespace ortz::draft::id_symbols {
 
@@ -1428,7 +1480,7 @@ public:
                                              &distance);
                 if ((drawn = distance <= on_stroke)) break;
             }
-            drawn = drawn && may_end_at(end);
+            drawn = drawn && may_end_at(end, h.copy.object);
             if (apart && drawn) continue;
             // Its own end counts no more while a new one is sought.
             const std::array<double, 2> was = ends_[i];
@@ -1562,31 +1614,49 @@ private:
         }
     }
 
-    // What the view draws as visible (its visible edges and section curves), as the host draws it.
+    // What the view draws as visible (its visible edges and section curves), as the host draws it,
+    // each stroke with the component whose body it draws.
     int see_drawn() {
         int count = 0;
         int* sizes = nullptr;
         double* xy = nullptr;
-        if (int rc = QX_VIEW_ask_visible_strokes(view_, &count, &sizes, &xy)) return rc;
+        tag_t* bodies = nullptr;
+        if (int rc = QX_VIEW_ask_visible_strokes(view_, &count, &sizes, &xy, &bodies)) return rc;
         size_t k = 0;
         for (int i = 0; i < count; ++i) {
             const size_t n = static_cast<size_t>(sizes[i]) * 2;
-            drawn_.emplace_back(xy + k, xy + k + n);
+            drawn_.push_back({component_of(bodies[i]), std::vector<double>(xy + k, xy + k + n)});
             k += n;
         }
         QX_free(sizes);
         QX_free(xy);
+        QX_free(bodies);
         return 0;
     }
 
-    // A leader may end at a sheet point that the view draws a visible stroke through (not only
-    // beside one: another part's edge drawn near a hidden one is not it), and that no label, note,
-    // table or the title block covers, inside the border.
-    bool may_end_at(const double here[3]) const {
+    // The component an object belongs to (a section curve's that of its section's solid), asked
+    // once for each object.
+    tag_t component_of(tag_t object) const {
+        const auto known = components_.find(object);
+        if (known != components_.end()) return known->second;
+        tag_t owner = 0;
+        char leaf[KQ_DR_COMPONENT_NAME_BUFSIZE] = "";
+        if (kq_dr_id_ask_component_of_object(object, &owner, leaf) != 0) owner = 0;
+        components_.emplace(object, owner);
+        return owner;
+    }
+
+    // A leader to an object may end at a sheet point that the view draws a visible stroke of the
+    // object's own component through (not only beside one, and not another part's edge drawn over
+    // or beside it), and that no label, note, table or the title block covers, inside the border.
+    bool may_end_at(const double here[3], tag_t object) const {
         if (sheet_.covered(here[0], here[1])) return false;
-        for (const std::vector<double>& stroke : drawn_) {
+        const tag_t own = component_of(object);
+        if (own == 0) return false;
+        for (const auto& [component, stroke] : drawn_) {
             double distance = 0;
             QX_VEC2_distance_to_polyline(here, static_cast<int>(stroke.size() / 2), stroke.data(), &distance);
+            if (component != own) continue;
             if (distance <= on_stroke_) return true;
         }
         return false;
@@ -1701,7 +1771,7 @@ private:
                 return true;
             double here[3];
             to_sheet(view_, point, here);
-            if (!may_end_at(here) || on_other_leader(here)) continue;
+            if (!may_end_at(here, object) || on_other_leader(here)) continue;
             if (take_crowded ? !balloon_near(here, rec_->margin * 0.25) : !crowded_at(here, owner_name))
                 return true;
         }
@@ -1745,6 +1815,8 @@ private:
         if (rc == 0) rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id_, "STR_UPPER_TEXT", texts.upper.c_str());
         if (rc == 0) rc = KQ_DR_UI_DLG_set_widgetstr(dialog_id_, "STR_LOWER_TEXT", texts.lower.c_str());
         if (rc == 0) rc = kq_dr_id_place_on_box(dialog_id_, rec_);
+        if (rc == 0 && placement_found_no_room())
+            crowded_out_rows().push_back(texts.upper + " " + texts.component);
         return rc;
     }
 
@@ -1771,7 +1843,9 @@ private:
     std::vector<Cut> cuts_;
     std::vector<tag_t> targets_;
     std::vector<SheetEdge> seen_;
-    std::vector<std::vector<double>> drawn_;     // the view's visible strokes (x, y pairs)
+    // The view's visible strokes (x, y pairs), each with its component.
+    std::vector<std::pair<tag_t, std::vector<double>>> drawn_;
+    mutable std::map<tag_t, tag_t> components_;  // the component of each object asked of
     std::vector<std::array<double, 4>> leaders_; // the leaders on the sheet (balloon centre, end)
     bool leaders_seen_ = false;
     int symbols_seen_ = 0;
@@ -1790,6 +1864,7 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
     const ViewBoxesHeld view_boxes_held;
     unlisted_components().clear();
+    crowded_out_rows().clear();
     std::string step;
     KQ_DR_ID_delete_auto_list(&rec->auto_symbols);
     int status = KQ_DR_ID_create_auto_list(&rec->auto_symbols);
@@ -1837,6 +1912,15 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
             names += (names.empty() ? "" : ", ") + name;
         tell(std::string(QX_MSG_translate("No ID symbol for components not in the parts list")) + ": " +
              names);
+    }
+    if (status == 0 && !crowded_out_rows().empty()) {
+        std::string rows;
+        for (const std::string& row : crowded_out_rows())
+            rows += (rows.empty() ? "" : ", ") + row;
+        tell(std::string(
+                 QX_MSG_translate("No room on this sheet clear of the views, labels and tables for the "
+                                  "ID symbols of parts list rows")) +
+             ": " + rows);
     }
     if (status == 0) id_tell_rows_without_symbol(rec->auto_symbols);
     return status;

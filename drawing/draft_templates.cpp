@@ -6,6 +6,7 @@
 #include "core/part_guard.h"
 #include "core/part_lookup.h"
 #include "core/text_edit.h"
+#include "core/tolerances.h"
 #include "drawing/draft_pages.h"
 #include "drawing/drafting_internal.h"
 #include "ortzcomint/drafting.h"
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -509,6 +511,56 @@ int template_view_names(const std::string& short_name, KQ_DR_dialog_type_e type,
     return status;
 }
 
+// A table moved onto another sheet stays inside its border: a table taller than the room between
+// its foot and the border (a parts list standing on the title block, rows above its heading; a
+// table hanging from its top) goes on in sections beside it, towards the middle of the sheet, as
+// a drafter splits a long list; one the border cannot hold even so is named to the drafter.
+int keep_table_in_border(tag_t drawing, tag_t table) {
+    double border[4], title[4], box[4];
+    bool has_title = false;
+    QX_TABNOT_params_t params{};
+    if (kq_dr_sheet_border(drawing, border, title, &has_title) != 0 ||
+        QX_TABNOT_ask_parameters(table, &params) != 0)
+        return 0;
+    double was = 0;
+    int was_overflow = -1;
+    if (int rc = QX_TABNOT_ask_max_height(table, &was, &was_overflow)) return rc;
+    if (was > 0) {
+        if (int rc = QX_TABNOT_set_max_height(table, 0, was_overflow)) return rc;
+    }
+    if (int rc = QX_TABNOT_ask_box(table, box)) return rc == QX_DRAFT_ERR_NOT_FOUND ? 0 : rc;
+    const bool standing = std::fabs(box[1] - params.origin[1]) <= std::fabs(box[3] - params.origin[1]);
+    // Across, inside the border where it fits; up or down, its foot (a standing table's bottom, a
+    // hanging table's top) inside the border, the rows above or below it split as they need.
+    double shift[2] = {0, 0};
+    if (box[2] > border[2]) shift[0] = border[2] - box[2];
+    if (box[0] + shift[0] < border[0]) shift[0] = border[0] - box[0];
+    const double foot = standing ? box[1] : box[3];
+    shift[1] = std::clamp(foot, border[1], border[3]) - foot;
+    if (shift[0] != 0 || shift[1] != 0) {
+        const double origin[3] = {params.origin[0] + shift[0], params.origin[1] + shift[1], 0};
+        if (int rc = QX_TABNOT_set_origin(table, origin)) return rc;
+        for (int axis = 0; axis < 2; ++axis) {
+            box[axis] += shift[axis];
+            box[axis + 2] += shift[axis];
+        }
+    }
+    const double room = standing ? border[3] - box[1] : box[3] - border[1];
+    if (box[3] - box[1] <= room + ortz::tol::kNoLength) return 0;
+    const int overflow = (box[0] + box[2]) / 2 > (border[0] + border[2]) / 2 ? -1 : 1;
+    if (int rc = QX_TABNOT_set_max_height(table, room, overflow)) return rc;
+    if (int rc = QX_TABNOT_ask_box(table, box)) return rc;
+    if (box[0] >= border[0] - ortz::tol::kNoLength && box[2] <= border[2] + ortz::tol::kNoLength) return 0;
+    int sections = 0;
+    QX_TABNOT_ask_nm_sections(table, &sections);
+    uc1601((std::string(QX_MSG_translate("No room inside this sheet's border for the table")) + ": " +
+            std::to_string(params.num_rows) + " " + QX_MSG_translate("rows in") + " " +
+            std::to_string(sections) + " " + QX_MSG_translate("sections reach past it"))
+               .c_str(),
+           1);
+    return 0;
+}
+
 // The tables of a drawing whose sheet changed size (its parts list, a hole report) keep their
 // distances from the sheet's corner they stand nearest (a list above the title block in the lower
 // right stays above it), and stay on the sheet.
@@ -543,8 +595,9 @@ int keep_tables_on_sheet(tag_t drawing, double old_width, double old_height) {
             const double origin[3] = {params.origin[0] + shift[0], params.origin[1] + shift[1], 0};
             if (int rc = QX_TABNOT_set_origin(table, origin)) return rc;
         }
+        if (int rc = keep_table_in_border(drawing, table)) return rc;
         // A sheet too small for the views and the table beside them: the drafter is told which.
-        if (QX_TABNOT_ask_box(table, box) != 0) continue;
+        const std::vector<std::array<double, 4>> sections = kq_dr_table_section_boxes(table);
         int n = 0;
         tag_t* views = nullptr;
         if (QX_DRAW_ask_views(drawing, &n, &views) != 0) continue;
@@ -553,8 +606,10 @@ int keep_tables_on_sheet(tag_t drawing, double old_width, double old_height) {
             double b[4];
             char name[133] = "";
             if (QX_DRAW_ask_view_borders(views[i], b) != 0 || QX_VIEW_ask_name(views[i], name) != 0) continue;
-            if (std::min(b[2], box[2]) > std::max(b[0], box[0]) &&
-                std::min(b[3], box[3]) > std::max(b[1], box[1]))
+            if (std::any_of(sections.begin(), sections.end(), [&b](const std::array<double, 4>& s) {
+                    return std::min(b[2], s[2]) > std::max(b[0], s[0]) &&
+                           std::min(b[3], s[3]) > std::max(b[1], s[1]);
+                }))
                 over += (over.empty() ? "" : ", ") + std::string(name);
         }
         QX_free(views);

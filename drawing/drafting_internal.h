@@ -19,7 +19,18 @@ int kq_dr_esl_move_segment(int kind, tag_t line, int selection, const double pos
 struct QX_PLIST_field_format_s;
 int kq_dr_id_parse_field_format(const char* text, struct QX_PLIST_field_format_s* format);
 
+/* The border of a drawing (the box of its template's thick lines; the sheet's edges without them)
+   and its title block (the box of the other frame lines; false in *has_title without one). */
+int kq_dr_sheet_border(tag_t drawing, double border[4], double title[4], bool* has_title);
+
 /* The grid places of the four kinds of view (0 core-side, 1 cavity-side, 2 front, 3 right section)
    in an area of W x H with C columns and R rows. */
 void kq_dr_layout_place(int kind, double width, double height, int columns, int rows, double position[3]);
 }
+
+#include <array>
+#include <vector>
+
+/* The rectangles a placed table's sections cover on its sheet, side by side (one for a table that
+   is not split); none for a table not placed. */
+std::vector<std::array<double, 4>> kq_dr_table_section_boxes(tag_t note);

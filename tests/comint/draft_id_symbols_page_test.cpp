@@ -7,19 +7,24 @@
 
 #include "drawing/drafting_internal.h"
 #include "ortzcomint/drafting.h"
+#include "qx/assemblies.h"
 #include "qx/attributes.h"
+#include "qx/draw.h"
 #include "qx/drf.h"
 #include "qx/environment.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
+#include "qx/parts.h"
 #include "qx/plist.h"
 #include "qx/transcript.h"
+#include "qx/vecmat.h"
 #include "qx/view.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -379,9 +384,11 @@ TEST_F(IdSymbols, AutoCreateNamesAStandardPartThroughItsBody) {
     kq_dr_draw_free(&draw);
 }
 
-// Two plates of one outline stacked under the plan view: every edge of each runs with the other's.
-// Both get a balloon; no two leaders end on one point, and none ends on a corner, where the
-// vertical edges seen end-on and the edges of both plates meet.
+// Two plates of one outline stacked under the plan view: every edge of the lower one lies under the
+// upper one's, which the view draws. The upper plate gets a balloon; the lower one shows no stroke
+// of its own in plan (a leader there would point at the upper plate for a reader), so it gets none
+// and the drafter is told so by its row. No two leaders end on one point, and none ends on a
+// corner, where the vertical edges seen end-on and the edges of both plates meet.
 TEST_F(IdSymbols, StackedPlatesLeadersEndApartAndOffEdgesSeenEndOn) {
     tag_t lower = make("lower_plate.prt");
     const double corner[3] = {0, 0, -30};
@@ -411,7 +418,9 @@ TEST_F(IdSymbols, StackedPlatesLeadersEndApartAndOffEdgesSeenEndOn) {
     for (const LeaderEnd& e : ends)
         texts.push_back(e.text);
     EXPECT_NE(std::find(texts.begin(), texts.end(), plate_row), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), lower_row), texts.end());
+    EXPECT_EQ(std::find(texts.begin(), texts.end(), lower_row), texts.end());
+    EXPECT_NE(qx::transcript_text().find(" " + lower_row + " lower_plate"), std::string::npos)
+        << qx::transcript_text();
     // The plates' corners on the sheet.
     std::vector<std::array<double, 2>> corners;
     for (double x : {0.0, 100.0})
@@ -551,6 +560,101 @@ TEST_F(IdSymbols, AutoCreatePointsAgainALeaderOffItsPartOrOnAnothersEnd) {
             ends.push_back({x, y});
             QX_DRF_free_idsymbol(info);
         }
+    });
+    qx::scripted_user().press_cancel();
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
+    kq_dr_draw_free(&draw);
+}
+
+// A key under the plate, one of its edges right below the plate's edge in plan: the view draws
+// that stroke as the plate's, and the key's own edges are all hidden. The host's strokes there
+// are the plate's; a balloon of the key with its leader on that stroke points at the plate for a
+// reader, so Auto Create takes it away (nothing of the key is drawn where a leader may end) and
+// tells the drafter that no view shows the key, rather than making one there.
+TEST_F(IdSymbols, ALeaderEndsOnlyOnAStrokeOfItsOwnPart) {
+    tag_t key = make("key.prt");
+    const double corner[3] = {90, 30, -30};
+    const char* lengths[3] = {"10", "10", "10"};
+    tag_t block = 0;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+    ASSERT_EQ(QX_PART_save(key), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    add(top, "key.prt", "KEY");
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(QX_DRAW_update_one_view(drawing, view), 0);
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(top, nullptr, &plist), 0);
+    const std::string key_row = row_text(plist, "key");
+    ASSERT_FALSE(key_row.empty());
+
+    // The key's body and its edge under the plate's edge (x 100, y 30 to 40).
+    int n_visible = 0, n_hidden = 0;
+    tag_t *visible = nullptr, *hidden = nullptr;
+    ASSERT_EQ(QX_VIEW_ask_visible_objects(view, &n_visible, &visible, &n_hidden, &hidden), 0);
+    auto part_of = [](tag_t object) {
+        char name[QX_FSPEC_BUFSIZE] = "";
+        const tag_t occurrence = QX_ASSEM_ask_part_occurrence(object);
+        if (occurrence == 0 || QX_PART_ask_simple_name(QX_ASSEM_ask_prototype_of_occ(occurrence), name) != 0)
+            return std::string();
+        return std::string(name);
+    };
+    tag_t key_edge = 0;
+    const double below[3] = {100, 35, -20};
+    double at[2] = {0, 0};
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(view, below, at), 0);
+    for (int i = 0; i < n_visible && key_edge == 0; ++i) {
+        if (part_of(visible[i]) != "key") continue;
+        int n = 0;
+        tag_t* edges = nullptr;
+        ASSERT_EQ(QX_MODL_ask_body_edges(visible[i], &n, &edges), 0);
+        for (int e = 0; e < n && key_edge == 0; ++e)
+            if (off_stroke(view, edges[e], at[0], at[1]) < 1e-6) key_edge = edges[e];
+        QX_free(edges);
+    }
+    QX_free(visible);
+    QX_free(hidden);
+    ASSERT_NE(key_edge, 0u);
+
+    // The strokes the view draws through that point are the plate's, none of them the key's.
+    int count = 0;
+    int* sizes = nullptr;
+    double* xy = nullptr;
+    tag_t* bodies = nullptr;
+    ASSERT_EQ(QX_VIEW_ask_visible_strokes(view, &count, &sizes, &xy, &bodies), 0);
+    std::set<std::string> through;
+    size_t k = 0;
+    for (int i = 0; i < count; ++i) {
+        double distance = 0;
+        const double p[3] = {at[0], at[1], 0};
+        QX_VEC2_distance_to_polyline(p, sizes[i], xy + k, &distance);
+        if (distance < 0.01) through.insert(part_of(bodies[i]));
+        k += static_cast<size_t>(sizes[i]) * 2;
+    }
+    QX_free(sizes);
+    QX_free(xy);
+    QX_free(bodies);
+    EXPECT_EQ(through, (std::set<std::string>{"plate"}));
+
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        // The key's balloon, made by hand with its leader there.
+        const double origin[3] = {at[0] + 40, at[1], 0};
+        const QX_DRF_object_t leader{key_edge, view, 1, 1};
+        double model[3];
+        ASSERT_EQ(QX_VIEW_map_drawing_to_model(view, at, model), 0);
+        tag_t made = 0;
+        ASSERT_EQ(QX_DRF_create_id_symbol(1, key_row.c_str(), "", origin, 2, 1, &leader, model, &made), 0);
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+        for (const LeaderEnd& e : leader_ends(symbols()))
+            EXPECT_NE(e.text, key_row) << "the key's leader ends at " << e.x << "," << e.y;
+        const std::string told = qx::transcript_text();
+        EXPECT_NE(told.find("no view shows an edge of:"), std::string::npos) << told;
+        EXPECT_NE(told.find(" " + key_row + " key"), std::string::npos) << told;
     });
     qx::scripted_user().press_cancel();
     QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};

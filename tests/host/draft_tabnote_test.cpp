@@ -1,5 +1,6 @@
 // Tabular notes through the C calls and the table-object interface, edited and undone.
 #include "draft_fixture.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/tabnote.h"
 #include "qx/udobj.h"
@@ -7,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <functional>
+#include <vector>
 
 using namespace draft_test;
 
@@ -279,4 +282,84 @@ TEST_F(DraftTest, InsertedRowKeepsItsLinksThroughSaveAndOpen) {
     }
     UDOBJ_free_udo_data(&data);
     EXPECT_EQ(linked, (std::vector<std::string>{"A1", "B1", "A2"}));
+}
+
+// A table with a maximum height goes on in sections beside its first, each headed by the heading
+// rows: a hanging table of a heading and five rows (8 mm each) at most 30 mm tall holds the heading
+// and two rows in each of three sections to its right (the last one row short), or to its left;
+// its box covers them all; a height below two rows still gives each section one row; no limit makes
+// it one section again; the limit is kept through save and open; bad arguments are refused.
+TEST_F(DraftTest, TableSplitIntoSectionsByItsMaximumHeight) {
+    ortz::test::TempDir dir{"sections"};
+    const std::string file = (dir / "sections.prt").string();
+    tag_t part = 0, drawing = 0, note = 0;
+    ASSERT_EQ(QX_PART_new(file.c_str(), 1, &part), 0);
+    QX_DRAW_info_t a3 = sheet_info(3, 1);
+    ASSERT_EQ(QX_DRAW_create_drawing("SHEET1", &a3, &drawing), 0);
+    const double origin[3] = {100, 200, 0};
+    ASSERT_EQ(QX_TABNOT_create(origin, 6, 2, 1, &note), 0);
+    auto boxes = [&note]() {
+        std::vector<std::array<double, 4>> out;
+        int count = 0;
+        EXPECT_EQ(QX_TABNOT_ask_nm_sections(note, &count), 0);
+        for (int i = 0; i < count; ++i) {
+            tag_t section = 0;
+            std::array<double, 4> b{};
+            EXPECT_EQ(QX_TABNOT_ask_nth_section(note, i, &section), 0);
+            EXPECT_EQ(QX_TABNOT_ask_section_box(section, b.data()), 0);
+            out.push_back(b);
+        }
+        return out;
+    };
+    using Boxes = std::vector<std::array<double, 4>>;
+    EXPECT_EQ(boxes(), (Boxes{{100, 152, 180, 200}}));
+    const struct {
+        double height;
+        int overflow;
+        Boxes expected;
+    } cases[] = {
+        {30, 1, {{100, 176, 180, 200}, {180, 176, 260, 200}, {260, 184, 340, 200}}},
+        {30, -1, {{100, 176, 180, 200}, {20, 176, 100, 200}, {-60, 184, 20, 200}}},
+        {10,
+         1,
+         {{100, 184, 180, 200},
+          {180, 184, 260, 200},
+          {260, 184, 340, 200},
+          {340, 184, 420, 200},
+          {420, 184, 500, 200}}},
+        {0, 1, {{100, 152, 180, 200}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(QX_TABNOT_set_max_height(note, c.height, c.overflow), 0);
+        EXPECT_EQ(boxes(), c.expected) << c.height << " " << c.overflow;
+        double box[4];
+        ASSERT_EQ(QX_TABNOT_ask_box(note, box), 0);
+        EXPECT_EQ(box[0], c.expected.front()[0] < c.expected.back()[0] ? c.expected.front()[0]
+                                                                       : c.expected.back()[0]);
+        EXPECT_EQ(box[3], 200);
+    }
+    EXPECT_EQ(QX_TABNOT_set_max_height(note, -1, 1), QX_DRAFT_ERR_BAD_ARGUMENT);
+    EXPECT_EQ(QX_TABNOT_set_max_height(note, 30, 0), QX_DRAFT_ERR_BAD_ARGUMENT);
+    ASSERT_EQ(QX_TABNOT_set_max_height(note, 30, -1), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+
+    QX_TEST_reset_host();
+    qx::reset_all_stores();
+    QX_PART_load_status_t status{};
+    ASSERT_EQ(QX_PART_open(file.c_str(), &part, &status), 0);
+    QX_PART_free_load_status(&status);
+    tag_t object = 0;
+    note = 0;
+    while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+        int type = 0, subtype = 0;
+        QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
+        if (subtype == 4) note = object;
+    }
+    ASSERT_NE(note, 0u);
+    double height = 0;
+    int overflow = 0;
+    ASSERT_EQ(QX_TABNOT_ask_max_height(note, &height, &overflow), 0);
+    EXPECT_EQ(height, 30);
+    EXPECT_EQ(overflow, -1);
+    EXPECT_EQ(boxes().size(), 3u);
 }

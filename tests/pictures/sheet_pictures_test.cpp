@@ -306,7 +306,7 @@ TEST(SheetPictures, IdSymbolsFollowTheirComponentsAfterAModelChange) {
                 << leader.back()[0] << "," << leader.back()[1] << ", off its edge";
             ++checked;
         }
-        EXPECT_EQ(checked, 23) << file;
+        EXPECT_EQ(checked, 16) << file;
         // Balloons and leader ends keep off the section line (its cut, arrows and letters).
         Box cut_box{1e300, 1e300, -1e300, -1e300};
         for (pugi::xpath_node g : sheet.svg.select_nodes("//g[@class='section-line']"))
@@ -1040,5 +1040,55 @@ TEST(SheetPictures, BalloonsInsideTheBorderClearOfListsAndTitleBlock) {
                 }
             }
         }
+    }
+}
+
+// Every parts list stands inside its sheet's border (the top as much as the sides: a list longer
+// than the room above the title block goes on in a second section beside the first, headed as the
+// first is), clear of the title block, on every shipped sheet with a list, in either unit system,
+// and on the A3 drawing with its twenty rows moved onto A4.
+TEST(SheetPictures, PartsListsInsideTheBorderClearOfTheTitleBlock) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"demo", "housing_assembly.svg"},
+        {"demo", "housing_assembly_changed.svg"},
+        {"die_road", "die_road_assembly.svg"},
+        {"die_long_parts_list", "die_long_parts_list.svg"},
+        {"housing_inch", "housing_inch.svg"},
+        {"drawing_template_units", "housing_on_b.svg"},
+        {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
+        {"drawing_template_change", "template_a4.svg"},
+        {"stepped_section_leaders", "stepped_section_leaders.svg"},
+    };
+    for (const auto& [script, file] : pictures) {
+        SCOPED_TRACE(file);
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file));
+        SheetBox border, title;
+        frame_boxes(sheet, &border, &title);
+        ASSERT_FALSE(border.empty());
+        ASSERT_FALSE(title.empty());
+        const double e = 1e-6;
+        int sections = 0;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) != "table") continue;
+            ++sections;
+            SheetBox box;
+            for (pugi::xml_node r : g.children("rect")) {
+                const double x = r.attribute("x").as_double(), y = r.attribute("y").as_double();
+                box.add(x, y);
+                box.add(x + r.attribute("width").as_double(), y + r.attribute("height").as_double());
+            }
+            ASSERT_FALSE(box.empty());
+            EXPECT_TRUE(box.x0 >= border.x0 - e && box.x1 <= border.x1 + e && box.y0 >= border.y0 - e &&
+                        box.y1 <= border.y1 + e)
+                << "a section of the parts list (" << box.x0 << "," << box.y0 << ")-(" << box.x1 << ","
+                << box.y1 << ") reaches past the border (" << border.x0 << "," << border.y0 << ")-("
+                << border.x1 << "," << border.y1 << ")";
+            SheetBox inner; // the title block less its lines
+            inner.add(title.x0 + e, title.y0 + e);
+            inner.add(title.x1 - e, title.y1 - e);
+            EXPECT_FALSE(box.overlaps(inner)) << "a section of the parts list stands on the title block";
+        }
+        EXPECT_GT(sections, 0);
     }
 }

@@ -141,8 +141,16 @@ std::string format_number(double v) {
     return text;
 }
 
-// True when a leader's end (on the sheet) lies on the object it points at as its view maps it,
-// and on a stroke the view draws as visible there (half a millimetre, 0.02 in on an inch sheet).
+// The component occurrence an object is of (a section curve's, that of the solid it cuts); null
+// for an object of the displayed part's own.
+tag_t occurrence_of(tag_t object) {
+    object = object_of_section(object);
+    return QX_ASSEM_is_occurrence(object) ? QX_ASSEM_ask_part_occurrence(object) : NULL_TAG;
+}
+
+// True when a leader's end (on the sheet) lies on the object it points at as its view maps it
+// (half a millimetre, 0.02 in on an inch sheet), and on a stroke the view draws as visible there
+// of that object's own component: another part's edge drawn over or beside it is not.
 bool ends_on_drawn_stroke(tag_t view, tag_t object, const double end[3]) {
     tag_t drawing = NULL_TAG;
     QX_DRAW_info_t sheet{};
@@ -163,22 +171,26 @@ bool ends_on_drawn_stroke(tag_t view, tag_t object, const double end[3]) {
     QX_VEC2_distance_to_polyline(end, kSamples + 1, own.data(), &distance);
     if (distance > near) return false;
     // On a visible stroke: within the host's drawing of curves as strokes (a tenth of a millimetre
-    // on the sheet) and a little more, so that another part's edge drawn beside a hidden one is
-    // not taken for it.
+    // on the sheet) and a little more.
     const double on = near * 0.3;
+    const tag_t component = occurrence_of(object);
     int count = 0;
     int* sizes = nullptr;
     double* xy = nullptr;
-    if (QX_VIEW_ask_visible_strokes(view, &count, &sizes, &xy) != 0) return false;
+    tag_t* bodies = nullptr;
+    if (QX_VIEW_ask_visible_strokes(view, &count, &sizes, &xy, &bodies) != 0) return false;
     bool drawn = false;
     size_t k = 0;
     for (int i = 0; i < count && !drawn; ++i) {
-        QX_VEC2_distance_to_polyline(end, sizes[i], xy + k, &distance);
-        drawn = distance <= on;
+        if (occurrence_of(bodies[i]) == component) {
+            QX_VEC2_distance_to_polyline(end, sizes[i], xy + k, &distance);
+            drawn = distance <= on;
+        }
         k += static_cast<size_t>(sizes[i]) * 2;
     }
     QX_free(sizes);
     QX_free(xy);
+    QX_free(bodies);
     return drawn;
 }
 
@@ -287,9 +299,16 @@ void add_drawing_list_commands(Session& session) {
                 std::snprintf(place, sizeof place, " origin: (%.3f, %.3f) width: %.3f", params.origin[0],
                               params.origin[1], width);
                 list_line("Tables", "table " + std::to_string(table) + place);
-                // Its sections by name, as a pick names them (`pick name:NAME`).
+                // Its sections by name, as a pick names them (`pick name:NAME`); a table split into
+                // sections side by side gives how many and the box they cover together.
                 int sections = 0;
                 QX_TABNOT_ask_nm_sections(note, &sections);
+                double box[4];
+                if (sections > 1 && QX_TABNOT_ask_box(note, box) == 0) {
+                    std::snprintf(place, sizeof place, " in %d sections: (%.3f, %.3f)-(%.3f, %.3f)", sections,
+                                  box[0], box[1], box[2], box[3]);
+                    list_line("Tables", "table " + std::to_string(table) + place);
+                }
                 for (int k = 0; k < sections; ++k) {
                     tag_t section = NULL_TAG;
                     char name[QX_NAME_BUFSIZE] = "";

@@ -42,9 +42,19 @@ int QX_TABNOT_set_origin(tag_t note, const double origin[3]);
    above its heading. QX_DRAFT_ERR_NOT_FOUND while the table is not placed. */
 int QX_TABNOT_ask_box(tag_t note, double box[4]);
 
+/* The tallest a section of the table stands (in the drawing's units; 0, the default: no limit). The
+   rows beyond it go on in further sections, each headed by the table's heading rows and standing
+   beside the one before it: overflow -1 to its left, +1 to its right. Kept with the table in the
+   part file; QX_TABNOT_ask_box covers every section. */
+int QX_TABNOT_set_max_height(tag_t note, double height, int overflow);
+int QX_TABNOT_ask_max_height(tag_t note, double* height, int* overflow);
+/* The sections the table's rows fill now. */
 int QX_TABNOT_ask_nm_sections(tag_t note, int* count);
 int QX_TABNOT_ask_nth_section(tag_t note, int index, tag_t* section);
 int QX_TABNOT_ask_tabular_note_of_section(tag_t section, tag_t* note);
+/* The rectangle one section of a placed table covers (as QX_TABNOT_ask_box); QX_DRAFT_ERR_NOT_FOUND
+   while the table is not placed or its rows do not reach that section. */
+int QX_TABNOT_ask_section_box(tag_t section, double box[4]);
 
 /* Rows, 0-based in table order (heading rows first). */
 int QX_TABNOT_ask_nm_rows(tag_t note, int* count);

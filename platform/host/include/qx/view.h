@@ -52,9 +52,11 @@ int QX_VIEW_ask_visible_objects(tag_t view, int* n_visible, tag_t** visible, int
 /* The strokes a view on a sheet draws as visible, as the sheet shows them: its visible edges from the
    hidden-line pass (a section view's after its cuts) and a section view's section curves of the
    bodies it shows, each a polyline in drawing coordinates. `count` strokes, stroke i of sizes[i]
-   points whose x, y pairs follow those of the strokes before it in `xy`; host arrays (QX_free),
-   null when the view draws nothing. */
-int QX_VIEW_ask_visible_strokes(tag_t view, int* count, int** sizes, double** xy);
+   points whose x, y pairs follow those of the strokes before it in `xy`; bodies[i] the body stroke
+   i draws (as QX_VIEW_ask_visible_objects lists it: an edge's or outline's body, a section curve's
+   solid), as a drafting curve knows its model object. Host arrays (QX_free), null when the view
+   draws nothing. */
+int QX_VIEW_ask_visible_strokes(tag_t view, int* count, int** sizes, double** xy, tag_t** bodies);
 /* Hidden edges of a view on a sheet: 0 not shown (the default), 1 shown dashed. */
 int QX_VIEW_set_hidden_line_display(tag_t view, int mode);
 int QX_VIEW_ask_hidden_line_display(tag_t view, int* mode);

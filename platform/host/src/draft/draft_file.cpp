@@ -239,16 +239,21 @@ void save_drafting(Tag part, json& out) {
         json sections = json::array();
         for (Tag sec : n.sections)
             sections.push_back(sec);
-        add(t, {{"kind", "table"},
-                {"drawing", w.ref(n.drawing)},
-                {"origin", vec_json(n.origin)},
-                {"columns", n.columns},
-                {"sections", sections},
-                {"rows", rows},
-                {"parts_list", w.ref(n.parts_list)},
-                {"widths", n.widths},
-                {"body_ints", n.body_ints},
-                {"body_doubles", n.body_doubles}});
+        json table = {{"kind", "table"},
+                      {"drawing", w.ref(n.drawing)},
+                      {"origin", vec_json(n.origin)},
+                      {"columns", n.columns},
+                      {"sections", sections},
+                      {"rows", rows},
+                      {"parts_list", w.ref(n.parts_list)},
+                      {"widths", n.widths},
+                      {"body_ints", n.body_ints},
+                      {"body_doubles", n.body_doubles}};
+        if (n.max_height > 0) {
+            table["max_height"] = n.max_height;
+            table["overflow"] = n.overflow;
+        }
+        add(t, table);
     }
     for (Tag t : alive_of_part(s.parts_lists, part)) {
         const PartsList& l = s.parts_lists.at(t);
@@ -620,6 +625,8 @@ int load_drafting(Tag part, const json& in) {
                 n.widths = d.value("widths", std::vector<double>{});
                 n.body_ints = d.value("body_ints", std::array<int, 16>{});
                 n.body_doubles = d.value("body_doubles", std::array<double, 8>{});
+                n.max_height = d.value("max_height", 0.0);
+                n.overflow = d.value("overflow", -1);
                 for (const json& sec : d.at("sections")) {
                     Tag st = r.ids.at(file_u32(sec));
                     n.sections.push_back(st);

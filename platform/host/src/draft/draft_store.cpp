@@ -274,14 +274,41 @@ double default_row_height(const TabularNote& table) {
     return inch_table(table) ? 0.25 : 8.0;
 }
 
-std::array<double, 4> table_box(const TabularNote& table) {
-    double width = 0;
+TableLayout table_layout(const TabularNote& table) {
+    TableLayout l;
     for (int c = 0; c < table.columns; ++c)
-        width += static_cast<size_t>(c) < table.widths.size() ? table.widths[c] : default_column_width(table);
-    const double height = default_row_height(table) * static_cast<double>(table.rows.size());
-    const double x = table.origin[0], y = table.origin[1];
-    if (table.parts_list != kNullTag) return {x, y, x + width, y + height};
-    return {x, y - height, x + width, y};
+        l.width +=
+            static_cast<size_t>(c) < table.widths.size() ? table.widths[c] : default_column_width(table);
+    l.row_height = default_row_height(table);
+    for (Tag r : table.rows)
+        ++(store().rows[r].heading ? l.headings : l.body);
+    l.per_section = l.body;
+    if (table.max_height > 0 && l.body > 0) {
+        const int fits = static_cast<int>(std::floor(table.max_height / l.row_height + 1e-9)) - l.headings;
+        l.per_section = std::clamp(fits, 1, l.body);
+        l.sections = (l.body + l.per_section - 1) / l.per_section;
+    }
+    return l;
+}
+
+std::array<double, 4> section_box(const TabularNote& table, int index) {
+    const TableLayout l = table_layout(table);
+    const int body = std::min(l.per_section, l.body - index * l.per_section);
+    const double height = l.row_height * static_cast<double>(l.headings + std::max(body, 0));
+    const double x = table.origin[0] + table.overflow * l.width * index, y = table.origin[1];
+    if (table.parts_list != kNullTag) return {x, y, x + l.width, y + height};
+    return {x, y - height, x + l.width, y};
+}
+
+std::array<double, 4> table_box(const TabularNote& table) {
+    std::array<double, 4> box = section_box(table, 0);
+    const int sections = table_layout(table).sections;
+    for (int i = 1; i < sections; ++i) {
+        const std::array<double, 4> b = section_box(table, i);
+        box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]),
+               std::max(box[3], b[3])};
+    }
+    return box;
 }
 
 double units_factor(const View& view) {

@@ -197,14 +197,31 @@ struct TabularNote {
     // Cell settings that rows added below the heading take (from the table's template).
     std::array<int, 16> body_ints{};
     std::array<double, 8> body_doubles{};
+    // The tallest a section of the table stands on its sheet (0: no limit): the rows beyond it go on
+    // in further sections beside it, each headed by the heading rows, towards `overflow` (-1 the
+    // left, +1 the right).
+    double max_height = 0;
+    int overflow = -1;
 };
+// How a table's rows fall into its sections: every section starts with the heading rows, then as
+// many body rows as the maximum height leaves room for (at least one).
+struct TableLayout {
+    int headings = 0, body = 0;
+    int per_section = 0; // body rows in each full section
+    int sections = 1;
+    double width = 0, row_height = 0;
+};
+TableLayout table_layout(const TabularNote& table);
 // A table's default column width and row height in its sheet's units: 40 by 8 mm on a metric
 // sheet, 1.5 by 0.25 in on an inch sheet (a table off any sheet: its part's units).
 double default_column_width(const TabularNote& table);
 double default_row_height(const TabularNote& table);
 // The rectangle a table covers on its sheet (x low, y low, x high, y high): it hangs down from its
-// origin, its top left corner; a parts list stands on its origin, its bottom left corner.
+// origin, its top left corner; a parts list stands on its origin, its bottom left corner. Its first
+// section stands there, the others beside it.
 std::array<double, 4> table_box(const TabularNote& table);
+// The rectangle one section of a table covers (0 the first, standing at the table's origin).
+std::array<double, 4> section_box(const TabularNote& table, int index);
 // The character size of a drawing's notes and labels, in its units.
 double lettering_size(const Drawing& drawing);
 // The label a view carries under its border (a section view's "SECTION A-A"): its text, centre and

@@ -282,27 +282,40 @@ void place_on_sheet(TabularNote& table) {
         if (other.origin[0] <= -1e5) continue; // not placed
         taken.push_back(table_box(other));
     }
+    table.max_height = 0;
     const Box size = table_box(table);
     const double w = size[2] - size[0], h = size[3] - size[1];
-    std::vector<std::array<double, 2>> spots;
+    // The spots a list stands on (the title block's top, the border's bottom), where a list taller
+    // than the room above goes on in sections to the left; then the top corners, where it hangs.
+    std::vector<std::array<double, 2>> standing, spots;
     if (has_title) {
-        spots.push_back({frame[2] - w, title[3]});
-        spots.push_back({title[0], title[3]});
-        spots.push_back({title[0] - w, frame[1]});
+        standing.push_back({frame[2] - w, title[3]});
+        standing.push_back({title[0], title[3]});
+        standing.push_back({title[0] - w, frame[1]});
     } else {
-        spots.push_back({frame[2] - w, frame[1]});
+        standing.push_back({frame[2] - w, frame[1]});
     }
+    spots = standing;
     spots.push_back({frame[2] - w, frame[3] - h});
     spots.push_back({frame[0], frame[3] - h});
-    for (const auto& spot : spots) {
-        const Box box{spot[0], spot[1], spot[0] + w, spot[1] + h};
-        if (!inside(box, frame)) continue;
-        if (std::any_of(taken.begin(), taken.end(), [&box](const Box& t) { return overlaps(box, t); }))
-            continue;
+    auto try_at = [&](const std::array<double, 2>& spot, bool split, bool clear) {
         table.origin = {spot[0], spot[1], 0};
-        return;
-    }
-    // Nowhere clear: above the title block (or in the corner) all the same, inside the border.
+        table.max_height = split ? frame[3] - spot[1] : 0;
+        table.overflow = -1;
+        const Box box = table_box(table);
+        if (!inside(box, frame)) return false;
+        return !clear ||
+               std::none_of(taken.begin(), taken.end(), [&box](const Box& t) { return overlaps(box, t); });
+    };
+    for (const auto& spot : spots)
+        if (try_at(spot, false, true)) return;
+    for (const auto& spot : standing)
+        if (try_at(spot, true, true)) return;
+    // Nowhere clear: above the title block (or in the corner) all the same, inside the border, in
+    // sections when it is taller than the room above.
+    for (bool split : {false, true})
+        if (try_at(spots.front(), split, false)) return;
+    table.max_height = 0;
     table.origin = {std::max(frame[0], spots.front()[0]), spots.front()[1], 0};
 }
 

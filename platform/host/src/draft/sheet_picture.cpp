@@ -855,40 +855,52 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
 }
 
 // A table hangs down from its origin, its top left corner; a parts list stands on its origin, its
-// bottom left corner, with its heading at the bottom and its rows above.
+// bottom left corner, with its heading at the bottom and its rows above. A table split into
+// sections draws each (a group of its own) beside the one before, headed by the heading rows.
 void draw_table(Picture& pic, const TabularNote& t, double text) {
-    pugi::xml_node g = pic.group("table");
     bool upward = t.parts_list != kNullTag;
-    const double row_height = default_row_height(t);
-    double y = upward ? t.origin[1] + row_height * static_cast<double>(t.rows.size()) : t.origin[1];
-    std::vector<Tag> rows = t.rows;
-    if (upward) std::reverse(rows.begin(), rows.end());
-    for (Tag r : rows) {
-        const Row& row = store().rows.at(r);
-        double x = t.origin[0];
-        double height = row_height;
-        // Merged cells widen the cell before them.
-        for (size_t c = 0; c < row.cells.size();) {
-            const Cell& cell = store().cells.at(row.cells[c]);
-            double width = c < t.widths.size() ? t.widths[c] : default_column_width(t);
-            size_t next = c + 1;
-            while (next < row.cells.size() && store().cells.at(row.cells[next]).merged && cell.merged) {
-                width += next < t.widths.size() ? t.widths[next] : default_column_width(t);
-                ++next;
+    const TableLayout layout = table_layout(t);
+    const double row_height = layout.row_height;
+    std::vector<Tag> headings, body;
+    for (Tag r : t.rows)
+        (store().rows.at(r).heading ? headings : body).push_back(r);
+    for (int s = 0; s < layout.sections; ++s) {
+        pugi::xml_node g = pic.group("table");
+        std::vector<Tag> rows = headings;
+        const size_t from = static_cast<size_t>(s * layout.per_section);
+        const size_t to = std::min(body.size(), from + static_cast<size_t>(layout.per_section));
+        rows.insert(rows.end(), body.begin() + static_cast<std::ptrdiff_t>(std::min(from, body.size())),
+                    body.begin() + static_cast<std::ptrdiff_t>(to));
+        const double left = t.origin[0] + t.overflow * layout.width * s;
+        double y = upward ? t.origin[1] + row_height * static_cast<double>(rows.size()) : t.origin[1];
+        if (upward) std::reverse(rows.begin(), rows.end());
+        for (Tag r : rows) {
+            const Row& row = store().rows.at(r);
+            double x = left;
+            double height = row_height;
+            // Merged cells widen the cell before them.
+            for (size_t c = 0; c < row.cells.size();) {
+                const Cell& cell = store().cells.at(row.cells[c]);
+                double width = c < t.widths.size() ? t.widths[c] : default_column_width(t);
+                size_t next = c + 1;
+                while (next < row.cells.size() && store().cells.at(row.cells[next]).merged && cell.merged) {
+                    width += next < t.widths.size() ? t.widths[next] : default_column_width(t);
+                    ++next;
+                }
+                pic.rect(g, "cell", x, y - height, width, height);
+                // A cell's own character size, else the part's lettering size.
+                double size = cell.format_doubles[0] > 0 ? cell.format_doubles[0] : text;
+                // A text wider than its cell is set smaller so that it stays inside (a character of
+                // the sans-serif lettering takes about 0.6 of its height).
+                const double fits = (width - size * 0.5) / (0.6 * static_cast<double>(cell.text.size()));
+                if (!cell.text.empty() && fits < size) size = std::max(fits, size / 3);
+                if (!cell.text.empty())
+                    pic.text(g, x + width / 2, y - height / 2 - size / 3, size, cell.text, "middle");
+                x += width;
+                c = next;
             }
-            pic.rect(g, "cell", x, y - height, width, height);
-            // A cell's own character size, else the part's lettering size.
-            double size = cell.format_doubles[0] > 0 ? cell.format_doubles[0] : text;
-            // A text wider than its cell is set smaller so that it stays inside (a character of
-            // the sans-serif lettering takes about 0.6 of its height).
-            const double fits = (width - size * 0.5) / (0.6 * static_cast<double>(cell.text.size()));
-            if (!cell.text.empty() && fits < size) size = std::max(fits, size / 3);
-            if (!cell.text.empty())
-                pic.text(g, x + width / 2, y - height / 2 - size / 3, size, cell.text, "middle");
-            x += width;
-            c = next;
+            y -= height;
         }
-        y -= height;
     }
 }
 
@@ -938,20 +950,22 @@ extern "C" int QX_DRAW_ask_view_label_box(tag_t view, double box[4]) {
     return 0;
 }
 
-extern "C" int QX_VIEW_ask_visible_strokes(tag_t view, int* count, int** sizes, double** xy) {
+extern "C" int QX_VIEW_ask_visible_strokes(tag_t view, int* count, int** sizes, double** xy, tag_t** bodies) {
     QX_CHECK_FAIL("QX_VIEW_ask_visible_strokes");
-    DRAFT_REQUIRE(count != nullptr && sizes != nullptr && xy != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    DRAFT_REQUIRE(count != nullptr && sizes != nullptr && xy != nullptr && bodies != nullptr,
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
     *count = 0;
     *sizes = nullptr;
     *xy = nullptr;
+    *bodies = nullptr;
     const View* v = find_view(view);
     DRAFT_REQUIRE(v != nullptr && v->drawing != kNullTag, QX_DRAFT_ERR_BAD_TAG);
-    std::vector<std::vector<Point>> strokes;
+    std::vector<std::pair<Tag, std::vector<Point>>> strokes;
     // The polygonal pass: strokes within a tenth of a millimetre, as a leader's end is judged.
     for (const GeomViewCurve& c : view_curves(*v, false)) {
         if (!c.visible) continue;
         if (!c.arc) {
-            strokes.push_back(c.points);
+            strokes.emplace_back(c.body, c.points);
             continue;
         }
         std::vector<Point> arc;
@@ -960,7 +974,7 @@ extern "C" int QX_VIEW_ask_visible_strokes(tag_t view, int* count, int** sizes, 
             const double a = (c.start + (c.end - c.start) * i / kSteps) * kPi / 180;
             arc.push_back({c.centre[0] + c.radius * std::cos(a), c.centre[1] + c.radius * std::sin(a)});
         }
-        strokes.push_back(std::move(arc));
+        strokes.emplace_back(c.body, std::move(arc));
     }
     // A section view's section curves, of the bodies it shows.
     auto line = store().section_lines.find(v->section_line);
@@ -972,21 +986,24 @@ extern "C" int QX_VIEW_ask_visible_strokes(tag_t view, int* count, int** sizes, 
             tag_t solid = kNullTag;
             if (QX_DRAW_ask_solid_of_section(group, &solid) != 0 || shown.count(solid) == 0) continue;
             for (auto& loop : section_cut_loops(*v, group, nullptr))
-                strokes.push_back(std::move(loop));
+                strokes.emplace_back(solid, std::move(loop));
         }
     }
-    strokes.erase(std::remove_if(strokes.begin(), strokes.end(), [](const auto& s) { return s.empty(); }),
-                  strokes.end());
+    strokes.erase(
+        std::remove_if(strokes.begin(), strokes.end(), [](const auto& s) { return s.second.empty(); }),
+        strokes.end());
     if (strokes.empty()) return 0;
     size_t points = 0;
     for (const auto& s : strokes)
-        points += s.size();
+        points += s.second.size();
     auto* n = static_cast<int*>(host_alloc(strokes.size() * sizeof(int), QX_MEM_BLOCK));
     auto* at = static_cast<double*>(host_alloc(points * 2 * sizeof(double), QX_MEM_BLOCK));
+    auto* of = static_cast<tag_t*>(host_alloc(strokes.size() * sizeof(tag_t), QX_MEM_BLOCK));
     size_t k = 0;
     for (size_t i = 0; i < strokes.size(); ++i) {
-        n[i] = static_cast<int>(strokes[i].size());
-        for (const Point& p : strokes[i]) {
+        n[i] = static_cast<int>(strokes[i].second.size());
+        of[i] = strokes[i].first;
+        for (const Point& p : strokes[i].second) {
             at[k++] = p[0];
             at[k++] = p[1];
         }
@@ -994,6 +1011,7 @@ extern "C" int QX_VIEW_ask_visible_strokes(tag_t view, int* count, int** sizes, 
     *count = static_cast<int>(strokes.size());
     *sizes = n;
     *xy = at;
+    *bodies = of;
     return 0;
 }
 

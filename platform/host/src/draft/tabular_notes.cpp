@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace qx;
 using namespace qx::draft;
@@ -326,22 +327,75 @@ extern "C" int QX_TABNOT_set_origin(tag_t note, const double origin[3]) {
     return 0;
 }
 
+namespace {
+// A section object for each section the table's rows fill now; a section the table no longer
+// needs is kept for when it grows again.
+int sections_of(Tag note, TabularNote& t) {
+    const int count = table_layout(t).sections;
+    while (static_cast<int>(t.sections.size()) < count) {
+        Tag section = new_object(kTableType, kTableSectionSubtype, t.part).tag;
+        store().sections[section] = note;
+        t.sections.push_back(section);
+    }
+    return count;
+}
+} // namespace
+
+extern "C" int QX_TABNOT_set_max_height(tag_t note, double height, int overflow) {
+    QX_CHECK_FAIL("QX_TABNOT_set_max_height");
+    drafting_changed(note);
+    TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(height >= 0 && std::isfinite(height) && (overflow == -1 || overflow == 1),
+                  QX_DRAFT_ERR_BAD_ARGUMENT);
+    t->max_height = height;
+    t->overflow = overflow;
+    sections_of(note, *t);
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_max_height(tag_t note, double* height, int* overflow) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_max_height");
+    DRAFT_REQUIRE(height != nullptr && overflow != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    const TabularNote* t = find_table(note);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    *height = t->max_height;
+    *overflow = t->overflow;
+    return 0;
+}
+
 extern "C" int QX_TABNOT_ask_nm_sections(tag_t note, int* count) {
     QX_CHECK_FAIL("QX_TABNOT_ask_nm_sections");
     DRAFT_REQUIRE(count != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
-    const TabularNote* t = find_table(note);
+    TabularNote* t = find_table(note);
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
-    *count = static_cast<int>(t->sections.size());
+    *count = sections_of(note, *t);
     return 0;
 }
 
 extern "C" int QX_TABNOT_ask_nth_section(tag_t note, int index, tag_t* section) {
     QX_CHECK_FAIL("QX_TABNOT_ask_nth_section");
     DRAFT_REQUIRE(section != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
-    const TabularNote* t = find_table(note);
+    TabularNote* t = find_table(note);
     DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
-    DRAFT_REQUIRE(index >= 0 && index < static_cast<int>(t->sections.size()), QX_DRAFT_ERR_INDEX);
+    DRAFT_REQUIRE(index >= 0 && index < sections_of(note, *t), QX_DRAFT_ERR_INDEX);
     *section = t->sections[static_cast<size_t>(index)];
+    return 0;
+}
+
+extern "C" int QX_TABNOT_ask_section_box(tag_t section, double box[4]) {
+    QX_CHECK_FAIL("QX_TABNOT_ask_section_box");
+    DRAFT_REQUIRE(box != nullptr, QX_DRAFT_ERR_BAD_ARGUMENT);
+    auto it = store().sections.find(section);
+    DRAFT_REQUIRE(alive_object(section) != nullptr && it != store().sections.end(), QX_DRAFT_ERR_BAD_TAG);
+    TabularNote* t = find_table(it->second);
+    DRAFT_REQUIRE(t != nullptr, QX_DRAFT_ERR_BAD_TAG);
+    DRAFT_REQUIRE(t->origin[0] > QX_TABNOT_NOT_PLACED / 2, QX_DRAFT_ERR_NOT_FOUND);
+    const auto at = std::find(t->sections.begin(), t->sections.end(), section);
+    const int index = static_cast<int>(at - t->sections.begin());
+    DRAFT_REQUIRE(index < sections_of(it->second, *t), QX_DRAFT_ERR_NOT_FOUND);
+    const std::array<double, 4> b = section_box(*t, index);
+    std::copy(b.begin(), b.end(), box);
     return 0;
 }
 

@@ -147,6 +147,7 @@ bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], 
 // (centre, radius, start and end angle in degrees, counter-clockwise in the frame) or else a
 // polyline within `deflection` of the edge.
 struct GeomViewCurve {
+    Tag body = 0; // the body whose edge or outline it is
     bool visible = true;
     bool arc = false;
     double centre[2] = {0, 0};

@@ -23,6 +23,7 @@
 #include <TopoDS_Compound.hxx>
 #include <gp_Ax2.hxx>
 
+#include <algorithm>
 #include <cmath>
 
 namespace qx {
@@ -50,10 +51,12 @@ bool compound_of(const std::vector<Tag>& bodies, TopoDS_Compound& out) {
 // A section view shows what lies behind its cuts: each cut takes away the material on the viewer's
 // side of its plane (against the cut's normal) within its reach along the hinge. False when the
 // kernel fails (the bodies are then shown whole).
-bool cut_away(TopoDS_Compound& all, const std::vector<GeomCut>& cuts) {
+// `extent`: the shapes whose box sets the cuts' reach (all of the view's bodies when one is cut on
+// its own, so that every body meets the same cut); null: `all`'s.
+bool cut_away(TopoDS_Compound& all, const std::vector<GeomCut>& cuts, const TopoDS_Shape* extent = nullptr) {
     if (cuts.empty()) return true;
     Bnd_Box box;
-    BRepBndLib::Add(all, box, false);
+    BRepBndLib::Add(extent != nullptr ? *extent : all, box, false);
     if (box.IsVoid()) return true;
     double b[6];
     box.Get(b[0], b[1], b[2], b[3], b[4], b[5]);
@@ -97,9 +100,11 @@ bool frame_of(const double rows[9], gp_Ax2& frame) {
 }
 
 // One edge of the pass (lying in the frame's plane, z = 0) as a view curve.
-void add_edge(const TopoDS_Edge& edge, bool visible, double deflection, std::vector<GeomViewCurve>& out) {
+void add_edge(const TopoDS_Edge& edge, Tag body, bool visible, double deflection,
+              std::vector<GeomViewCurve>& out) {
     BRepAdaptor_Curve c(edge);
     GeomViewCurve curve;
+    curve.body = body;
     curve.visible = visible;
     double t0 = c.FirstParameter(), t1 = c.LastParameter();
     if (c.GetType() == GeomAbs_Circle) {
@@ -130,19 +135,26 @@ void add_edge(const TopoDS_Edge& edge, bool visible, double deflection, std::vec
     out.push_back(curve);
 }
 
-void add_edges(const TopoDS_Shape& compound, bool visible, double deflection,
+void add_edges(const TopoDS_Shape& compound, Tag body, bool visible, double deflection,
                std::vector<GeomViewCurve>& out) {
     if (compound.IsNull()) return;
     for (TopExp_Explorer e(compound, TopAbs_EDGE); e.More(); e.Next())
-        add_edge(TopoDS::Edge(e.Current()), visible, deflection, out);
+        add_edge(TopoDS::Edge(e.Current()), body, visible, deflection, out);
 }
 
-// The pass hands back edges in the projector's frame; the projector's frame is the view's.
-template <typename ToShape> void collect(ToShape& to, double deflection, std::vector<GeomViewCurve>& out) {
-    add_edges(to.VCompound(), true, deflection, out);
-    add_edges(to.OutLineVCompound(), true, deflection, out);
-    add_edges(to.HCompound(), false, deflection, out);
-    add_edges(to.OutLineHCompound(), false, deflection, out);
+// The pass hands back edges in the projector's frame; the projector's frame is the view's. Each
+// body's edges are asked for apart, so that every curve knows its body: visible ones first.
+template <typename ToShape>
+void collect(ToShape& to, const std::vector<std::pair<Tag, TopoDS_Shape>>& bodies, double deflection,
+             std::vector<GeomViewCurve>& out) {
+    for (const auto& [body, shape] : bodies) {
+        add_edges(to.VCompound(shape), body, true, deflection, out);
+        add_edges(to.OutLineVCompound(shape), body, true, deflection, out);
+    }
+    for (const auto& [body, shape] : bodies) {
+        add_edges(to.HCompound(shape), body, false, deflection, out);
+        add_edges(to.OutLineHCompound(shape), body, false, deflection, out);
+    }
 }
 
 } // namespace
@@ -174,26 +186,48 @@ std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, cons
     TopoDS_Compound all;
     gp_Ax2 frame;
     if (!compound_of(bodies, all) || !frame_of(rows, frame)) return out;
-    cut_away(all, cuts);
+    // Each body cut on its own (the same cuts as the whole), so that the pass can tell the edges of
+    // one body from another's; a cut the kernel cannot make shows every body whole.
+    std::vector<std::pair<Tag, TopoDS_Shape>> shown;
+    bool whole = false;
+    for (Tag body : bodies) {
+        TopoDS_Shape shape = shape_of(body);
+        if (shape.IsNull()) continue;
+        TopoDS_Compound one;
+        BRep_Builder builder;
+        builder.MakeCompound(one);
+        builder.Add(one, shape);
+        if (!whole && !cut_away(one, cuts, &all)) whole = true;
+        shown.emplace_back(body, one);
+    }
+    if (whole)
+        for (auto& [body, shape] : shown)
+            shape = shape_of(body);
+    shown.erase(std::remove_if(shown.begin(), shown.end(),
+                               [](const auto& s) { return !TopExp_Explorer(s.second, TopAbs_EDGE).More(); }),
+                shown.end());
     HLRAlgo_Projector projector(frame);
     try {
         if (exact) {
             Handle(HLRBRep_Algo) algo = new HLRBRep_Algo();
-            algo->Add(all);
+            for (const auto& s : shown)
+                algo->Add(s.second);
             algo->Projector(projector);
             algo->Update();
             algo->Hide();
             HLRBRep_HLRToShape to(algo);
-            collect(to, deflection, out);
+            collect(to, shown, deflection, out);
         } else {
-            BRepMesh_IncrementalMesh mesh(all, deflection, false, 0.5, false);
             Handle(HLRBRep_PolyAlgo) algo = new HLRBRep_PolyAlgo();
-            algo->Load(all);
+            for (const auto& s : shown) {
+                BRepMesh_IncrementalMesh mesh(s.second, deflection, false, 0.5, false);
+                algo->Load(s.second);
+            }
             algo->Projector(projector);
             algo->Update();
             HLRBRep_PolyHLRToShape to;
             to.Update(algo);
-            collect(to, deflection, out);
+            collect(to, shown, deflection, out);
         }
     } catch (const Standard_Failure&) {
         out.clear();
