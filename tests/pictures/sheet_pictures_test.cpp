@@ -877,15 +877,24 @@ TEST(SheetPictures, BalloonsListsAndTitlesOfTheSheetsSize) {
     }
 }
 
+// Whether a stroke names the component among those it draws an edge of.
+static bool stroke_of(pugi::xml_node stroke, const std::string& component) {
+    std::istringstream names(stroke.attribute("data-component").value());
+    for (std::string name; names >> name;)
+        if (name == component) return true;
+    return false;
+}
+
 // The distance of a point from the nearest visible stroke a view draws: its edges and section
-// curves (lines, polylines, circles and arcs).
-static double to_visible_stroke(const Sheet& sheet, const Point& p) {
+// curves (lines, polylines, circles and arcs); with a component named, of that component's.
+static double to_visible_stroke(const Sheet& sheet, const Point& p, const std::string& component = {}) {
     double best = 1e300;
     for (pugi::xml_node g : sheet.svg.children("g")) {
         if (std::string(g.attribute("class").value()) != "view") continue;
         for (pugi::xml_node n : g.children()) {
             const std::string cls = n.attribute("class").value(), name = n.name();
             if (cls != "edge" && cls != "section") continue;
+            if (!component.empty() && !stroke_of(n, component)) continue;
             if (name == "circle") {
                 best = std::min(best, std::fabs(std::hypot(p[0] - n.attribute("cx").as_double(),
                                                            p[1] - n.attribute("cy").as_double()) -
@@ -919,7 +928,9 @@ static double to_visible_stroke(const Sheet& sheet, const Point& p) {
 // Every leader of every shipped assembly sheet, whatever the unit system, ends on the stroke it
 // points to (within half a per cent of the sheet's width), a stroke its view draws as visible,
 // and the picture names the component that stroke belongs to: a section curve's through the
-// solid its section cut.
+// solid its section cut. Every stroke a view draws of the assembly names the components whose
+// edges it draws, and the leader's end lies on a visible stroke of its own component (within a
+// thousandth of the sheet's width).
 TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
     const std::pair<const char*, const char*> pictures[] = {
         {"demo", "housing_assembly.svg"},
@@ -936,6 +947,19 @@ TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
         ASSERT_TRUE(sheet.load(script, file)) << file;
         const std::vector<double> view_box = numbers_of(sheet.svg.attribute("viewBox").value());
         ASSERT_EQ(view_box.size(), 4u) << file;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) != "view") continue;
+            for (pugi::xml_node n : g.children()) {
+                const std::string cls = n.attribute("class").value();
+                if (cls != "edge" && cls != "hidden" && cls != "section") continue;
+                const std::vector<Point> at = points_of(n);
+                EXPECT_FALSE(std::string(n.attribute("data-component").value()).empty())
+                    << file << " " << g.attribute("id").value() << ": a " << cls << " stroke "
+                    << (at.empty() ? std::string(n.name())
+                                   : std::to_string(at[0][0]) + "," + std::to_string(at[0][1]))
+                    << " names no component";
+            }
+        }
         pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
         ASSERT_TRUE(symbols) << file;
         int leaders = 0;
@@ -959,6 +983,11 @@ TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
             EXPECT_LT(to_visible_stroke(sheet, leader.back()), 0.005 * view_box[2])
                 << file << ": the leader to " << n.attribute("data-component").value() << " ends at "
                 << leader.back()[0] << "," << leader.back()[1] << ", on no visible stroke";
+            // ... of its own component, as the picture names the strokes' components.
+            EXPECT_LT(to_visible_stroke(sheet, leader.back(), n.attribute("data-component").value()),
+                      0.001 * view_box[2])
+                << file << ": the leader to " << n.attribute("data-component").value() << " ends at "
+                << leader.back()[0] << "," << leader.back()[1] << ", on no visible stroke of that component";
         }
         EXPECT_GT(leaders, 0) << file;
     }

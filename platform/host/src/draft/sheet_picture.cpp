@@ -54,6 +54,16 @@ std::string with_symbols(const std::string& text) {
     return out;
 }
 
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) out.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
 std::string num(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.4f", std::fabs(v) < 5e-5 ? 0.0 : v);
@@ -103,11 +113,35 @@ public:
         back.append_attribute("fill") = "#fff";
     }
 
-    // True the first time a stroke of that class and shape is drawn into that element.
-    bool first_time(pugi::xml_node at, const std::string& cls, const std::string& shape) {
+    // True the first time a stroke of that class and shape is drawn into that element; a stroke
+    // drawn before takes the part `owner` names as one of its own.
+    bool first_time(pugi::xml_node at, const std::string& cls, const std::string& shape,
+                    const std::string& owner) {
         const std::string key =
             std::to_string(reinterpret_cast<std::uintptr_t>(at.internal_object())) + '|' + cls + '|' + shape;
-        return drawn_.insert(key).second;
+        auto [it, made] = drawn_.emplace(key, pugi::xml_node());
+        if (!made) own(it->second, owner);
+        return made;
+    }
+
+    void remember(pugi::xml_node at, const std::string& cls, const std::string& shape, pugi::xml_node made) {
+        drawn_[std::to_string(reinterpret_cast<std::uintptr_t>(at.internal_object())) + '|' + cls + '|' +
+               shape] = made;
+    }
+
+    // The components a stroke belongs to, in its data-component attribute, apart by spaces (the
+    // shared edge of two touching bodies is a stroke of both); `owners` names one or several.
+    static void own(pugi::xml_node stroke, const std::string& owners) {
+        if (!stroke || owners.empty()) return;
+        pugi::xml_attribute a = stroke.attribute("data-component");
+        if (!a) a = stroke.append_attribute("data-component");
+        std::vector<std::string> list = words(a.value());
+        for (std::string& name : words(owners))
+            if (std::find(list.begin(), list.end(), name) == list.end()) list.push_back(std::move(name));
+        std::string text;
+        for (const std::string& name : list)
+            text += (text.empty() ? "" : " ") + name;
+        a = text.c_str();
     }
 
     pugi::xml_node group(const std::string& cls, const std::string& id = {}) {
@@ -127,7 +161,7 @@ public:
     }
 
     pugi::xml_node polyline(pugi::xml_node at, const std::string& cls,
-                            const std::vector<std::array<double, 2>>& points) {
+                            const std::vector<std::array<double, 2>>& points, const std::string& owner = {}) {
         if (points.size() < 2) return {};
         // Each edge once: the same stroke again (the shared edge of two touching bodies, the
         // coinciding holes of stacked plates), either way round, is not drawn a second time.
@@ -138,7 +172,8 @@ public:
             forward += num(f[0]) + ',' + num(f[1]) + ' ';
             backward += num(b[0]) + ',' + num(b[1]) + ' ';
         }
-        if (!first_time(at, cls, std::min(forward, backward))) return {};
+        const std::string shape = std::min(forward, backward);
+        if (!first_time(at, cls, shape, owner)) return {};
         if (points.size() == 2) {
             pugi::xml_node l = at.append_child("line");
             l.append_attribute("class") = cls.c_str();
@@ -146,6 +181,8 @@ public:
             l.append_attribute("y1") = num(y_of(points[0][1])).c_str();
             l.append_attribute("x2") = num(points[1][0]).c_str();
             l.append_attribute("y2") = num(y_of(points[1][1])).c_str();
+            own(l, owner);
+            remember(at, cls, shape, l);
             return l;
         }
         std::string list;
@@ -158,23 +195,26 @@ public:
         pugi::xml_node l = at.append_child("polyline");
         l.append_attribute("class") = cls.c_str();
         l.append_attribute("points") = list.c_str();
+        own(l, owner);
+        remember(at, cls, shape, l);
         return l;
     }
 
     // A circle, or the arc from `start` to `end` degrees counter-clockwise on the sheet.
     pugi::xml_node arc(pugi::xml_node at, const std::string& cls, double cx, double cy, double r,
-                       double start, double end) {
+                       double start, double end, const std::string& owner = {}) {
         const bool whole = std::fabs(end - start) >= 360 - 1e-6;
-        if (!first_time(at, cls,
-                        "arc " + num(cx) + ',' + num(cy) + ',' + num(r) +
-                            (whole ? std::string() : ',' + num(start) + ',' + num(end))))
-            return {};
+        const std::string shape = "arc " + num(cx) + ',' + num(cy) + ',' + num(r) +
+                                  (whole ? std::string() : ',' + num(start) + ',' + num(end));
+        if (!first_time(at, cls, shape, owner)) return {};
         if (whole) {
             pugi::xml_node c = at.append_child("circle");
             c.append_attribute("class") = cls.c_str();
             c.append_attribute("cx") = num(cx).c_str();
             c.append_attribute("cy") = num(y_of(cy)).c_str();
             c.append_attribute("r") = num(r).c_str();
+            own(c, owner);
+            remember(at, cls, shape, c);
             return c;
         }
         double a = start * kPi / 180, b = end * kPi / 180;
@@ -186,6 +226,8 @@ public:
         pugi::xml_node p = at.append_child("path");
         p.append_attribute("class") = cls.c_str();
         p.append_attribute("d") = d.c_str();
+        own(p, owner);
+        remember(at, cls, shape, p);
         return p;
     }
 
@@ -275,7 +317,7 @@ private:
     double height_;
     double text_units_; // text user units per sheet unit
     int patterns_ = 0;
-    std::set<std::string> drawn_; // the strokes drawn, by element, class and shape
+    std::map<std::string, pugi::xml_node> drawn_; // the strokes drawn, by element, class and shape
 };
 
 // A curve of the model (a section curve) as points on the sheet through a view: a line by its ends,
@@ -322,17 +364,18 @@ std::vector<Point> curve_points(const View& view, Tag curve, bool* circle) {
     return points;
 }
 
-void draw_model_curve(Picture& pic, pugi::xml_node at, const View& view, Tag curve) {
+void draw_model_curve(Picture& pic, pugi::xml_node at, const View& view, Tag curve,
+                      const std::string& owner) {
     bool circle = false;
     std::vector<Point> points = curve_points(view, curve, &circle);
     if (circle) {
         double centre[3], axis[3], r = 0;
         QX_MODL_ask_arc_data(curve, centre, axis, &r);
         Vec3 c = model_to_drawing(view, {centre[0], centre[1], centre[2]});
-        pic.arc(at, "section", c[0], c[1], r * sheet_scale(view), 0, 360);
+        pic.arc(at, "section", c[0], c[1], r * sheet_scale(view), 0, 360, owner);
         return;
     }
-    pic.polyline(at, "section", points);
+    pic.polyline(at, "section", points, owner);
 }
 
 bool near(const Point& a, const Point& b, double tolerance) {
@@ -515,8 +558,10 @@ void draw_section(Picture& pic, pugi::xml_node g, const View& view, const Sectio
             if (path && cut.occurrence != kNullTag)
                 path.append_attribute("data-component") = adapter_component_name(cut.occurrence).c_str();
         }
+        const std::string owner =
+            cut.occurrence != kNullTag ? adapter_component_name(cut.occurrence) : std::string();
         for (Tag m : cut.curves)
-            draw_model_curve(pic, g, view, m);
+            draw_model_curve(pic, g, view, m, owner);
     }
 }
 
@@ -780,23 +825,92 @@ bool lies_on(const std::vector<Point>& curve, const std::vector<Point>& on, doub
     return true;
 }
 
+// A stretch of a straight stroke and the components whose edges lie along it (names apart by
+// spaces).
+struct OwnedStretch {
+    Point from, to;
+    std::string owners;
+};
+
+// The straight stroke `line` cut where the set of edges along it changes: each stretch names the
+// owners of the edges (`lines`, owned as `owners` says) that run along it.
+std::vector<OwnedStretch> owned_stretches(const std::array<Point, 2>& line,
+                                          const std::vector<std::array<Point, 2>>& lines,
+                                          const std::vector<std::string>& owners, double tolerance) {
+    const Point a = line[0], b = line[1];
+    const double len = std::hypot(b[0] - a[0], b[1] - a[1]);
+    if (!(len > tolerance)) return {{a, b, {}}};
+    const double ux = (b[0] - a[0]) / len, uy = (b[1] - a[1]) / len;
+    struct Along {
+        double s, t;
+        const std::string* owner;
+    };
+    std::vector<Along> along;
+    std::vector<double> cuts{0, len};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        auto off = [&](const Point& r) { return std::fabs((r[0] - a[0]) * uy - (r[1] - a[1]) * ux); };
+        if (off(lines[i][0]) > tolerance || off(lines[i][1]) > tolerance) continue;
+        double s = (lines[i][0][0] - a[0]) * ux + (lines[i][0][1] - a[1]) * uy,
+               t = (lines[i][1][0] - a[0]) * ux + (lines[i][1][1] - a[1]) * uy;
+        if (s > t) std::swap(s, t);
+        if (t < tolerance || s > len - tolerance) continue;
+        along.push_back({s, t, &owners[i]});
+        for (double c : {s, t})
+            if (c > tolerance && c < len - tolerance) cuts.push_back(c);
+    }
+    std::sort(cuts.begin(), cuts.end());
+    std::vector<OwnedStretch> out;
+    double from = 0;
+    std::string was;
+    for (size_t i = 1; i < cuts.size(); ++i) {
+        if (cuts[i] - cuts[i - 1] <= tolerance && i + 1 < cuts.size()) continue;
+        const double mid = (from + cuts[i]) / 2;
+        std::set<std::string> here;
+        for (const Along& e : along)
+            if (e.s <= mid + tolerance && e.t >= mid - tolerance && !e.owner->empty()) here.insert(*e.owner);
+        std::string names;
+        for (const std::string& n : here)
+            names += (names.empty() ? "" : " ") + n;
+        // A stretch of the same components as the one before it carries that one on.
+        if (!out.empty() && names == was) {
+            out.back().to = {a[0] + ux * cuts[i], a[1] + uy * cuts[i]};
+        } else {
+            out.push_back(
+                {{a[0] + ux * from, a[1] + uy * from}, {a[0] + ux * cuts[i], a[1] + uy * cuts[i]}, names});
+            was = names;
+        }
+        from = cuts[i];
+    }
+    return out;
+}
+
 void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
     const ObjectHeader* h = find_object(tag);
     pugi::xml_node g = pic.group("view", h != nullptr ? h->name : std::string());
     g.append_attribute("data-scale") = num(view.scale).c_str();
     const std::vector<GeomViewCurve> curves = view_curves(view);
     const double tolerance = 1e-3 * k;
+    // Each stroke names the components whose edges it draws.
+    std::map<Tag, std::string> owner_of;
+    for (const BodyBox& body : adapter_bodies(view.part, false)) {
+        if (body.occurrence != kNullTag) owner_of[body.body] = adapter_component_name(body.occurrence);
+    }
+    auto owner = [&owner_of](Tag body) {
+        auto it = owner_of.find(body);
+        return it == owner_of.end() ? std::string() : it->second;
+    };
     // Each edge is drawn once: straight edges after overlaps are joined (a circle seen edge-on is
     // one stroke, not its near and far halves), and a hidden edge only where no visible one lies
     // over it.
     std::vector<std::array<Point, 2>> visible_lines, hidden_lines;
+    std::vector<std::string> visible_owners, hidden_owners;
     std::vector<const GeomViewCurve*> visible_arcs;
     for (const GeomViewCurve& c : curves) {
         if (c.visible && c.arc) visible_arcs.push_back(&c);
     }
     // The curves drawn as polylines so far: a later one lying on one of them is not drawn again (a
     // hidden one on any, a visible one on a visible one).
-    std::vector<const GeomViewCurve*> drawn_curves;
+    std::vector<std::pair<const GeomViewCurve*, pugi::xml_node>> drawn_curves;
     const double curve_tolerance = 1e-2 * k;
     for (const GeomViewCurve& c : curves) {
         if (!c.visible && view.hidden_lines != 1) continue;
@@ -804,25 +918,30 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
             Point a{}, b{};
             if (straight(c.points, &a, &b)) {
                 (c.visible ? visible_lines : hidden_lines).push_back({a, b});
+                (c.visible ? visible_owners : hidden_owners).push_back(owner(c.body));
                 continue;
             }
         } else if (!c.visible && arc_covered(c, visible_arcs, tolerance)) {
             continue;
         }
         if (!c.arc) {
-            const bool again =
-                std::any_of(drawn_curves.begin(), drawn_curves.end(), [&](const GeomViewCurve* d) {
-                    return (d->visible || !c.visible) && lies_on(c.points, d->points, curve_tolerance);
-                });
-            if (again) continue;
-            drawn_curves.push_back(&c);
+            const auto again = std::find_if(drawn_curves.begin(), drawn_curves.end(), [&](const auto& d) {
+                return (d.first->visible || !c.visible) &&
+                       lies_on(c.points, d.first->points, curve_tolerance);
+            });
+            if (again != drawn_curves.end()) {
+                // Drawn already: the stroke there is this component's too where both are visible.
+                if (again->first->visible == c.visible) Picture::own(again->second, owner(c.body));
+                continue;
+            }
         }
         const char* cls = c.visible ? "edge" : "hidden";
         pugi::xml_node made;
         if (c.arc)
-            made = pic.arc(g, cls, c.centre[0], c.centre[1], c.radius, c.start, c.end);
+            made = pic.arc(g, cls, c.centre[0], c.centre[1], c.radius, c.start, c.end, owner(c.body));
         else
-            made = pic.polyline(g, cls, c.points);
+            made = pic.polyline(g, cls, c.points, owner(c.body));
+        if (!c.arc && made) drawn_curves.emplace_back(&c, made);
         if (!c.visible && made) {
             double length = 0;
             if (c.arc) length = c.radius * std::fabs(c.end - c.start) * kPi / 180;
@@ -833,11 +952,17 @@ void draw_view(Picture& pic, Tag tag, const View& view, double k, double text) {
         }
     }
     const std::vector<std::array<Point, 2>> shown = join_collinear(visible_lines, tolerance);
-    for (const auto& line : shown)
-        pic.polyline(g, "edge", {line[0], line[1]});
+    // A visible line of several components' edges is drawn in stretches, each naming the
+    // components whose edges lie there; a hidden one (dashed through) names them all.
+    for (const auto& line : shown) {
+        for (const OwnedStretch& stretch : owned_stretches(line, visible_lines, visible_owners, tolerance))
+            pic.polyline(g, "edge", {stretch.from, stretch.to}, stretch.owners);
+    }
     for (const auto& joined : join_collinear(hidden_lines, tolerance)) {
         for (const auto& line : uncovered(joined, shown, tolerance)) {
             pugi::xml_node made = pic.polyline(g, "hidden", {line[0], line[1]});
+            for (const OwnedStretch& stretch : owned_stretches(line, hidden_lines, hidden_owners, tolerance))
+                Picture::own(made, stretch.owners);
             short_dashes(made, std::hypot(line[1][0] - line[0][0], line[1][1] - line[0][1]), k);
         }
     }
