@@ -492,6 +492,17 @@ double outline_position(const double lo[3], const double hi[3], const double at[
 // keeps clear of the other balloons, the views, the labels and tables and the border; where the
 // rectangle has no such place, along rectangles further out, a balloon's size apart. False (the
 // balloon where it was) when none has.
+std::array<double, 2> nearest_on_outline(const double lo[3], const double hi[3], const double at[3]) {
+    const double x = std::clamp(at[0], lo[0], hi[0]), y = std::clamp(at[1], lo[1], hi[1]);
+    // Inside: straight out to the nearest side; outside: the clamped point is on the outline.
+    const double to_side[4] = {x - lo[0], hi[0] - x, y - lo[1], hi[1] - y};
+    const int side = static_cast<int>(std::min_element(to_side, to_side + 4) - to_side);
+    if (side == 0) return {lo[0], y};
+    if (side == 1) return {hi[0], y};
+    if (side == 2) return {x, lo[1]};
+    return {x, hi[1]};
+}
+
 bool spread_on_outline(const double lo[3], const double hi[3], const Clearance& c, double size,
                        double origin[3]) {
     if (clear_at(c, origin[0], origin[1], size)) return true;
@@ -1541,13 +1552,25 @@ public:
             clearance.end[1] = now[1];
             const double size = balloon_size(rec_->margin);
             double borders[4];
-            if (!leader_clear(clearance, h.origin[0], h.origin[1], size) && view_boxes(view_).has_borders) {
+            if (view_boxes(view_).has_borders) {
                 std::copy(view_boxes(view_).borders, view_boxes(view_).borders + 4, borders);
                 const double lo[3] = {borders[0] - rec_->margin, borders[1] - rec_->margin, 0};
                 const double hi[3] = {borders[2] + rec_->margin, borders[3] + rec_->margin, 0};
-                double origin[3] = {h.origin[0], h.origin[1], h.origin[2]};
-                if (spread_on_outline(lo, hi, clearance, size, origin))
+                // A new end far across the view from the balloon (the part now drawn only on the
+                // view's other side): the balloon goes to the margin by that end where it stands
+                // clear, rather than its leader running over the view.
+                const std::array<double, 2> nearest = nearest_on_outline(lo, hi, now);
+                const double stays = std::hypot(h.origin[0] - now[0], h.origin[1] - now[1]);
+                double origin[3] = {nearest[0], nearest[1], 0};
+                if (stays > 2 * std::hypot(nearest[0] - now[0], nearest[1] - now[1]) + 2 * size &&
+                    spread_on_outline(lo, hi, clearance, size, origin) &&
+                    std::hypot(origin[0] - now[0], origin[1] - now[1]) < stays) {
                     std::copy(origin, origin + 3, h.origin);
+                } else if (!leader_clear(clearance, h.origin[0], h.origin[1], size)) {
+                    std::copy(h.origin, h.origin + 3, origin);
+                    if (spread_on_outline(lo, hi, clearance, size, origin))
+                        std::copy(origin, origin + 3, h.origin);
+                }
             }
             tag_t made = 0;
             if (int rc = remake_symbol(h.copy, h.origin, &made)) return rc;

@@ -473,6 +473,7 @@ TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
+        {"die_stepped_section", "die_stepped_section.svg"},
     };
     auto meets = [](const Point& a, const Point& b, const Box& box) {
         double t0 = 0, t1 = 1;
@@ -941,6 +942,7 @@ TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
+        {"die_stepped_section", "die_stepped_section.svg"},
     };
     for (const auto& [script, file] : pictures) {
         Sheet sheet;
@@ -1007,6 +1009,7 @@ TEST(SheetPictures, BalloonsInsideTheBorderClearOfListsAndTitleBlock) {
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
+        {"die_stepped_section", "die_stepped_section.svg"},
     };
     for (const auto& [script, file] : pictures) {
         SCOPED_TRACE(file);
@@ -1087,6 +1090,7 @@ TEST(SheetPictures, PartsListsInsideTheBorderClearOfTheTitleBlock) {
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
+        {"die_stepped_section", "die_stepped_section.svg"},
     };
     for (const auto& [script, file] : pictures) {
         SCOPED_TRACE(file);
