@@ -511,6 +511,15 @@ int template_view_names(const std::string& short_name, KQ_DR_dialog_type_e type,
     return status;
 }
 
+void tell_table_over_views(const std::string& over) {
+    if (over.empty()) return;
+    uc1601((std::string(
+                QX_MSG_translate("No room on this sheet for the table beside the views: it stands over")) +
+            " " + over)
+               .c_str(),
+           1);
+}
+
 // A table moved onto another sheet stays inside its border: a table taller than the room between
 // its foot and the border (a parts list standing on the title block, rows above its heading; a
 // table hanging from its top) goes on in sections beside it, towards the middle of the sheet, as
@@ -597,31 +606,48 @@ int keep_tables_on_sheet(tag_t drawing, double old_width, double old_height) {
         }
         if (int rc = keep_table_in_border(drawing, table)) return rc;
         // A sheet too small for the views and the table beside them: the drafter is told which.
-        const std::vector<std::array<double, 4>> sections = kq_dr_table_section_boxes(table);
-        int n = 0;
-        tag_t* views = nullptr;
-        if (QX_DRAW_ask_views(drawing, &n, &views) != 0) continue;
-        std::string over;
-        for (int i = 0; i < n; ++i) {
-            double b[4];
-            char name[133] = "";
-            if (QX_DRAW_ask_view_borders(views[i], b) != 0 || QX_VIEW_ask_name(views[i], name) != 0) continue;
-            if (std::any_of(sections.begin(), sections.end(), [&b](const std::array<double, 4>& s) {
-                    return std::min(b[2], s[2]) > std::max(b[0], s[0]) &&
-                           std::min(b[3], s[3]) > std::max(b[1], s[1]);
-                }))
-                over += (over.empty() ? "" : ", ") + std::string(name);
-        }
-        QX_free(views);
-        if (!over.empty())
-            uc1601((std::string(QX_MSG_translate(
-                        "No room on this sheet for the table beside the views: it stands over")) +
-                    " " + over)
-                       .c_str(),
-                   1);
+        tell_table_over_views(kq_dr_views_under_table(table));
     }
     return 0;
 }
+
+} // namespace
+
+std::string kq_dr_views_under_table(tag_t table) {
+    QX_TABNOT_params_t params{};
+    if (table == NULL_TAG || QX_TABNOT_ask_parameters(table, &params) != 0 || params.drawing == NULL_TAG)
+        return {};
+    const std::vector<std::array<double, 4>> sections = kq_dr_table_section_boxes(table);
+    if (sections.empty()) return {};
+    int n = 0;
+    tag_t* views = nullptr;
+    if (QX_DRAW_ask_views(params.drawing, &n, &views) != 0) return {};
+    std::string over;
+    for (int i = 0; i < n; ++i) {
+        double b[4];
+        char name[133] = "";
+        if (QX_DRAW_ask_view_borders(views[i], b) != 0 || QX_VIEW_ask_name(views[i], name) != 0) continue;
+        if (std::any_of(sections.begin(), sections.end(), [&b](const std::array<double, 4>& s) {
+                return std::min(b[2], s[2]) > std::max(b[0], s[0]) &&
+                       std::min(b[3], s[3]) > std::max(b[1], s[1]);
+            }))
+            over += (over.empty() ? "" : ", ") + std::string(name);
+    }
+    QX_free(views);
+    return over;
+}
+
+int kq_dr_keep_changed_table_on_sheet(tag_t table, const std::string& over_before) {
+    QX_TABNOT_params_t params{};
+    if (table == NULL_TAG || QX_TABNOT_ask_parameters(table, &params) != 0 || params.drawing == NULL_TAG)
+        return 0;
+    if (int rc = keep_table_in_border(params.drawing, table)) return rc;
+    const std::string over = kq_dr_views_under_table(table);
+    if (over != over_before) tell_table_over_views(over);
+    return 0;
+}
+
+namespace {
 
 // Deletes the views of the drawing that the old template made and the new one does not make;
 // section views first, so that no section view is left without its parent.

@@ -34,3 +34,14 @@ void kq_dr_layout_place(int kind, double width, double height, int columns, int 
 /* The rectangles a placed table's sections cover on its sheet, side by side (one for a table that
    is not split); none for a table not placed. */
 std::vector<std::array<double, 4>> kq_dr_table_section_boxes(tag_t note);
+
+#include <string>
+
+/* The names of the views a placed table's sections stand over, apart by commas ("" none). */
+std::string kq_dr_views_under_table(tag_t table);
+
+/* A placed table whose rows changed (a parts list updated) stays inside its sheet's border, in
+   sections beside each other as it needs, or the drafter is told it reaches past the border; the
+   drafter is told too when its sections now stand over views other than `over_before` (as
+   kq_dr_views_under_table named them before the change). */
+int kq_dr_keep_changed_table_on_sheet(tag_t table, const std::string& over_before);

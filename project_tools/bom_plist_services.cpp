@@ -3,6 +3,7 @@
 // parent check, highlighting and the occurrence-name filter.
 #include "core/host_helpers.h"
 #include "core/part_lookup.h"
+#include "drawing/drafting_internal.h"
 #include "ortzcomint/bom.h"
 #include "project_tools/bom_internal.h"
 
@@ -224,7 +225,13 @@ extern "C" int zb_get_tabnot_cell_text(tag_t plist, dataTrans* data) {
     tag_t note = NULL_TAG;
     if (QX_PLIST_ask_note(plist, &note) != 0 || note == NULL_TAG) return -1;
     free_cells(data);
+    // Rows the update adds grow the list: it stays inside its sheet's border, split as it needs,
+    // or the drafter is told, as when its template changed.
+    const std::string over_before = kq_dr_views_under_table(note);
     if (int rc = QX_PLIST_update(plist)) return rc;
+    if (QX_PLIST_ask_note(plist, &note) == 0 && note != NULL_TAG) {
+        if (int rc = kq_dr_keep_changed_table_on_sheet(note, over_before)) return rc;
+    }
     int members = 0;
     if (int rc = QX_KQ_ask_member_count_of_plist(data->plist, &members)) return rc;
     int note_columns = 0;

@@ -1078,13 +1078,15 @@ TEST(SheetPictures, BalloonsInsideTheBorderClearOfListsAndTitleBlock) {
 // Every parts list stands inside its sheet's border (the top as much as the sides: a list longer
 // than the room above the title block goes on in a second section beside the first, headed as the
 // first is), clear of the title block, on every shipped sheet with a list, in either unit system,
-// and on the A3 drawing with its twenty rows moved onto A4.
+// on the A3 drawing with its twenty rows moved onto A4, and on the die's drawing whose list grew
+// past the room above the title block after it was made.
 TEST(SheetPictures, PartsListsInsideTheBorderClearOfTheTitleBlock) {
     const std::pair<const char*, const char*> pictures[] = {
         {"demo", "housing_assembly.svg"},
         {"demo", "housing_assembly_changed.svg"},
         {"die_road", "die_road_assembly.svg"},
         {"die_long_parts_list", "die_long_parts_list.svg"},
+        {"die_long_parts_list", "die_long_parts_list_grown.svg"},
         {"housing_inch", "housing_inch.svg"},
         {"drawing_template_units", "housing_on_b.svg"},
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
