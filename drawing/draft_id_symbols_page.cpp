@@ -1551,9 +1551,10 @@ public:
             clearance.end[0] = now[0];
             clearance.end[1] = now[1];
             const double size = balloon_size(rec_->margin);
-            double borders[4];
-            if (view_boxes(view_).has_borders) {
-                std::copy(view_boxes(view_).borders, view_boxes(view_).borders + 4, borders);
+            // Read once: the borders' range comes from one answer.
+            const ViewBoxes boxes = view_boxes(view_);
+            if (boxes.has_borders) {
+                const double* borders = boxes.borders;
                 const double lo[3] = {borders[0] - rec_->margin, borders[1] - rec_->margin, 0};
                 const double hi[3] = {borders[2] + rec_->margin, borders[3] + rec_->margin, 0};
                 // A new end far across the view from the balloon (the part now drawn only on the
