@@ -9,6 +9,9 @@
 #include "moldbase_paths.h"
 
 #include "core/part_guard.h"
+#include "core/std_attributes_internal.h"
+#include "core/std_data_layer_internal.h"
+#include "core/std_names.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
 #include "ortzcomint/std_batch_update.h"
@@ -38,6 +41,7 @@
 #include "qx/ui.h"
 #include "qx/undo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -206,83 +210,112 @@ extern "C" int kq_read_std_catalogs_both_units(kq_std_client_data* metric, kq_st
     return kq_read_std_catalogs_of_unit("standard_reg.xs4::ENGLISH", "english", english);
 }
 
+namespace {
+
+// The standard catalogs of both units and, while the mold-base dialog has read a type, the catalog
+// of the mold base's own parts of the project's unit.
+int read_link_catalogs(LinkCatalogs& catalogs) {
+    if (kq_client_data_init(&catalogs.metric) != 0 || kq_client_data_init(&catalogs.english) != 0) return -1;
+    if (kq_read_std_catalogs_both_units(&catalogs.metric, &catalogs.english) != 0) return -1;
+    append_moldbase_parts_catalog(zb_ask_proj_unit() == 2 ? catalogs.english : catalogs.metric);
+    return 0;
+}
+
+// The data sheet a placed standard part was made from: its saved catalog and part (ZB_STD_DIM)
+// looked up in the catalogs of its unit and that catalog's register. The path is left empty when
+// the part names none that is found; the result is the status of the last host call that failed
+// on the way (0 when none did).
+int placed_part_data_path(tag_t part, LinkCatalogs& catalogs, std::string& path) {
+    path.clear();
+    int app = KVLSHARE_get_wizard_type();
+    char dim[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    int result = QX_ATTR_read_string_of_part_name(part_name_of(part).c_str(), "ZB_STD_DIM", dim, &found);
+    if (result != 0 || !found) return result;
+    std::vector<std::string> fields;
+    std::string all = dim;
+    for (std::size_t pos = 0; fields.size() < 3;) {
+        std::size_t star = all.find('*', pos);
+        fields.push_back(all.substr(pos, star == std::string::npos ? std::string::npos : star - pos));
+        if (star == std::string::npos) break;
+        pos = star + 1;
+    }
+    fields.resize(3);
+    for (std::string& f : fields)
+        f = f.substr(0, f.find('('));
+    std::string catalog = ortz::cut(fields[0], 79), size = ortz::cut(fields[2], 119);
+    kq_std_client_data& unit_catalogs = units_of_part(part) == 2 ? catalogs.english : catalogs.metric;
+    int at = zb_str_list_find(unit_catalogs.catalog_names, catalog.c_str());
+    if (at < 0 || at >= zb_str_list_count(unit_catalogs.catalog_specs)) return 0;
+    // A catalog of a folder's catalog file is named with a blank before its register, which the
+    // standard-part dialog passes over too.
+    std::string spec = unit_catalogs.catalog_specs[at];
+    spec.erase(0, spec.find_first_not_of(" \t"));
+    char reg_path[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_ask_mold_fspec(app, spec.c_str(), reg_path) != 0) return 0;
+    sheet_table reg{};
+    result = ORTZSHARE_read_spreadsheet(app, reg_path, &reg);
+    if (result != 0 || reg.col_count < 3) {
+        release_link_table(reg);
+        return result;
+    }
+    // The register entry of that size: the size is stored cut at its first "(", so the entry
+    // it was cut from ("Pin A (hardened)") is it. One that equals it whole comes first, then one
+    // that is it cut at its "(", then, as the rule goes, the first entry that contains it.
+    int row = -1;
+    const std::string wanted = ortz::trim(size);
+    const std::vector<int> rows = ortz::moldbase_record_rows(&reg);
+    for (int pass = 0; pass < 3 && row < 0 && !wanted.empty(); ++pass)
+        for (int r : rows) {
+            const std::string entry = link_cell(&reg, r, 0);
+            const bool match = pass == 0   ? ortz::trim(entry) == wanted
+                               : pass == 1 ? ortz::trim(entry.substr(0, entry.find('('))) == wanted
+                                           : entry.find(wanted) != std::string::npos;
+            if (match) {
+                row = r;
+                break;
+            }
+        }
+    if (row < 0) {
+        release_link_table(reg);
+        return 0;
+    }
+    std::string folder = link_cell(&reg, row, 1), file = link_cell(&reg, row, 2);
+    release_link_table(reg);
+    char data_path[ORTZSHARE_PATH_SIZE] = "";
+    if (ortz::moldbase_spec_climbs(folder) || ortz::moldbase_spec_climbs(file) ||
+        ORTZSHARE_ask_mold_fspec0(app, folder.c_str(), file.c_str(), data_path) != 0)
+        return 0;
+    path = data_path;
+    return 0;
+}
+
+} // namespace
+
 extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts) {
     if (parts == nullptr || count < 1) return -1;
     tag_t root = CONTEXT_ask_work_part();
     tag_t display = QX_PART_ask_display_part();
     LinkCatalogs catalogs;
-    if (kq_client_data_init(&catalogs.metric) != 0 || kq_client_data_init(&catalogs.english) != 0) return -1;
     tag_t moldbase = NULL_TAG;
     if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &moldbase) != 0 || moldbase == NULL_TAG) return -1;
     std::string simple = simple_name_of(moldbase);
     if (simple.empty()) return -1;
-    if (kq_read_std_catalogs_both_units(&catalogs.metric, &catalogs.english) != 0) return -1;
+    if (read_link_catalogs(catalogs) != 0) return -1;
     int app = KVLSHARE_get_wizard_type();
     int project_units = zb_ask_proj_unit();
-    append_moldbase_parts_catalog(project_units == 2 ? catalogs.english : catalogs.metric);
     std::string reference = moldbase_reference(simple);
 
     int result = 0;
     for (int i = 0; i < count; ++i) {
         if (QX_ASSEM_is_occurrence(parts[i])) parts[i] = QX_ASSEM_ask_prototype_of_occ(parts[i]);
         tag_t part = parts[i];
-        char dim[QX_NAME_BUFSIZE] = "";
-        int found = 0;
-        result = QX_ATTR_read_string_of_part_name(part_name_of(part).c_str(), "ZB_STD_DIM", dim, &found);
-        if (result != 0 || !found) continue;
-        std::vector<std::string> fields;
-        std::string all = dim;
-        for (std::size_t pos = 0; fields.size() < 3;) {
-            std::size_t star = all.find('*', pos);
-            fields.push_back(all.substr(pos, star == std::string::npos ? std::string::npos : star - pos));
-            if (star == std::string::npos) break;
-            pos = star + 1;
-        }
-        fields.resize(3);
-        for (std::string& f : fields)
-            f = f.substr(0, f.find('('));
-        std::string catalog = ortz::cut(fields[0], 79), size = ortz::cut(fields[2], 119);
+        std::string data_path;
+        result = placed_part_data_path(part, catalogs, data_path);
+        if (data_path.empty()) continue;
         int part_units = units_of_part(part);
-        kq_std_client_data& unit_catalogs = part_units == 2 ? catalogs.english : catalogs.metric;
-        int at = zb_str_list_find(unit_catalogs.catalog_names, catalog.c_str());
-        if (at < 0 || at >= zb_str_list_count(unit_catalogs.catalog_specs)) continue;
-        char reg_path[ORTZSHARE_PATH_SIZE] = "";
-        if (ORTZSHARE_ask_mold_fspec(app, unit_catalogs.catalog_specs[at], reg_path) != 0) continue;
-        sheet_table reg{};
-        result = ORTZSHARE_read_spreadsheet(app, reg_path, &reg);
-        if (result != 0 || reg.col_count < 3) {
-            release_link_table(reg);
-            continue;
-        }
-        // The register entry of that size: the size is stored cut at its first "(", so the entry
-        // it was cut from ("Pin A (hardened)") is it. One that equals it whole comes first, then one
-        // that is it cut at its "(", then, as the rule goes, the first entry that contains it.
-        int row = -1;
-        const std::string wanted = ortz::trim(size);
-        const std::vector<int> rows = ortz::moldbase_record_rows(&reg);
-        for (int pass = 0; pass < 3 && row < 0 && !wanted.empty(); ++pass)
-            for (int r : rows) {
-                const std::string entry = link_cell(&reg, r, 0);
-                const bool match = pass == 0   ? ortz::trim(entry) == wanted
-                                   : pass == 1 ? ortz::trim(entry.substr(0, entry.find('('))) == wanted
-                                               : entry.find(wanted) != std::string::npos;
-                if (match) {
-                    row = r;
-                    break;
-                }
-            }
-        if (row < 0) {
-            release_link_table(reg);
-            continue;
-        }
-        std::string folder = link_cell(&reg, row, 1), file = link_cell(&reg, row, 2);
-        release_link_table(reg);
-        char data_path[ORTZSHARE_PATH_SIZE] = "";
-        if (ortz::moldbase_spec_climbs(folder) || ortz::moldbase_spec_climbs(file) ||
-            ORTZSHARE_ask_mold_fspec0(app, folder.c_str(), file.c_str(), data_path) != 0)
-            continue;
         sheet_table data{};
-        result = ORTZSHARE_read_spreadsheet(app, data_path, &data);
+        result = ORTZSHARE_read_spreadsheet(app, data_path.c_str(), &data);
         if (result != 0) {
             release_link_table(data);
             continue;
@@ -323,6 +356,30 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
         if (root != NULL_TAG) ASSY_set_work_part(root);
     }
     return result;
+}
+
+std::vector<std::string> ortz::catalog_texts_follow(const std::vector<tag_t>& parts) {
+    std::vector<std::string> not_followed;
+    if (parts.empty()) return not_followed;
+    LinkCatalogs catalogs;
+    const bool read = read_link_catalogs(catalogs) == 0;
+    std::vector<tag_t> done;
+    for (tag_t part : parts) {
+        if (QX_ASSEM_is_occurrence(part)) part = QX_ASSEM_ask_prototype_of_occ(part);
+        if (part == NULL_TAG || std::find(done.begin(), done.end(), part) != done.end()) continue;
+        done.push_back(part);
+        std::string path, why;
+        if (!read || placed_part_data_path(part, catalogs, path) != 0 || path.empty()) {
+            why = "its catalog's data sheet is not found";
+        } else {
+            sheet_table data{};
+            why = ortz::read_part_data_sheet(path.c_str(), &data);
+            if (why.empty()) why = ortz::follow_catalog_text(&data, part);
+            release_link_table(data);
+        }
+        if (!why.empty()) not_followed.push_back(ortz::part_simple_stem(part) + ": " + why);
+    }
+    return not_followed;
 }
 
 extern "C" int kq_moldbase_remove(const char* part_name) {
