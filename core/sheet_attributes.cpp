@@ -357,30 +357,49 @@ std::vector<std::string> sizes_past(const sheet_table* sheet, tag_t part,
 
 } // namespace
 
-void ortz::mark_off_catalog(const sheet_table* sheet, const std::vector<std::string>& names,
-                            const std::vector<std::string>& values) {
-    std::vector<std::string> off = off_catalog_rows(sheet, names, values);
+namespace {
+
+// The work part's CATALOG text marked as mark_off_catalog says; the warning naming its sizes past
+// the catalog is handed back ("" when none) for the caller to show.
+std::string mark_catalog(const sheet_table* sheet, const std::vector<std::string>& names,
+                         const std::vector<std::string>& values) {
+    std::vector<std::string> off = ortz::off_catalog_rows(sheet, names, values);
     tag_t part = CONTEXT_ask_work_part();
     std::vector<std::string> past = sizes_past(sheet, part, names, values);
     for (const std::string& p : past)
         off.push_back(p.substr(0, p.find(" is ")));
-    if (off.empty()) return;
+    if (off.empty()) return "";
     char text[QX_NAME_BUFSIZE] = "";
     int found = 0;
-    if (QX_ATTR_ask_string(part, "CATALOG", text, &found) != 0 || found == 0) return;
-    std::string catalog = text;
+    if (QX_ATTR_ask_string(part, "CATALOG", text, &found) != 0 || found == 0) return "";
+    std::string catalog = text, told;
     if (!past.empty()) {
-        std::string lines = ortz::part_simple_stem(part) + " (" + catalog + "), a size past its catalog:";
+        told = ortz::part_simple_stem(part) + " (" + catalog + "), a size past its catalog:";
         for (const std::string& p : past)
-            lines += "\n" + p;
-        warning(lines.c_str());
+            told += "\n" + p;
     }
-    if (catalog.find(" (not standard: ") != std::string::npos) return;
+    if (catalog.find(" (not standard: ") != std::string::npos) return told;
     std::string mark = " (not standard: ";
     for (std::size_t i = 0; i < off.size(); ++i)
         mark += (i == 0 ? "" : ", ") + off[i];
     catalog = cut(catalog + mark + ")", kValueMax);
     TOOLING_attr_assign(part, "CATALOG", catalog.c_str());
+    return told;
+}
+
+std::string catalog_of(tag_t part) {
+    char text[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    if (QX_ATTR_ask_string(part, "CATALOG", text, &found) != 0 || found == 0) return "";
+    return text;
+}
+
+} // namespace
+
+void ortz::mark_off_catalog(const sheet_table* sheet, const std::vector<std::string>& names,
+                            const std::vector<std::string>& values) {
+    const std::string told = mark_catalog(sheet, names, values);
+    if (!told.empty()) warning(told.c_str());
 }
 
 namespace {
@@ -451,9 +470,13 @@ std::string ortz::follow_catalog_text(sheet_table* sheet, tag_t part) {
         }
     PartGuard guard(PartGuard::work);
     if (guard.set_work(part) != 0) return "it cannot be made the work part";
+    const std::string before = catalog_of(part);
     StringList list_names(names), list_values(values);
     assign_sheet_attributes(sheet, list_names.list, list_values.list, "CATALOG");
-    mark_off_catalog(sheet, names, values);
+    // A size past the catalog is told when the text moves: a text that stays as it was was told
+    // when it was written.
+    const std::string told = mark_catalog(sheet, names, values);
+    if (!told.empty() && catalog_of(part) != before) warning(told.c_str());
     return "";
 }
 

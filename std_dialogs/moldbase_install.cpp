@@ -5,6 +5,7 @@
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/moldbase.h"
 #include "placement/pocket_follow.h"
+#include "std_dialogs/catalog_follow.h"
 #include "std_dialogs/moldbase_internal.h"
 
 #include "moldbase_lookup.h"
@@ -480,36 +481,11 @@ void baffles_follow(const std::vector<BafflePlace>& before) {
     if (lines.size() > 1) tell_lines(lines, false);
 }
 
-// A standard part placed from a catalog whose sizes read another part ("NODE::NAME"): the mold
-// base's change may have moved them, and its catalog text follows.
-bool driven_standard_part(tag_t part) {
-    int type = 0;
-    if (part == NULL_TAG || is_baffle(part) ||
-        QX_ATTR_find_attribute(part, QX_ATTR_string, "ZB_STD_OPT_DIM", &type) != 0 || type == 0)
-        return false;
-    int n = 0;
-    tag_t* exps = nullptr;
-    bool driven = false;
-    if (QX_EXP_ask_part_expressions(part, &n, &exps) != 0) return false;
-    for (int i = 0; i < n && !driven; ++i) {
-        char* rhs = nullptr;
-        if (QX_EXP_ask_right_side(exps[i], &rhs) == 0 && rhs != nullptr)
-            driven = std::strstr(rhs, "::") != nullptr;
-        QX_free(rhs);
-    }
-    QX_free(exps);
-    return driven;
-}
-
 // After the mold base changed: the catalog texts of the standard parts it drives say the sizes
 // they now have (a size past the catalog told by name); those that cannot follow are named.
 void driven_catalogs_follow() {
-    std::vector<tag_t> driven;
-    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i)
-        if (tag_t part = QX_PART_ask_nth_part(i); driven_standard_part(part)) driven.push_back(part);
-    std::vector<std::string> lines{
-        "These parts' catalog texts could not follow the sizes the mold base gave them:"};
-    for (const std::string& why : ortz::catalog_texts_follow(driven))
+    std::vector<std::string> lines{"These parts' catalog texts could not follow the sizes they now have:"};
+    for (const std::string& why : ortz::driven_catalog_texts_follow())
         lines.push_back(why);
     if (lines.size() > 1) tell_lines(lines, true);
 }

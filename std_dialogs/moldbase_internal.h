@@ -28,13 +28,3 @@ const char* kq_moldbase_ask_register_spec(void);
 const char* kq_moldbase_ask_map_file(void);
 int kq_moldbase_ask_action(void);
 }
-
-#include <string>
-#include <vector>
-
-namespace ortz {
-/* The catalog texts of placed standard parts made again from their data sheets and present sizes
-   (follow_catalog_text), each part once: its sheet found through the catalog and part saved on it
-   (ZB_STD_DIM). One "NAME: why" line for each part whose text could not follow. */
-std::vector<std::string> catalog_texts_follow(const std::vector<tag_t>& parts);
-} // namespace ortz

@@ -2,6 +2,7 @@
 // present mold base; the concept_part mold base made from a light template; removing a mold-base
 // component.
 #include "ortzcomint/moldbase.h"
+#include "std_dialogs/catalog_follow.h"
 #include "std_dialogs/moldbase_internal.h"
 
 #include "core/host_helpers.h"
@@ -68,8 +69,7 @@ struct LinkCatalogs {
 // The catalog of the mold base's own parts: the standard list of the chosen type's data sheet,
 // which the mold base's data sheets and Edit Components use. Parts added from it read the mold
 // base too, so they are linked again with the standard catalogs of the project's unit.
-void append_moldbase_parts_catalog(kq_std_client_data& record) {
-    sheet_table* table = kq_moldbase_ask_catalog_table();
+void append_moldbase_parts_catalog(kq_std_client_data& record, const sheet_table* table) {
     if (table == nullptr || table->rows == nullptr) return;
     char** line = nullptr;
     if (sheet_ask_keyword_line(table, SHEET_KEY_STANDARD_LIST, &line) >= 0 && zb_str_list_count(line) >= 2 &&
@@ -212,12 +212,60 @@ extern "C" int kq_read_std_catalogs_both_units(kq_std_client_data* metric, kq_st
 
 namespace {
 
-// The standard catalogs of both units and, while the mold-base dialog has read a type, the catalog
-// of the mold base's own parts of the project's unit.
+// The catalog of the installed mold base's own parts when the mold-base dialog has read no type:
+// the standard list of the size sheet that the mold-base catalogs name beside the installed model.
+void append_installed_moldbase_parts_catalog(kq_std_client_data& record) {
+    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
+    char model[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    if (moldbase == NULL_TAG || QX_ATTR_ask_string(moldbase, "ZB_MOLDBASE", model, &found) != 0 || !found)
+        return;
+    const int app = KVLSHARE_get_wizard_type();
+    LinkCatalogs moldbase_catalogs;
+    if (kq_client_data_init(&moldbase_catalogs.metric) != 0 ||
+        kq_moldbase_read_catalogs(&moldbase_catalogs.metric) != 0)
+        return;
+    std::string size_sheet;
+    for (int i = 0; size_sheet.empty() && i < zb_str_list_count(moldbase_catalogs.metric.catalog_specs);
+         ++i) {
+        char path[ORTZSHARE_PATH_SIZE] = "";
+        sheet_table types{};
+        if (ORTZSHARE_ask_mold_fspec(app, moldbase_catalogs.metric.catalog_specs[i], path) != 0 ||
+            ORTZSHARE_read_spreadsheet(app, path, &types) != 0) {
+            release_link_table(types);
+            continue;
+        }
+        ortz::StringList fields;
+        sheet_get_field_name_list(&types, &fields.list);
+        const int model_col = zb_str_list_find(fields.list, "MODEL");
+        const int sheet_col = zb_str_list_find(fields.list, "CAT_DAT");
+        for (int r : ortz::moldbase_record_rows(&types))
+            if (model_col >= 0 && sheet_col >= 0 && link_cell(&types, r, model_col) == model) {
+                size_sheet = link_cell(&types, r, sheet_col);
+                break;
+            }
+        release_link_table(types);
+    }
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    sheet_table sizes{};
+    if (!size_sheet.empty() && !ortz::moldbase_spec_climbs(size_sheet) &&
+        ORTZSHARE_ask_mold_fspec(app, size_sheet.c_str(), path) == 0 &&
+        ORTZSHARE_read_spreadsheet(app, path, &sizes) == 0)
+        append_moldbase_parts_catalog(record, &sizes);
+    release_link_table(sizes);
+}
+
+// The standard catalogs of both units and the catalog of the mold base's own parts of the project's
+// unit: the one of the type the mold-base dialog has read, else the installed mold base's.
 int read_link_catalogs(LinkCatalogs& catalogs) {
     if (kq_client_data_init(&catalogs.metric) != 0 || kq_client_data_init(&catalogs.english) != 0) return -1;
     if (kq_read_std_catalogs_both_units(&catalogs.metric, &catalogs.english) != 0) return -1;
-    append_moldbase_parts_catalog(zb_ask_proj_unit() == 2 ? catalogs.english : catalogs.metric);
+    kq_std_client_data& unit = zb_ask_proj_unit() == 2 ? catalogs.english : catalogs.metric;
+    sheet_table* type = kq_moldbase_ask_catalog_table();
+    if (type != nullptr && type->rows != nullptr)
+        append_moldbase_parts_catalog(unit, type);
+    else
+        append_installed_moldbase_parts_catalog(unit);
     return 0;
 }
 
@@ -380,6 +428,37 @@ std::vector<std::string> ortz::catalog_texts_follow(const std::vector<tag_t>& pa
         if (!why.empty()) not_followed.push_back(ortz::part_simple_stem(part) + ": " + why);
     }
     return not_followed;
+}
+
+namespace {
+
+// A standard part placed from a catalog (it keeps its choices) whose sizes read another part.
+bool driven_standard_part(tag_t part) {
+    int type = 0;
+    if (part == NULL_TAG || QX_ATTR_find_attribute(part, QX_ATTR_string, "ZB_STD_OPT_DIM", &type) != 0 ||
+        type == 0)
+        return false;
+    int n = 0;
+    tag_t* exps = nullptr;
+    bool driven = false;
+    if (QX_EXP_ask_part_expressions(part, &n, &exps) != 0) return false;
+    for (int i = 0; i < n && !driven; ++i) {
+        char* rhs = nullptr;
+        if (QX_EXP_ask_right_side(exps[i], &rhs) == 0 && rhs != nullptr)
+            driven = std::strstr(rhs, "::") != nullptr;
+        QX_free(rhs);
+    }
+    QX_free(exps);
+    return driven;
+}
+
+} // namespace
+
+std::vector<std::string> ortz::driven_catalog_texts_follow() {
+    std::vector<tag_t> driven;
+    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i)
+        if (tag_t part = QX_PART_ask_nth_part(i); driven_standard_part(part)) driven.push_back(part);
+    return catalog_texts_follow(driven);
 }
 
 extern "C" int kq_moldbase_remove(const char* part_name) {
