@@ -33,4 +33,9 @@ int dialog_change_option(int dialog, kq_std_client_data* client, const char* ite
     return g_dialog_hooks.change_option ? g_dialog_hooks.change_option(dialog, client, item) : -1;
 }
 
+std::vector<std::string> catalog_texts_follow(const std::vector<tag_t>& parts) {
+    if (g_dialog_hooks.catalog_texts_follow) return g_dialog_hooks.catalog_texts_follow(parts);
+    return {"the catalogs cannot be read"};
+}
+
 } // namespace ortz::placement
