@@ -460,8 +460,14 @@ std::string ortz::follow_catalog_text(sheet_table* sheet, tag_t part) {
         char cell[512] = "";
         sheet_get_field_value(sheet, field.c_str(), cell, sizeof cell);
         const std::string* value = choice_of(field);
+        std::string text = value != nullptr ? *value : std::string(cell);
+        // A range's saved value keeps one digit after the point (30.0); the texts take the catalog's
+        // form (30), as the dialog hands it over.
+        if (value != nullptr && sheet_field_type(cell) == SHEET_TYPE_RANGE && text.size() > 2 &&
+            text.compare(text.size() - 2, 2, ".0") == 0)
+            text.resize(text.size() - 2);
         names.push_back(field);
-        values.push_back(value != nullptr ? *value : std::string(cell));
+        values.push_back(text);
     }
     for (const auto& [label, value] : saved)
         if (std::find(names.begin(), names.end(), trim(label)) == names.end()) {

@@ -156,6 +156,20 @@ TEST_F(Attributes, CatalogTextFollowsThePartsPresentSize) {
     EXPECT_NE(ortz::follow_catalog_text(&baffle.table, part).find("no record of"), std::string::npos);
     EXPECT_EQ(attr(part, "CATALOG"), "BAFFLE-12x30");
     EXPECT_EQ(ortz::follow_catalog_text(&baffle.table, washer), "it keeps no choices of its catalog");
+
+    // A text that names the range: its saved value (100.0) in the catalog's form.
+    ortz::test::write_workbook(dir / "lib/sized.xls", "S",
+                               {{"PARAMETERS"},
+                                {"HOLE_D", "L"},
+                                {"16", "20~100~300"},
+                                {"END"},
+                                {"ATTRIBUTES"},
+                                {"CATALOG", "B-<HOLE_D>-L<L>"},
+                                {"END"}});
+    Sheet sized;
+    read(sized, (dir / "lib/sized.xls").string() + "::S");
+    EXPECT_EQ(ortz::follow_catalog_text(&sized.table, part), "");
+    EXPECT_EQ(attr(part, "CATALOG"), "B-16-L100");
 }
 
 TEST(SizesPastCatalog, DrivenSizesAgainstTheirBlankAndNamedSizesAgainstTheirRange) {
