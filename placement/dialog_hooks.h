@@ -36,7 +36,7 @@ int dialog_choose_family_member(const char* template_file, char** member_file, i
 // zb_std_change_option: an option item of the dialog changed.
 int dialog_change_option(int dialog, kq_std_client_data* client, const char* item);
 // ortz::catalog_texts_follow: the parts' catalog texts made again from their catalogs and present
-// sizes; a "NAME: why" line for each that could not follow (one line for all before the hook is set).
+// sizes; a "NAME: why" line for each that could not follow (each part before the hook is set).
 std::vector<std::string> catalog_texts_follow(const std::vector<tag_t>& parts);
 
 } // namespace ortz::placement
