@@ -643,6 +643,12 @@ extern "C" int kq_range_sperate(const char* text_in, double* minimum, double* ma
     std::string first = text.substr(0, tilde);
     std::string rest = text.substr(tilde + 1);
     std::string second = rest.substr(0, rest.find('~'));
+    // A range of three parts is "MIN~DEFAULT~MAX", as the dialog's scales read it: its maximum is
+    // the third part, never the default.
+    if (std::size_t more = rest.find('~'); more != std::string::npos) {
+        std::string third = rest.substr(more + 1);
+        second = third.substr(0, third.find('~'));
+    }
     if (trim(first).empty() || trim(second).empty()) return -1;
     double lo = 0, hi = 0;
     if (kq_expression_calculate(first.c_str(), &lo) != 0 || kq_expression_calculate(second.c_str(), &hi) != 0)

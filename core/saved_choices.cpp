@@ -176,13 +176,16 @@ bool read_record(tag_t object, const char* title, std::string& record) {
 }
 
 // Token i into slot i; a token too long for a slot leaves the slot empty but still counts.
-template <std::size_t N> void fill_table(Text (&table)[N], const std::string& record) {
+void fill_table(Text* table, std::size_t size, const std::string& record) {
     std::size_t i = 0;
     for (const std::string& t : ortz::split_nonempty(record, '*')) {
-        if (i >= N) break;
+        if (i >= size) break;
         if (t.size() < ZB_CACHE_TEXT_SIZE) ortz::copy_text(table[i], t);
         ++i;
     }
+}
+template <std::size_t N> void fill_table(Text (&table)[N], const std::string& record) {
+    fill_table(table, N, record);
 }
 
 void clear_saved() {
@@ -196,24 +199,19 @@ struct TitleTable {
     std::size_t size;
 };
 
-int read_scale_and_extra_records(tag_t object) {
+int read_scale_and_extra_records(tag_t object, SavedChoices& into = g_saved) {
     const TitleTable rest[] = {
-        {"ZB_STD_SCALE_DIM", g_saved.scale_values, ZB_SCALE_MAX},
-        {"ZB_STD_SCALE_LAB", g_saved.scale_labels, ZB_SCALE_MAX},
-        {"ZB_STD_OPT_EXTRA_DIM", g_saved.extra_option_values, ZB_OPTION_MAX},
-        {"ZB_STD_OPT_EXTRA_LAB", g_saved.extra_option_labels, ZB_OPTION_MAX},
-        {"ZB_STD_SCALE_EXTRA_DIM", g_saved.extra_scale_values, ZB_SCALE_MAX},
-        {"ZB_STD_SCALE_EXTRA_LAB", g_saved.extra_scale_labels, ZB_SCALE_MAX},
+        {"ZB_STD_SCALE_DIM", into.scale_values, ZB_SCALE_MAX},
+        {"ZB_STD_SCALE_LAB", into.scale_labels, ZB_SCALE_MAX},
+        {"ZB_STD_OPT_EXTRA_DIM", into.extra_option_values, ZB_OPTION_MAX},
+        {"ZB_STD_OPT_EXTRA_LAB", into.extra_option_labels, ZB_OPTION_MAX},
+        {"ZB_STD_SCALE_EXTRA_DIM", into.extra_scale_values, ZB_SCALE_MAX},
+        {"ZB_STD_SCALE_EXTRA_LAB", into.extra_scale_labels, ZB_SCALE_MAX},
     };
     for (const TitleTable& t : rest) {
         std::string record;
         if (!read_record(object, t.title, record)) return -1;
-        std::size_t i = 0;
-        for (const std::string& token : ortz::split_nonempty(record, '*')) {
-            if (i >= t.size) break;
-            if (token.size() < ZB_CACHE_TEXT_SIZE) ortz::copy_text(t.table[i], token);
-            ++i;
-        }
+        fill_table(t.table, t.size, record);
     }
     return 0;
 }
@@ -354,8 +352,12 @@ extern "C" int zb_save_standard_ui(int dialog, tag_t object) {
 
 // ---- Restoring ----
 
-extern "C" int zb_set_standard_option_cache(tag_t part) {
-    clear_saved();
+namespace {
+
+// The choices saved on a standard part: its option pair from its user object when that holds them,
+// else from its attributes, then its scale and extra records.
+int read_saved_choices(tag_t part, SavedChoices& into) {
+    into = SavedChoices{};
     char* udo_labels = nullptr;
     char* udo_values = nullptr;
     ZB_STD_ask_opt_label_dim_from_udo(part, &udo_labels, &udo_values);
@@ -367,10 +369,31 @@ extern "C" int zb_set_standard_option_cache(tag_t part) {
     if (udo_labels) QX_free(udo_labels);
     if (udo_values) QX_free(udo_values);
     if (!have_values && !read_record(part, "ZB_STD_OPT_DIM", values)) return -1;
-    fill_table(g_saved.option_values, values);
+    fill_table(into.option_values, values);
     if (!have_labels && !read_record(part, "ZB_STD_OPT_LAB", labels)) return -1;
-    fill_table(g_saved.option_labels, labels);
-    return read_scale_and_extra_records(part);
+    fill_table(into.option_labels, labels);
+    return read_scale_and_extra_records(part, into);
+}
+
+} // namespace
+
+extern "C" int zb_set_standard_option_cache(tag_t part) {
+    return read_saved_choices(part, g_saved);
+}
+
+std::vector<std::pair<std::string, std::string>> ortz::saved_choices_of(tag_t part) {
+    SavedChoices saved;
+    std::vector<std::pair<std::string, std::string>> out;
+    if (part == NULL_TAG || read_saved_choices(part, saved) != 0) return out;
+    auto take = [&out](const Text* labels, const Text* values, std::size_t size) {
+        for (std::size_t i = 0; i < size && labels[i][0] != '\0' && values[i][0] != '\0'; ++i)
+            out.emplace_back(labels[i], values[i]);
+    };
+    take(saved.option_labels, saved.option_values, ZB_OPTION_MAX);
+    take(saved.scale_labels, saved.scale_values, ZB_SCALE_MAX);
+    take(saved.extra_option_labels, saved.extra_option_values, ZB_OPTION_MAX);
+    take(saved.extra_scale_labels, saved.extra_scale_values, ZB_SCALE_MAX);
+    return out;
 }
 
 extern "C" int zb_set_concept_option_cache(tag_t object) {

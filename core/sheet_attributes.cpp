@@ -5,9 +5,12 @@
 #include "ortzcomint/std_attributes.h"
 
 #include "core/host_helpers.h"
+#include "core/part_guard.h"
 #include "core/part_lookup.h"
+#include "core/std_data_layer_internal.h"
 #include "core/std_names.h"
 #include "core/std_rounding_internal.h"
+#include "core/std_saved_choices_internal.h"
 #include "engine_update_common.h"
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_rounding.h"
@@ -75,14 +78,16 @@ std::string format1(const char* format, const std::string& arg) {
 
 } // namespace
 
-int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& names,
-                      const std::vector<std::string>& values) {
-    StringList list_names(names), list_values(values);
-    ::ORTZCOM_assign_object_attributes(const_cast<sheet_table*>(sheet), list_names.list, list_values.list);
+namespace {
+
+// The sheet's attribute rows written to the parts they name (the work part, or a node's part for
+// "NODE::TITLE"), their templates filled from names/values and the part's expressions; with
+// `only` given, the rows of that title alone.
+void assign_sheet_attributes(const sheet_table* sheet, char** names, char** values, const char* only) {
     StringList titles, templates;
     if (sheet == nullptr ||
         sheet_get_keyword_list(sheet, SHEET_KEY_ATTRIBUTE, &titles.list, &templates.list) <= 0)
-        return 0;
+        return;
     std::vector<std::string> t = to_vector(titles.list), v = to_vector(templates.list);
     for (std::size_t i = 0; i < t.size(); ++i) {
         std::string text = ortz::apply_option_button_marks(i < v.size() ? v[i] : "");
@@ -95,7 +100,8 @@ int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& 
             title = title.substr(sep + 2);
         }
         if (target == NULL_TAG) continue;
-        std::string value = zb_std_replace_var_values(target, text, list_names.list, list_values.list);
+        if (only != nullptr && without_blanks(title) != only) continue;
+        std::string value = zb_std_replace_var_values(target, text, names, values);
         replace_all(value, "<", "[");
         replace_all(value, ">", "]");
 #ifdef ORTZ_LEGACY_BUILD
@@ -115,6 +121,15 @@ int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& 
         }
         TOOLING_attr_assign(target, title.c_str(), value.c_str());
     }
+}
+
+} // namespace
+
+int zb_add_attributes(const sheet_table* sheet, const std::vector<std::string>& names,
+                      const std::vector<std::string>& values) {
+    StringList list_names(names), list_values(values);
+    ::ORTZCOM_assign_object_attributes(const_cast<sheet_table*>(sheet), list_names.list, list_values.list);
+    assign_sheet_attributes(sheet, list_names.list, list_values.list, nullptr);
     return 0;
 }
 
@@ -342,30 +357,133 @@ std::vector<std::string> sizes_past(const sheet_table* sheet, tag_t part,
 
 } // namespace
 
-void ortz::mark_off_catalog(const sheet_table* sheet, const std::vector<std::string>& names,
-                            const std::vector<std::string>& values) {
-    std::vector<std::string> off = off_catalog_rows(sheet, names, values);
+namespace {
+
+// The work part's CATALOG text marked as mark_off_catalog says; the warning naming its sizes past
+// the catalog is handed back ("" when none) for the caller to show.
+std::string mark_catalog(const sheet_table* sheet, const std::vector<std::string>& names,
+                         const std::vector<std::string>& values) {
+    std::vector<std::string> off = ortz::off_catalog_rows(sheet, names, values);
     tag_t part = CONTEXT_ask_work_part();
     std::vector<std::string> past = sizes_past(sheet, part, names, values);
     for (const std::string& p : past)
         off.push_back(p.substr(0, p.find(" is ")));
-    if (off.empty()) return;
+    if (off.empty()) return "";
     char text[QX_NAME_BUFSIZE] = "";
     int found = 0;
-    if (QX_ATTR_ask_string(part, "CATALOG", text, &found) != 0 || found == 0) return;
-    std::string catalog = text;
+    if (QX_ATTR_ask_string(part, "CATALOG", text, &found) != 0 || found == 0) return "";
+    std::string catalog = text, told;
     if (!past.empty()) {
-        std::string lines = ortz::part_simple_stem(part) + " (" + catalog + "), a size past its catalog:";
+        told = ortz::part_simple_stem(part) + " (" + catalog + "), a size past its catalog:";
         for (const std::string& p : past)
-            lines += "\n" + p;
-        warning(lines.c_str());
+            told += "\n" + p;
     }
-    if (catalog.find(" (not standard: ") != std::string::npos) return;
+    if (catalog.find(" (not standard: ") != std::string::npos) return told;
     std::string mark = " (not standard: ";
     for (std::size_t i = 0; i < off.size(); ++i)
         mark += (i == 0 ? "" : ", ") + off[i];
     catalog = cut(catalog + mark + ")", kValueMax);
     TOOLING_attr_assign(part, "CATALOG", catalog.c_str());
+    return told;
+}
+
+std::string catalog_of(tag_t part) {
+    char text[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    if (QX_ATTR_ask_string(part, "CATALOG", text, &found) != 0 || found == 0) return "";
+    return text;
+}
+
+} // namespace
+
+void ortz::mark_off_catalog(const sheet_table* sheet, const std::vector<std::string>& names,
+                            const std::vector<std::string>& values) {
+    const std::string told = mark_catalog(sheet, names, values);
+    if (!told.empty()) warning(told.c_str());
+}
+
+namespace {
+
+// Whether a record's cell holds a saved choice: its number or text, or an entry of its number list;
+// cells of other kinds (ranges, formulas, conditional lists) hold any.
+bool cell_holds(const char* cell, const std::string& value) {
+    const int type = sheet_field_type(cell);
+    if (type == SHEET_TYPE_TEXT) return sheet_value_compare(trim(cell).c_str(), 2, trim(value).c_str()) == 0;
+    if (type != SHEET_TYPE_NUMBER_LIST) return true;
+    std::vector<std::string> entries;
+    zb_split_enum_value(cell, entries);
+    for (const std::string& e : entries)
+        if (sheet_value_compare(trim(e).c_str(), 2, trim(value).c_str()) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+std::string ortz::follow_catalog_text(sheet_table* sheet, tag_t part) {
+    const std::vector<std::pair<std::string, std::string>> saved = saved_choices_of(part);
+    if (sheet == nullptr || part == NULL_TAG || saved.empty()) return "it keeps no choices of its catalog";
+    // A catalog text made of the catalog columns of extra sheets is the dialog's to make again.
+    if (sheet_get_keyword_list(sheet, SHEET_KEY_EXTRA_SHEET, nullptr, nullptr) > 0)
+        return "its catalog text is made from the extra sheets of " + std::string(sheet->path) +
+               ", which only the part's dialog reads";
+    StringList field_list;
+    sheet_get_field_name_list(sheet, &field_list.list);
+    const std::vector<std::string> fields = to_vector(field_list.list);
+    auto choice_of = [&saved](const std::string& field) -> const std::string* {
+        for (const auto& [label, value] : saved)
+            if (trim(label) == trim(field) && !trim(field).empty()) return &value;
+        return nullptr;
+    };
+    // The first record that holds every saved choice of its fields.
+    int chosen = -1;
+    for (int row = sheet_ask_field_start_no(sheet); chosen < 0 && row >= 0; ++row) {
+        const RecordRow kind = record_row_kind(sheet, row);
+        if (kind == RecordRow::end) break;
+        if (kind == RecordRow::blank) continue;
+        sheet->current_record = row;
+        bool holds = true;
+        for (const std::string& field : fields) {
+            const std::string* value = choice_of(field);
+            char cell[512] = "";
+            if (value != nullptr && sheet_get_field_value(sheet, field.c_str(), cell, sizeof cell) == 0)
+                holds = holds && cell_holds(cell, *value);
+        }
+        if (holds) chosen = row;
+    }
+    sheet->current_record = chosen;
+    if (chosen < 0) return "no record of " + std::string(sheet->path) + " holds the choices it was made with";
+    // The values the dialog hands over: the record's cells with the saved choices in their place,
+    // then the saved choices of fields of other sheets.
+    std::vector<std::string> names, values;
+    for (const std::string& field : fields) {
+        if (field.empty()) continue;
+        char cell[512] = "";
+        sheet_get_field_value(sheet, field.c_str(), cell, sizeof cell);
+        const std::string* value = choice_of(field);
+        std::string text = value != nullptr ? *value : std::string(cell);
+        // A range's saved value keeps one digit after the point (30.0); the texts take the catalog's
+        // form (30), as the dialog hands it over.
+        if (value != nullptr && sheet_field_type(cell) == SHEET_TYPE_RANGE && text.size() > 2 &&
+            text.compare(text.size() - 2, 2, ".0") == 0)
+            text.resize(text.size() - 2);
+        names.push_back(field);
+        values.push_back(text);
+    }
+    for (const auto& [label, value] : saved)
+        if (std::find(names.begin(), names.end(), trim(label)) == names.end()) {
+            names.push_back(trim(label));
+            values.push_back(value);
+        }
+    PartGuard guard(PartGuard::work);
+    if (guard.set_work(part) != 0) return "it cannot be made the work part";
+    const std::string before = catalog_of(part);
+    StringList list_names(names), list_values(values);
+    assign_sheet_attributes(sheet, list_names.list, list_values.list, "CATALOG");
+    // A size past the catalog is told when the text moves: a text that stays as it was was told
+    // when it was written.
+    const std::string told = mark_catalog(sheet, names, values);
+    if (!told.empty() && catalog_of(part) != before) warning(told.c_str());
+    return "";
 }
 
 int zb_add_attributes(const sheet_table* sheet, char** names, char** values) {

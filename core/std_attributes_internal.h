@@ -37,4 +37,12 @@ std::vector<std::string> sizes_past_catalog(
    their catalog blank or range (sizes_past_catalog) are told by name in a warning and marked so too. */
 void mark_off_catalog(const sheet_table* sheet, const std::vector<std::string>& names,
                       const std::vector<std::string>& values);
+/* A placed standard part's catalog text made again from its data sheet and its present sizes, as
+   its placement made it: the record is the first that holds the choices saved on the part, those
+   choices stand in for the record's lists and ranges, and the text is measured against the
+   catalog (mark_off_catalog: marked, and told by name when the text is not the one the part had).
+   Only the CATALOG attribute is written; the
+   work part comes back. "" when it was made, else why not. The sheet's current record is the one
+   taken (-1 when none). */
+std::string follow_catalog_text(sheet_table* sheet, tag_t part);
 } // namespace ortz

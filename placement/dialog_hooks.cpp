@@ -1,6 +1,8 @@
 // The table of the standard-part dialog's operations that placement calls (see dialog_hooks.h).
 #include "placement/dialog_hooks.h"
 
+#include "core/std_names.h"
+
 namespace {
 ortz::placement::DialogHooks g_dialog_hooks;
 }
@@ -31,6 +33,14 @@ int dialog_choose_family_member(const char* template_file, char** member_file, i
 
 int dialog_change_option(int dialog, kq_std_client_data* client, const char* item) {
     return g_dialog_hooks.change_option ? g_dialog_hooks.change_option(dialog, client, item) : -1;
+}
+
+std::vector<std::string> catalog_texts_follow(const std::vector<tag_t>& parts) {
+    if (g_dialog_hooks.catalog_texts_follow) return g_dialog_hooks.catalog_texts_follow(parts);
+    std::vector<std::string> not_followed;
+    for (tag_t part : parts)
+        not_followed.push_back(part_simple_stem(part) + ": the catalogs are not read here");
+    return not_followed;
 }
 
 } // namespace ortz::placement

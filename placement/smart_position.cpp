@@ -2,6 +2,7 @@
 // removing its smart-position data; the flip, the host's reposition dialog and the cooling
 // re-check after a move.
 #include "ortzcomint/smart_position.h"
+#include "placement/dialog_hooks.h"
 #include "placement/smart_position_internal.h"
 #include "placement/std_added_parts_internal.h"
 
@@ -16,6 +17,7 @@
 #include "ortzshare/module.h"
 #include "qx/attributes.h"
 #include "qx/csys.h"
+#include "qx/expressions.h"
 #include "qx/files.h"
 #include "qx/layers.h"
 #include "qx/mating.h"
@@ -25,6 +27,7 @@
 #include "qx/smart_objects.h"
 #include "qx/ui.h"
 
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <string>
@@ -84,6 +87,13 @@ void delete_mate(const sKQ_SO_Position_t& record, tag_t occurrence) {
     QX_POSN_delete_direct_constraints(occurrence, &n);
     for (tag_t p : {record.datum_point, record.mated_point, record.from_point})
         if (p != NULL_TAG) QX_OBJ_set_blank_status(p, 1);
+}
+
+// A baffle's length as it was last measured.
+bool baffle_length(tag_t part, double* value) {
+    tag_t exp = NULL_TAG;
+    return QX_EXP_ask_tag_of_name(part, "MAX_LENGTH", &exp) == 0 && exp != NULL_TAG &&
+           QX_EXP_ask_value(exp, value) == 0;
 }
 
 bool is_link_feature(tag_t feature) {
@@ -414,8 +424,18 @@ extern "C" void kq_std_recheck_cooling(tag_t occurrence, int with_baffle) {
     char name[QX_NAME_BUFSIZE] = "";
     int found = 0;
     if (with_baffle && QX_ATTR_ask_string(proto, "KQ_COMPONENT_NAME", name, &found) == 0 && found &&
-        std::strcmp(name, "COOL_BAFFLE") == 0)
-        zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), occurrence);
+        std::strcmp(name, "COOL_BAFFLE") == 0) {
+        // A length that moved with the baffle is what its catalog text says from now on.
+        double before = 0, after = 0;
+        const bool had = baffle_length(proto, &before);
+        if (zb_adjust_baffle_length(QX_ASSEM_ask_parent_component(occurrence), occurrence) == 0 &&
+            baffle_length(proto, &after) && (!had || std::fabs(after - before) > 1e-9))
+            for (const std::string& why : ortz::placement::catalog_texts_follow({proto}))
+                uc1601(("The catalog text of " + why.substr(0, why.find(": ")) +
+                        " could not follow its length: " + why.substr(why.find(": ") + 2))
+                           .c_str(),
+                       1);
+    }
     int check = 0, type = 0;
     ORTZSHARE_get_customer_default(KVLSHARE_get_wizard_type(), "KQ_CoolInterferenceCheck", 0,
                                    ORTZSHARE_CD_LOGICAL, &check);

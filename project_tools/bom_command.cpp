@@ -1,9 +1,11 @@
 // The bill-of-materials command: its entry starts the host's bill-of-materials command class
 // between a pre-check (find or make the parts list) and an exit callback; the electrode
-// application first brings the electrodes' attributes up to date.
+// application first brings the electrodes' attributes up to date, the mold and die applications
+// the standard parts' catalog texts.
 #include "core/host_helpers.h"
 #include "ortzcomint/bom.h"
 #include "project_tools/bom_internal.h"
+#include "std_dialogs/catalog_follow.h"
 
 #include "qx/attributes.h"
 #include "qx/command_class.h"
@@ -17,6 +19,7 @@
 #include "qx/ui.h"
 #include "qx/undo.h"
 
+#include <string>
 #include <vector>
 
 using namespace ortz::bom;
@@ -84,6 +87,21 @@ tag_t make_parts_list() {
     }
     return plist;
 }
+
+#ifndef ORTZ_LEGACY_BUILD
+// The catalog texts the list shows say the sizes the standard parts have now: a size the host moved
+// since the part was last placed or edited (a plate it reads made thicker) is written into its text
+// again, and told by name when it lies past its catalog; the parts whose text cannot follow are named.
+void catalog_texts_follow_sizes() {
+    std::vector<std::string> lines = ortz::driven_catalog_texts_follow();
+    if (lines.empty()) return;
+    lines.insert(lines.begin(), "These parts' catalog texts could not follow the sizes they now have:");
+    std::vector<const char*> texts;
+    for (const std::string& l : lines)
+        texts.push_back(l.c_str());
+    QX_UI_warning_dialog(kBomTitle, static_cast<int>(texts.size()), texts.data());
+}
+#endif
 
 int precheck_answer(int answer) {
     if (answer == 0) {
@@ -201,6 +219,8 @@ extern "C" void KQ_BOM_entry(void) {
         int application = 1;
         QX_APP_ask_application_code(&application);
         if (session.ok() && application == ortz::kElectrodeApp) kq_bom_update_electrode_attributes();
+        if (session.ok() && (application == ortz::kMoldApp || application == ortz::kDieApp))
+            catalog_texts_follow_sizes();
     }
     UIFW_set_command_class(kBomClass);
     s_session_for_class = false;

@@ -5,6 +5,7 @@
 #include "ortzcomint/std_edit_part.h"
 #include "ortzcomint/std_family.h"
 #include "placement/dialog_hooks.h"
+#include "std_dialogs/catalog_follow.h"
 #include "std_dialogs/std_family_internal.h"
 
 namespace {
@@ -15,6 +16,7 @@ const bool g_dialog_hooks_registered = [] {
     hooks.prefer_family_member = zb_std_prefer_family_member;
     hooks.choose_family_member = ZB_STD_choose_family_member;
     hooks.change_option = zb_std_change_option;
+    hooks.catalog_texts_follow = ortz::catalog_texts_follow;
     ortz::placement::set_dialog_hooks(hooks);
     return true;
 }();

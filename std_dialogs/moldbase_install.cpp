@@ -5,6 +5,7 @@
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/moldbase.h"
 #include "placement/pocket_follow.h"
+#include "std_dialogs/catalog_follow.h"
 #include "std_dialogs/moldbase_internal.h"
 
 #include "moldbase_lookup.h"
@@ -465,12 +466,28 @@ void baffles_follow(const std::vector<BafflePlace>& before) {
                           b.length);
         } else if (std::fabs(length - b.length) > 1e-9) {
             std::snprintf(line, sizeof line, "%s: length %g (was %g)", name, length, b.length);
+            // Its catalog text says the length it now has, measured against the catalog's range.
+            const std::vector<std::string> kept = ortz::catalog_texts_follow({part});
+            if (!kept.empty()) {
+                lines.push_back(line + std::string("; its catalog text could not follow: ") +
+                                kept[0].substr(kept[0].find(": ") + 2));
+                continue;
+            }
         } else {
             continue;
         }
         lines.push_back(line);
     }
     if (lines.size() > 1) tell_lines(lines, false);
+}
+
+// After the mold base changed: the catalog texts of the standard parts it drives say the sizes
+// they now have (a size past the catalog told by name); those that cannot follow are named.
+void driven_catalogs_follow() {
+    std::vector<std::string> lines{"These parts' catalog texts could not follow the sizes they now have:"};
+    for (const std::string& why : ortz::driven_catalog_texts_follow())
+        lines.push_back(why);
+    if (lines.size() > 1) tell_lines(lines, true);
 }
 
 // After the mold base changed: the pockets cut again where their tools now stand are named, and
@@ -990,6 +1007,7 @@ extern "C" int kq_moldbase_add_or_replace(int dialog) {
     if (installed == 0) {
         ortz::moldbase_links_follow();
         baffles_follow(baffles);
+        driven_catalogs_follow();
         ortz::release_pockets(held);
         tell_pockets_followed(ortz::pocket_follow(pockets));
         tell_unseated_ejectors(seated);

@@ -2,6 +2,7 @@
 // present mold base; the concept_part mold base made from a light template; removing a mold-base
 // component.
 #include "ortzcomint/moldbase.h"
+#include "std_dialogs/catalog_follow.h"
 #include "std_dialogs/moldbase_internal.h"
 
 #include "core/host_helpers.h"
@@ -9,6 +10,9 @@
 #include "moldbase_paths.h"
 
 #include "core/part_guard.h"
+#include "core/std_attributes_internal.h"
+#include "core/std_data_layer_internal.h"
+#include "core/std_names.h"
 #include "core/text_copy.h"
 #include "core/text_edit.h"
 #include "ortzcomint/std_batch_update.h"
@@ -38,6 +42,7 @@
 #include "qx/ui.h"
 #include "qx/undo.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,8 +69,7 @@ struct LinkCatalogs {
 // The catalog of the mold base's own parts: the standard list of the chosen type's data sheet,
 // which the mold base's data sheets and Edit Components use. Parts added from it read the mold
 // base too, so they are linked again with the standard catalogs of the project's unit.
-void append_moldbase_parts_catalog(kq_std_client_data& record) {
-    sheet_table* table = kq_moldbase_ask_catalog_table();
+void append_moldbase_parts_catalog(kq_std_client_data& record, const sheet_table* table) {
     if (table == nullptr || table->rows == nullptr) return;
     char** line = nullptr;
     if (sheet_ask_keyword_line(table, SHEET_KEY_STANDARD_LIST, &line) >= 0 && zb_str_list_count(line) >= 2 &&
@@ -206,83 +210,160 @@ extern "C" int kq_read_std_catalogs_both_units(kq_std_client_data* metric, kq_st
     return kq_read_std_catalogs_of_unit("standard_reg.xs4::ENGLISH", "english", english);
 }
 
+namespace {
+
+// The catalog of the installed mold base's own parts when the mold-base dialog has read no type:
+// the standard list of the size sheet that the mold-base catalogs name beside the installed model.
+void append_installed_moldbase_parts_catalog(kq_std_client_data& record) {
+    tag_t moldbase = ortz::moldbase_attribute_part("ZB_MOLDBASE");
+    char model[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    if (moldbase == NULL_TAG || QX_ATTR_ask_string(moldbase, "ZB_MOLDBASE", model, &found) != 0 || !found)
+        return;
+    const int app = KVLSHARE_get_wizard_type();
+    LinkCatalogs moldbase_catalogs;
+    if (kq_client_data_init(&moldbase_catalogs.metric) != 0 ||
+        kq_moldbase_read_catalogs(&moldbase_catalogs.metric) != 0)
+        return;
+    std::string size_sheet;
+    for (int i = 0; size_sheet.empty() && i < zb_str_list_count(moldbase_catalogs.metric.catalog_specs);
+         ++i) {
+        char path[ORTZSHARE_PATH_SIZE] = "";
+        sheet_table types{};
+        if (ORTZSHARE_ask_mold_fspec(app, moldbase_catalogs.metric.catalog_specs[i], path) != 0 ||
+            ORTZSHARE_read_spreadsheet(app, path, &types) != 0) {
+            release_link_table(types);
+            continue;
+        }
+        ortz::StringList fields;
+        sheet_get_field_name_list(&types, &fields.list);
+        const int model_col = zb_str_list_find(fields.list, "MODEL");
+        const int sheet_col = zb_str_list_find(fields.list, "CAT_DAT");
+        for (int r : ortz::moldbase_record_rows(&types))
+            if (model_col >= 0 && sheet_col >= 0 && link_cell(&types, r, model_col) == model) {
+                size_sheet = link_cell(&types, r, sheet_col);
+                break;
+            }
+        release_link_table(types);
+    }
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    sheet_table sizes{};
+    if (!size_sheet.empty() && !ortz::moldbase_spec_climbs(size_sheet) &&
+        ORTZSHARE_ask_mold_fspec(app, size_sheet.c_str(), path) == 0 &&
+        ORTZSHARE_read_spreadsheet(app, path, &sizes) == 0)
+        append_moldbase_parts_catalog(record, &sizes);
+    release_link_table(sizes);
+}
+
+// The standard catalogs of both units and the catalog of the mold base's own parts of the project's
+// unit: the one of the type the mold-base dialog has read, else the installed mold base's.
+int read_link_catalogs(LinkCatalogs& catalogs) {
+    if (kq_client_data_init(&catalogs.metric) != 0 || kq_client_data_init(&catalogs.english) != 0) return -1;
+    if (kq_read_std_catalogs_both_units(&catalogs.metric, &catalogs.english) != 0) return -1;
+    kq_std_client_data& unit = zb_ask_proj_unit() == 2 ? catalogs.english : catalogs.metric;
+    sheet_table* type = kq_moldbase_ask_catalog_table();
+    if (type != nullptr && type->rows != nullptr)
+        append_moldbase_parts_catalog(unit, type);
+    else
+        append_installed_moldbase_parts_catalog(unit);
+    return 0;
+}
+
+// The data sheet a placed standard part was made from: its saved catalog and part (ZB_STD_DIM)
+// looked up in the catalogs of its unit and that catalog's register. The path is left empty when
+// the part names none that is found; the result is the status of the last host call that failed
+// on the way (0 when none did).
+int placed_part_data_path(tag_t part, LinkCatalogs& catalogs, std::string& path) {
+    path.clear();
+    int app = KVLSHARE_get_wizard_type();
+    char dim[QX_NAME_BUFSIZE] = "";
+    int found = 0;
+    int result = QX_ATTR_read_string_of_part_name(part_name_of(part).c_str(), "ZB_STD_DIM", dim, &found);
+    if (result != 0 || !found) return result;
+    std::vector<std::string> fields;
+    std::string all = dim;
+    for (std::size_t pos = 0; fields.size() < 3;) {
+        std::size_t star = all.find('*', pos);
+        fields.push_back(all.substr(pos, star == std::string::npos ? std::string::npos : star - pos));
+        if (star == std::string::npos) break;
+        pos = star + 1;
+    }
+    fields.resize(3);
+    for (std::string& f : fields)
+        f = f.substr(0, f.find('('));
+    std::string catalog = ortz::cut(fields[0], 79), size = ortz::cut(fields[2], 119);
+    kq_std_client_data& unit_catalogs = units_of_part(part) == 2 ? catalogs.english : catalogs.metric;
+    int at = zb_str_list_find(unit_catalogs.catalog_names, catalog.c_str());
+    if (at < 0 || at >= zb_str_list_count(unit_catalogs.catalog_specs)) return 0;
+    // A catalog of a folder's catalog file is named with a blank before its register, which the
+    // standard-part dialog passes over too.
+    std::string spec = unit_catalogs.catalog_specs[at];
+    spec.erase(0, spec.find_first_not_of(" \t"));
+    char reg_path[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_ask_mold_fspec(app, spec.c_str(), reg_path) != 0) return 0;
+    sheet_table reg{};
+    result = ORTZSHARE_read_spreadsheet(app, reg_path, &reg);
+    if (result != 0 || reg.col_count < 3) {
+        release_link_table(reg);
+        return result;
+    }
+    // The register entry of that size: the size is stored cut at its first "(", so the entry
+    // it was cut from ("Pin A (hardened)") is it. One that equals it whole comes first, then one
+    // that is it cut at its "(", then, as the rule goes, the first entry that contains it.
+    int row = -1;
+    const std::string wanted = ortz::trim(size);
+    const std::vector<int> rows = ortz::moldbase_record_rows(&reg);
+    for (int pass = 0; pass < 3 && row < 0 && !wanted.empty(); ++pass)
+        for (int r : rows) {
+            const std::string entry = link_cell(&reg, r, 0);
+            const bool match = pass == 0   ? ortz::trim(entry) == wanted
+                               : pass == 1 ? ortz::trim(entry.substr(0, entry.find('('))) == wanted
+                                           : entry.find(wanted) != std::string::npos;
+            if (match) {
+                row = r;
+                break;
+            }
+        }
+    if (row < 0) {
+        release_link_table(reg);
+        return 0;
+    }
+    std::string folder = link_cell(&reg, row, 1), file = link_cell(&reg, row, 2);
+    release_link_table(reg);
+    char data_path[ORTZSHARE_PATH_SIZE] = "";
+    if (ortz::moldbase_spec_climbs(folder) || ortz::moldbase_spec_climbs(file) ||
+        ORTZSHARE_ask_mold_fspec0(app, folder.c_str(), file.c_str(), data_path) != 0)
+        return 0;
+    path = data_path;
+    return 0;
+}
+
+} // namespace
+
 extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts) {
     if (parts == nullptr || count < 1) return -1;
     tag_t root = CONTEXT_ask_work_part();
     tag_t display = QX_PART_ask_display_part();
     LinkCatalogs catalogs;
-    if (kq_client_data_init(&catalogs.metric) != 0 || kq_client_data_init(&catalogs.english) != 0) return -1;
     tag_t moldbase = NULL_TAG;
     if (TOOLING_ask_attribute_part("ZB_MOLDBASE", &moldbase) != 0 || moldbase == NULL_TAG) return -1;
     std::string simple = simple_name_of(moldbase);
     if (simple.empty()) return -1;
-    if (kq_read_std_catalogs_both_units(&catalogs.metric, &catalogs.english) != 0) return -1;
+    if (read_link_catalogs(catalogs) != 0) return -1;
     int app = KVLSHARE_get_wizard_type();
     int project_units = zb_ask_proj_unit();
-    append_moldbase_parts_catalog(project_units == 2 ? catalogs.english : catalogs.metric);
     std::string reference = moldbase_reference(simple);
 
     int result = 0;
     for (int i = 0; i < count; ++i) {
         if (QX_ASSEM_is_occurrence(parts[i])) parts[i] = QX_ASSEM_ask_prototype_of_occ(parts[i]);
         tag_t part = parts[i];
-        char dim[QX_NAME_BUFSIZE] = "";
-        int found = 0;
-        result = QX_ATTR_read_string_of_part_name(part_name_of(part).c_str(), "ZB_STD_DIM", dim, &found);
-        if (result != 0 || !found) continue;
-        std::vector<std::string> fields;
-        std::string all = dim;
-        for (std::size_t pos = 0; fields.size() < 3;) {
-            std::size_t star = all.find('*', pos);
-            fields.push_back(all.substr(pos, star == std::string::npos ? std::string::npos : star - pos));
-            if (star == std::string::npos) break;
-            pos = star + 1;
-        }
-        fields.resize(3);
-        for (std::string& f : fields)
-            f = f.substr(0, f.find('('));
-        std::string catalog = ortz::cut(fields[0], 79), size = ortz::cut(fields[2], 119);
+        std::string data_path;
+        result = placed_part_data_path(part, catalogs, data_path);
+        if (data_path.empty()) continue;
         int part_units = units_of_part(part);
-        kq_std_client_data& unit_catalogs = part_units == 2 ? catalogs.english : catalogs.metric;
-        int at = zb_str_list_find(unit_catalogs.catalog_names, catalog.c_str());
-        if (at < 0 || at >= zb_str_list_count(unit_catalogs.catalog_specs)) continue;
-        char reg_path[ORTZSHARE_PATH_SIZE] = "";
-        if (ORTZSHARE_ask_mold_fspec(app, unit_catalogs.catalog_specs[at], reg_path) != 0) continue;
-        sheet_table reg{};
-        result = ORTZSHARE_read_spreadsheet(app, reg_path, &reg);
-        if (result != 0 || reg.col_count < 3) {
-            release_link_table(reg);
-            continue;
-        }
-        // The register entry of that size: the size is stored cut at its first "(", so the entry
-        // it was cut from ("Pin A (hardened)") is it. One that equals it whole comes first, then one
-        // that is it cut at its "(", then, as the rule goes, the first entry that contains it.
-        int row = -1;
-        const std::string wanted = ortz::trim(size);
-        const std::vector<int> rows = ortz::moldbase_record_rows(&reg);
-        for (int pass = 0; pass < 3 && row < 0 && !wanted.empty(); ++pass)
-            for (int r : rows) {
-                const std::string entry = link_cell(&reg, r, 0);
-                const bool match = pass == 0   ? ortz::trim(entry) == wanted
-                                   : pass == 1 ? ortz::trim(entry.substr(0, entry.find('('))) == wanted
-                                               : entry.find(wanted) != std::string::npos;
-                if (match) {
-                    row = r;
-                    break;
-                }
-            }
-        if (row < 0) {
-            release_link_table(reg);
-            continue;
-        }
-        std::string folder = link_cell(&reg, row, 1), file = link_cell(&reg, row, 2);
-        release_link_table(reg);
-        char data_path[ORTZSHARE_PATH_SIZE] = "";
-        if (ortz::moldbase_spec_climbs(folder) || ortz::moldbase_spec_climbs(file) ||
-            ORTZSHARE_ask_mold_fspec0(app, folder.c_str(), file.c_str(), data_path) != 0)
-            continue;
         sheet_table data{};
-        result = ORTZSHARE_read_spreadsheet(app, data_path, &data);
+        result = ORTZSHARE_read_spreadsheet(app, data_path.c_str(), &data);
         if (result != 0) {
             release_link_table(data);
             continue;
@@ -323,6 +404,61 @@ extern "C" int KQ_STD_UpdateExpressionsLinkedToMoldBase(int count, tag_t* parts)
         if (root != NULL_TAG) ASSY_set_work_part(root);
     }
     return result;
+}
+
+std::vector<std::string> ortz::catalog_texts_follow(const std::vector<tag_t>& parts) {
+    std::vector<std::string> not_followed;
+    if (parts.empty()) return not_followed;
+    LinkCatalogs catalogs;
+    const bool read = read_link_catalogs(catalogs) == 0;
+    std::vector<tag_t> done;
+    for (tag_t part : parts) {
+        if (QX_ASSEM_is_occurrence(part)) part = QX_ASSEM_ask_prototype_of_occ(part);
+        if (part == NULL_TAG || std::find(done.begin(), done.end(), part) != done.end()) continue;
+        done.push_back(part);
+        std::string path, why;
+        if (!read || placed_part_data_path(part, catalogs, path) != 0 || path.empty()) {
+            why = "its catalog's data sheet is not found";
+        } else {
+            sheet_table data{};
+            why = ortz::read_part_data_sheet(path.c_str(), &data);
+            if (why.empty()) why = ortz::follow_catalog_text(&data, part);
+            release_link_table(data);
+        }
+        if (!why.empty()) not_followed.push_back(ortz::part_simple_stem(part) + ": " + why);
+    }
+    return not_followed;
+}
+
+namespace {
+
+// A standard part placed from a catalog (it keeps its choices) whose sizes read another part.
+bool driven_standard_part(tag_t part) {
+    int type = 0;
+    if (part == NULL_TAG || QX_ATTR_find_attribute(part, QX_ATTR_string, "ZB_STD_OPT_DIM", &type) != 0 ||
+        type == 0)
+        return false;
+    int n = 0;
+    tag_t* exps = nullptr;
+    bool driven = false;
+    if (QX_EXP_ask_part_expressions(part, &n, &exps) != 0) return false;
+    for (int i = 0; i < n && !driven; ++i) {
+        char* rhs = nullptr;
+        if (QX_EXP_ask_right_side(exps[i], &rhs) == 0 && rhs != nullptr)
+            driven = std::strstr(rhs, "::") != nullptr;
+        QX_free(rhs);
+    }
+    QX_free(exps);
+    return driven;
+}
+
+} // namespace
+
+std::vector<std::string> ortz::driven_catalog_texts_follow() {
+    std::vector<tag_t> driven;
+    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i)
+        if (tag_t part = QX_PART_ask_nth_part(i); driven_standard_part(part)) driven.push_back(part);
+    return catalog_texts_follow(driven);
 }
 
 extern "C" int kq_moldbase_remove(const char* part_name) {

@@ -4,6 +4,8 @@
 #include "support/temp_dir.h"
 
 #include "ortzcomint/baffle_length.h"
+#include "placement/smart_position_internal.h"
+#include "qx/transcript.h"
 
 #include <cstdlib>
 
@@ -125,6 +127,21 @@ TEST_F(BaffleLength, OnlyUprightBafflesNamedExactlyAreMeasured) {
     EXPECT_EQ(zb_adjust_baffle_length(parent, occ), 0);
     EXPECT_NEAR(length(), 50, 1e-12);
     EXPECT_EQ(zb_adjust_baffle_length(NULL_TAG, occ), -1);
+}
+
+// A baffle the positioning dialog moves is measured again, and its catalog text is made again when
+// its length moved: here the part names no catalog of the library, and the user is told that its
+// text could not follow; measured again where it stands, nothing moved and nothing is told.
+TEST_F(BaffleLength, AMovedLengthHasItsCatalogTextFollow) {
+    QX_ATTR_assign_string(baffle, "KQ_BAFFLE_ATTR", "CORE_SEED_SHEET");
+    const char* told =
+        "The catalog text of baffle could not follow its length: its catalog's data sheet is not found";
+    kq_std_recheck_cooling(occ, 1);
+    EXPECT_NEAR(length(), 36.87, 1e-9);
+    EXPECT_TRUE(shown(told));
+    qx::clear_transcript();
+    kq_std_recheck_cooling(occ, 1);
+    EXPECT_FALSE(shown(told));
 }
 
 } // namespace

@@ -5,6 +5,9 @@
 #include "core/std_attributes_internal.h"
 #include "ortzcomint/std_attributes.h"
 #include "qx/testing.h"
+#include "qx/transcript.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -90,6 +93,85 @@ TEST_F(Attributes, CustomisedAttributesRefused) {
 
 // A size the assembly drives measured against the blank its catalog text names, and a size the
 // catalog text names itself against the record's range: what a maker ordering the part would get.
+// A placed baffle's catalog text made again after its length moved: the record its saved choices
+// pick, only its CATALOG written, a length past the catalog's range told by name once and marked.
+TEST_F(Attributes, CatalogTextFollowsThePartsPresentSize) {
+    ortz::test::write_workbook(dir / "lib/baffle.xls", "B",
+                               {{"PARAMETERS"},
+                                {"HOLE_D", "T", "L"},
+                                {"10", "1.5", "20~100~300"},
+                                {"12", "2", "20~100~300"},
+                                {"END"},
+                                {"EXPRESSIONS"},
+                                {"BAFFLE_WIDTH", "<HOLE_D>"},
+                                {"ATTRIBUTES"},
+                                {"MATERIAL", "<T>"},
+                                {"CATALOG", "BAFFLE-<HOLE_D>x<MAX_LENGTH>"},
+                                {"END"}});
+    Sheet baffle;
+    read(baffle, (dir / "lib/baffle.xls").string() + "::B");
+    const std::pair<const char*, const char*> saved[] = {
+        {"ZB_STD_OPT_LAB", "HOLE_D*"},  {"ZB_STD_OPT_DIM", "12*"},      {"ZB_STD_SCALE_LAB", "L*"},
+        {"ZB_STD_SCALE_DIM", "100.0*"}, {"ZB_STD_OPT_EXTRA_LAB", ""},   {"ZB_STD_OPT_EXTRA_DIM", ""},
+        {"ZB_STD_SCALE_EXTRA_LAB", ""}, {"ZB_STD_SCALE_EXTRA_DIM", ""},
+    };
+    for (const auto& [title, value] : saved)
+        QX_ATTR_assign_string(part, title, value);
+    exp(part, "MAX_LENGTH=44.5");
+    QX_ATTR_assign_string(part, "MATERIAL", "kept");
+    ASSY_set_work_part(top);
+    auto length = [&](const char* value) {
+        tag_t e = NULL_TAG;
+        ASSERT_EQ(QX_EXP_ask_tag_of_name(part, "MAX_LENGTH", &e), 0);
+        ASSERT_EQ(QX_EXP_edit_right_side(e, value), 0);
+        QX_MODL_update();
+    };
+    auto told = [] {
+        return std::count_if(qx::transcript().begin(), qx::transcript().end(),
+                             [](const qx::TranscriptEntry& e) {
+                                 return e.text.find("a size past its catalog") != std::string::npos;
+                             });
+    };
+
+    EXPECT_EQ(ortz::follow_catalog_text(&baffle.table, part), "");
+    EXPECT_EQ(attr(part, "CATALOG"), "BAFFLE-12x44.5");
+    EXPECT_EQ(attr(part, "MATERIAL"), "kept");
+    EXPECT_EQ(CONTEXT_ask_work_part(), top);
+
+    length("9.5");
+    EXPECT_EQ(ortz::follow_catalog_text(&baffle.table, part), "");
+    EXPECT_EQ(attr(part, "CATALOG"), "BAFFLE-12x9.5 (not standard: MAX_LENGTH = 9.5)");
+    EXPECT_TRUE(shown("MAX_LENGTH = 9.5 is outside its catalog range L 20 to 300"));
+    EXPECT_EQ(told(), 1);
+    // Made again with nothing moved: the text stays, and what it says was told already.
+    EXPECT_EQ(ortz::follow_catalog_text(&baffle.table, part), "");
+    EXPECT_EQ(attr(part, "CATALOG"), "BAFFLE-12x9.5 (not standard: MAX_LENGTH = 9.5)");
+    EXPECT_EQ(told(), 1);
+    length("30");
+    EXPECT_EQ(ortz::follow_catalog_text(&baffle.table, part), "");
+    EXPECT_EQ(attr(part, "CATALOG"), "BAFFLE-12x30");
+
+    // Choices no record holds, and a part that keeps none: the text stays, and why is said.
+    QX_ATTR_assign_string(part, "ZB_STD_OPT_DIM", "16*");
+    EXPECT_NE(ortz::follow_catalog_text(&baffle.table, part).find("no record of"), std::string::npos);
+    EXPECT_EQ(attr(part, "CATALOG"), "BAFFLE-12x30");
+    EXPECT_EQ(ortz::follow_catalog_text(&baffle.table, washer), "it keeps no choices of its catalog");
+
+    // A text that names the range: its saved value (100.0) in the catalog's form.
+    ortz::test::write_workbook(dir / "lib/sized.xls", "S",
+                               {{"PARAMETERS"},
+                                {"HOLE_D", "L"},
+                                {"16", "20~100~300"},
+                                {"END"},
+                                {"ATTRIBUTES"},
+                                {"CATALOG", "B-<HOLE_D>-L<L>"},
+                                {"END"}});
+    Sheet sized;
+    read(sized, (dir / "lib/sized.xls").string() + "::S");
+    EXPECT_EQ(ortz::follow_catalog_text(&sized.table, part), "");
+    EXPECT_EQ(attr(part, "CATALOG"), "B-16-L100");
+}
+
 TEST(SizesPastCatalog, DrivenSizesAgainstTheirBlankAndNamedSizesAgainstTheirRange) {
     const ortz::NamedTexts punch_fields{{"D", "13"}, {"L ", "80"}, {"HEAD_D", "17"}, {"HEAD_T", "6"}};
     const ortz::NamedTexts punch_exps{{"P_DIA", "<D>"},
