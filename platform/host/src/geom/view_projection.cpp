@@ -24,7 +24,9 @@
 #include <gp_Ax2.hxx>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <deque>
 
 namespace qx {
 
@@ -179,9 +181,103 @@ bool geom_extent_in_frame(const std::vector<Tag>& bodies, const double rows[9], 
     return kernel_failure(__func__, false);
 }
 
+namespace {
+
+// What one hidden-line pass was asked: the bodies' shapes as they stood (each held, so that the
+// geometry it names stays alive and no later shape can take its place), their placements by value
+// (an occurrence's shape is placed anew at every ask), the frame, the deflection and the cuts.
+// Kernel shapes are never changed in place: a body whose geometry changes gets a new shape, so an
+// equal question has the same answer.
+struct ViewPassQuestion {
+    std::vector<std::pair<Tag, TopoDS_Shape>> bodies;
+    std::vector<std::array<double, 12>> placements;
+    std::array<double, 9> rows{};
+    double deflection = 0;
+    bool exact = true;
+    std::vector<std::array<double, 11>> cuts;
+
+    bool operator==(const ViewPassQuestion& o) const {
+        if (bodies.size() != o.bodies.size() || placements != o.placements || rows != o.rows ||
+            deflection != o.deflection || exact != o.exact || cuts != o.cuts)
+            return false;
+        for (size_t i = 0; i < bodies.size(); ++i)
+            if (bodies[i].first != o.bodies[i].first ||
+                bodies[i].second.TShape() != o.bodies[i].second.TShape() ||
+                bodies[i].second.Orientation() != o.bodies[i].second.Orientation())
+                return false;
+        return true;
+    }
+};
+
+ViewPassQuestion view_pass_question(const std::vector<Tag>& bodies, const double rows[9], double deflection,
+                                    bool exact, const std::vector<GeomCut>& cuts) {
+    ViewPassQuestion q;
+    for (Tag body : bodies) {
+        TopoDS_Shape shape = shape_of(body);
+        gp_Trsf t = shape.Location().Transformation();
+        std::array<double, 12> placement{};
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 4; ++c)
+                placement[(r - 1) * 4 + (c - 1)] = t.Value(r, c);
+        q.bodies.emplace_back(body, shape);
+        q.placements.push_back(placement);
+    }
+    std::copy(rows, rows + 9, q.rows.begin());
+    q.deflection = deflection;
+    q.exact = exact;
+    for (const GeomCut& cut : cuts)
+        q.cuts.push_back({cut.origin[0], cut.origin[1], cut.origin[2], cut.normal[0], cut.normal[1],
+                          cut.normal[2], cut.hinge[0], cut.hinge[1], cut.hinge[2], cut.from, cut.to});
+    return q;
+}
+
+// The last passes' answers: a drawing's update asks again for views whose bodies did not change
+// (each view after every edit of the part, every sheet picture), and the exact pass is the
+// slowest call of drafting.
+struct ViewPassAnswer {
+    ViewPassQuestion question;
+    std::vector<GeomViewCurve> curves;
+};
+constexpr size_t kViewPassesKept = 48;
+std::deque<ViewPassAnswer>& view_passes() {
+    static std::deque<ViewPassAnswer> kept;
+    return kept;
+}
+
+std::vector<GeomViewCurve> compute_view_curves(const std::vector<Tag>& bodies, const double rows[9],
+                                               double deflection, bool exact,
+                                               const std::vector<GeomCut>& cuts);
+
+} // namespace
+
 std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, const double rows[9],
                                             double deflection, bool exact,
                                             const std::vector<GeomCut>& cuts) try {
+    ViewPassQuestion question = view_pass_question(bodies, rows, deflection, exact, cuts);
+    auto& kept = view_passes();
+    for (auto it = kept.begin(); it != kept.end(); ++it) {
+        if (!(it->question == question)) continue;
+        std::vector<GeomViewCurve> curves = it->curves;
+        if (it != kept.begin()) {
+            ViewPassAnswer again = std::move(*it);
+            kept.erase(it);
+            kept.push_front(std::move(again));
+        }
+        return curves;
+    }
+    std::vector<GeomViewCurve> curves = compute_view_curves(bodies, rows, deflection, exact, cuts);
+    kept.push_front({std::move(question), curves});
+    if (kept.size() > kViewPassesKept) kept.pop_back();
+    return curves;
+} catch (...) {
+    return kernel_failure(__func__, std::vector<GeomViewCurve>{});
+}
+
+namespace {
+
+std::vector<GeomViewCurve> compute_view_curves(const std::vector<Tag>& bodies, const double rows[9],
+                                               double deflection, bool exact,
+                                               const std::vector<GeomCut>& cuts) {
     std::vector<GeomViewCurve> out;
     TopoDS_Compound all;
     gp_Ax2 frame;
@@ -233,8 +329,8 @@ std::vector<GeomViewCurve> geom_view_curves(const std::vector<Tag>& bodies, cons
         out.clear();
     }
     return out;
-} catch (...) {
-    return kernel_failure(__func__, std::vector<GeomViewCurve>{});
 }
+
+} // namespace
 
 } // namespace qx
