@@ -6,9 +6,12 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 case "$kind" in
-    # The release tree at -O2: -O3 takes a tenth longer to compile.
+    # The release tree at -O2: -O3 takes a tenth longer to compile. Its suites run one process a
+    # shard, as the sanitizer tree's do (a case's own process costs more than most cases take), their
+    # cases in a shuffled order, the sanitizer tree's in the written one.
     release) dir=${2:-$root/build/release}
-             flags=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG") ;;
+             flags=(-DCMAKE_BUILD_TYPE=Release -DORTZ_TEST_EACH_CASE=OFF -DORTZ_TEST_SHUFFLE_SEED=1216
+                    "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG") ;;
     # The sanitizer tree: configured as the release tree (the host and sibling stand-ins compile
     # with the release tree's commands, so the compiler cache serves them from it); what it instruments
     # builds at -O0 with line tables only (-g1), about half the time of -O1, still reporting file and
