@@ -216,14 +216,14 @@ TEST_F(GeomFeatures, SubtractLeavesAFaceWholeWhereAToolFaceLiesInIt) {
 
 // Bores that end exactly tangent to a cross hole's wall (their end face touching it along a line):
 // drilled from the top face down to the hole's top, and from the bottom face up to its bottom, then
-// one drilled from the hole's top on down through it. The kernel cuts each: the bore less what the
-// cross hole took already.
+// one drilled from the hole's top on down through it, and a drilled hole whose floor touches it. The
+// kernel cuts each: the bore less what the cross hole took already.
 TEST_F(GeomFeatures, SubtractEndingTangentToAHoleCuts) {
     const double pi = std::acos(-1.0);
-    tag_t plate = body_of(block(0, 0, 0, "40", "40", "30"));
+    tag_t plate = body_of(block(0, 0, 0, "60", "40", "30"));
     const double line_at[3] = {-1, 20, 15}, along[3] = {1, 0, 0};
     tag_t line = 0, cut_line = 0;
-    ASSERT_EQ(QX_MODL_create_cylinder(line_at, along, "42", "6", &line), 0);
+    ASSERT_EQ(QX_MODL_create_cylinder(line_at, along, "62", "6", &line), 0);
     tag_t line_tool = body_of(line);
     ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &line_tool, &cut_line), 0);
     // The common part of a D10 bore and the D6 line, axes crossing at right angles:
@@ -262,4 +262,30 @@ TEST_F(GeomFeatures, SubtractEndingTangentToAHoleCuts) {
         ASSERT_EQ(QX_MODL_ask_body_volume(plate, &after), 0);
         EXPECT_NEAR(before - after, k.removed, 0.01); // the kernel measures to 1e-5 of a volume
     }
+    // A bore through the plate whose wall touches the line's wall at a point (axes 5 + 3 apart).
+    {
+        double before = 0, after = 0;
+        ASSERT_EQ(QX_MODL_ask_body_volume(plate, &before), 0);
+        const double at[3] = {50, 12, 30};
+        tag_t bore = 0, cut_bore = 0;
+        ASSERT_EQ(QX_MODL_create_cylinder(at, down, "30", "10", &bore), 0);
+        tag_t tool = body_of(bore);
+        ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &tool, &cut_bore), 0);
+        int error = -1;
+        ASSERT_EQ(QX_MODL_ask_feat_error(cut_bore, &error), 0);
+        EXPECT_EQ(error, 0);
+        ASSERT_EQ(QX_MODL_ask_body_volume(plate, &after), 0);
+        EXPECT_NEAR(before - after, pi * 25 * 30, 0.01);
+    }
+    // A flat-bottomed drilled hole whose floor is tangent to the line's top.
+    double before = 0, after = 0;
+    ASSERT_EQ(QX_MODL_ask_body_volume(plate, &before), 0);
+    QX_MODL_hole_t h = hole_at(plate, 20, 20, 30, QX_MODL_SIMPLE_HOLE, 0, "10", "12");
+    tag_t hole = 0;
+    ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+    int error = -1;
+    ASSERT_EQ(QX_MODL_ask_feat_error(hole, &error), 0);
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(QX_MODL_ask_body_volume(plate, &after), 0);
+    EXPECT_NEAR(before - after, pi * 25 * 12, 0.01);
 }
