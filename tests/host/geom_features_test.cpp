@@ -213,3 +213,79 @@ TEST_F(GeomFeatures, SubtractLeavesAFaceWholeWhereAToolFaceLiesInIt) {
     }
     EXPECT_EQ(planes_at_top, 1);
 }
+
+// Bores that end exactly tangent to a cross hole's wall (their end face touching it along a line):
+// drilled from the top face down to the hole's top, and from the bottom face up to its bottom, then
+// one drilled from the hole's top on down through it, and a drilled hole whose floor touches it. The
+// kernel cuts each: the bore less what the cross hole took already.
+TEST_F(GeomFeatures, SubtractEndingTangentToAHoleCuts) {
+    const double pi = std::acos(-1.0);
+    tag_t plate = body_of(block(0, 0, 0, "60", "40", "30"));
+    const double line_at[3] = {-1, 20, 15}, along[3] = {1, 0, 0};
+    tag_t line = 0, cut_line = 0;
+    ASSERT_EQ(QX_MODL_create_cylinder(line_at, along, "62", "6", &line), 0);
+    tag_t line_tool = body_of(line);
+    ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &line_tool, &cut_line), 0);
+    // The common part of a D10 bore and the D6 line, axes crossing at right angles:
+    // 8 x the integral of sqrt(9 - t^2) sqrt(25 - t^2) for t from 0 to 3 (t = 3 sin a).
+    double common = 0;
+    const int steps = 4000;
+    for (int i = 0; i < steps; ++i) {
+        const double a = pi / 2 * (i + 0.5) / steps, c = std::cos(a), s = std::sin(a);
+        common += 9 * c * c * std::sqrt(25 - 9 * s * s) * pi / 2 / steps;
+    }
+    common *= 8;
+    const double up[3] = {0, 0, 1}, down[3] = {0, 0, -1};
+    struct Case {
+        double x, z;
+        const double* direction;
+        const char* height;
+        double removed;
+    } cases[] = {
+        {8, 30, down, "12", pi * 25 * 12},           // from the top face to the line's top
+        {8, 0, up, "12", pi * 25 * 12},              // from the bottom face to the line's bottom
+        {32, 18, down, "10", pi * 25 * 10 - common}, // from the line's top on down through it
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.x);
+        double before = 0;
+        ASSERT_EQ(QX_MODL_ask_body_volume(plate, &before), 0);
+        const double at[3] = {k.x, 20, k.z};
+        tag_t bore = 0, cut_bore = 0;
+        ASSERT_EQ(QX_MODL_create_cylinder(at, k.direction, k.height, "10", &bore), 0);
+        tag_t tool = body_of(bore);
+        ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &tool, &cut_bore), 0);
+        int error = -1;
+        ASSERT_EQ(QX_MODL_ask_feat_error(cut_bore, &error), 0);
+        EXPECT_EQ(error, 0);
+        double after = 0;
+        ASSERT_EQ(QX_MODL_ask_body_volume(plate, &after), 0);
+        EXPECT_NEAR(before - after, k.removed, 0.01); // the kernel measures to 1e-5 of a volume
+    }
+    // A bore through the plate whose wall touches the line's wall at a point (axes 5 + 3 apart).
+    {
+        double before = 0, after = 0;
+        ASSERT_EQ(QX_MODL_ask_body_volume(plate, &before), 0);
+        const double at[3] = {50, 12, 30};
+        tag_t bore = 0, cut_bore = 0;
+        ASSERT_EQ(QX_MODL_create_cylinder(at, down, "30", "10", &bore), 0);
+        tag_t tool = body_of(bore);
+        ASSERT_EQ(QX_MODL_create_subtract(plate, 1, &tool, &cut_bore), 0);
+        int error = -1;
+        ASSERT_EQ(QX_MODL_ask_feat_error(cut_bore, &error), 0);
+        EXPECT_EQ(error, 0);
+        ASSERT_EQ(QX_MODL_ask_body_volume(plate, &after), 0);
+        EXPECT_NEAR(before - after, pi * 25 * 30, 0.01);
+    }
+    // A flat-bottomed drilled hole whose floor is tangent to the line's top.
+    double before = 0, after = 0;
+    ASSERT_EQ(QX_MODL_ask_body_volume(plate, &before), 0);
+    QX_MODL_hole_t h = hole_at(plate, 20, 20, 30, QX_MODL_SIMPLE_HOLE, 0, "10", "12");
+    tag_t hole = 0;
+    ASSERT_EQ(QX_MODL_create_hole(&h, &hole), 0);
+    int error = -1;
+    ASSERT_EQ(QX_MODL_ask_feat_error(hole, &error), 0);
+    EXPECT_EQ(error, 0);
+    ASSERT_EQ(QX_MODL_ask_body_volume(plate, &after), 0);
+    EXPECT_NEAR(before - after, pi * 25 * 12, 0.01);
+}

@@ -306,7 +306,7 @@ TEST(SheetPictures, IdSymbolsFollowTheirComponentsAfterAModelChange) {
                 << leader.back()[0] << "," << leader.back()[1] << ", off its edge";
             ++checked;
         }
-        EXPECT_EQ(checked, 16) << file;
+        EXPECT_EQ(checked, 17) << file;
         // Balloons and leader ends keep off the section line (its cut, arrows and letters).
         Box cut_box{1e300, 1e300, -1e300, -1e300};
         for (pugi::xpath_node g : sheet.svg.select_nodes("//g[@class='section-line']"))

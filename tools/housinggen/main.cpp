@@ -94,6 +94,11 @@ struct Product {
     double rib_thickness, rib_height;
 };
 
+// Where the core hole of a boss ends, from the rim.
+double boss_hole_top(const Product& p) {
+    return p.boss_foot - p.wall / 4 + (p.height - p.wall - p.boss_foot) * 0.8;
+}
+
 // The product's solid body in the work part.
 tag_t product_body(const Product& p) {
     const double x0 = -p.length / 2, y0 = -p.width / 2, w = p.wall;
@@ -110,7 +115,8 @@ tag_t product_body(const Product& p) {
     if (!grown.empty()) unite(shell, grown);
     std::vector<tag_t> holes;
     for (const auto& [x, y] : p.bosses)
-        holes.push_back(cylinder(x, y, p.boss_foot - overlap, (inside - p.boss_foot) * 0.8, p.boss_hole_d));
+        holes.push_back(
+            cylinder(x, y, p.boss_foot - overlap, boss_hole_top(p) - (p.boss_foot - overlap), p.boss_hole_d));
     if (!holes.empty()) subtract(shell, holes);
     return shell;
 }
@@ -178,12 +184,28 @@ void write_assembly(const std::string& file, int units, const Attributes& attrib
     save_and_close(part, file);
 }
 
+// The core pins that form the bosses' holes: a pin of the hole's diameter fitted in a hole through
+// the core, its head seated in a counterbore of the core's back face (held down by the plate the
+// core stands on), its tip where the boss's hole ends.
+struct CorePin {
+    double head_d, head_thickness;
+    double seat_clearance; // on the counterbore's diameter
+};
+
+// The core pin's body in the work part: its head on z = 0, the shank up to `length`.
+tag_t core_pin_body(const Product& p, const CorePin& pin, double length) {
+    tag_t body = cylinder(0, 0, 0, pin.head_thickness, pin.head_d);
+    unite(body, {cylinder(0, 0, pin.head_thickness / 2, length - pin.head_thickness / 2, p.boss_hole_d)});
+    return body;
+}
+
 struct Project {
     std::string folder; // below cavora/
     std::string name;   // the project name, the stem of every file
     int units;
     Product product;
     Inserts inserts;
+    CorePin core_pin;
     const char* material;
     double layout_origin[3]; // where the top part places the layout
 };
@@ -199,7 +221,8 @@ void write_project(const std::string& data, const Project& pj) {
     const Inserts& in = pj.inserts;
     const double ix = p.length + 2 * in.margin, iy = p.width + 2 * in.margin;
     const std::string product = pj.name + "_product.prt", core = pj.name + "_core.prt",
-                      cavity = pj.name + "_cavity.prt";
+                      cavity = pj.name + "_cavity.prt", core_pin = pj.name + "_core_pin.prt";
+    const double pin_length = in.below + boss_hole_top(p);
     const std::string size = num(ix) + "x" + num(iy) + "x";
 
     tag_t part = new_part(product, pj.units);
@@ -218,6 +241,16 @@ void write_project(const std::string& data, const Project& pj) {
         tag_t body = block(-ix / 2, -iy / 2, -in.below, ix, iy, in.below);
         unite(body, {block(-p.length / 2, -p.width / 2, -p.wall, p.length, p.width, p.height + p.wall)});
         subtract(body, {product_body(p)});
+        // The bosses' core pins' holes through the core (the steel the bosses' holes left standing
+        // goes with them), their heads' counterbores in the back face.
+        const CorePin& cp = pj.core_pin;
+        std::vector<tag_t> pin_holes;
+        for (const auto& [x, y] : p.bosses) {
+            pin_holes.push_back(cylinder(x, y, -in.below - 1, pin_length + 2, p.boss_hole_d));
+            pin_holes.push_back(
+                cylinder(x, y, -in.below - 1, cp.head_thickness + 1, cp.head_d + cp.seat_clearance));
+        }
+        if (!pin_holes.empty()) subtract(body, pin_holes);
         name_origin_edge(body, -ix / 2, -iy / 2, ix);
         set_attributes(part, {{"KQ_COMPONENT_NAME", "CORE"},
                               {"KQ_SIDE", "B"},
@@ -229,6 +262,17 @@ void write_project(const std::string& data, const Project& pj) {
         ok(QX_PART_copy_file_as_new_part(core.c_str(), (pj.name + "_core_v1.prt").c_str(),
                                          QX_FILE_COPY_REPLACE),
            core);
+    }
+    if (!p.bosses.empty()) {
+        part = new_part(core_pin, pj.units);
+        if (part != NULL_TAG) {
+            core_pin_body(p, pj.core_pin, pin_length);
+            set_attributes(part, {{"KQ_COMPONENT_NAME", "CORE_PIN"},
+                                  {"KQ_SIDE", "B"},
+                                  {"MATERIAL", "1.2210"},
+                                  {"CATALOG", "CORE-PIN-" + num(p.boss_hole_d) + "x" + num(pin_length)}});
+            save_and_close(part, core_pin);
+        }
     }
     // The cavity: the block over the parting plane less the product's outer box.
     part = new_part(cavity, pj.units);
@@ -308,14 +352,18 @@ void write_project(const std::string& data, const Project& pj) {
     // The product and the inserts stand beside the layout, each with its own side, so that a
     // drawing view of one tool half shows its insert alone.
     const double* at = pj.layout_origin;
+    std::vector<Component> components = {
+        {layout, "LAYOUT", {at[0], at[1], at[2]}}, {product, "PRODUCT", {at[0], at[1], at[2]}},
+        {core, "CORE", {at[0], at[1], at[2]}},     {cavity, "CAVITY", {at[0], at[1], at[2]}},
+        {trim, "TRIM", {at[0], at[1], at[2]}},     {pocket, "INSERT_POCKET", {at[0], at[1], at[2]}, "TRUE"}};
+    // The core pins stand on the core's back face, their heads in its counterbores.
+    for (std::size_t i = 0; i < p.bosses.size(); ++i)
+        components.push_back({core_pin,
+                              "CORE_PIN_" + std::to_string(i + 1),
+                              {at[0] + p.bosses[i].first, at[1] + p.bosses[i].second, at[2] - in.below}});
     write_assembly(top, pj.units,
                    {{"ZB_TOP", pj.name}, {"ZB_PROJECT_NAME", pj.name}, {"ZB_PROJECT", pj.name}}, {},
-                   {{layout, "LAYOUT", {at[0], at[1], at[2]}},
-                    {product, "PRODUCT", {at[0], at[1], at[2]}},
-                    {core, "CORE", {at[0], at[1], at[2]}},
-                    {cavity, "CAVITY", {at[0], at[1], at[2]}},
-                    {trim, "TRIM", {at[0], at[1], at[2]}},
-                    {pocket, "INSERT_POCKET", {at[0], at[1], at[2]}, "TRUE"}});
+                   components);
     std::filesystem::current_path(before);
 }
 
@@ -339,6 +387,7 @@ int main(int argc, char** argv) {
             Product{
                 120, 80, 30, 2, {{-48, -28}, {48, -28}, {-48, 28}, {48, 28}}, 8, 3.2, 4, {-20, 20}, 1.5, 15},
             Inserts{20, 25, 40},
+            CorePin{6, 3, 0.5},
             "1.2738",
             {0, 0, 0}});
     // A 3 x 2 x 1 inch cup with 0.08 inch walls and one rib, in inserts of 4 x 3 inches (1 under
@@ -349,6 +398,7 @@ int main(int argc, char** argv) {
                                 QX_PART_UNITS_INCH,
                                 Product{3, 2, 1, 0.08, {}, 0, 0, 0, {0}, 0.06, 0.5},
                                 Inserts{0.5, 1, 1.25},
+                                CorePin{},
                                 "P20",
                                 {0, 0, 0}});
     return failures ? 1 : 0;

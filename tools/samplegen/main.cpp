@@ -82,6 +82,7 @@ struct Thread {
     const char* pitch;
 };
 
+const Thread kM6{"M6x1", "6", "4.917", "5", "1"};
 const Thread kM8{"M8x1.25", "8", "6.647", "6.8", "1.25"};
 
 // A hole drilled into the part's body from one of its faces: through (depth "") or blind, with a
@@ -93,7 +94,8 @@ struct Hole {
     const char* counter_diameter = nullptr;
     const char* counter_depth = nullptr;
     const char* depth = "";
-    // The counterbore stage is a tapped hole of this thread (of the thread sheet's rows), none: plain.
+    // The counterbore stage (the hole itself when it has none) is a tapped hole of this thread (of
+    // the thread sheet's rows), none: plain.
     const Thread* thread = nullptr;
 };
 
@@ -138,10 +140,10 @@ void tap(tag_t hole, const char* diameter, const double direction[3], const Thre
     ok(QX_MODL_create_symb_thread(&data, &feature), std::string("thread ") + t.callout);
 }
 
-// A hole drilled down from the top face (`top` high) at x, y.
+// A hole drilled down from the top face (`top` high) at x, y, through unless `depth` is given.
 Hole from_top(double top, double x, double y, const char* diameter, const char* counter_diameter = nullptr,
-              const char* counter_depth = nullptr) {
-    return {{x, y, top}, {0, 0, -1}, diameter, counter_diameter, counter_depth};
+              const char* counter_depth = nullptr, const char* depth = "", const Thread* thread = nullptr) {
+    return {{x, y, top}, {0, 0, -1}, diameter, counter_diameter, counter_depth, depth, thread};
 }
 
 // A hole drilled up from the bottom face at x, y.
@@ -175,7 +177,8 @@ void write_plate(const std::string& path, const char* dx, const char* dy, const 
         hole.counter_depth = h.counter_depth;
         tag_t made = NULL_TAG;
         if (ok(QX_MODL_create_hole(&hole, &made), "hole") && h.thread != nullptr)
-            tap(made, h.counter_diameter, h.direction, *h.thread);
+            tap(made, h.counter_diameter != nullptr ? h.counter_diameter : h.diameter, h.direction,
+                *h.thread);
     }
     int n_edges = 0;
     tag_t* edges = nullptr;
@@ -234,11 +237,11 @@ void write_assembly(const std::string& file, const Attributes& attributes,
 //                                sub-assembly, 2 pipe plugs
 //   mold_demo_ejector         -> ejector plate (z -53..-38) on the ejector back plate (z -68..-53),
 //                                2 ejector pins, 1 socket head cap screw
-// The pins hang by their heads in counterbores drilled up from the ejector plate's bottom face,
-// held down there by the back plate screwed under it, and run up through clearance holes and the
-// core to its parting face, fitted in the core's holes over their top 20 mm, relieved below. The
-// screw, its head in a counterbore of the ejector plate's top face, is tapped into the back plate
-// under it. The
+// The pins hang by their heads (D6 x 3) in counterbores drilled up from the ejector plate's bottom
+// face, 1 wider than the head and 0.05 deeper, held down there by the back plate screwed under it,
+// and run up through clearance holes and the core to its parting face, fitted in the core's holes
+// over their top 20 mm, relieved below. The screw, its head in a counterbore of the ejector plate's
+// top face, is tapped M6 into the back plate under it. The
 // cavity's cooling channel (D6) enters at its right side face (y 40), turns at x 20 into a cross
 // drilling from its front face and leaves at the right side face (y 110) from a drilling through
 // from its left side face; the drillings' ends at the front and left faces are tapped M8 x 16 (two
@@ -266,7 +269,7 @@ void write_project(const std::string& data) {
                  {"MATERIAL", "STEEL_A"},
                  {"CATALOG", "200x100x15"},
                  {"KQ_SIDE", "B"}},
-                {from_bottom(60, 50, "3.2", "6", "3"), from_bottom(140, 50, "3.2", "6", "3"),
+                {from_bottom(60, 50, "3.2", "7", "3.05"), from_bottom(140, 50, "3.2", "7", "3.05"),
                  from_top(15, 100, 50, "6.6", "11", "6.5")},
                 true);
     write_plate("mold_demo_ejector_back.prt", "200", "100", "15",
@@ -274,7 +277,7 @@ void write_project(const std::string& data) {
                  {"MATERIAL", "STEEL_A"},
                  {"CATALOG", "200x100x15"},
                  {"KQ_SIDE", "B"}},
-                {from_top(15, 100, 50, "6")});
+                {from_top(15, 100, 50, "6", nullptr, nullptr, "", &kM6)});
     write_standard(library + "/ejector/ejector_pin.prt", "ejector_pin.prt",
                    {{"CATALOG", "EJ-3x100"},
                     {"MATERIAL", "STEEL_A"},
