@@ -483,6 +483,37 @@ TEST_F(DraftTest, ViewEdgesComeFromTheHiddenLinePass) {
     EXPECT_EQ(QX_VIEW_set_hidden_line_display(front, 2), QX_DRAFT_ERR_BAD_ARGUMENT);
 }
 
+// A view asked again shows the part as it is now: asked twice with nothing changed it shows the same
+// edges, and a hole drilled after it was first drawn shows at the next ask.
+TEST_F(DraftTest, AViewAskedAgainShowsThePartAsItIsNow) {
+    tag_t plate = 0;
+    Single s = single_part_view("C:\\proj\\redrilled.prt", 2.0, 0, [&] {
+        plate = test_support::block_body({0, 0, 0}, "100", "60", "20");
+        EXPECT_NE(test_support::drill(plate, 30, 20, 20, "10"), 0u);
+    });
+    const qx::draft::View* top = qx::draft::find_view(s.view);
+    ASSERT_NE(top, nullptr);
+    auto radii = [&] {
+        std::multiset<double> out;
+        for (const qx::GeomViewCurve& c : qx::draft::view_curves(*top))
+            if (c.visible && c.arc) out.insert(std::round(c.radius * 1e6) / 1e6);
+        return out;
+    };
+    auto width = [&] {
+        double b[4];
+        EXPECT_EQ(QX_DRAW_ask_view_borders(s.view, b), 0);
+        return b[2] - b[0];
+    };
+    const std::multiset<double> first = radii();
+    EXPECT_EQ(first.count(10.0), first.size());
+    EXPECT_EQ(radii(), first);
+    EXPECT_NE(test_support::drill(plate, 70, 40, 20, "6"), 0u);
+    const std::multiset<double> drilled = radii();
+    EXPECT_GE(drilled.count(6.0), 1u);
+    EXPECT_EQ(drilled.count(10.0), first.count(10.0));
+    EXPECT_NEAR(width(), 200, 1e-6);
+}
+
 // The picture of a sheet, read back: the border, the hole as a circle of its radius in sheet
 // units, hidden edges dashed only in the view that shows them, notes, symbols and table cells.
 TEST_F(DraftTest, SheetPictureShowsWhatTheSheetHolds) {
