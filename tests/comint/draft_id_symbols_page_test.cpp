@@ -88,6 +88,17 @@ protected:
         const double at[2] = {400, 300};
         ASSERT_EQ(QX_DRAW_import_view(drawing, model, at, nullptr, &view), 0);
     }
+    // A new part of one block, saved and added to the top assembly as `instance`.
+    void add_block_part(const std::string& name, const char* instance, const double corner[3],
+                        const char* lengths[3]) {
+        tag_t part = make(name + ".prt");
+        ASSERT_EQ(ASSY_set_work_part(part), 0);
+        tag_t block = 0;
+        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
+        ASSERT_EQ(QX_PART_save(part), 0);
+        ASSERT_EQ(ASSY_set_work_part(top), 0);
+        add(top, name + ".prt", instance);
+    }
     std::vector<tag_t> symbols() {
         std::vector<tag_t> out;
         tag_t o = 0;
@@ -165,15 +176,9 @@ TEST_F(IdSymbols, AutoCreateTwiceKeepsOneBalloonEachAndThemApart) {
     // Four small parts side by side at the plate's lower edge: their balloons would share a place.
     for (int i = 0; i < 4; ++i) {
         const std::string name = "stud_" + std::to_string(i);
-        tag_t part = make(name + ".prt");
-        ASSERT_EQ(ASSY_set_work_part(part), 0);
         const double corner[3] = {20.0 + 4 * i, 0, 20};
         const char* lengths[3] = {"3", "3", "10"};
-        tag_t block = 0;
-        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
-        ASSERT_EQ(QX_PART_save(part), 0);
-        ASSERT_EQ(ASSY_set_work_part(top), 0);
-        add(top, name + ".prt", name.c_str());
+        ASSERT_NO_FATAL_FAILURE(add_block_part(name, name.c_str(), corner, lengths));
     }
     ASSERT_EQ(PART_set_displayed_part(top), 0);
     KQ_DR_draw_t draw{};
@@ -253,15 +258,9 @@ TEST_F(IdSymbols, AutoCreateFollowsTheListAndAFailureLeavesTheSheet) {
 
         // Rows now: the pins 1, the sub-assembly 2, its screw 3, the stud 4.
         ASSERT_EQ(QX_ATTR_assign_string(plate, "PLIST_IGNORE_MEMBER", "1"), 0);
-        tag_t stud = make("stud.prt");
-        ASSERT_EQ(ASSY_set_work_part(stud), 0);
         const double corner[3] = {60, 60, 0};
         const char* lengths[3] = {"5", "5", "30"};
-        tag_t block = 0;
-        ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
-        ASSERT_EQ(QX_PART_save(stud), 0);
-        ASSERT_EQ(ASSY_set_work_part(top), 0);
-        add(top, "stud.prt", "STUD");
+        ASSERT_NO_FATAL_FAILURE(add_block_part("stud", "STUD", corner, lengths));
         ASSERT_EQ(PART_set_displayed_part(top), 0);
         ASSERT_EQ(QX_PLIST_update(plist), 0);
 
@@ -390,14 +389,9 @@ TEST_F(IdSymbols, AutoCreateNamesAStandardPartThroughItsBody) {
 // and the drafter is told so by its row. No two leaders end on one point, and none ends on a
 // corner, where the vertical edges seen end-on and the edges of both plates meet.
 TEST_F(IdSymbols, StackedPlatesLeadersEndApartAndOffEdgesSeenEndOn) {
-    tag_t lower = make("lower_plate.prt");
     const double corner[3] = {0, 0, -30};
     const char* lengths[3] = {"100", "80", "30"};
-    tag_t block = 0;
-    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
-    ASSERT_EQ(QX_PART_save(lower), 0);
-    ASSERT_EQ(ASSY_set_work_part(top), 0);
-    add(top, "lower_plate.prt", "LOWER");
+    ASSERT_NO_FATAL_FAILURE(add_block_part("lower_plate", "LOWER", corner, lengths));
     ASSERT_EQ(PART_set_displayed_part(top), 0);
     tag_t plist = 0;
     ASSERT_EQ(QX_PLIST_create(top, nullptr, &plist), 0);
@@ -575,14 +569,9 @@ TEST_F(IdSymbols, AutoCreatePointsAgainALeaderOffItsPartOrOnAnothersEnd) {
 // reader, so Auto Create takes it away (nothing of the key is drawn where a leader may end) and
 // tells the drafter that no view shows the key, rather than making one there.
 TEST_F(IdSymbols, ALeaderEndsOnlyOnAStrokeOfItsOwnPart) {
-    tag_t key = make("key.prt");
     const double corner[3] = {90, 30, -30};
     const char* lengths[3] = {"10", "10", "10"};
-    tag_t block = 0;
-    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, lengths, &block), 0);
-    ASSERT_EQ(QX_PART_save(key), 0);
-    ASSERT_EQ(ASSY_set_work_part(top), 0);
-    add(top, "key.prt", "KEY");
+    ASSERT_NO_FATAL_FAILURE(add_block_part("key", "KEY", corner, lengths));
     ASSERT_EQ(PART_set_displayed_part(top), 0);
     ASSERT_EQ(QX_DRAW_update_one_view(drawing, view), 0);
     tag_t plist = 0;
