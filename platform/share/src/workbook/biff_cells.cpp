@@ -1,11 +1,16 @@
-// The cells of a legacy binary workbook that the reader library does not give as stored: formulas
-// (their last computed result), booleans and error values. Read from the workbook stream of the
-// compound document directly; everything is bounds-checked, a damaged file gives no cells.
+// Reading a legacy binary workbook from its stored records. The compound document is followed
+// sector by sector through its allocation table, each chain bounded by the file's sector count and
+// never visiting a sector twice; the workbook stream is walked record by record, each record inside
+// the stream, the sheets' substreams where the sheet list puts them, each cell record of its fixed
+// length. Anything else refuses the file: a cell is never read from records out of step.
 #include "workbook/biff_cells.h"
 #include "workbook/workbook.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstring>
-#include <fstream>
+#include <set>
 
 namespace ortzshare {
 
@@ -20,104 +25,161 @@ uint32_t u32(std::string_view b, size_t at) {
     return static_cast<uint32_t>(u16(b, at)) | static_cast<uint32_t>(u16(b, at + 2)) << 16;
 }
 
-constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+double f64(std::string_view b, size_t at) {
+    double v = 0;
+    std::memcpy(&v, b.data() + at, sizeof v);
+    return v;
+}
 
-// One stream of a compound document: its sectors followed through the allocation table.
+constexpr uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr size_t kMaxRecord = 8224;
+
+// ---- The compound document --------------------------------------------------------------------
+
 class Compound {
 public:
-    explicit Compound(std::string_view bytes) : b_(bytes) {
-        if (b_.size() < 512 || !looks_like_compound(b_)) return;
-        const unsigned shift = u16(b_, 0x1E), mini_shift = u16(b_, 0x20);
-        if ((shift != 9 && shift != 12) || mini_shift != 6) return;
-        sector_ = size_t(1) << shift;
-        cutoff_ = u32(b_, 0x38);
-        // The allocation table's sectors: 109 in the header, the rest in a chain of their own.
-        std::vector<uint32_t> fat_sectors;
-        const uint32_t fat_count = u32(b_, 0x2C);
-        for (size_t i = 0; i < 109 && fat_sectors.size() < fat_count; ++i)
-            fat_sectors.push_back(u32(b_, 0x4C + 4 * i));
-        uint32_t difat = u32(b_, 0x44);
-        for (size_t guard = 0; difat < kEndOfChain && fat_sectors.size() < fat_count && guard < 65536;
-             ++guard) {
-            if (!sector_at(difat)) return;
-            const size_t at = offset(difat);
-            for (size_t i = 0; i + 1 < sector_ / 4 && fat_sectors.size() < fat_count; ++i)
-                fat_sectors.push_back(u32(b_, at + 4 * i));
-            difat = u32(b_, at + sector_ - 4);
-        }
-        for (uint32_t s : fat_sectors) {
-            if (!sector_at(s)) return;
-            for (size_t i = 0; i < sector_ / 4; ++i)
-                fat_.push_back(u32(b_, offset(s) + 4 * i));
-        }
-        std::string dir;
-        if (!chain(u32(b_, 0x30), dir, fat_, sector_, b_, size_t(-1))) return;
-        for (size_t at = 0; at + 128 <= dir.size(); at += 128) {
-            const uint16_t name_bytes = u16(dir, at + 64);
-            std::string name;
-            for (size_t i = 0; i + 2 <= name_bytes && i < 62 && dir[at + i] != '\0'; i += 2)
-                name += static_cast<char>(dir[at + i]);
-            Entry e{name, static_cast<unsigned char>(dir[at + 66]), u32(dir, at + 116), u32(dir, at + 120)};
-            entries_.push_back(e);
-        }
-        if (entries_.empty() || entries_[0].type != 5) return;
-        ok_ = true;
-    }
-
-    // The stream named `name`, whole; false when it is missing or damaged.
-    bool stream(const std::string& name, std::string& out) {
-        if (!ok_) return false;
-        for (const Entry& e : entries_) {
-            if (e.type != 2 || e.name != name) continue;
-            if (e.size >= cutoff_) return chain(e.start, out, fat_, sector_, b_, e.size);
-            // A small stream lives in the mini stream, in sectors of 64 bytes.
-            std::string mini, minifat_bytes;
-            if (!chain(entries_[0].start, mini, fat_, sector_, b_, entries_[0].size)) return false;
-            if (!chain(u32(b_, 0x3C), minifat_bytes, fat_, sector_, b_, size_t(-1))) return false;
-            std::vector<uint32_t> minifat;
-            for (size_t i = 0; i + 4 <= minifat_bytes.size(); i += 4)
-                minifat.push_back(u32(minifat_bytes, i));
-            return chain(e.start, out, minifat, 64, mini, e.size, true);
-        }
-        return false;
-    }
+    // False for anything but a sound compound document.
+    bool open(std::string_view bytes);
+    // The stream named `name` (case ignored), whole; false when it is missing or damaged.
+    bool stream(std::string_view name, std::string& out) const;
 
 private:
     struct Entry {
-        std::string name;
+        std::string name; // ASCII letters only; other characters as '?'
         unsigned type;
         uint32_t start;
-        uint32_t size;
+        uint64_t size;
     };
     size_t offset(uint32_t s) const { return (size_t(s) + 1) * sector_; }
-    bool sector_at(uint32_t s) const { return s < kEndOfChain && offset(s) + sector_ <= b_.size(); }
-
-    // Follows a chain of sectors of `size` bytes in `data` (the mini stream's from its start).
-    static bool chain(uint32_t first, std::string& out, const std::vector<uint32_t>& table, size_t size,
-                      std::string_view data, size_t length, bool mini = false) {
-        out.clear();
-        uint32_t s = first;
-        for (size_t guard = 0; s < kEndOfChain && out.size() < length; ++guard) {
-            if (guard > table.size()) return false; // a loop
-            const size_t at = mini ? size_t(s) * size : (size_t(s) + 1) * size;
-            if (at + size > data.size() || s >= table.size()) return false;
-            out.append(data.substr(at, size));
-            s = table[s];
-        }
-        if (length != size_t(-1)) {
-            if (out.size() < length) return false;
-            out.resize(length);
-        }
-        return true;
-    }
+    bool whole_sector(uint32_t s) const { return s < sectors_ && offset(s) + sector_ <= b_.size(); }
+    // Follows the chain from `first` through `table` in `data` of sectors of `size` bytes (the
+    // mini stream's from its start), up to `length` bytes (all of it when -1).
+    bool chain(uint32_t first, const std::vector<uint32_t>& table, std::string_view data, size_t size,
+               bool mini, uint64_t length, std::string& out) const;
 
     std::string_view b_;
     size_t sector_ = 512;
+    uint32_t sectors_ = 0; // sectors the file holds (a last one cut short counts)
     uint32_t cutoff_ = 4096;
+    bool v4_ = false;
     std::vector<uint32_t> fat_;
     std::vector<Entry> entries_;
-    bool ok_ = false;
+    uint32_t minifat_start_ = kEndOfChain;
 };
+
+bool Compound::open(std::string_view bytes) {
+    b_ = bytes;
+    if (b_.size() < 512 || !looks_like_compound(b_)) return false;
+    const unsigned shift = u16(b_, 0x1E), mini_shift = u16(b_, 0x20);
+    if ((shift != 9 && shift != 12) || mini_shift != 6 || u16(b_, 0x1C) != 0xFFFE) return false;
+    v4_ = shift == 12;
+    sector_ = size_t(1) << shift;
+    if (b_.size() < sector_) return false;
+    const size_t body = b_.size() - sector_;
+    if (body / sector_ >= kEndOfChain) return false;
+    sectors_ = static_cast<uint32_t>((body + sector_ - 1) / sector_);
+    cutoff_ = u32(b_, 0x38);
+    minifat_start_ = u32(b_, 0x3C);
+    // The allocation table's sectors: 109 in the header, the rest in a chain of their own; each
+    // sector once.
+    const uint32_t fat_count = u32(b_, 0x2C);
+    if (fat_count == 0 || fat_count > sectors_) return false;
+    std::vector<uint32_t> fat_sectors;
+    std::vector<bool> seen(sectors_, false);
+    auto take = [&](uint32_t s) {
+        if (!whole_sector(s) || seen[s]) return false;
+        seen[s] = true;
+        fat_sectors.push_back(s);
+        return true;
+    };
+    for (size_t i = 0; i < 109 && fat_sectors.size() < fat_count; ++i)
+        if (!take(u32(b_, 0x4C + 4 * i))) return false;
+    uint32_t difat = u32(b_, 0x44);
+    while (fat_sectors.size() < fat_count) {
+        if (!whole_sector(difat) || seen[difat]) return false;
+        seen[difat] = true;
+        const size_t at = offset(difat);
+        for (size_t i = 0; i + 1 < sector_ / 4 && fat_sectors.size() < fat_count; ++i)
+            if (!take(u32(b_, at + 4 * i))) return false;
+        difat = u32(b_, at + sector_ - 4);
+    }
+    fat_.reserve(fat_sectors.size() * (sector_ / 4));
+    for (uint32_t s : fat_sectors)
+        for (size_t i = 0; i < sector_ / 4; ++i)
+            fat_.push_back(u32(b_, offset(s) + 4 * i));
+    std::string dir;
+    if (!chain(u32(b_, 0x30), fat_, b_, sector_, false, uint64_t(-1), dir)) return false;
+    for (size_t at = 0; at + 128 <= dir.size(); at += 128) {
+        const uint16_t name_bytes = u16(dir, at + 64);
+        if (name_bytes > 64 || name_bytes % 2) return false;
+        std::string name;
+        for (size_t i = 0; i + 2 <= name_bytes; i += 2) {
+            const uint16_t ch = u16(dir, at + i);
+            if (ch == 0) break;
+            name += ch < 0x80 ? static_cast<char>(ch) : '?';
+        }
+        uint64_t size = u32(dir, at + 120);
+        if (v4_) size |= uint64_t(u32(dir, at + 124)) << 32;
+        entries_.push_back({name, static_cast<unsigned char>(dir[at + 66]), u32(dir, at + 116), size});
+    }
+    return !entries_.empty() && entries_[0].type == 5;
+}
+
+bool Compound::chain(uint32_t first, const std::vector<uint32_t>& table, std::string_view data, size_t size,
+                     bool mini, uint64_t length, std::string& out) const {
+    out.clear();
+    // Sectors that exist: those of the file, or of the mini stream.
+    const size_t count = mini ? data.size() / size : sectors_;
+    const size_t limit = std::min(count, table.size());
+    // A declared size the chain's sectors could not hold is refused before anything is read.
+    if (length != uint64_t(-1) && length > uint64_t(limit) * size) return false;
+    if (length != uint64_t(-1)) out.reserve(static_cast<size_t>(length));
+    std::vector<bool> seen(limit, false);
+    uint32_t s = first;
+    while (s != kEndOfChain && (length == uint64_t(-1) || out.size() < length)) {
+        if (s >= limit || seen[s]) return false; // outside the file, or a loop
+        seen[s] = true;
+        const size_t at = mini ? size_t(s) * size : offset(s);
+        if (at >= data.size()) return false;
+        out.append(data.substr(at, size));
+        if (at + size > data.size()) {
+            // The file's last sector, cut short: it must end the stream.
+            if (length == uint64_t(-1) || out.size() < length) return false;
+            break;
+        }
+        s = table[s];
+    }
+    if (length != uint64_t(-1)) {
+        if (out.size() < length) return false; // a chain cut short, or sectors missing at the end
+        out.resize(static_cast<size_t>(length));
+    } else if (out.size() % size) {
+        return false;
+    }
+    return true;
+}
+
+bool Compound::stream(std::string_view name, std::string& out) const {
+    for (const Entry& e : entries_) {
+        if (e.type != 2 || e.name.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size(); ++i)
+            same = same && std::tolower(static_cast<unsigned char>(e.name[i])) ==
+                               std::tolower(static_cast<unsigned char>(name[i]));
+        if (!same) continue;
+        if (e.size >= cutoff_) return chain(e.start, fat_, b_, sector_, false, e.size, out);
+        // A small stream lives in the mini stream, in sectors of 64 bytes.
+        std::string mini, minifat_bytes;
+        if (!chain(entries_[0].start, fat_, b_, sector_, false, entries_[0].size, mini)) return false;
+        if (!chain(minifat_start_, fat_, b_, sector_, false, uint64_t(-1), minifat_bytes)) return false;
+        std::vector<uint32_t> minifat(minifat_bytes.size() / 4);
+        for (size_t i = 0; i < minifat.size(); ++i)
+            minifat[i] = u32(minifat_bytes, 4 * i);
+        return chain(e.start, minifat, mini, 64, true, e.size, out);
+    }
+    return false;
+}
+
+// ---- Text -------------------------------------------------------------------------------------
 
 void append_utf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
@@ -125,24 +187,130 @@ void append_utf8(std::string& out, uint32_t cp) {
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | (cp >> 6));
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
-// Characters of a BIFF8 string body: `count` characters, 8-bit (high byte 0) or 16-bit.
-bool biff_chars(std::string_view data, size_t& at, size_t count, bool wide, std::string& out) {
-    const size_t bytes = count * (wide ? 2 : 1);
-    if (at + bytes > data.size()) return false;
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t cp = wide ? u16(data, at + 2 * i) : static_cast<unsigned char>(data[at + i]);
-        if (cp >= 0xD800 && cp <= 0xDFFF) continue; // halves of pairs are not joined here
-        append_utf8(out, cp);
+// UTF-16 code units as UTF-8, pairs joined; false for half a pair.
+bool utf8_of(const std::u16string& units, std::string& out) {
+    out.clear();
+    out.reserve(units.size());
+    for (size_t i = 0; i < units.size(); ++i) {
+        const uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            return false;
+        } else {
+            append_utf8(out, u);
+        }
     }
-    at += bytes;
     return true;
+}
+
+// A record's body followed by its CONTINUE records' bodies, read as one: plain bytes run on across
+// the bodies; characters of a string that run on start the next body with a byte giving their
+// width there (a string may switch from 8-bit to 16-bit characters, or back, at that point).
+class Segments {
+public:
+    explicit Segments(std::vector<std::string_view> parts) : parts_(std::move(parts)) {}
+
+    bool at_end() {
+        settle();
+        return part_ >= parts_.size();
+    }
+    bool bytes(size_t n, std::string* out = nullptr) {
+        while (n > 0) {
+            settle();
+            if (part_ >= parts_.size()) return false;
+            const size_t k = std::min(n, parts_[part_].size() - at_);
+            if (out) out->append(parts_[part_].substr(at_, k));
+            at_ += k;
+            n -= k;
+        }
+        return true;
+    }
+    bool u8(uint8_t& v) {
+        std::string b;
+        if (!bytes(1, &b)) return false;
+        v = static_cast<uint8_t>(b[0]);
+        return true;
+    }
+    bool u16v(uint16_t& v) {
+        std::string b;
+        if (!bytes(2, &b)) return false;
+        v = u16(b, 0);
+        return true;
+    }
+    bool u32v(uint32_t& v) {
+        std::string b;
+        if (!bytes(4, &b)) return false;
+        v = u32(b, 0);
+        return true;
+    }
+    // `count` characters, 8-bit first when `wide` is false.
+    bool chars(size_t count, bool wide, std::u16string& out) {
+        out.clear();
+        while (out.size() < count) {
+            if (part_ >= parts_.size()) return false;
+            const std::string_view p = parts_[part_];
+            const size_t step = wide ? 2 : 1;
+            const size_t fit = std::min(count - out.size(), (p.size() - at_) / step);
+            for (size_t i = 0; i < fit; ++i)
+                out += wide ? static_cast<char16_t>(u16(p, at_ + 2 * i))
+                            : static_cast<char16_t>(static_cast<unsigned char>(p[at_ + i]));
+            at_ += fit * step;
+            if (out.size() == count) break;
+            // The characters run on in the next body, behind their width byte.
+            if (at_ != p.size()) return false; // half a 16-bit character left behind
+            ++part_;
+            at_ = 0;
+            if (part_ >= parts_.size() || parts_[part_].empty()) return false;
+            const auto flags = static_cast<unsigned char>(parts_[part_][0]);
+            if (flags & 0xFE) return false;
+            wide = flags & 1;
+            at_ = 1;
+        }
+        return true;
+    }
+
+private:
+    void settle() {
+        while (part_ < parts_.size() && at_ >= parts_[part_].size()) {
+            ++part_;
+            at_ = 0;
+        }
+    }
+    std::vector<std::string_view> parts_;
+    size_t part_ = 0, at_ = 0;
+};
+
+// A string of the shared-string table or a STRING record: 16-bit count, flags, the optional run
+// and extension counts, the characters, then the runs and the extension (skipped).
+bool unicode_string(Segments& s, bool rich_allowed, std::string& out) {
+    uint16_t count = 0;
+    uint8_t flags = 0;
+    if (!s.u16v(count) || !s.u8(flags)) return false;
+    if (flags & 0xF2) return false;
+    if (!rich_allowed && (flags & 0x0C)) return false;
+    uint16_t runs = 0;
+    uint32_t ext = 0;
+    if ((flags & 0x08) && !s.u16v(runs)) return false;
+    if ((flags & 0x04) && !s.u32v(ext)) return false;
+    std::u16string units;
+    if (!s.chars(count, flags & 1, units)) return false;
+    if (!s.bytes(size_t(runs) * 4) || !s.bytes(ext)) return false;
+    return utf8_of(units, out);
 }
 
 const char* error_text(unsigned code) {
@@ -162,8 +330,224 @@ const char* error_text(unsigned code) {
     case 0x2A:
         return "#N/A";
     default:
-        return "#N/A";
+        return nullptr;
     }
+}
+
+// ---- Formulas without a stored result, spelled for the refusal ---------------------------------
+
+std::string column_name(unsigned col) {
+    std::string name;
+    for (unsigned c = col + 1; c > 0; c = (c - 1) / 26)
+        name.insert(name.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return name;
+}
+
+// A reference of a formula token: row and column with their relative flags (absolute ones get
+// "$"); `base_row`/`base_col` shift the relative parts of a shared formula's references.
+std::string cell_ref(uint16_t row, uint16_t col_flags, bool relative_to_cell, uint32_t base_row,
+                     uint32_t base_col) {
+    const bool row_rel = col_flags & 0x8000, col_rel = col_flags & 0x4000;
+    long r = row, c = col_flags & 0x00FF;
+    if (relative_to_cell) {
+        if (row_rel) r = static_cast<long>(base_row) + static_cast<int16_t>(row);
+        if (col_rel) c = static_cast<long>(base_col) + static_cast<int8_t>(col_flags & 0xFF);
+    }
+    if (r < 0 || c < 0 || r > 65535 || c > 255) return "#REF!";
+    return (col_rel ? "" : "$") + column_name(static_cast<unsigned>(c)) + (row_rel ? "" : "$") +
+           std::to_string(r + 1);
+}
+
+const char* function_name(unsigned index) {
+    switch (index) {
+    case 0:
+        return "COUNT";
+    case 1:
+        return "IF";
+    case 4:
+        return "SUM";
+    case 5:
+        return "AVERAGE";
+    case 6:
+        return "MIN";
+    case 7:
+        return "MAX";
+    case 15:
+        return "SIN";
+    case 16:
+        return "COS";
+    case 17:
+        return "TAN";
+    case 19:
+        return "PI";
+    case 20:
+        return "SQRT";
+    case 24:
+        return "ABS";
+    case 25:
+        return "INT";
+    case 27:
+        return "ROUND";
+    case 36:
+        return "AND";
+    case 37:
+        return "OR";
+    case 38:
+        return "NOT";
+    case 39:
+        return "MOD";
+    case 212:
+        return "ROUNDUP";
+    case 213:
+        return "ROUNDDOWN";
+    case 285:
+        return "FLOOR";
+    case 288:
+        return "CEILING";
+    case 336:
+        return "CONCATENATE";
+    case 337:
+        return "POWER";
+    default:
+        return nullptr;
+    }
+}
+
+// Fixed argument counts of the functions above called through ptgFunc.
+int fixed_arguments(unsigned index) {
+    switch (index) {
+    case 19:
+        return 0;
+    case 15:
+    case 16:
+    case 17:
+    case 20:
+    case 24:
+    case 25:
+    case 38:
+        return 1;
+    case 27:
+    case 39:
+    case 212:
+    case 213:
+    case 285:
+    case 288:
+    case 337:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// The formula of parsed tokens `rgce`, as a formula bar shows it ("=A4*2"); "" when it holds a
+// token not spelled here.
+std::string formula_text(std::string_view rgce, uint32_t row, uint32_t col) {
+    std::vector<std::string> stack;
+    size_t i = 0;
+    auto pop = [&](std::string& out) {
+        if (stack.empty()) return false;
+        out = std::move(stack.back());
+        stack.pop_back();
+        return true;
+    };
+    auto need = [&](size_t n) { return i + n <= rgce.size(); };
+    while (i < rgce.size()) {
+        const auto ptg = static_cast<unsigned char>(rgce[i++]);
+        const unsigned base = ptg >= 0x20 ? (ptg & 0x1F) | 0x20 : ptg;
+        static const char* const kBinary[] = {"+", "-", "*", "/", "^", "&", "<", "<=", "=", ">=", ">", "<>"};
+        if (ptg >= 0x03 && ptg <= 0x0E) {
+            std::string a, b;
+            if (!pop(b) || !pop(a)) return "";
+            stack.push_back(a + kBinary[ptg - 0x03] + b);
+        } else if (ptg == 0x12 || ptg == 0x13 || ptg == 0x14) {
+            std::string a;
+            if (!pop(a)) return "";
+            stack.push_back(ptg == 0x14 ? a + "%" : (ptg == 0x12 ? "+" : "-") + a);
+        } else if (ptg == 0x15) {
+            std::string a;
+            if (!pop(a)) return "";
+            stack.push_back("(" + a + ")");
+        } else if (ptg == 0x16) {
+            stack.emplace_back();
+        } else if (ptg == 0x17) {
+            if (!need(2)) return "";
+            const size_t n = static_cast<unsigned char>(rgce[i]);
+            const bool wide = rgce[i + 1] & 1;
+            i += 2;
+            if (!need(n * (wide ? 2 : 1))) return "";
+            std::u16string units;
+            for (size_t k = 0; k < n; ++k)
+                units += wide ? static_cast<char16_t>(u16(rgce, i + 2 * k))
+                              : static_cast<char16_t>(static_cast<unsigned char>(rgce[i + k]));
+            i += n * (wide ? 2 : 1);
+            std::string text;
+            if (!utf8_of(units, text)) return "";
+            stack.push_back("\"" + text + "\"");
+        } else if (ptg == 0x19) {
+            if (!need(3)) return "";
+            const auto kind = static_cast<unsigned char>(rgce[i]);
+            const uint16_t data = u16(rgce, i + 1);
+            i += 3;
+            if (kind & 0x04) { // a choice's jump table
+                if (!need((size_t(data) + 1) * 2)) return "";
+                i += (size_t(data) + 1) * 2;
+            } else if (kind & 0x10) { // SUM of one argument
+                std::string a;
+                if (!pop(a)) return "";
+                stack.push_back("SUM(" + a + ")");
+            }
+        } else if (ptg == 0x1C) {
+            if (!need(1)) return "";
+            const char* e = error_text(static_cast<unsigned char>(rgce[i++]));
+            stack.emplace_back(e ? e : "#N/A");
+        } else if (ptg == 0x1D) {
+            if (!need(1)) return "";
+            stack.emplace_back(rgce[i++] ? "TRUE" : "FALSE");
+        } else if (ptg == 0x1E) {
+            if (!need(2)) return "";
+            stack.push_back(std::to_string(u16(rgce, i)));
+            i += 2;
+        } else if (ptg == 0x1F) {
+            if (!need(8)) return "";
+            stack.push_back(format_general_number(f64(rgce, i)));
+            i += 8;
+        } else if (base == 0x24 || base == 0x2C) {
+            if (!need(4)) return "";
+            stack.push_back(cell_ref(u16(rgce, i), u16(rgce, i + 2), base == 0x2C, row, col));
+            i += 4;
+        } else if (base == 0x25 || base == 0x2D) {
+            if (!need(8)) return "";
+            stack.push_back(cell_ref(u16(rgce, i), u16(rgce, i + 4), base == 0x2D, row, col) + ":" +
+                            cell_ref(u16(rgce, i + 2), u16(rgce, i + 6), base == 0x2D, row, col));
+            i += 8;
+        } else if (base == 0x21 || base == 0x22) {
+            size_t args = 0;
+            unsigned index = 0;
+            if (base == 0x21) {
+                if (!need(2)) return "";
+                index = u16(rgce, i);
+                i += 2;
+                const int fixed = fixed_arguments(index);
+                if (fixed < 0) return "";
+                args = static_cast<size_t>(fixed);
+            } else {
+                if (!need(3)) return "";
+                args = static_cast<unsigned char>(rgce[i]) & 0x7F;
+                index = u16(rgce, i + 1) & 0x7FFF;
+                i += 3;
+            }
+            const char* name = function_name(index);
+            if (!name || stack.size() < args) return "";
+            std::string call = std::string(name) + "(";
+            for (size_t k = stack.size() - args; k < stack.size(); ++k)
+                call += (k + args == stack.size() ? "" : ",") + stack[k];
+            stack.resize(stack.size() - args);
+            stack.push_back(call + ")");
+        } else {
+            return "";
+        }
+    }
+    return stack.size() == 1 ? "=" + stack[0] : "";
 }
 
 struct Record {
@@ -171,97 +555,260 @@ struct Record {
     std::string_view data;
 };
 
-// The records of the stream from `at` up to the end of the substream (EOF) or of the stream.
-std::vector<Record> records(std::string_view s, size_t at) {
-    std::vector<Record> out;
-    while (at + 4 <= s.size()) {
-        const uint16_t type = u16(s, at), length = u16(s, at + 2);
-        if (at + 4 + length > s.size()) break;
-        out.push_back({type, s.substr(at + 4, length)});
-        at += 4 + size_t(length);
-        if (type == 0x000A) break;
-    }
-    return out;
-}
-
 } // namespace
 
-bool biff_stored_cells(const std::string& file, const std::string& sheet, std::vector<BiffCell>& cells) {
+bool BiffBook::open(std::string_view bytes) {
+    names_.clear();
+    offsets_.clear();
+    sst_.clear();
+    stream_.clear();
+    Compound doc;
+    if (!doc.open(bytes) || !doc.stream("Workbook", stream_)) return false;
+    const std::string_view s = stream_;
+    // Every record inside the stream and no longer than a record may be; the substreams nested
+    // as BOF and EOF records pair; outside them nothing but padding.
+    std::set<uint32_t> substreams; // where each substream of the top level starts
+    std::vector<Record> globals;
+    int depth = 0;
+    bool globals_done = false;
+    size_t at = 0;
+    while (at < s.size()) {
+        if (s.size() - at < 4) {
+            if (depth == 0 && s.substr(at).find_first_not_of('\0') == std::string_view::npos) break;
+            return false;
+        }
+        const uint16_t type = u16(s, at), length = u16(s, at + 2);
+        if (length > kMaxRecord || s.size() - at - 4 < length) return false;
+        const std::string_view data = s.substr(at + 4, length);
+        if (type == 0x0809) {
+            if (length < 16 || u16(data, 0) != 0x0600) return false; // only BIFF8
+            if (depth == 0) {
+                if (at == 0 ? u16(data, 2) != 0x0005 : u16(data, 2) == 0x0005) return false;
+                substreams.insert(static_cast<uint32_t>(at));
+            }
+            if (++depth > 4) return false;
+        } else if (depth == 0) {
+            if (type != 0 || length != 0) return false; // records out of step
+        } else if (type == 0x000A) {
+            if (--depth == 0) globals_done = true;
+        }
+        if (depth > 0 && !globals_done) globals.push_back({type, data});
+        at += 4 + size_t(length);
+    }
+    if (depth != 0 || !globals_done || substreams.empty() || *substreams.begin() != 0) return false;
+
+    for (size_t i = 0; i < globals.size(); ++i) {
+        const Record& r = globals[i];
+        if (r.type == 0x0085) {
+            if (r.data.size() < 8) return false;
+            const uint32_t offset = u32(r.data, 0);
+            if (offset == 0 || !substreams.count(offset)) return false;
+            const size_t count = static_cast<unsigned char>(r.data[6]);
+            const bool wide = r.data[7] & 1;
+            if ((r.data[7] & 0xFE) || r.data.size() < 8 + count * (wide ? 2 : 1)) return false;
+            std::u16string units;
+            for (size_t k = 0; k < count; ++k)
+                units += wide ? static_cast<char16_t>(u16(r.data, 8 + 2 * k))
+                              : static_cast<char16_t>(static_cast<unsigned char>(r.data[8 + k]));
+            std::string name;
+            if (!utf8_of(units, name)) return false;
+            if (std::find(offsets_.begin(), offsets_.end(), offset) != offsets_.end()) return false;
+            names_.push_back(std::move(name));
+            offsets_.push_back(offset);
+        } else if (r.type == 0x00FC) {
+            if (!sst_.empty() || r.data.size() < 8) return false;
+            std::vector<std::string_view> parts{r.data.substr(8)};
+            size_t total = r.data.size() - 8;
+            for (size_t k = i + 1; k < globals.size() && globals[k].type == 0x003C; ++k) {
+                parts.push_back(globals[k].data);
+                total += globals[k].data.size();
+            }
+            const uint32_t unique = u32(r.data, 4);
+            // Each string takes three bytes at the least: a count past that is no table.
+            if (unique > total / 3) return false;
+            Segments seg(std::move(parts));
+            sst_.reserve(unique);
+            for (uint32_t k = 0; k < unique; ++k) {
+                std::string text;
+                if (!unicode_string(seg, true, text)) return false;
+                sst_.push_back(std::move(text));
+            }
+        }
+    }
+    return true;
+}
+
+bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
     cells.clear();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() > kMaxPartSize) return false;
-    Compound doc(bytes);
-    std::string stream;
-    if (!doc.stream("Workbook", stream)) return false;
-    // The sheet's substream, found by its name in the globals' sheet list.
-    size_t sheet_at = 0;
-    bool found = false;
-    for (const Record& r : records(stream, 0)) {
-        if (r.type != 0x0085 || r.data.size() < 8) continue;
-        size_t at = 8;
-        const size_t count = static_cast<unsigned char>(r.data[6]);
-        const bool wide = (r.data[7] & 1) != 0;
-        std::string name;
-        if (!biff_chars(r.data, at, count, wide, name)) continue;
-        if (name == sheet) {
-            sheet_at = u32(r.data, 0);
-            found = true;
+    if (index >= offsets_.size()) return false;
+    const std::string_view s = stream_;
+    std::vector<Record> recs;
+    int depth = 0;
+    for (size_t at = offsets_[index]; at + 4 <= s.size();) {
+        const uint16_t type = u16(s, at), length = u16(s, at + 2);
+        recs.push_back({type, s.substr(at + 4, length)}); // inside the stream: checked on opening
+        at += 4 + size_t(length);
+        if (type == 0x0809) ++depth;
+        if (type == 0x000A && --depth == 0) break;
+    }
+    // A chart sheet, or another sheet without cells of its own.
+    if (recs.empty() || u16(recs[0].data, 2) != 0x0010) return true;
+    std::set<std::pair<uint32_t, uint32_t>> seen;
+    auto add = [&](uint32_t row, uint32_t col, BiffCell::Kind kind, double number, std::string text) {
+        if (col > 255 || !seen.insert({row, col}).second) return false;
+        cells.push_back({row, col, kind, number, std::move(text)});
+        return true;
+    };
+    auto number_cell = [&](uint32_t row, uint32_t col, double v) {
+        // A sheet program stores no infinity and no "not a number".
+        return std::isfinite(v) && add(row, col, BiffCell::Kind::number, v, format_general_number(v));
+    };
+    auto rk = [](uint32_t v) {
+        double d = 0;
+        if (v & 2) {
+            d = static_cast<double>(static_cast<int32_t>(v) >> 2);
+        } else {
+            const uint64_t bits = uint64_t(v & 0xFFFFFFFC) << 32;
+            std::memcpy(&d, &bits, sizeof d);
+        }
+        return (v & 1) ? d / 100 : d;
+    };
+    depth = 0;
+    bool string_due = false; // a formula's text result is to follow in a STRING record
+    size_t formula_at = 0;   // that formula's cell in `cells`
+    for (size_t i = 0; i < recs.size(); ++i) {
+        const uint16_t type = recs[i].type;
+        const std::string_view d = recs[i].data;
+        const size_t n = d.size();
+        if (string_due && type != 0x0207 && type != 0x04BC && type != 0x0221 && type != 0x0236) {
+            // A formula whose text result is not stored: shown as its formula, which the caller
+            // refuses by its cell.
+            BiffCell& c = cells[formula_at];
+            if (c.text.empty()) c.text = "=";
+            string_due = false;
+        }
+        if (type == 0x0809) ++depth;
+        if (type == 0x000A) --depth;
+        if (depth != 1 || type == 0x0809) continue; // an embedded chart's records are no cells
+        const uint32_t row = n >= 4 ? u16(d, 0) : 0, col = n >= 4 ? u16(d, 2) : 0;
+        switch (type) {
+        case 0x0203: // NUMBER
+            if (n != 14 || !number_cell(row, col, f64(d, 6))) return false;
+            break;
+        case 0x027E: // RK
+            if (n != 10 || !number_cell(row, col, rk(u32(d, 6)))) return false;
+            break;
+        case 0x00BD: { // MULRK
+            if (n < 12 || (n - 6) % 6 != 0) return false;
+            const size_t count = (n - 6) / 6;
+            if (u16(d, n - 2) != col + count - 1) return false;
+            for (size_t k = 0; k < count; ++k)
+                if (!number_cell(row, static_cast<uint32_t>(col + k), rk(u32(d, 4 + 6 * k + 2))))
+                    return false;
+            break;
+        }
+        case 0x00FD: // LABELSST
+            if (n != 10 || u32(d, 6) >= sst_.size()) return false;
+            if (!add(row, col, BiffCell::Kind::text, 0, sst_[u32(d, 6)])) return false;
+            break;
+        case 0x0204:   // LABEL
+        case 0x00D6: { // RSTRING: the text, then its formatting runs
+            if (n < 9) return false;
+            const size_t count = u16(d, 6);
+            const bool wide = d[8] & 1;
+            if (d[8] & 0xFE) return false;
+            const size_t end = 9 + count * (wide ? 2 : 1);
+            if (type == 0x0204 ? n != end : (n < end + 2 || n != end + 2 + 4 * size_t(u16(d, end))))
+                return false;
+            std::u16string units;
+            for (size_t k = 0; k < count; ++k)
+                units += wide ? static_cast<char16_t>(u16(d, 9 + 2 * k))
+                              : static_cast<char16_t>(static_cast<unsigned char>(d[9 + k]));
+            std::string text;
+            if (!utf8_of(units, text) ||
+                !add(row, col, type == 0x0204 ? BiffCell::Kind::text : BiffCell::Kind::rich, 0,
+                     std::move(text)))
+                return false;
+            break;
+        }
+        case 0x0205: { // BOOLERR
+            if (n != 8) return false;
+            const auto value = static_cast<unsigned char>(d[6]), error = static_cast<unsigned char>(d[7]);
+            const char* text = error == 1                 ? error_text(value)
+                               : error == 0 && value <= 1 ? (value ? "TRUE" : "FALSE")
+                                                          : nullptr;
+            if (!text || !add(row, col, BiffCell::Kind::boolerr, 0, text)) return false;
+            break;
+        }
+        case 0x0006: { // FORMULA: the stored result, then the parsed formula
+            if (n < 22 || 22 + size_t(u16(d, 20)) > n) return false;
+            const std::string_view result = d.substr(6, 8);
+            if (u16(result, 6) != 0xFFFF) {
+                if (!std::isfinite(f64(result, 0)) ||
+                    !add(row, col, BiffCell::Kind::formula, 0, format_general_number(f64(result, 0))))
+                    return false;
+                break;
+            }
+            const auto kind = static_cast<unsigned char>(result[0]);
+            const auto value = static_cast<unsigned char>(result[2]);
+            if (kind == 3) { // the empty text: no cell
+                if (!seen.insert({row, col}).second || col > 255) return false;
+            } else if (kind == 1 && value <= 1) {
+                if (!add(row, col, BiffCell::Kind::formula, 0, value ? "TRUE" : "FALSE")) return false;
+            } else if (kind == 2 && error_text(value)) {
+                if (!add(row, col, BiffCell::Kind::formula, 0, error_text(value))) return false;
+            } else if (kind == 0) {
+                // Its formula kept, for the refusal of a result that does not follow.
+                if (!add(row, col, BiffCell::Kind::formula, 0,
+                         formula_text(d.substr(22, u16(d, 20)), row, col)))
+                    return false;
+                string_due = true;
+                formula_at = cells.size() - 1;
+            } else {
+                return false;
+            }
+            break;
+        }
+        case 0x0207: { // STRING: a formula's text result, its characters possibly continued
+            if (!string_due) return false;
+            std::vector<std::string_view> parts{d};
+            size_t k = i + 1;
+            for (; k < recs.size() && recs[k].type == 0x003C; ++k)
+                parts.push_back(recs[k].data);
+            Segments seg(std::move(parts));
+            std::string text;
+            if (!unicode_string(seg, false, text) || !seg.at_end()) return false;
+            i = k - 1;
+            cells[formula_at].text = std::move(text);
+            if (cells[formula_at].text.empty()) cells.erase(cells.begin() + static_cast<long>(formula_at));
+            string_due = false;
+            break;
+        }
+        case 0x0201: // BLANK
+            if (n != 6 || col > 255) return false;
+            break;
+        case 0x00BE: // MULBLANK
+            if (n < 8 || n % 2 || u16(d, n - 2) != col + (n - 6) / 2 - 1 || u16(d, n - 2) > 255) return false;
+            break;
+        case 0x0200: // DIMENSION
+            if (n != 14) return false;
+            break;
+        case 0x0001: // the cell records of the older forms have no place in this one
+        case 0x0002:
+        case 0x0003:
+        case 0x0004:
+        case 0x0005:
+        case 0x0007:
+        case 0x0206:
+        case 0x0406:
+            return false;
+        default:
             break;
         }
     }
-    if (!found || sheet_at >= stream.size()) return false;
-    const std::vector<Record> recs = records(stream, sheet_at);
-    for (size_t i = 0; i < recs.size(); ++i) {
-        const Record& r = recs[i];
-        if (r.type == 0x0205 && r.data.size() >= 8) {
-            const unsigned value = static_cast<unsigned char>(r.data[6]);
-            const bool error = r.data[7] != 0;
-            cells.push_back({u16(r.data, 0), u16(r.data, 2),
-                             error   ? error_text(value)
-                             : value ? "TRUE"
-                                     : "FALSE"});
-        } else if (r.type == 0x0006 && r.data.size() >= 20) {
-            BiffCell cell{u16(r.data, 0), u16(r.data, 2), ""};
-            const std::string_view result = r.data.substr(6, 8);
-            if (u16(result, 6) != 0xFFFF) {
-                double v = 0;
-                std::memcpy(&v, result.data(), sizeof v);
-                cell.text = format_general_number(v);
-            } else if (result[0] == 1) {
-                cell.text = result[2] ? "TRUE" : "FALSE";
-            } else if (result[0] == 2) {
-                cell.text = error_text(static_cast<unsigned char>(result[2]));
-            } else if (result[0] == 0) {
-                // The text result follows in a STRING record (after a shared or array formula's
-                // own record, when there is one), its characters possibly continued.
-                size_t k = i + 1;
-                while (k < recs.size() && (recs[k].type == 0x04BC || recs[k].type == 0x0221))
-                    ++k;
-                if (k < recs.size() && recs[k].type == 0x0207 && recs[k].data.size() >= 3) {
-                    const std::string_view d = recs[k].data;
-                    size_t left = u16(d, 0);
-                    size_t at = 3;
-                    bool wide = (d[2] & 1) != 0;
-                    size_t fits = std::min(left, (d.size() - at) / (wide ? 2 : 1));
-                    biff_chars(d, at, fits, wide, cell.text);
-                    left -= fits;
-                    for (size_t c = k + 1;
-                         left > 0 && c < recs.size() && recs[c].type == 0x003C && !recs[c].data.empty();
-                         ++c) {
-                        const std::string_view more = recs[c].data;
-                        at = 1;
-                        wide = (more[0] & 1) != 0;
-                        fits = std::min(left, (more.size() - at) / (wide ? 2 : 1));
-                        biff_chars(more, at, fits, wide, cell.text);
-                        left -= fits;
-                    }
-                }
-            }
-            cells.push_back(std::move(cell));
-        }
-    }
+    std::sort(cells.begin(), cells.end(), [](const BiffCell& a, const BiffCell& b) {
+        return a.row != b.row ? a.row < b.row : a.col < b.col;
+    });
     return true;
 }
 

@@ -1,21 +1,47 @@
-// Cells of a legacy binary workbook read as stored where the reader library does not give them:
-// formulas by their last computed result, booleans as "TRUE"/"FALSE", error values as their text.
+// The cells of a legacy binary workbook (a BIFF8 workbook stream in a compound document), read from
+// the stored records: every cell as stored, or the file refused whole. Every sector chain is bounded
+// by the file's own sector count and visited once; every record must stay inside the stream, cell
+// records must have their fixed lengths, and each sheet must start where the sheet list says.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ortzshare {
 
 struct BiffCell {
+    enum class Kind : uint8_t {
+        number,  // NUMBER, RK, MULRK: `number` as stored, whatever format shows it
+        text,    // LABELSST, LABEL
+        rich,    // RSTRING: text with formatting runs
+        formula, // a formula's stored result, or "=formula" when the workbook keeps none
+        boolerr, // a typed boolean or error value
+    };
     uint32_t row;
     uint32_t col;
-    std::string text; // empty for a formula whose result is the empty text
+    Kind kind;
+    double number; // for Kind::number
+    std::string text;
 };
 
-// Those cells of the sheet named `sheet` of the workbook file; false when the file is no BIFF8
-// workbook or the sheet cannot be found (the reader library's cells then stand alone).
-bool biff_stored_cells(const std::string& file, const std::string& sheet, std::vector<BiffCell>& cells);
+class BiffBook {
+public:
+    // Reads the compound document and its workbook stream; false when the file is no BIFF8
+    // workbook or any part of it is damaged.
+    bool open(std::string_view file_bytes);
+    // Sheet names in workbook order, as UTF-8.
+    const std::vector<std::string>& names() const { return names_; }
+    // The cells of the sheet at `index` in reading order (row by row); false when its records are
+    // damaged. A formula whose result is the empty text gives no cell.
+    bool sheet_cells(size_t index, std::vector<BiffCell>& cells) const;
+
+private:
+    std::string stream_;
+    std::vector<std::string> names_;
+    std::vector<uint32_t> offsets_; // each sheet's substream in the stream
+    std::vector<std::string> sst_;
+};
 
 } // namespace ortzshare

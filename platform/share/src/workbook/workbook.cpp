@@ -102,11 +102,23 @@ bool read_bytes(const std::string& file, std::string& out) {
     return true;
 }
 
+// The file's first eight bytes (fewer in a shorter file); false when it is missing or cannot be
+// read.
+bool file_head(const std::string& file, std::string& head) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return false;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    head.assign(8, '\0');
+    in.read(head.data(), 8);
+    head.resize(static_cast<size_t>(in.gcount()));
+    return true;
+}
+
 // The file's first bytes start a legacy binary workbook.
 bool starts_compound(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    char head[8] = {};
-    return in && in.read(head, sizeof head) && looks_like_compound(std::string_view(head, sizeof head));
+    std::string head;
+    return file_head(file, head) && looks_like_compound(head);
 }
 
 class BookSink : public CellSink {
@@ -146,22 +158,28 @@ bool well_formed_utf8(std::string_view text) {
 
 } // namespace
 
+// The file's form is told by its first bytes, before anything more is read: a legacy binary
+// workbook is read by its reader's child, a zip whole (its size checked first), nothing else.
 ReadStatus read_sheet_file(const std::string& file, const std::string& sheet, CellSink& sink) {
+    std::string head;
+    if (!file_head(file, head)) return ReadStatus::no_file;
+    if (looks_like_compound(head)) return read_xls_sheet(file, sheet, sink);
+    if (!looks_like_zip(head)) return ReadStatus::damaged;
     ScratchText scratch;
     std::string& bytes = scratch.text();
-    if (!read_bytes(file, bytes)) return ReadStatus::no_file;
-    if (looks_like_zip(bytes)) return read_xlsx_sheet(bytes, sheet, sink);
-    if (looks_like_compound(bytes)) return read_xls_sheet(file, sheet, sink);
-    return ReadStatus::damaged;
+    if (!read_bytes(file, bytes)) return ReadStatus::damaged;
+    return read_xlsx_sheet(bytes, sheet, sink);
 }
 
 ReadStatus read_sheet_names(const std::string& file, std::vector<std::string>& names) {
     names.clear();
+    std::string head;
+    if (!file_head(file, head)) return ReadStatus::no_file;
+    if (looks_like_compound(head)) return read_xls_sheet_names(file, names);
+    if (!looks_like_zip(head)) return ReadStatus::damaged;
     std::string bytes;
-    if (!read_bytes(file, bytes)) return ReadStatus::no_file;
-    if (looks_like_zip(bytes)) return read_xlsx_sheet_names(bytes, names);
-    if (looks_like_compound(bytes)) return read_xls_sheet_names(file, names);
-    return ReadStatus::damaged;
+    if (!read_bytes(file, bytes)) return ReadStatus::damaged;
+    return read_xlsx_sheet_names(bytes, names);
 }
 
 ReadStatus load_workbook(const std::string& file, Workbook& book) {
@@ -180,11 +198,11 @@ ReadStatus load_workbook(const std::string& file, Workbook& book) {
     }
     // A package is kept as read, so that writing the book back changes only what changed.
     auto source = std::make_shared<WorkbookSource>();
-    if (read_bytes(file, source->bytes) && looks_like_zip(source->bytes)) {
+    if (starts_compound(file)) {
+        book.legacy_form = true;
+    } else if (read_bytes(file, source->bytes) && looks_like_zip(source->bytes)) {
         source->read = book.sheets;
         book.source = std::move(source);
-    } else {
-        book.legacy_form = looks_like_compound(source->bytes);
     }
     return ReadStatus::ok;
 }

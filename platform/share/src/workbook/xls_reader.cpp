@@ -1,19 +1,24 @@
-// Reading legacy binary workbooks through FreeXL.
+// Reading legacy binary workbooks: the cells from the stored records (biff_cells), checked against
+// FreeXL's reading of the same sheet, found by its index.
 //
 // FreeXL is not safe against every damaged file (crafted files can make it read outside its
-// buffers), so it runs in a child process: the child parses the file and sends the sheet names or
-// the cells back through a pipe; a child that crashes, hangs or sends nothing whole leaves the
-// caller with "damaged" and nothing else.
+// buffers), so the read runs in a child process, bounded in time and memory: the child parses the
+// file and sends the sheet names or the cells back through a pipe; a child that crashes, hangs,
+// runs out of memory or sends nothing whole leaves the caller with "damaged" and nothing else.
 #include "workbook/biff_cells.h"
 #include "workbook/workbook.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <freexl.h>
+#include <fstream>
 #include <map>
 #include <set>
 #include <strings.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,8 +31,11 @@ namespace ortzshare {
 namespace {
 
 constexpr unsigned kChildSeconds = 30;
-// A cell taken from the stored records rather than from the reader library.
-constexpr unsigned char kStoredCell = 0xEE;
+// What the child may take beyond the address space it starts with: a catalog's records and cells
+// take a few MB; a file that makes the reader library ask for more is damaged.
+constexpr size_t kChildMemory = size_t(1) << 30;
+// Most bytes of cells the caller takes from the child (the sheet's texts and their places).
+constexpr size_t kMaxMessages = size_t(256) << 20;
 
 class FreeXlHandle {
 public:
@@ -95,17 +103,86 @@ private:
     std::string buf_;
 };
 
-ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& out) {
+// The file whole, its size checked before it is read; false when it cannot be read or is larger
+// than any workbook read here.
+bool file_bytes(const std::string& file, std::string& out) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+              static_cast<uint64_t>(st.st_size) <= kMaxPartSize;
+    if (ok) {
+        out.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (ok && got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            ok = n > 0;
+            if (ok) got += static_cast<size_t>(n);
+        }
+    }
+    ::close(fd);
+    return ok;
+}
+
+// The reader library's reading of the sheet at `index` against the stored records': a cell one
+// of them has where the other has none, or a number they read differently, refuses the sheet.
+// The library reads no RSTRING record, no formula and no string that runs on into a record of the
+// other character width (it refuses such a file whole): where it cannot open the file, the stored
+// records stand alone.
+bool library_agrees(const std::string& file, size_t index, size_t sheet_count,
+                    const std::vector<BiffCell>& cells) {
     FreeXlHandle h(file);
-    if (!h.get()) return ReadStatus::damaged;
+    if (!h.get()) return true;
     std::vector<std::string> names;
-    if (!sheet_names(h.get(), names)) return ReadStatus::damaged;
+    if (!sheet_names(h.get(), names) || names.size() != sheet_count) return false;
+    if (index == size_t(-1)) return true;
+    if (freexl_select_active_worksheet(h.get(), static_cast<unsigned short>(index)) != FREEXL_OK)
+        return false;
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_worksheet_dimensions(h.get(), &rows, &cols) != FREEXL_OK) return false;
+    std::map<std::pair<uint32_t, uint32_t>, const BiffCell*> stored;
+    size_t plain = 0; // numbers and plain texts of the stored records: the library reads them all
+    for (const BiffCell& c : cells) {
+        stored[{c.row, c.col}] = &c;
+        plain += c.kind == BiffCell::Kind::number || c.kind == BiffCell::Kind::text;
+    }
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue value;
+            if (freexl_get_cell_value(h.get(), r, c, &value) != FREEXL_OK) return false;
+            if (value.type == FREEXL_CELL_NULL) continue;
+            // Anything the library gives is a cell of the stored records (a formula, boolean or
+            // error value it gives as a number or nothing).
+            const auto kept = stored.find({r, c});
+            if (kept == stored.end()) return false;
+            const BiffCell& mine = *kept->second;
+            if (mine.kind == BiffCell::Kind::number || mine.kind == BiffCell::Kind::text) --plain;
+            if (mine.kind == BiffCell::Kind::number &&
+                ((value.type == FREEXL_CELL_INT && mine.number != double(value.value.int_value)) ||
+                 (value.type == FREEXL_CELL_DOUBLE && mine.number != value.value.double_value)))
+                return false;
+        }
+    }
+    return plain == 0;
+}
+
+ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& out) {
+    std::string bytes;
+    if (!file_bytes(file, bytes)) return ReadStatus::damaged;
+    BiffBook book;
+    if (!book.open(bytes)) return ReadStatus::damaged;
+    bytes.clear();
+    bytes.shrink_to_fit();
+    const std::vector<std::string>& names = book.names();
     // Two sheets of one name make no workbook (which of them a name means cannot be told).
     if (std::string repeated = repeated_name(names); !repeated.empty()) {
         out.put_text('R', repeated);
         return ReadStatus::repeated_sheet;
     }
     if (!sheet) {
+        if (!library_agrees(file, size_t(-1), names.size(), {})) return ReadStatus::damaged;
         for (const std::string& n : names)
             out.put_text('N', n);
         return ReadStatus::ok;
@@ -117,57 +194,21 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
     for (size_t i = 0; index < 0 && i < names.size(); ++i)
         if (strcasecmp(names[i].c_str(), sheet->c_str()) == 0) index = static_cast<long>(i);
     if (index < 0) return ReadStatus::no_sheet;
-    if (freexl_select_active_worksheet(h.get(), static_cast<unsigned short>(index)) != FREEXL_OK)
-        return ReadStatus::damaged;
-    unsigned int rows = 0;
-    unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(h.get(), &rows, &cols) != FREEXL_OK) return ReadStatus::damaged;
-    // Formulas, booleans and error values as stored: the reader library gives no formula's result
-    // and an error value as a number.
-    std::map<std::pair<uint32_t, uint32_t>, std::string> stored;
-    std::vector<BiffCell> extra;
-    if (biff_stored_cells(file, names[static_cast<size_t>(index)], extra))
-        for (BiffCell& cell : extra)
-            stored[{cell.row, cell.col}] = std::move(cell.text);
-    size_t cells = 0;
-    std::string text;
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(h.get(), r, c, &value) != FREEXL_OK) return ReadStatus::damaged;
-            const auto kept = stored.find({r, c});
-            switch (kept != stored.end() ? kStoredCell : value.type) {
-            case kStoredCell:
-                text = kept->second;
-                break;
-            case FREEXL_CELL_INT:
-                text = std::to_string(value.value.int_value);
-                break;
-            case FREEXL_CELL_DOUBLE:
-                text = format_general_number(value.value.double_value);
-                break;
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                text = value.value.text_value ? value.value.text_value : "";
-                break;
-            default:
-                text.clear();
-                break;
-            }
-            if (text.empty()) continue;
-            char kind = 'C';
-            out.put(&kind, 1);
-            out.put_u32(r);
-            out.put_u32(c);
-            out.put_u32(static_cast<uint32_t>(text.size()));
-            out.put(text.data(), text.size());
-            ++cells;
-        }
+    std::vector<BiffCell> cells;
+    if (!book.sheet_cells(static_cast<size_t>(index), cells)) return ReadStatus::damaged;
+    if (!library_agrees(file, static_cast<size_t>(index), names.size(), cells)) return ReadStatus::damaged;
+    size_t written = 0;
+    for (const BiffCell& cell : cells) {
+        if (cell.text.empty()) continue;
+        char kind = 'C';
+        out.put(&kind, 1);
+        out.put_u32(cell.row);
+        out.put_u32(cell.col);
+        out.put_u32(static_cast<uint32_t>(cell.text.size()));
+        out.put(cell.text.data(), cell.text.size());
+        ++written;
     }
-    return cells ? ReadStatus::ok : ReadStatus::empty;
+    return written ? ReadStatus::ok : ReadStatus::empty;
 }
 
 // ---- The parent's side -----------------------------------------------------------------------
@@ -203,6 +244,19 @@ ReadStatus direct_read(const std::string& file, const std::string* sheet, std::v
     return deliver(out.kept(), names, sink);
 }
 
+// Bounds the child's address space to what it has now and kChildMemory more. A sanitizer build
+// reserves its shadow memory as address space and is left unbounded.
+void limit_memory() {
+    if (__sanitizer_set_death_callback) return;
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0;
+    if (!(statm >> pages)) return;
+    const size_t now = pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = now + kChildMemory;
+    ::setrlimit(RLIMIT_AS, &limit);
+}
+
 // Runs the read in a child. `sheet` null: the sheet names into `names`; else the cells to `sink`.
 ReadStatus isolated_read(const std::string& file, const std::string* sheet, std::vector<std::string>* names,
                          CellSink* sink) {
@@ -219,6 +273,7 @@ ReadStatus isolated_read(const std::string& file, const std::string* sheet, std:
         ::close(fds[0]);
         if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
         ::alarm(kChildSeconds);
+        limit_memory();
         Pipe out(fds[1]);
         run_read(file, sheet, out);
         out.flush();
@@ -232,7 +287,7 @@ ReadStatus isolated_read(const std::string& file, const std::string* sheet, std:
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         in.append(buf, static_cast<size_t>(n));
-        if (in.size() > kMaxPartSize) break;
+        if (in.size() > kMaxMessages) break;
     }
     ::close(fds[0]);
     int wstatus = 0;

@@ -89,14 +89,22 @@ void append_unescaped(std::string& out, std::string_view text) {
     }
 }
 
-// The shared strings: each <si> is a plain <t> or runs <r><t>; phonetic runs are not shown.
-void collect_si_text(const pugi::xml_node& node, std::string& out) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        std::string_view name = local_name(child.name());
-        if (name == "t")
-            out += child.text().get();
-        else if (name == "r")
-            collect_si_text(child, out);
+// The shared strings: each <si> is a plain <t> or runs <r><t>; phonetic runs are not shown. Runs
+// nested in runs (no program writes them, a crafted file may, a million deep) are walked without
+// recursion.
+void collect_si_text(const pugi::xml_node& si, std::string& out) {
+    pugi::xml_node node = si.first_child();
+    while (node) {
+        const std::string_view name = local_name(node.name());
+        if (name == "t") out += node.text().get();
+        if (name == "r" && node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node != si && !node.next_sibling())
+            node = node.parent();
+        if (node == si) break;
+        node = node.next_sibling();
     }
 }
 
@@ -536,6 +544,9 @@ bool SheetScanner::read_cell(const Tag& c, size_t& cells) {
         }
     }
 
+    // A formula's empty <v> (as some scripting libraries write it) holds no result, unless the
+    // result is a text: the empty text.
+    if (have_formula && have_value && value_.empty() && type != "str") have_value = false;
     std::string_view text;
     if (type == "inlineStr") {
         text = inline_;
