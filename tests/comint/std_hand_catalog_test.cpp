@@ -306,16 +306,81 @@ TEST_P(StdHandCatalog, TheNextPartChosenIsAddedAgain) {
     EXPECT_DOUBLE_EQ(expression(placed(), "PIN_DIA"), 2);
 }
 
+using ortz::test::BiffRecord;
+using Records = std::vector<BiffRecord>;
+
+uint16_t get16(const std::string& b, size_t at) {
+    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
+uint32_t get32(const std::string& b, size_t at) {
+    return uint32_t(get16(b, at)) | uint32_t(get16(b, at + 2)) << 16;
+}
+void put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// The cell record of (row, col) among the records.
+BiffRecord& cell_record(Records& records, uint16_t row, uint16_t col) {
+    for (BiffRecord& r : records)
+        if ((r.type == 0x00FD || r.type == 0x0203 || r.type == 0x0006 || r.type == 0x0205) &&
+            r.data.size() >= 4 && get16(r.data, 0) == row && get16(r.data, 2) == col)
+            return r;
+    throw std::runtime_error("no cell record at " + std::to_string(row) + "," + std::to_string(col));
+}
+
+// The cell's text record as a sheet program writes a cell partly bold: an RSTRING record, its
+// 8-bit characters followed by two formatting runs (the first characters in font 1, the rest in
+// font 0).
+void make_rich(Records& records, uint16_t row, uint16_t col, const std::string& latin1) {
+    BiffRecord& r = cell_record(records, row, col);
+    std::string d = r.data.substr(0, 6);
+    d += char(latin1.size() & 0xFF);
+    d += char(latin1.size() >> 8);
+    d += char(0);
+    d += latin1;
+    d += std::string("\x02\x00", 2);
+    d += std::string("\x00\x00\x01\x00", 4);
+    d += std::string(1, char(latin1.size() / 2)) + std::string("\x00\x00\x00", 3);
+    r = {0x00D6, d};
+}
+
+// The compound document's allocation table entry of sector `s`, and the places a test damages.
+size_t fat_entry(const std::string& file, uint32_t s) {
+    return (size_t(get32(file, 0x4C)) + 1) * 512 + 4 * size_t(s);
+}
+uint32_t directory_sector(const std::string& file) {
+    return get32(file, 0x30);
+}
+size_t workbook_entry(const std::string& file) {
+    return (size_t(directory_sector(file)) + 1) * 512 + 128;
+}
+
 // Cells as a keeper stores them, read alike from both forms: numbers as stored whatever format
-// shows them, formulas by their stored result, field names and values without their outer
-// blanks; error values and values under no field name refused by their cell or column.
+// shows them (dates and times too), formulas by their stored result, field names and values
+// without their outer blanks; error values and values under no field name refused by their cell
+// or column. The legacy form's rows are written record by record as sheet programs write them:
+// text cells partly bold, long strings over CONTINUE records (switching to 16-bit characters in
+// one), a sheet name outside the Basic Multilingual Plane; and damaged as files are damaged: a
+// record cut short, the last sector missing, looping chains, a stream declared larger than the
+// file. Each damaged file is refused whole, never read with cells missing or made up.
 TEST_P(StdHandCatalog, HandMadeCellsReadAsStoredOrAreRefusedByCell) {
+    const std::string latin1_9000(9000, '\xE9'); // "é" 9,000 times, 8-bit in the legacy form
+    std::string latin1_utf8;
+    for (int i = 0; i < 9000; ++i)
+        latin1_utf8 += "\xC3\xA9";
+    const std::string switching = std::string(8300, 'e') + "\xCE\xA9\xCF\x89"; // then "Ωω"
+    const char* const damaged = "ejector_pin.xls is not a workbook, or a damaged or truncated one";
     struct Case {
         const char* name;
         Table parameters;
         const char* condition;
         std::vector<std::pair<const char*, const char*>> values; // field, value of the record found
         const char* refusal;                                     // "" when the sheet reads
+        std::function<void(Records&)> records = {};              // the legacy form's records
+        std::function<void(std::string&)> damage = {};           // the legacy file damaged
+        std::string sheet = "EJECTOR_PIN";
+        std::function<void(const sheet_table&)> more = {};
     } cases[] = {
         {"number formats",
          {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"2.5|0", "1250|#,##0", "6.35|0.0", "3|0.00"}},
@@ -347,17 +412,117 @@ TEST_P(StdHandCatalog, HandMadeCellsReadAsStoredOrAreRefusedByCell) {
          "",
          {},
          "column D of the sheet \"EJECTOR_PIN\" holds values (row 4) but no field name in row 3"},
+        {"dates and times",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"},
+          {"4", "45306|yyyy-mm-dd", "12.5|yyyy-mm-dd", "0.25|hh:mm:ss"}},
+         "D==4",
+         {{"CATALOG_LENGTH", "45306"}, {"HEAD_D", "12.5"}, {"HEAD_H", "0.25"}},
+         ""},
+        {"text partly bold, a field name too",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H", "MATERIAL"}, {"4", "100", "8", "3", "SKD61"}},
+         "D==4",
+         {{"MATERIAL", "SKD61"}, {"HEAD_H", "3"}},
+         "",
+         [](Records& r) {
+             make_rich(r, 3, 4, "SKD61");
+             make_rich(r, 2, 4, "MATERIAL");
+         }},
+        {"9,000 Latin-1 characters",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H", "NOTE"}, {"4", "100", "8", "3", latin1_utf8}},
+         "D==4",
+         {{"HEAD_D", "8"}},
+         "",
+         {},
+         {},
+         "EJECTOR_PIN",
+         [&](const sheet_table& t) { EXPECT_EQ(t.rows[3][4], latin1_utf8); }},
+        {"a string switching to 16-bit characters in its CONTINUE record",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H", "NOTE"}, {"4", "100", "8", "3", switching}},
+         "D==4",
+         {{"HEAD_D", "8"}},
+         "",
+         {},
+         {},
+         "EJECTOR_PIN",
+         [&](const sheet_table& t) { EXPECT_EQ(t.rows[3][4], switching); }},
+        {"a sheet name outside the Basic Multilingual Plane",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "=A4*2|8", "#N/A"}},
+         "",
+         {},
+         "cell D4 of the sheet \"PIN \xF0\x9D\x84\x9E\" holds the error value #N/A",
+         {},
+         {},
+         "PIN \xF0\x9D\x84\x9E"},
+        {"a formula without its text result",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "=A4*2|x", "3"}},
+         "",
+         {},
+         "cell C4 of the sheet \"EJECTOR_PIN\" holds the formula =A4*2 without its result",
+         [](Records& r) {
+             BiffRecord& f = cell_record(r, 3, 2);
+             // A4*2: a relative reference, the integer 2, the product.
+             f.data = f.data.substr(0, 20) + std::string("\x09\x00\x24\x03\x00\x00\xC0\x1E\x02\x00\x05", 11);
+             for (size_t i = 0; i + 1 < r.size(); ++i)
+                 if (&r[i] == &f) r.erase(r.begin() + long(i) + 1); // its STRING record
+         }},
+        // Damaged as files are damaged: refused whole.
+        {"a cell record cut short",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "8", "3"}},
+         "",
+         {},
+         damaged,
+         [](Records& r) { cell_record(r, 5, 0).stated_length = 4; }}, // the EXPRESSIONS keyword
+        {"the last sector missing",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "8", "3"}},
+         "",
+         {},
+         damaged,
+         {},
+         [](std::string& f) { f.resize(f.size() - 512); }},
+        {"a sector chain looping on itself",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "8", "3"}},
+         "",
+         {},
+         damaged,
+         {},
+         [](std::string& f) {
+             const uint32_t first = get32(f, workbook_entry(f) + 116);
+             put32(f, fat_entry(f, first), first);
+         }},
+        {"a directory chain looping",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "8", "3"}},
+         "",
+         {},
+         damaged,
+         {},
+         [](std::string& f) { put32(f, fat_entry(f, directory_sector(f)), directory_sector(f)); }},
+        {"a stream declared 4 GB",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "8", "3"}},
+         "",
+         {},
+         damaged,
+         {},
+         [](std::string& f) { put32(f, workbook_entry(f) + 120, 0xFFFFFF00); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<ortz::test::SheetSpec> book{{"EJECTOR_PIN", hand_pin_sheet(c.parameters)}};
-        if (GetParam() == HandFormat::xlsx)
+        const bool legacy = GetParam() == HandFormat::biff;
+        if (!legacy && (c.damage || c.refusal == damaged ||
+                        std::string(c.name).find("text result") != std::string::npos))
+            continue; // shapes of the legacy form alone
+        const std::vector<ortz::test::SheetSpec> book{{c.sheet, hand_pin_sheet(c.parameters)}};
+        if (!legacy) {
             ortz::test::write_hand_workbook(sheet_file(), book);
-        else
-            ortz::test::write_hand_legacy_workbook(sheet_file(), book);
+        } else {
+            Records records = ortz::test::legacy_workbook_records(book);
+            if (c.records) c.records(records);
+            std::string bytes = ortz::test::legacy_workbook_from_records(records);
+            if (c.damage) c.damage(bytes);
+            std::ofstream(sheet_file(), std::ios::binary | std::ios::trunc) << bytes;
+        }
         sheet_table t{};
         const std::string why =
-            ortz::read_part_data_sheet((sheet_file().string() + "::EJECTOR_PIN").c_str(), &t);
+            ortz::read_part_data_sheet((sheet_file().string() + "::" + c.sheet).c_str(), &t);
         if (*c.refusal != '\0') {
             EXPECT_NE(why.find(c.refusal), std::string::npos) << why;
         } else {
@@ -368,6 +533,7 @@ TEST_P(StdHandCatalog, HandMadeCellsReadAsStoredOrAreRefusedByCell) {
                 EXPECT_EQ(sheet_get_field_value(&t, field, value, sizeof value), 0) << field;
                 EXPECT_STREQ(value, want) << field;
             }
+            if (c.more) c.more(t);
         }
         sheet_release_memo(&t);
     }
@@ -400,10 +566,15 @@ TEST(StdHandCatalogFormulas, AFormulaWithoutItsResultIsToldByCell) {
     const Table rows =
         hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "=A4*2", "3"}});
     ortz::test::TempDir dir("hand-formulas");
-    for (bool stored : {true, false}) {
-        SCOPED_TRACE(stored);
-        const fs::path file = dir.path() / (stored ? "stored.xls" : "bare.xls");
-        ortz::test::write_workbook_with_formulas(file, "EJECTOR_PIN", rows, stored);
+    // Stored, left out, or written empty (<v></v>) as a common scripting library writes it.
+    for (const char* form : {"stored", "bare", "empty"}) {
+        SCOPED_TRACE(form);
+        const bool stored = std::string(form) == "stored";
+        const fs::path file = dir.path() / (std::string(form) + ".xls");
+        if (std::string(form) == "empty")
+            ortz::test::write_workbook_with_empty_formula_results(file, "EJECTOR_PIN", rows);
+        else
+            ortz::test::write_workbook_with_formulas(file, "EJECTOR_PIN", rows, stored);
         sheet_table t{};
         std::string why = ortz::read_part_data_sheet((file.string() + "::EJECTOR_PIN").c_str(), &t);
         if (stored) {

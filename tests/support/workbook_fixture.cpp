@@ -55,6 +55,18 @@ void write_workbook(const std::filesystem::path& file, const std::string& sheet,
     write_workbook(file, std::vector<SheetSpec>{{sheet, rows}});
 }
 
+void write_workbook_with_empty_formula_results(const std::filesystem::path& file, const std::string& sheet,
+                                               const Table& rows) {
+    const std::filesystem::path written(file.string() + ".formulas");
+    write_workbook_with_formulas(written, sheet, rows, true);
+    rewrite_parts(written, file, [](std::string& body) {
+        for (size_t at = body.find("</f><v>"); at != std::string::npos; at = body.find("</f><v>", at + 1)) {
+            size_t end = body.find("</v>", at);
+            body.erase(at + 7, end - (at + 7));
+        }
+    });
+}
+
 void write_workbook_with_formulas(const std::filesystem::path& file, const std::string& sheet,
                                   const Table& rows, bool stored_results) {
     const std::filesystem::path written =
@@ -474,14 +486,42 @@ std::string workbook_stream(const std::vector<SheetSpec>& sheets, size_t filler,
         offsets_at.push_back(g.size() + 4);
         record(g, 0x0085, bs);
     }
-    std::string sst_body;
-    put32(sst_body, total_strings);
-    put32(sst_body, uint32_t(sst.size()));
-    for (const std::string& text : sst)
-        sst_body += unicode_string(text, true);
-    if (sst_body.size() > 8224)
-        throw std::runtime_error("legacy fixture: shared strings too long for one record");
-    record(g, 0x00FC, sst_body);
+    // The shared strings as a sheet program splits them over CONTINUE records of 8224 bytes: a
+    // string's head is never split; characters that run on start the next record with their
+    // width there, 8-bit when all of the rest fit in 8 bits.
+    std::vector<std::string> bodies(1);
+    put32(bodies[0], total_strings);
+    put32(bodies[0], uint32_t(sst.size()));
+    for (const std::string& text : sst) {
+        const std::u16string u = utf16(text);
+        auto narrow = [&](size_t from) {
+            for (size_t i = from; i < u.size(); ++i)
+                if (u[i] > 0xFF) return false;
+            return true;
+        };
+        if (8224 - bodies.back().size() < 4) bodies.emplace_back();
+        std::string& head = bodies.back();
+        put16(head, uint16_t(u.size()));
+        bool wide = !narrow(0);
+        head += char(wide ? 1 : 0);
+        size_t i = 0;
+        while (i < u.size()) {
+            std::string& body = bodies.back();
+            while (i < u.size() && 8224 - body.size() >= (wide ? 2u : 1u)) {
+                if (wide)
+                    put16(body, uint16_t(u[i]));
+                else
+                    body += char(u[i]);
+                ++i;
+            }
+            if (i == u.size()) break;
+            wide = !narrow(i);
+            bodies.emplace_back(1, char(wide ? 1 : 0));
+        }
+    }
+    record(g, 0x00FC, bodies[0]);
+    for (size_t i = 1; i < bodies.size(); ++i)
+        record(g, 0x003C, bodies[i]);
     record(g, 0x000A, "");
 
     std::string stream = g;
@@ -514,9 +554,8 @@ void dir_entry(std::string& sector, size_t at, const std::string& name, uint8_t 
 
 namespace {
 
-std::string legacy_bytes(const std::vector<SheetSpec>& sheets, bool hand) {
-    std::string stream = workbook_stream(sheets, 0, hand);
-    if (stream.size() < 4096) stream = workbook_stream(sheets, 4096 - stream.size() + 4, hand);
+// A compound document holding `stream` (4096 bytes at the least) as its Workbook stream.
+std::string compound_file(std::string stream) {
     size_t stream_sectors = (stream.size() + 511) / 512;
     stream.resize(stream_sectors * 512, '\0');
     size_t fat_sectors = 1;
@@ -562,6 +601,12 @@ std::string legacy_bytes(const std::vector<SheetSpec>& sheets, bool hand) {
     return header + fat + dir + stream;
 }
 
+std::string legacy_bytes(const std::vector<SheetSpec>& sheets, bool hand) {
+    std::string stream = workbook_stream(sheets, 0, hand);
+    if (stream.size() < 4096) stream = workbook_stream(sheets, 4096 - stream.size() + 4, hand);
+    return compound_file(stream);
+}
+
 } // namespace
 
 std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets) {
@@ -580,6 +625,48 @@ void write_legacy_workbook(const std::filesystem::path& file, const std::vector<
     std::string bytes = legacy_workbook_bytes(sheets);
     out.write(bytes.data(), std::streamsize(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+std::vector<BiffRecord> legacy_workbook_records(const std::vector<SheetSpec>& sheets) {
+    const std::string stream = workbook_stream(sheets, 0, true);
+    std::vector<BiffRecord> out;
+    for (size_t at = 0; at + 4 <= stream.size();) {
+        const uint16_t type = uint16_t(uint8_t(stream[at]) | uint8_t(stream[at + 1]) << 8);
+        const size_t length = uint8_t(stream[at + 2]) | uint8_t(stream[at + 3]) << 8;
+        out.push_back({type, stream.substr(at + 4, length)});
+        at += 4 + length;
+    }
+    return out;
+}
+
+std::string legacy_workbook_from_records(std::vector<BiffRecord> records) {
+    auto size_of = [&] {
+        size_t n = 0;
+        for (const BiffRecord& r : records)
+            n += 4 + r.data.size();
+        return n;
+    };
+    // Streams under 4096 bytes would live in the mini stream, which this writer does not make:
+    // an interface-header record's room, ignored by readers, makes up the rest.
+    if (size_of() < 4096) records.insert(records.begin() + 1, {0x00E1, std::string(4096 - size_of(), '\0')});
+    std::vector<uint32_t> sheet_at;
+    size_t at = 0;
+    int depth = 0;
+    for (const BiffRecord& r : records) {
+        if (r.type == 0x0809 && depth++ == 0 && at > 0) sheet_at.push_back(uint32_t(at));
+        if (r.type == 0x000A) --depth;
+        at += 4 + r.data.size();
+    }
+    size_t next = 0;
+    std::string stream;
+    for (BiffRecord& r : records) {
+        if (r.type == 0x0085 && r.data.size() >= 4 && next < sheet_at.size())
+            set32(r.data, 0, sheet_at[next++]);
+        put16(stream, r.type);
+        put16(stream, r.stated_length >= 0 ? uint16_t(r.stated_length) : uint16_t(r.data.size()));
+        stream += r.data;
+    }
+    return compound_file(stream);
 }
 
 } // namespace ortz::test

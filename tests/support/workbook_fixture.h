@@ -7,6 +7,7 @@
 // document), byte by byte: shared strings for text, NUMBER records for numbers.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +32,11 @@ void write_workbook(const std::filesystem::path& file, const std::string& sheet,
 void write_workbook_with_formulas(const std::filesystem::path& file, const std::string& sheet,
                                   const Table& rows, bool stored_results);
 
+// As write_workbook_with_formulas(), each formula's result written empty (<v></v>), as a common
+// scripting library writes a formula it does not compute.
+void write_workbook_with_empty_formula_results(const std::filesystem::path& file, const std::string& sheet,
+                                               const Table& rows);
+
 void write_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
 
 // Cells as a keeper makes them by hand, in either form: "=F|R" the formula F with its stored
@@ -44,5 +50,17 @@ std::string workbook_part(const std::filesystem::path& file, const std::string& 
 void write_hand_legacy_workbook(const std::filesystem::path& file, const std::vector<SheetSpec>& sheets);
 // The bytes write_legacy_workbook() would write.
 std::string legacy_workbook_bytes(const std::vector<SheetSpec>& sheets);
+
+// A legacy workbook's stream record by record, for tests that write the records as a given sheet
+// program writes them: the records write_hand_legacy_workbook() writes, and the file of any records
+// (each sheet-list record's offset set to where its sheet begins; `stated_length`, when not -1, is
+// written as the record's length in place of its body's).
+struct BiffRecord {
+    uint16_t type;
+    std::string data;
+    int stated_length = -1;
+};
+std::vector<BiffRecord> legacy_workbook_records(const std::vector<SheetSpec>& sheets);
+std::string legacy_workbook_from_records(std::vector<BiffRecord> records);
 
 } // namespace ortz::test
