@@ -298,6 +298,9 @@ std::string data_layer_read_fault(int rc, const std::string& spec) {
         return file + " is not a workbook, or a damaged or truncated one";
     case SHEET_ERR_EMPTY:
         return "the " + data_layer_sheet_name(spec) + " is empty";
+    case SHEET_ERR_MEMORY:
+        return "the " + data_layer_sheet_name(spec) + " of " + file +
+               " holds more cells or more text than a catalog sheet can (or memory ran out)";
     case SHEET_ERR_REPEATED_SHEET:
         return "the workbook " + file + " holds two sheets named \"" + sheet_repeated_name() +
                "\" (as names are found, case aside): which of them is meant cannot be told";

@@ -248,6 +248,43 @@ TEST(ShareWorkbookRead, SharedStringsAreBoundedByWhatACatalogNeeds) {
     sheet_release_memo(&t);
 }
 
+// A shared string of a million runs nested in runs reads as its text (no stack grows with it); a
+// sheet of 10,000 cells naming one 16,000-character string (160 MB of cell text from a 30 KB file)
+// is refused before the host's copy of the sheet takes that memory.
+TEST(ShareWorkbookRead, NestedRunsAndRepeatedLongStringsAreBounded) {
+    TempDir dir("share-nested");
+    ortz::test::write_workbook(dir / "good.xls", {{"Data", {{"NAME", "D"}, {"PIN", "2"}}}});
+    const std::string head =
+        "<?xml version=\"1.0\"?><sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+        "<si><t>NAME</t></si><si><t>D</t></si>";
+    std::string nested = head + "<si>";
+    for (int i = 0; i < 1000000; ++i)
+        nested += "<r>";
+    nested += "<t>PIN</t>";
+    for (int i = 0; i < 1000000; ++i)
+        nested += "</r>";
+    replace_zip_part(dir / "good.xls", dir / "nested.xls", "xl/sharedStrings.xml", nested + "</si></sst>");
+    sheet_table t{};
+    ASSERT_EQ(ORTZSHARE_read_spreadsheet(1, (dir / "nested.xls").c_str(), &t), 0);
+    EXPECT_EQ(cell(t, 1, 0), "PIN");
+    sheet_release_memo(&t);
+
+    replace_zip_part(dir / "good.xls", dir / "long.xls", "xl/sharedStrings.xml",
+                     head + "<si><t>" + std::string(16000, 'x') + "</t></si></sst>");
+    std::string sheet = ortz::test::workbook_part(dir / "good.xls", "xl/worksheets/sheet1.xml");
+    std::string cells;
+    for (int r = 1; r <= 10000; ++r)
+        cells += "<row r=\"" + std::to_string(r) + "\"><c r=\"A" + std::to_string(r) +
+                 "\" t=\"s\"><v>2</v></c></row>";
+    const size_t from = sheet.find("<sheetData>") + 11, to = sheet.find("</sheetData>");
+    ASSERT_LT(from, to);
+    sheet.replace(from, to - from, cells);
+    replace_zip_part(dir / "long.xls", dir / "repeated.xls", "xl/worksheets/sheet1.xml", sheet);
+    EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir / "repeated.xls").c_str(), &t), SHEET_ERR_MEMORY);
+    EXPECT_EQ(t.rows, nullptr);
+    sheet_release_memo(&t);
+}
+
 } // namespace
 
 namespace {

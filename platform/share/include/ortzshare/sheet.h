@@ -94,12 +94,12 @@ enum {
 };
 
 /* Status codes of the reader. */
-#define SHEET_ERR_ARGUMENT (-1) /* a null table or spec */
-#define SHEET_ERR_NO_FILE (-2)  /* the workbook does not exist or cannot be read */
-#define SHEET_ERR_NO_SHEET (-3) /* the workbook has no sheet of that name */
-#define SHEET_ERR_DAMAGED (-4)  /* not a workbook, or a damaged or truncated one */
-#define SHEET_ERR_EMPTY (-5)    /* the sheet holds no cell */
-#define SHEET_ERR_MEMORY (-6)
+#define SHEET_ERR_ARGUMENT (-1)       /* a null table or spec */
+#define SHEET_ERR_NO_FILE (-2)        /* the workbook does not exist or cannot be read */
+#define SHEET_ERR_NO_SHEET (-3)       /* the workbook has no sheet of that name */
+#define SHEET_ERR_DAMAGED (-4)        /* not a workbook, or a damaged or truncated one */
+#define SHEET_ERR_EMPTY (-5)          /* the sheet holds no cell */
+#define SHEET_ERR_MEMORY (-6)         /* memory ran out, or the sheet holds more than a table takes */
 #define SHEET_ERR_REPEATED_SHEET (-7) /* two sheets of one name (case ignored): see sheet_repeated_name */
 
 /* Reads a sheet into `table`. `spec` is a workbook path, optionally followed by "::" and a sheet

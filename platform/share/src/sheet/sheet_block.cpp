@@ -104,7 +104,7 @@ bool SheetCollector::grow(size_t need) {
 
 void SheetCollector::cell(uint32_t row, uint32_t col, std::string_view text) {
     if (failed_) return;
-    if (used_ + text.size() + 1 > UINT32_MAX || !grow(used_ + text.size() + 1)) {
+    if (used_ + text.size() + 1 > kMaxSheetText || !grow(used_ + text.size() + 1)) {
         failed_ = true;
         return;
     }

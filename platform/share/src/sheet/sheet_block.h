@@ -15,6 +15,10 @@ namespace ortzshare {
 
 // Most cell slots a table may have (rows holding a cell times columns).
 constexpr size_t kMaxCellSlots = size_t(32) << 20;
+// Most bytes of cell text a table may hold: many times what the largest catalog holds (60,000
+// records of part numbers and texts stay under 30 MB), so that a sheet of many cells naming one
+// long shared string cannot take the host's memory.
+constexpr size_t kMaxSheetText = size_t(128) << 20;
 
 // Collects the cells of a sheet as they are read, then lays them out in one block.
 class SheetCollector : public CellSink {
@@ -27,7 +31,7 @@ public:
     void expect(size_t bytes) override;
     void cell(uint32_t row, uint32_t col, std::string_view text) override;
     // Fills table (rows, counts) from what was collected. False when memory runs out or the
-    // sheet is too large.
+    // sheet is too large (more than kMaxCellSlots cells or kMaxSheetText bytes of text).
     bool build(sheet_table& table);
 
 private:
