@@ -626,6 +626,9 @@ extern "C" int kq_range_sperate(const char* text_in, double* minimum, double* ma
     if (text_in == nullptr || *text_in == '\0' || minimum == nullptr || maximum == nullptr || step == nullptr)
         return -1;
     std::string text = cut(text_in, 132);
+    // A range's trailing "*" (the range grammar's mark, "5~20*") is read past, as the dialog's
+    // range reader reads it.
+    if (text.back() == '*') text.pop_back();
     double s = 0.01;
     for (std::size_t i = text.size(); i-- > 0;) {
         char c = text[i];
