@@ -9,6 +9,7 @@
 #include "ortzcomint/library_paths.h"
 #include "ortzshare/files.h"
 #include "ortzshare/ktdb.h"
+#include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
@@ -198,6 +199,30 @@ std::string parent_text(std::string parent) {
     return parent;
 }
 
+// Says why a read-write connection to `workbook` was refused, unless the connection said it
+// itself: a workbook of the older binary form (KTDB_ERR_WRITE) or one holding two sheets of one
+// name is refused by the connection with its reason, and one message is enough.
+void tell_connect_refusal(int rc, const std::string& workbook) {
+    if (rc == KTDB_ERR_WRITE) return;
+    if (rc == KTDB_ERR_LOCKED) {
+        message_with("Cannot write %s: another program holds it open, or another session is writing into its "
+                     "folder; nothing was written.",
+                     ortz::shown_path(workbook));
+        return;
+    }
+    sheet_table probe{};
+    const int read = ORTZSHARE_read_spreadsheet(application(), workbook.c_str(), &probe);
+    sheet_release_memo(&probe);
+    if (rc == KTDB_ERR_CONNECT && read == SHEET_ERR_REPEATED_SHEET) return;
+    if (rc == KTDB_ERR_CONNECT && read == SHEET_ERR_DAMAGED)
+        message_with(
+            "Cannot open %s for writing: it is not a workbook, or a damaged or truncated one; nothing "
+            "was written.",
+            ortz::shown_path(workbook));
+    else
+        message_with("Cannot open %s for writing; nothing was written.", ortz::shown_path(workbook));
+}
+
 // Ends the register's block and writes it with the spreadsheet program; `failure` is the block's
 // message when its temporary sheet cannot be made. The register is whole or as it was: a failed
 // write or program run puts the old one back.
@@ -208,7 +233,7 @@ int write_register(Block& block, const std::string& workbook, const char* failur
     WorkbookUndo undo(workbook);
     if (!undo.ready()) return -1;
     if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) {
-        message_with("Cannot open %s for writing; nothing was written.", ortz::shown_path(workbook));
+        tell_connect_refusal(rc, workbook);
         return rc;
     }
     int rc = block.write(failure, workbook);
@@ -322,8 +347,8 @@ int write_data_sheet(int dialog, const std::string& data_path) {
     WorkbookUndo undo(workbook);
     if (!undo.ready()) return -1;
     if (zb_create_excel_file("standard_template.xls", data_path.c_str()) != 0) return -1;
-    if (KTDB_Connect_RW_Mode(workbook.c_str(), 1) != 0) {
-        message_with("Cannot open %s for writing; nothing was written.", ortz::shown_path(workbook));
+    if (int rc = KTDB_Connect_RW_Mode(workbook.c_str(), 1)) {
+        tell_connect_refusal(rc, workbook);
         return -1;
     }
     int rc = block.write(nullptr, workbook);

@@ -8,8 +8,10 @@
 #include "ortzcomint/std_catalog.h"
 #include "ortzshare/files.h"
 #include "ortzshare/ktdb.h"
+#include "qx/transcript.h"
 #include "qx/whole_files.h"
 #include "support/kill_at_rename.h"
+#include "support/workbook_fixture.h"
 
 #include <algorithm>
 #include <csignal>
@@ -688,6 +690,26 @@ TEST_F(RegistrationLibrary, AFailedWriteLeavesTheWorkbooksAsTheyWereAndSaysWhatF
         EXPECT_FALSE(std::filesystem::exists(library("metric/demo/model/rivet.prt")));
         EXPECT_TRUE(stray_files().empty()) << stray_files()[0];
     }
+}
+
+// A register the writer cannot write (the older binary form, as a keeper may save it) is refused
+// by name once: the refusal's reason, and no second line that it could not be opened.
+TEST_F(RegistrationLibrary, ARegisterOfTheOlderBinaryFormIsRefusedOnce) {
+    const std::filesystem::path book = library("metric/demo/demo.xls");
+    ortz::test::write_legacy_workbook(book, {{"DEMO", demo()}});
+    const std::string before = bytes(book);
+    new_pin("PIN_C");
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    int told = 0;
+    for (const qx::TranscriptEntry& e : qx::transcript())
+        told += e.text.find("is a workbook of the older binary form") != std::string::npos;
+    EXPECT_EQ(told, 1) << qx::transcript_text();
+    EXPECT_FALSE(shown("Cannot open")) << qx::transcript_text();
+    EXPECT_EQ(bytes(book), before);
+    EXPECT_FALSE(std::filesystem::exists(library("metric/demo/data/pin_c.xls")));
 }
 
 // A new catalog whose Finish fails leaves no folder of its own behind: its files go, and so do the
