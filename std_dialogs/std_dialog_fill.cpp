@@ -443,6 +443,9 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     if (!fresh) kq_free_std_sheet_data();
     if (!kq_ask_mod_std_name()) zb_set_std_name(dialog, client);
 
+    // The cascade of a choice (catalog, class, part) fills the dialog at each step: a sheet refused
+    // is told once, not again at each step that reads it with the same fault.
+    const std::string told = ortz::unusable_data_sheet();
     ortz::set_unusable_data_sheet("");
     if (!fresh) {
         sheet_table read{nullptr, 0, 0, -1, ""};
@@ -454,7 +457,7 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
             // Nothing of the part chosen before stays on show as if it were this one's.
             ortz::set_item_int(dialog, "LIST_DIM", QX_STYLER_DELETE, 0);
             ortz::set_unusable_data_sheet(why);
-            uc1601(why.c_str(), 1);
+            if (why != told) uc1601(why.c_str(), 1);
             return -1;
         }
         kq_set_sheet_data(&read);

@@ -155,6 +155,8 @@ void order_catalogs(int app, kq_std_client_data* record) {
 int run_std_dialog(const char* file, bool die, kq_std_client_data* record, int* response) {
     int count = 0;
     QX_STYLER_callback_info_t* table = ortz::std_dialog_table(die, &count);
+    // A sheet refused in an earlier dialog is told again in this one.
+    ortz::set_unusable_data_sheet("");
     int local = 0;
     int status = QX_STYLER_create_dialog(file, table, count, record, response ? response : &local);
     if (status != 0) {
