@@ -286,6 +286,21 @@ TEST_P(StdHandCatalog, AWorkbookThatCannotBeReadIsRefusedByName) {
     }
 }
 
+// A sheet refused on the part's choice is told once for that choice, whichever of the dialog's
+// steps reads it.
+TEST_P(StdHandCatalog, ARefusedSheetIsToldOnceForItsChoice) {
+    write_sheet(
+        hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "", "HEAD_H"}, {"4", "100", "8", "5", "3"}}));
+    choose_part();
+    auto& user = qx::scripted_user();
+    user.press_cancel();
+    ASSERT_EQ(kq_anycatalog(), 0);
+    int told = 0;
+    for (const qx::TranscriptEntry& e : qx::transcript())
+        told += e.text.find("holds values (row 4) but no field name in row 3") != std::string::npos;
+    EXPECT_EQ(told, 1) << qx::transcript_text();
+}
+
 // A part that cannot be read after one that could: the dimension list no longer shows the first
 // part's sizes, and the next good part is added again.
 TEST_P(StdHandCatalog, TheNextPartChosenIsAddedAgain) {
@@ -472,6 +487,17 @@ TEST_P(StdHandCatalog, HandMadeCellsReadAsStoredOrAreRefusedByCell) {
          {},
          damaged,
          [](Records& r) { cell_record(r, 5, 0).stated_length = 4; }}, // the EXPRESSIONS keyword
+        // Cells outside the dimensions the sheet's writer gave (what a reader that reads the
+        // sheet as far as they say would miss).
+        {"a dimensions record smaller than the sheet",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "8", "3"}},
+         "",
+         {},
+         damaged,
+         [](Records& r) {
+             for (BiffRecord& d : r)
+                 if (d.type == 0x0200) d.data = std::string("\0\0\0\0\x02\0\0\0\0\0\x01\0\0\0", 14);
+         }},
         {"the last sector missing",
          {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "8", "3"}},
          "",

@@ -11,6 +11,7 @@
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -246,6 +247,92 @@ TEST(ShareWorkbookRead, SharedStringsAreBoundedByWhatACatalogNeeds) {
     EXPECT_EQ(ORTZSHARE_read_spreadsheet(1, (dir / "bomb.xls").c_str(), &t), SHEET_ERR_DAMAGED);
     EXPECT_EQ(t.rows, nullptr);
     sheet_release_memo(&t);
+}
+
+// Catalog sheets a real sheet program saved in the legacy binary form read cell for cell as
+// stored: numbers as stored whatever format shows them (a date, a time, a percentage), a
+// formula's result, long strings over CONTINUE records, a sheet name beyond the Basic
+// Multilingual Plane. And every record of them with its length cut or grown is refused, or reads
+// the same cells: never other ones.
+TEST(ShareWorkbookRead, LegacyWorkbooksOfASheetProgramReadAsStoredAndRefuseEveryCutRecord) {
+    const std::filesystem::path data = ortz::test::source_dir() / "tests/share/data";
+    const std::string sheet = "PIN \xF0\x9D\x84\x9E.csv";
+    struct Read {
+        int status;
+        std::vector<std::string> cells; // "row,col=text"
+    };
+    auto read = [](const std::string& spec) {
+        sheet_table t{};
+        Read r{ORTZSHARE_read_spreadsheet(1, spec.c_str(), &t), {}};
+        for (int row = 0; row < t.row_count; ++row)
+            for (int col = 0; col < t.col_count && t.rows[row]; ++col)
+                if (t.rows[row][col])
+                    r.cells.push_back(std::to_string(row) + "," + std::to_string(col) + "=" +
+                                      t.rows[row][col]);
+        sheet_release_memo(&t);
+        return r;
+    };
+    const Read small = read((data / "sheet_program_pin.xls").string());
+    const Read big = read((data / "sheet_program_pin_long.xls").string() + "::" + sheet);
+    ASSERT_EQ(small.status, 0);
+    ASSERT_EQ(big.status, 0);
+    auto has = [](const Read& r, const std::string& cell) {
+        return std::find(r.cells.begin(), r.cells.end(), cell) != r.cells.end();
+    };
+    for (const char* cell : {"3,5=45306", "4,5=0.270833333333333", "5,5=0.125", "4,3=4", "4,1=150~200~250+10",
+                             "4,4=H\xC3\xA5rdmetall", "5,0=6.35", "5,4=1.2344"})
+        EXPECT_TRUE(has(small, cell)) << cell << ::testing::PrintToString(small.cells);
+    std::string latin1, switching(8300, 'e');
+    for (int i = 0; i < 9000; ++i)
+        latin1 += "\xC3\xA9";
+    switching += "\xCE\xA9\xCF\x89";
+    for (const std::string& cell :
+         {"3,5=" + latin1, "4,5=" + switching, std::string("3,6=45306"), std::string("4,3=4")})
+        EXPECT_TRUE(has(big, cell)) << cell.substr(0, 40);
+    std::vector<std::string> names;
+    EXPECT_EQ(ortzshare::read_sheet_names((data / "sheet_program_pin_long.xls").string(), names),
+              ortzshare::ReadStatus::ok);
+    EXPECT_EQ(names, std::vector<std::string>{sheet});
+
+    TempDir dir("share-cut-records");
+    for (const char* name : {"sheet_program_pin.xls", "sheet_program_pin_long.xls"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(data / name, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const bool long_one = name == std::string("sheet_program_pin_long.xls");
+        const Read& whole = long_one ? big : small;
+        // The workbook stream's records, where they lie in the file (the program writes its sectors
+        // in order): from the globals' BOF record to the sheet's EOF record.
+        size_t at = bytes.find(std::string("\x09\x08\x10\x00\x00\x06\x05\x00", 8));
+        ASSERT_NE(at, std::string::npos);
+        std::vector<size_t> records;
+        for (int depth = 0, ends = 0; ends < 2 && at + 4 <= bytes.size();) {
+            const unsigned type = uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8;
+            const unsigned length = uint8_t(bytes[at + 2]) | uint8_t(bytes[at + 3]) << 8;
+            records.push_back(at);
+            if (type == 0x0809) ++depth;
+            if (type == 0x000A && --depth == 0) ++ends;
+            at += 4 + length;
+        }
+        ASSERT_GT(records.size(), 50u);
+        int refused = 0;
+        for (size_t record : records)
+            for (int change : {-2, 1}) {
+                const int length = (uint8_t(bytes[record + 2]) | uint8_t(bytes[record + 3]) << 8) + change;
+                if (length < 0) continue;
+                std::string changed = bytes;
+                changed[record + 2] = char(length & 0xFF);
+                changed[record + 3] = char(length >> 8);
+                dir.write("cut.xls", changed);
+                const Read r = read((dir / "cut.xls").string() + (long_one ? "::" + sheet : ""));
+                if (r.status == 0)
+                    EXPECT_EQ(r.cells, whole.cells)
+                        << "record at " << record << " length changed by " << change;
+                else
+                    ++refused;
+            }
+        EXPECT_GT(refused, 0);
+    }
 }
 
 // A shared string of a million runs nested in runs reads as its text (no stack grows with it); a

@@ -7,6 +7,7 @@
 #include "workbook/workbook.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -555,6 +556,76 @@ struct Record {
     std::string_view data;
 };
 
+// Records of one length only, as every sheet program writes them; a record of such a type with
+// another length is records read out of step (a length cut or grown), or damage. 0: any length.
+size_t fixed_length(uint16_t type) {
+    switch (type) {
+    case 0x000A:           // EOF
+    case 0x00E2:           // INTERFACEEND
+    case 0x01C0:           // EXCEL9FILE
+        return size_t(-2); // empty
+    case 0x000C:           // CALCCOUNT
+    case 0x000D:           // CALCMODE
+    case 0x000E:           // PRECISION
+    case 0x000F:           // REFMODE
+    case 0x0011:           // ITERATION
+    case 0x0012:           // PROTECT
+    case 0x0013:           // PASSWORD
+    case 0x0019:           // WINDOWPROTECT
+    case 0x0022:           // DATEMODE
+    case 0x002A:           // PRINTHEADERS
+    case 0x002B:           // PRINTGRIDLINES
+    case 0x0040:           // BACKUP
+    case 0x0042:           // CODEPAGE
+    case 0x0055:           // DEFCOLWIDTH
+    case 0x005F:           // SAVERECALC
+    case 0x0081:           // WSBOOL
+    case 0x0082:           // GRIDSET
+    case 0x0083:           // HCENTER
+    case 0x0084:           // VCENTER
+    case 0x008D:           // HIDEOBJ
+    case 0x009C:           // FNGROUPCOUNT
+    case 0x00C1:           // MMS
+    case 0x00DA:           // BOOKBOOL
+    case 0x0160:           // USESELFS
+    case 0x0161:           // DSF
+    case 0x01AF:           // PROT4REV
+    case 0x01B7:           // REFRESHALL
+    case 0x01BC:           // PROT4REVPASS
+        return 2;
+    case 0x008C: // COUNTRY
+    case 0x0225: // DEFAULTROWHEIGHT
+        return 4;
+    case 0x0010: // DELTA
+    case 0x0026: // LEFTMARGIN
+    case 0x0027: // RIGHTMARGIN
+    case 0x0028: // TOPMARGIN
+    case 0x0029: // BOTTOMMARGIN
+    case 0x0080: // GUTS
+        return 8;
+    case 0x0200: // DIMENSION
+        return 14;
+    case 0x0208: // ROW
+        return 16;
+    case 0x003D: // WINDOW1
+        return 18;
+    case 0x00E0: // XF
+        return 20;
+    case 0x00A1: // SETUP
+        return 34;
+    default:
+        return 0;
+    }
+}
+
+bool length_fits(uint16_t type, size_t length) {
+    const size_t fixed = fixed_length(type);
+    if (fixed == size_t(-2)) return length == 0;
+    if (type == 0x007D) return length == 12 || length == 11; // COLINFO, its last byte left out by some
+    if (type == 0x023E) return length == 18 || length == 10; // WINDOW2, the short form of charts
+    return fixed == 0 || length == fixed;
+}
+
 } // namespace
 
 bool BiffBook::open(std::string_view bytes) {
@@ -589,6 +660,8 @@ bool BiffBook::open(std::string_view bytes) {
             if (++depth > 4) return false;
         } else if (depth == 0) {
             if (type != 0 || length != 0) return false; // records out of step
+        } else if (type == 0 || !length_fits(type, length)) {
+            return false; // records out of step, or damaged
         } else if (type == 0x000A) {
             if (--depth == 0) globals_done = true;
         }
@@ -643,16 +716,42 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
     if (index >= offsets_.size()) return false;
     const std::string_view s = stream_;
     std::vector<Record> recs;
+    std::vector<size_t> starts; // where each record starts in the stream
     int depth = 0;
     for (size_t at = offsets_[index]; at + 4 <= s.size();) {
         const uint16_t type = u16(s, at), length = u16(s, at + 2);
         recs.push_back({type, s.substr(at + 4, length)}); // inside the stream: checked on opening
+        starts.push_back(at);
         at += 4 + size_t(length);
         if (type == 0x0809) ++depth;
         if (type == 0x000A && --depth == 0) break;
     }
     // A chart sheet, or another sheet without cells of its own.
     if (recs.empty() || u16(recs[0].data, 2) != 0x0010) return true;
+    // The sheet's index, where its writer keeps one, names where each block of rows ends (a DBCELL
+    // record) and each of those where the block's first row is: records read out of step do not
+    // start there.
+    auto record_at = [&](size_t at) -> long {
+        const auto it = std::lower_bound(starts.begin(), starts.end(), at);
+        return it != starts.end() && *it == at ? static_cast<long>(it - starts.begin()) : -1;
+    };
+    for (size_t i = 0; i < recs.size(); ++i) {
+        const std::string_view d = recs[i].data;
+        if (recs[i].type == 0x020B) { // INDEX
+            if (d.size() < 16 || d.size() % 4) return false;
+            for (size_t k = 16; k < d.size(); k += 4) {
+                const long at = record_at(u32(d, k));
+                if (at < 0 || recs[static_cast<size_t>(at)].type != 0x00D7) return false;
+            }
+        } else if (recs[i].type == 0x00D7) { // DBCELL
+            if (d.size() < 4 || d.size() % 2) return false;
+            const uint32_t back = u32(d, 0);
+            if (back != 0) {
+                const long at = back <= starts[i] ? record_at(starts[i] - back) : -1;
+                if (at < 0 || recs[static_cast<size_t>(at)].type != 0x0208) return false;
+            }
+        }
+    }
     std::set<std::pair<uint32_t, uint32_t>> seen;
     auto add = [&](uint32_t row, uint32_t col, BiffCell::Kind kind, double number, std::string text) {
         if (col > 255 || !seen.insert({row, col}).second) return false;
@@ -674,6 +773,8 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
         return (v & 1) ? d / 100 : d;
     };
     depth = 0;
+    std::array<uint32_t, 4> dimension{}; // first row, row past the last, first column, column past
+    bool has_dimension = false;
     bool string_due = false; // a formula's text result is to follow in a STRING record
     size_t formula_at = 0;   // that formula's cell in `cells`
     for (size_t i = 0; i < recs.size(); ++i) {
@@ -792,6 +893,8 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
             break;
         case 0x0200: // DIMENSION
             if (n != 14) return false;
+            dimension = {u32(d, 0), u32(d, 4), u16(d, 8), u16(d, 10)};
+            has_dimension = true;
             break;
         case 0x0001: // the cell records of the older forms have no place in this one
         case 0x0002:
@@ -806,6 +909,12 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
             break;
         }
     }
+    // The sheet's dimensions, as its writer gave them, hold every cell (a last row or column
+    // given as the last one used rather than the one past it is taken too).
+    if (has_dimension)
+        for (const BiffCell& c : cells)
+            if (c.row < dimension[0] || c.row > dimension[1] || c.col < dimension[2] || c.col > dimension[3])
+                return false;
     std::sort(cells.begin(), cells.end(), [](const BiffCell& a, const BiffCell& b) {
         return a.row != b.row ? a.row < b.row : a.col < b.col;
     });

@@ -8,7 +8,9 @@
 #include "workbook/biff_cells.h"
 #include "workbook/workbook.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -159,9 +161,13 @@ bool library_agrees(const std::string& file, size_t index, size_t sheet_count,
             if (kept == stored.end()) return false;
             const BiffCell& mine = *kept->second;
             if (mine.kind == BiffCell::Kind::number || mine.kind == BiffCell::Kind::text) --plain;
+            // The same number, but for the last bits of a number the library divides by 100
+            // otherwise.
+            const double theirs = value.type == FREEXL_CELL_INT      ? double(value.value.int_value)
+                                  : value.type == FREEXL_CELL_DOUBLE ? value.value.double_value
+                                                                     : mine.number;
             if (mine.kind == BiffCell::Kind::number &&
-                ((value.type == FREEXL_CELL_INT && mine.number != double(value.value.int_value)) ||
-                 (value.type == FREEXL_CELL_DOUBLE && mine.number != value.value.double_value)))
+                std::fabs(mine.number - theirs) > 1e-12 * std::max(1.0, std::fabs(theirs)))
                 return false;
         }
     }
