@@ -895,6 +895,10 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
             if (n != 14) return false;
             dimension = {u32(d, 0), u32(d, 4), u16(d, 8), u16(d, 10)};
             has_dimension = true;
+            // No sheet of this form is larger than 65,536 rows of 256 columns.
+            if (dimension[0] > dimension[1] || dimension[1] > 65536 || dimension[2] > dimension[3] ||
+                dimension[3] > 256)
+                return false;
             break;
         case 0x0001: // the cell records of the older forms have no place in this one
         case 0x0002:
