@@ -249,12 +249,12 @@ TEST(ShareWorkbookRead, SharedStringsAreBoundedByWhatACatalogNeeds) {
     sheet_release_memo(&t);
 }
 
-// Catalog sheets a real sheet program saved in the legacy binary form read cell for cell as
-// stored: numbers as stored whatever format shows them (a date, a time, a percentage), a
+// Catalog sheets two real sheet programs saved in the legacy binary form read cell for cell as
+// stored, alike: numbers as stored whatever format shows them (a date, a time, a percentage), a
 // formula's result, long strings over CONTINUE records, a sheet name beyond the Basic
 // Multilingual Plane. And every record of them with its length cut or grown is refused, or reads
 // the same cells: never other ones.
-TEST(ShareWorkbookRead, LegacyWorkbooksOfASheetProgramReadAsStoredAndRefuseEveryCutRecord) {
+TEST(ShareWorkbookRead, LegacyWorkbooksOfSheetProgramsReadAsStoredAndRefuseEveryCutRecord) {
     const std::filesystem::path data = ortz::test::source_dir() / "tests/share/data";
     const std::string sheet = "PIN \xF0\x9D\x84\x9E.csv";
     struct Read {
@@ -272,37 +272,53 @@ TEST(ShareWorkbookRead, LegacyWorkbooksOfASheetProgramReadAsStoredAndRefuseEvery
         sheet_release_memo(&t);
         return r;
     };
-    const Read small = read((data / "sheet_program_pin.xls").string());
-    const Read big = read((data / "sheet_program_pin_long.xls").string() + "::" + sheet);
-    ASSERT_EQ(small.status, 0);
-    ASSERT_EQ(big.status, 0);
     auto has = [](const Read& r, const std::string& cell) {
         return std::find(r.cells.begin(), r.cells.end(), cell) != r.cells.end();
     };
-    for (const char* cell : {"3,5=45306", "4,5=0.270833333333333", "5,5=0.125", "4,3=4", "4,1=150~200~250+10",
-                             "4,4=H\xC3\xA5rdmetall", "5,0=6.35", "5,4=1.2344"})
-        EXPECT_TRUE(has(small, cell)) << cell << ::testing::PrintToString(small.cells);
     std::string latin1, switching(8300, 'e');
     for (int i = 0; i < 9000; ++i)
         latin1 += "\xC3\xA9";
     switching += "\xCE\xA9\xCF\x89";
-    for (const std::string& cell :
-         {"3,5=" + latin1, "4,5=" + switching, std::string("3,6=45306"), std::string("4,3=4")})
-        EXPECT_TRUE(has(big, cell)) << cell.substr(0, 40);
+    const std::vector<std::string> small_cells = {
+        "3,5=45306",          "4,5=0.270833333333333", "5,5=0.125", "4,3=4",
+        "4,1=150~200~250+10", "4,4=H\xC3\xA5rdmetall", "5,0=6.35",  "5,4=1.2344"};
+    const std::vector<std::string> long_cells = {"3,5=" + latin1, "4,5=" + switching, "3,6=45306",
+                                                 "4,6=0.270833333333333", "4,3=4"};
+    struct File {
+        const char* name;
+        std::string sheet; // "" for the first
+        const std::vector<std::string>* expected;
+    } files[] = {
+        {"sheet_program_pin.xls", "", &small_cells},
+        {"sheet_program2_pin.xls", "", &small_cells},
+        {"sheet_program_pin_long.xls", sheet, &long_cells},
+        {"sheet_program2_pin_long.xls", "", &long_cells},
+    };
     std::vector<std::string> names;
     EXPECT_EQ(ortzshare::read_sheet_names((data / "sheet_program_pin_long.xls").string(), names),
               ortzshare::ReadStatus::ok);
     EXPECT_EQ(names, std::vector<std::string>{sheet});
 
     TempDir dir("share-cut-records");
-    for (const char* name : {"sheet_program_pin.xls", "sheet_program_pin_long.xls"}) {
-        SCOPED_TRACE(name);
-        std::ifstream in(data / name, std::ios::binary);
+    std::vector<std::string> first_of_kind[2];
+    for (const File& file : files) {
+        SCOPED_TRACE(file.name);
+        const std::string suffix = file.sheet.empty() ? "" : "::" + file.sheet;
+        const Read whole = read((data / file.name).string() + suffix);
+        ASSERT_EQ(whole.status, 0);
+        for (const std::string& cell : *file.expected)
+            EXPECT_TRUE(has(whole, cell)) << cell.substr(0, 40);
+        // Both programs' files of one sheet read alike.
+        std::vector<std::string>& first = first_of_kind[file.expected == &long_cells];
+        if (first.empty())
+            first = whole.cells;
+        else
+            EXPECT_EQ(whole.cells, first);
+
+        std::ifstream in(data / file.name, std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const bool long_one = name == std::string("sheet_program_pin_long.xls");
-        const Read& whole = long_one ? big : small;
-        // The workbook stream's records, where they lie in the file (the program writes its sectors
-        // in order): from the globals' BOF record to the sheet's EOF record.
+        // The workbook stream's records, where they lie in the file (both programs write its
+        // sectors in order): from the globals' BOF record to the sheet's EOF record.
         size_t at = bytes.find(std::string("\x09\x08\x10\x00\x00\x06\x05\x00", 8));
         ASSERT_NE(at, std::string::npos);
         std::vector<size_t> records;
@@ -324,7 +340,7 @@ TEST(ShareWorkbookRead, LegacyWorkbooksOfASheetProgramReadAsStoredAndRefuseEvery
                 changed[record + 2] = char(length & 0xFF);
                 changed[record + 3] = char(length >> 8);
                 dir.write("cut.xls", changed);
-                const Read r = read((dir / "cut.xls").string() + (long_one ? "::" + sheet : ""));
+                const Read r = read((dir / "cut.xls").string() + suffix);
                 if (r.status == 0)
                     EXPECT_EQ(r.cells, whole.cells)
                         << "record at " << record << " length changed by " << change;

@@ -562,7 +562,7 @@ size_t fixed_length(uint16_t type) {
     switch (type) {
     case 0x000A:           // EOF
     case 0x00E2:           // INTERFACEEND
-    case 0x01C0:           // EXCEL9FILE
+    case 0x01C0:           // a later writer's mark, empty
         return size_t(-2); // empty
     case 0x000C:           // CALCCOUNT
     case 0x000D:           // CALCMODE
