@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 
 namespace {
@@ -251,9 +252,9 @@ TEST(ShareWorkbookRead, SharedStringsAreBoundedByWhatACatalogNeeds) {
 
 // Catalog sheets two real sheet programs saved in the legacy binary form read cell for cell as
 // stored, alike: numbers as stored whatever format shows them (a date, a time, a percentage), a
-// formula's result, long strings over CONTINUE records, a sheet name beyond the Basic
-// Multilingual Plane. And every record of them with its length cut or grown is refused, or reads
-// the same cells: never other ones.
+// formula's result, a boolean, text partly bold, long strings over CONTINUE records, a sheet name
+// beyond the Basic Multilingual Plane. And every record of them with its length cut or grown is refused, or
+// reads the same cells: never other ones.
 TEST(ShareWorkbookRead, LegacyWorkbooksOfSheetProgramsReadAsStoredAndRefuseEveryCutRecord) {
     const std::filesystem::path data = ortz::test::source_dir() / "tests/share/data";
     const std::string sheet = "PIN \xF0\x9D\x84\x9E.csv";
@@ -284,6 +285,9 @@ TEST(ShareWorkbookRead, LegacyWorkbooksOfSheetProgramsReadAsStoredAndRefuseEvery
         "4,1=150~200~250+10", "4,4=H\xC3\xA5rdmetall", "5,0=6.35",  "5,4=1.2344"};
     const std::vector<std::string> long_cells = {"3,5=" + latin1, "4,5=" + switching, "3,6=45306",
                                                  "4,6=0.270833333333333", "4,3=4"};
+    // Text partly bold (a field name and a value), a formula's result, a boolean, a date.
+    const std::vector<std::string> rich_cells = {"2,4=MATERIAL", "3,4=SKD61", "3,2=8", "3,5=TRUE",
+                                                 "3,6=45306"};
     struct File {
         const char* name;
         std::string sheet; // "" for the first
@@ -293,6 +297,8 @@ TEST(ShareWorkbookRead, LegacyWorkbooksOfSheetProgramsReadAsStoredAndRefuseEvery
         {"sheet_program2_pin.xls", "", &small_cells},
         {"sheet_program_pin_long.xls", sheet, &long_cells},
         {"sheet_program2_pin_long.xls", "", &long_cells},
+        {"sheet_program_rich.xls", "PIN \xF0\x9D\x84\x9E", &rich_cells},
+        {"sheet_program2_rich.xls", "PIN \xF0\x9D\x84\x9E", &rich_cells},
     };
     std::vector<std::string> names;
     EXPECT_EQ(ortzshare::read_sheet_names((data / "sheet_program_pin_long.xls").string(), names),
@@ -300,7 +306,7 @@ TEST(ShareWorkbookRead, LegacyWorkbooksOfSheetProgramsReadAsStoredAndRefuseEvery
     EXPECT_EQ(names, std::vector<std::string>{sheet});
 
     TempDir dir("share-cut-records");
-    std::vector<std::string> first_of_kind[2];
+    std::map<const void*, std::vector<std::string>> first_of_kind;
     for (const File& file : files) {
         SCOPED_TRACE(file.name);
         const std::string suffix = file.sheet.empty() ? "" : "::" + file.sheet;
@@ -309,7 +315,7 @@ TEST(ShareWorkbookRead, LegacyWorkbooksOfSheetProgramsReadAsStoredAndRefuseEvery
         for (const std::string& cell : *file.expected)
             EXPECT_TRUE(has(whole, cell)) << cell.substr(0, 40);
         // Both programs' files of one sheet read alike.
-        std::vector<std::string>& first = first_of_kind[file.expected == &long_cells];
+        std::vector<std::string>& first = first_of_kind[file.expected];
         if (first.empty())
             first = whole.cells;
         else
