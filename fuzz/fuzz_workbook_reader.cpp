@@ -1,7 +1,7 @@
 // Fuzzes the workbook reader with whole files: Office Open XML and legacy binary workbooks (the
 // bytes decide which reader runs), then the sheet services on whatever table comes back. Legacy
-// workbooks are read in this process, every 64th through the reader's child process as the host
-// reads them.
+// workbooks' records are read in this process, every 64th through the reader's child process as
+// the host reads them, where FreeXL's reading is checked against them in a process of its own.
 #include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "workbook/workbook.h"

@@ -84,9 +84,10 @@ ReadStatus read_sheet_file(const std::string& file, const std::string& sheet, Ce
 ReadStatus read_xlsx_sheet(std::string_view bytes, const std::string& sheet, CellSink& sink);
 // The same on a legacy binary workbook file.
 ReadStatus read_xls_sheet(const std::string& file, const std::string& sheet, CellSink& sink);
-// Legacy binary workbooks are read in a child process (the reader library is not safe against every
-// damaged file), unless a process that must not fork turns that off: a fuzzing harness, whose own
-// crash handling stands in for the child's.
+// Legacy binary workbooks are read in a child process, bounded in time and memory, their stored
+// records checked against the reader library's reading in a process of its own (the library is not
+// safe against every file), unless a process that must not fork turns that off: a fuzzing harness,
+// whose own crash handling stands in for the child's; the stored records are then read alone.
 void set_xls_isolation(bool isolated);
 
 // The first of `names` that another one repeats (case ignored, as sheets are found); "" when none.

@@ -69,6 +69,18 @@ bool sheet_names(const void* h, std::vector<std::string>& names) {
     return true;
 }
 
+bool take(const std::string& in, size_t& pos, void* out, size_t n) {
+    if (in.size() - pos < n) return false;
+    std::memcpy(out, in.data() + pos, n);
+    pos += n;
+    return true;
+}
+
+bool& isolation() {
+    static bool on = true;
+    return on;
+}
+
 // ---- The child's side: messages on the pipe -------------------------------------------------
 // 'N' len text: a sheet name; 'R' len text: a sheet name held twice; 'C' row col len text: a cell; 'S'
 // status: the end.
@@ -127,49 +139,144 @@ bool file_bytes(const std::string& file, std::string& out) {
     return ok;
 }
 
-// The reader library's reading of the sheet at `index` against the stored records': a cell one
-// of them has where the other has none, or a number they read differently, refuses the sheet.
-// The library reads no RSTRING record, no formula and no string that runs on into a record of the
-// other character width (it refuses such a file whole): where it cannot open the file, the stored
-// records stand alone.
-bool library_agrees(const std::string& file, size_t index, size_t sheet_count,
-                    const std::vector<BiffCell>& cells) {
+// The reader library's view of a workbook: its sheet count and the cells of one sheet (their
+// numbers where it gives numbers).
+struct LibraryCell {
+    uint32_t row, col;
+    double number;
+    bool numeric;
+};
+struct LibraryView {
+    bool opened = false;
+    uint32_t sheets = 0;
+    bool sheet_read = false;
+    std::vector<LibraryCell> cells;
+};
+
+void library_view(const std::string& file, size_t index, LibraryView& view) {
     FreeXlHandle h(file);
-    if (!h.get()) return true;
+    if (!h.get()) return;
     std::vector<std::string> names;
-    if (!sheet_names(h.get(), names) || names.size() != sheet_count) return false;
-    if (index == size_t(-1)) return true;
-    if (freexl_select_active_worksheet(h.get(), static_cast<unsigned short>(index)) != FREEXL_OK)
-        return false;
+    if (!sheet_names(h.get(), names)) return;
+    view.opened = true;
+    view.sheets = static_cast<uint32_t>(names.size());
+    if (index == size_t(-1) || index >= names.size()) return;
     unsigned int rows = 0;
     unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(h.get(), &rows, &cols) != FREEXL_OK) return false;
+    if (freexl_select_active_worksheet(h.get(), static_cast<unsigned short>(index)) != FREEXL_OK ||
+        freexl_worksheet_dimensions(h.get(), &rows, &cols) != FREEXL_OK)
+        return;
+    for (unsigned int r = 0; r < rows; ++r)
+        for (unsigned short c = 0; c < cols; ++c) {
+            FreeXL_CellValue value;
+            if (freexl_get_cell_value(h.get(), r, c, &value) != FREEXL_OK) return;
+            if (value.type == FREEXL_CELL_NULL) continue;
+            const bool numeric = value.type == FREEXL_CELL_INT || value.type == FREEXL_CELL_DOUBLE;
+            view.cells.push_back({r, c,
+                                  value.type == FREEXL_CELL_INT      ? double(value.value.int_value)
+                                  : value.type == FREEXL_CELL_DOUBLE ? value.value.double_value
+                                                                     : 0.0,
+                                  numeric});
+        }
+    view.sheet_read = true;
+}
+
+// The view taken in a process of its own: the library writes outside its buffers on some files
+// it reads, valid ones among them, and must not touch the memory the stored records' cells are
+// kept in. A process that dies, hangs or sends nothing whole leaves the view unopened.
+LibraryView isolated_library_view(const std::string& file, size_t index) {
+    LibraryView view;
+    int fds[2];
+    if (::pipe(fds) != 0) return view;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return view;
+    }
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::alarm(kChildSeconds);
+        LibraryView mine;
+        library_view(file, index, mine);
+        Pipe out(fds[1]);
+        const char flags[2] = {mine.opened, mine.sheet_read};
+        out.put(flags, 2);
+        out.put_u32(mine.sheets);
+        out.put_u32(static_cast<uint32_t>(mine.cells.size()));
+        for (const LibraryCell& c : mine.cells) {
+            out.put_u32(c.row);
+            out.put_u32(c.col);
+            out.put(&c.number, sizeof c.number);
+            out.put(&c.numeric, 1);
+        }
+        out.flush();
+        _exit(0);
+    }
+    ::close(fds[1]);
+    std::string in;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        in.append(buf, static_cast<size_t>(n));
+        if (in.size() > kMaxMessages) break;
+    }
+    ::close(fds[0]);
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) return view;
+    size_t pos = 0;
+    char flags[2];
+    uint32_t count = 0;
+    LibraryView got;
+    if (!take(in, pos, flags, 2) || !take(in, pos, &got.sheets, 4) || !take(in, pos, &count, 4) ||
+        (in.size() - pos) / 17 != count || (in.size() - pos) % 17 != 0)
+        return view;
+    got.opened = flags[0];
+    got.sheet_read = flags[1];
+    got.cells.resize(count);
+    for (LibraryCell& c : got.cells) {
+        take(in, pos, &c.row, 4);
+        take(in, pos, &c.col, 4);
+        take(in, pos, &c.number, 8);
+        char numeric = 0;
+        take(in, pos, &numeric, 1);
+        c.numeric = numeric != 0;
+    }
+    return got;
+}
+
+// The reader library's reading of the sheet at `index` against the stored records': a cell one
+// of them has where the other has none, or a number they read differently, refuses the sheet.
+// The library reads no RSTRING record and no formula, and refuses some valid files whole (strings
+// that run on into CONTINUE records, cells outside a sheet's stated dimensions): where it cannot
+// open the file, the stored records stand alone.
+bool library_agrees(const LibraryView& view, size_t index, size_t sheet_count,
+                    const std::vector<BiffCell>& cells) {
+    if (!view.opened) return true;
+    if (view.sheets != sheet_count) return false;
+    if (index == size_t(-1)) return true;
+    if (!view.sheet_read) return false;
     std::map<std::pair<uint32_t, uint32_t>, const BiffCell*> stored;
     size_t plain = 0; // numbers and plain texts of the stored records: the library reads them all
     for (const BiffCell& c : cells) {
         stored[{c.row, c.col}] = &c;
         plain += c.kind == BiffCell::Kind::number || c.kind == BiffCell::Kind::text;
     }
-    for (unsigned int r = 0; r < rows; ++r) {
-        for (unsigned short c = 0; c < cols; ++c) {
-            FreeXL_CellValue value;
-            if (freexl_get_cell_value(h.get(), r, c, &value) != FREEXL_OK) return false;
-            if (value.type == FREEXL_CELL_NULL) continue;
-            // Anything the library gives is a cell of the stored records (a formula, boolean or
-            // error value it gives as a number or nothing).
-            const auto kept = stored.find({r, c});
-            if (kept == stored.end()) return false;
-            const BiffCell& mine = *kept->second;
-            if (mine.kind == BiffCell::Kind::number || mine.kind == BiffCell::Kind::text) --plain;
-            // The same number, but for the last bits of a number the library divides by 100
-            // otherwise.
-            const double theirs = value.type == FREEXL_CELL_INT      ? double(value.value.int_value)
-                                  : value.type == FREEXL_CELL_DOUBLE ? value.value.double_value
-                                                                     : mine.number;
-            if (mine.kind == BiffCell::Kind::number &&
-                std::fabs(mine.number - theirs) > 1e-12 * std::max(1.0, std::fabs(theirs)))
-                return false;
-        }
+    for (const LibraryCell& theirs : view.cells) {
+        // Anything the library gives is a cell of the stored records (a formula, boolean or error
+        // value it gives as a number or nothing).
+        const auto kept = stored.find({theirs.row, theirs.col});
+        if (kept == stored.end()) return false;
+        const BiffCell& mine = *kept->second;
+        if (mine.kind == BiffCell::Kind::number || mine.kind == BiffCell::Kind::text) --plain;
+        // The same number, but for the last bits of a number the library divides by 100 otherwise.
+        if (mine.kind == BiffCell::Kind::number && theirs.numeric &&
+            std::fabs(mine.number - theirs.number) > 1e-12 * std::max(1.0, std::fabs(theirs.number)))
+            return false;
     }
     return plain == 0;
 }
@@ -188,7 +295,9 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
         return ReadStatus::repeated_sheet;
     }
     if (!sheet) {
-        if (!library_agrees(file, size_t(-1), names.size(), {})) return ReadStatus::damaged;
+        if (isolation() &&
+            !library_agrees(isolated_library_view(file, size_t(-1)), size_t(-1), names.size(), {}))
+            return ReadStatus::damaged;
         for (const std::string& n : names)
             out.put_text('N', n);
         return ReadStatus::ok;
@@ -202,7 +311,9 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
     if (index < 0) return ReadStatus::no_sheet;
     std::vector<BiffCell> cells;
     if (!book.sheet_cells(static_cast<size_t>(index), cells)) return ReadStatus::damaged;
-    if (!library_agrees(file, static_cast<size_t>(index), names.size(), cells)) return ReadStatus::damaged;
+    if (isolation() && !library_agrees(isolated_library_view(file, static_cast<size_t>(index)),
+                                       static_cast<size_t>(index), names.size(), cells))
+        return ReadStatus::damaged;
     size_t written = 0;
     for (const BiffCell& cell : cells) {
         if (cell.text.empty()) continue;
@@ -219,19 +330,7 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
 
 // ---- The parent's side -----------------------------------------------------------------------
 
-bool take(const std::string& in, size_t& pos, void* out, size_t n) {
-    if (in.size() - pos < n) return false;
-    std::memcpy(out, in.data() + pos, n);
-    pos += n;
-    return true;
-}
-
 ReadStatus deliver(const std::string& in, std::vector<std::string>* names, CellSink* sink);
-
-bool& isolation() {
-    static bool on = true;
-    return on;
-}
 
 // The read's messages, ended by its status.
 void run_read(const std::string& file, const std::string* sheet, Pipe& out) {
