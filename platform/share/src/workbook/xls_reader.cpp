@@ -196,7 +196,8 @@ LibraryView isolated_library_view(const std::string& file, size_t index) {
     }
     if (pid == 0) {
         ::close(fds[0]);
-        ::alarm(kChildSeconds);
+        // Half the reader's own time: a library that hangs leaves the stored records to stand alone.
+        ::alarm(kChildSeconds / 2);
         LibraryView mine;
         library_view(file, index, mine);
         Pipe out(fds[1]);
