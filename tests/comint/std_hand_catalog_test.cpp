@@ -46,6 +46,56 @@ Table hand_pin_sheet(const Table& parameters) {
     return rows;
 }
 
+using ortz::test::BiffRecord;
+using Records = std::vector<BiffRecord>;
+
+uint16_t get16(const std::string& b, size_t at) {
+    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
+}
+uint32_t get32(const std::string& b, size_t at) {
+    return uint32_t(get16(b, at)) | uint32_t(get16(b, at + 2)) << 16;
+}
+void put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// The cell record of (row, col) among the records.
+BiffRecord& cell_record(Records& records, uint16_t row, uint16_t col) {
+    for (BiffRecord& r : records)
+        if ((r.type == 0x00FD || r.type == 0x0203 || r.type == 0x0006 || r.type == 0x0205) &&
+            r.data.size() >= 4 && get16(r.data, 0) == row && get16(r.data, 2) == col)
+            return r;
+    throw std::runtime_error("no cell record at " + std::to_string(row) + "," + std::to_string(col));
+}
+
+// The cell's text record as a sheet program writes a cell partly bold: an RSTRING record, its
+// 8-bit characters followed by two formatting runs (the first characters in font 1, the rest in
+// font 0).
+void make_rich(Records& records, uint16_t row, uint16_t col, const std::string& latin1) {
+    BiffRecord& r = cell_record(records, row, col);
+    std::string d = r.data.substr(0, 6);
+    d += char(latin1.size() & 0xFF);
+    d += char(latin1.size() >> 8);
+    d += char(0);
+    d += latin1;
+    d += std::string("\x02\x00", 2);
+    d += std::string("\x00\x00\x01\x00", 4);
+    d += std::string(1, char(latin1.size() / 2)) + std::string("\x00\x00\x00", 3);
+    r = {0x00D6, d};
+}
+
+// The compound document's allocation table entry of sector `s`, and the places a test damages.
+size_t fat_entry(const std::string& file, uint32_t s) {
+    return (size_t(get32(file, 0x4C)) + 1) * 512 + 4 * size_t(s);
+}
+uint32_t directory_sector(const std::string& file) {
+    return get32(file, 0x30);
+}
+size_t workbook_entry(const std::string& file) {
+    return (size_t(directory_sector(file)) + 1) * 512 + 128;
+}
+
 class StdHandCatalog : public StdAddRoadFixture, public ::testing::WithParamInterface<HandFormat> {
 protected:
     void SetUp() override {
@@ -265,6 +315,25 @@ TEST_P(StdHandCatalog, AWorkbookThatCannotBeReadIsRefusedByName) {
              fs::resize_file(sheet_file(), fs::file_size(sheet_file()) / 2);
          },
          {"ejector_pin.xls is not a workbook, or a damaged or truncated one"}},
+        // One record's length cut (the legacy form: the EXPRESSIONS keyword's text record, 10 bytes
+        // stated as 4), one byte of the sheet changed (the other form, whose parts carry checksums):
+        // refused, never read with the records out of step.
+        {"a record cut short",
+         [&] {
+             if (GetParam() == HandFormat::biff) {
+                 auto records = ortz::test::legacy_workbook_records({{"EJECTOR_PIN", good}});
+                 cell_record(records, 5, 0).stated_length = 4;
+                 std::ofstream(sheet_file(), std::ios::binary | std::ios::trunc)
+                     << ortz::test::legacy_workbook_from_records(records);
+             } else {
+                 write_sheet(good);
+                 std::string bytes = ortz::test::read_file(sheet_file());
+                 const size_t at = bytes.find("xl/worksheets/sheet1.xml") + 40;
+                 bytes[at] = char(bytes[at] ^ 0x55);
+                 std::ofstream(sheet_file(), std::ios::binary | std::ios::trunc) << bytes;
+             }
+         },
+         {"ejector_pin.xls is not a workbook, or a damaged or truncated one"}},
         {"text file named .xls",
          [&] { std::ofstream(sheet_file(), std::ios::trunc) << "PARAMETERS\nD\tCATALOG_LENGTH\n3\t100\n"; },
          {"ejector_pin.xls is not a workbook"}},
@@ -319,56 +388,6 @@ TEST_P(StdHandCatalog, TheNextPartChosenIsAddedAgain) {
     user.press_ok();
     ASSERT_EQ(kq_anycatalog(), 0);
     EXPECT_DOUBLE_EQ(expression(placed(), "PIN_DIA"), 2);
-}
-
-using ortz::test::BiffRecord;
-using Records = std::vector<BiffRecord>;
-
-uint16_t get16(const std::string& b, size_t at) {
-    return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8);
-}
-uint32_t get32(const std::string& b, size_t at) {
-    return uint32_t(get16(b, at)) | uint32_t(get16(b, at + 2)) << 16;
-}
-void put32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = char((v >> (8 * i)) & 0xFF);
-}
-
-// The cell record of (row, col) among the records.
-BiffRecord& cell_record(Records& records, uint16_t row, uint16_t col) {
-    for (BiffRecord& r : records)
-        if ((r.type == 0x00FD || r.type == 0x0203 || r.type == 0x0006 || r.type == 0x0205) &&
-            r.data.size() >= 4 && get16(r.data, 0) == row && get16(r.data, 2) == col)
-            return r;
-    throw std::runtime_error("no cell record at " + std::to_string(row) + "," + std::to_string(col));
-}
-
-// The cell's text record as a sheet program writes a cell partly bold: an RSTRING record, its
-// 8-bit characters followed by two formatting runs (the first characters in font 1, the rest in
-// font 0).
-void make_rich(Records& records, uint16_t row, uint16_t col, const std::string& latin1) {
-    BiffRecord& r = cell_record(records, row, col);
-    std::string d = r.data.substr(0, 6);
-    d += char(latin1.size() & 0xFF);
-    d += char(latin1.size() >> 8);
-    d += char(0);
-    d += latin1;
-    d += std::string("\x02\x00", 2);
-    d += std::string("\x00\x00\x01\x00", 4);
-    d += std::string(1, char(latin1.size() / 2)) + std::string("\x00\x00\x00", 3);
-    r = {0x00D6, d};
-}
-
-// The compound document's allocation table entry of sector `s`, and the places a test damages.
-size_t fat_entry(const std::string& file, uint32_t s) {
-    return (size_t(get32(file, 0x4C)) + 1) * 512 + 4 * size_t(s);
-}
-uint32_t directory_sector(const std::string& file) {
-    return get32(file, 0x30);
-}
-size_t workbook_entry(const std::string& file) {
-    return (size_t(directory_sector(file)) + 1) * 512 + 128;
 }
 
 // Cells as a keeper stores them, read alike from both forms: numbers as stored whatever format
