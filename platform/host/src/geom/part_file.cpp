@@ -27,12 +27,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -42,6 +50,46 @@ namespace {
 using nlohmann::json;
 
 constexpr int kSectionOrder = 200;
+
+// The kernel's reader of a frozen shape text trusts the counts the text states: a text that claims
+// two thousand million curves and holds none keeps it reading on without end (and a count of poles
+// as large takes all memory). A text is therefore read first by a child process given a bound on
+// its time; only a text the child read to its end is read here. Frozen shapes are few (links cut
+// loose from their sources), so the child costs an open little.
+bool frozen_text_reads_in_time(const std::string& text) {
+    // Two seconds, and one more for each megabyte: the kernel reads a text at tens of megabytes a second.
+    const auto limit = std::chrono::milliseconds(2000) + std::chrono::milliseconds(text.size() / 1000);
+    const pid_t child = ::fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        // Nothing of the parent's is flushed or torn down here: the child only reads and ends.
+        int answer = 1;
+        try {
+            std::istringstream in(text);
+            TopoDS_Shape shape;
+            BRep_Builder builder;
+            BRepTools::Read(shape, in, builder);
+            answer = 0;
+        } catch (...) {
+        }
+        ::_exit(answer);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto pause = std::chrono::microseconds(200);
+    for (;;) {
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        if (done < 0 && errno != EINTR) return false;
+        if (std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(pause);
+        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+    }
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return false;
+}
 
 int serial_of_feature(Tag feature) {
     auto it = store().features.find(feature);
@@ -519,7 +567,16 @@ int load_section(Tag part, const json& in) {
                 return QX_ERR_bad_part_file;
             }
             if (jf.contains("frozen")) {
-                std::istringstream text(jf["frozen"].get<std::string>());
+                const std::string& frozen = jf["frozen"].get_ref<const std::string&>();
+                if (!frozen_text_reads_in_time(frozen)) {
+                    const ObjectHeader* named = find_object(f.tag);
+                    log_error(QX_ERR_bad_part_file, "part file",
+                              "feature " +
+                                  (named != nullptr ? named->name : std::string(feature_type_text(kind))) +
+                                  ": the modeling kernel cannot read its frozen body in time");
+                    return QX_ERR_bad_part_file;
+                }
+                std::istringstream text(frozen);
                 BRep_Builder builder;
                 BRepTools::Read(f.frozen, text, builder);
             }
