@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
@@ -338,8 +339,62 @@ void save_part_files_together(const std::vector<Tag>& parts, const std::vector<s
             }
         }
     };
+    // A part that rests on a loaded part not saved here, whose file another session has written
+    // since this one read it, would stand on what that file no longer holds: it is held back too.
+    std::map<Tag, bool> written_elsewhere; // each such part's file read once
+    for (const auto& [part, need] : needs) {
+        auto p = index.find(part);
+        if (p == index.end() || index.count(need) != 0 || (*codes)[p->second] != 0) continue;
+        const PartRecord* needed = find_part(need);
+        if (needed == nullptr) continue;
+        auto known = written_elsewhere.find(need);
+        if (known == written_elsewhere.end())
+            known =
+                written_elsewhere.emplace(need, changed_on_disk(part_file_location(needed->file_spec))).first;
+        if (!known->second) continue;
+        const size_t i = p->second;
+        (*codes)[i] = QX_ERR_needs_unsaved;
+        remove_working_file(working[i]);
+        working[i].clear();
+        transcript_add(TranscriptKind::Warning, "Save All",
+                       file_leaf(file_specs[i]) + " is not saved: it rests on " +
+                           file_leaf(needed->file_spec) +
+                           ", which another session saved since this one read it");
+    }
     hold_back_dependents();
-    for (const auto& [folder, members] : by_folder) {
+    // The folders are put in place so that a folder whose parts others rest on comes before
+    // theirs: when its renames fail, the parts that rest on it are still held back. (Folders that
+    // rest on each other both ways keep their order among themselves.)
+    std::vector<std::filesystem::path> folder_order;
+    {
+        std::map<std::filesystem::path, std::set<std::filesystem::path>> rests_on;
+        for (const auto& [part, need] : needs) {
+            auto p = index.find(part), n = index.find(need);
+            if (p == index.end() || n == index.end()) continue;
+            const auto from = core_real_path(file_specs[p->second]).parent_path();
+            const auto to = core_real_path(file_specs[n->second]).parent_path();
+            if (from != to) rests_on[from].insert(to);
+        }
+        std::set<std::filesystem::path> placed_folders;
+        while (folder_order.size() < by_folder.size()) {
+            const std::filesystem::path* next = nullptr;
+            for (const auto& [folder, members] : by_folder) {
+                if (placed_folders.count(folder) != 0) continue;
+                if (next == nullptr) next = &folder;
+                bool ready = true;
+                for (const auto& other : rests_on[folder])
+                    ready = ready && (placed_folders.count(other) != 0 || by_folder.count(other) == 0);
+                if (ready) {
+                    next = &folder;
+                    break;
+                }
+            }
+            placed_folders.insert(*next);
+            folder_order.push_back(*next);
+        }
+    }
+    for (const std::filesystem::path& folder : folder_order) {
+        const std::vector<size_t>& members = by_folder[folder];
         std::vector<Replacement> together;
         std::vector<size_t> members_placed;
         for (size_t i : members) {
