@@ -27,6 +27,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,9 +42,9 @@
 #include <map>
 #include <set>
 #include <sstream>
-#include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace qx::geom {
 namespace {
@@ -51,44 +53,66 @@ using nlohmann::json;
 
 constexpr int kSectionOrder = 200;
 
-// The kernel's reader of a frozen shape text trusts the counts the text states: a text that claims
-// two thousand million curves and holds none keeps it reading on without end (and a count of poles
-// as large takes all memory). A text is therefore read first by a child process given a bound on
-// its time; only a text the child read to its end is read here. Frozen shapes are few (links cut
-// loose from their sources), so the child costs an open little.
-bool frozen_text_reads_in_time(const std::string& text) {
+// The kernel's reader of a frozen shape text trusts what the text states: a text that claims two
+// thousand million curves and holds none, or that ends inside an edge's list of curves, keeps it
+// reading on without end (and a count of poles as large takes all memory). The frozen texts of a
+// part are therefore read first by one child process given a bound on its time, which tells after
+// each text that it read it; only texts the child read to their end are read here. The number of
+// texts read (all of them when every one was).
+std::size_t frozen_texts_read_in_time(const std::vector<const std::string*>& texts) {
+    if (texts.empty()) return 0;
+    std::size_t bytes = 0;
+    for (const std::string* text : texts)
+        bytes += text->size();
     // Two seconds, and one more for each megabyte: the kernel reads a text at tens of megabytes a second.
-    const auto limit = std::chrono::milliseconds(2000) + std::chrono::milliseconds(text.size() / 1000);
+    const auto limit = std::chrono::milliseconds(2000) + std::chrono::milliseconds(bytes / 1000);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return 0;
     const pid_t child = ::fork();
-    if (child < 0) return false;
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return 0;
+    }
     if (child == 0) {
         // Nothing of the parent's is flushed or torn down here: the child only reads and ends.
-        int answer = 1;
-        try {
-            std::istringstream in(text);
-            TopoDS_Shape shape;
-            BRep_Builder builder;
-            BRepTools::Read(shape, in, builder);
-            answer = 0;
-        } catch (...) {
+        ::close(report[0]);
+        for (const std::string* text : texts) {
+            try {
+                std::istringstream in(*text);
+                TopoDS_Shape shape;
+                BRep_Builder builder;
+                BRepTools::Read(shape, in, builder);
+            } catch (...) {
+                // Refused by the kernel: the parent's own read refuses it the same way.
+            }
+            const char done = 1;
+            if (::write(report[1], &done, 1) != 1) ::_exit(1);
         }
-        ::_exit(answer);
+        ::_exit(0);
     }
+    ::close(report[1]);
+    std::size_t read_through = 0;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto pause = std::chrono::microseconds(200);
-    for (;;) {
-        int status = 0;
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        if (done < 0 && errno != EINTR) return false;
-        if (std::chrono::steady_clock::now() >= deadline) break;
-        std::this_thread::sleep_for(pause);
-        pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(20));
+    while (read_through < texts.size()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd wait{report[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char done[256];
+        const ssize_t n = ::read(report[0], done, sizeof done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // the child ended (or died) early
+        read_through += std::size_t(n);
     }
+    ::close(report[0]);
     ::kill(child, SIGKILL);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return false;
+    return std::min(read_through, texts.size());
 }
 
 int serial_of_feature(Tag feature) {
@@ -535,6 +559,23 @@ int load_section(Tag part, const json& in) {
         std::map<int, Tag> by_serial;
         std::vector<std::pair<Tag, const json*>> made;
         const json& features = in.at("features");
+        // Every frozen body text is read in time by a child process before the kernel reads it here.
+        std::vector<const std::string*> frozen_texts;
+        std::vector<const json*> frozen_of;
+        for (const json& jf : features) {
+            auto frozen = jf.find("frozen");
+            if (frozen == jf.end()) continue;
+            frozen_texts.push_back(&frozen->get_ref<const std::string&>());
+            frozen_of.push_back(&jf);
+        }
+        if (const std::size_t read = frozen_texts_read_in_time(frozen_texts); read < frozen_texts.size()) {
+            const json& jf = *frozen_of[read];
+            log_error(QX_ERR_bad_part_file, "part file",
+                      "feature " + jf.value("type", std::string("?")) + "(" +
+                          std::to_string(jf.value("serial", 0)) +
+                          "): the modeling kernel cannot read its frozen body in time");
+            return QX_ERR_bad_part_file;
+        }
         for (const json& jf : features) {
             FeatureKind kind;
             if (!feature_kind_from_text(jf.at("type").get<std::string>(), kind)) return kBadSection;
@@ -567,16 +608,7 @@ int load_section(Tag part, const json& in) {
                 return QX_ERR_bad_part_file;
             }
             if (jf.contains("frozen")) {
-                const std::string& frozen = jf["frozen"].get_ref<const std::string&>();
-                if (!frozen_text_reads_in_time(frozen)) {
-                    const ObjectHeader* named = find_object(f.tag);
-                    log_error(QX_ERR_bad_part_file, "part file",
-                              "feature " +
-                                  (named != nullptr ? named->name : std::string(feature_type_text(kind))) +
-                                  ": the modeling kernel cannot read its frozen body in time");
-                    return QX_ERR_bad_part_file;
-                }
-                std::istringstream text(frozen);
+                std::istringstream text(jf["frozen"].get<std::string>());
                 BRep_Builder builder;
                 BRepTools::Read(f.frozen, text, builder);
             }
