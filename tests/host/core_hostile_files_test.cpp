@@ -235,8 +235,11 @@ TEST_F(HostileFiles, KernelFailuresAreRefusedParts) {
         "PolygonOnTriangulations 0\nSurfaces 0\nTriangulations 0\n\nTShapes 1\nVe\n1e-07 0 0 0\n0 "
         "0\n\n0101101\n*\n"
         "+9 99\n",
-        // Counts the text does not hold: the kernel's reader would go on without end.
+        // A count the text does not hold, and an edge whose list of curves the text cuts short:
+        // the kernel's reader would go on without end.
         "CASCADE Topology V1, (c) Matra-Datavision\nLocations 0\nCurve2ds 0\nCurves 2000000000\n",
+        "CASCADE Topology V1, (c) Matra-Datavision\nLocations 0\nCurve2ds 0\nCurves 0\nPolygon3D 0\n"
+        "PolygonOnTriangulations 0\nSurfaces 0\nTriangulations 0\n\nTShapes 1\nEd\n1e-07 1 1 0\n1 0 0 0 1\n",
     };
     for (const char* text : texts) {
         json changed = file;
@@ -255,7 +258,7 @@ TEST_F(HostileFiles, KernelFailuresAreRefusedParts) {
         EXPECT_NE(rc, 0) << text;
         QX_PART_close_all();
     }
-    // The last one is told as a text the kernel did not read in time.
+    // The last ones are told as texts the kernel did not read in time.
     bool told = false;
     for (const qx::ErrorLogEntry& e : qx::error_log())
         told = told || e.text.find("cannot read its frozen body in time") != std::string::npos;
