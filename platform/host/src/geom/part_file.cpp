@@ -29,6 +29,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +70,7 @@ std::size_t frozen_texts_read_in_time(const std::vector<const std::string*>& tex
     const auto limit = std::chrono::milliseconds(2000) + std::chrono::milliseconds(bytes / 1000);
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) return 0;
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(report[0]);
@@ -75,8 +78,15 @@ std::size_t frozen_texts_read_in_time(const std::vector<const std::string*>& tex
         return 0;
     }
     if (child == 0) {
-        // Nothing of the parent's is flushed or torn down here: the child only reads and ends.
+        // Nothing of the parent's is flushed or torn down here: the child only reads and ends. It
+        // ends with the parent too, and past its bound on its own, so that it never outlives the
+        // open (nor keeps a lock the parent held open).
         ::close(report[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        const rlim_t seconds = rlim_t(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + 1;
+        const rlimit cpu{seconds, seconds + 1};
+        ::setrlimit(RLIMIT_CPU, &cpu);
         for (const std::string* text : texts) {
             try {
                 std::istringstream in(*text);
