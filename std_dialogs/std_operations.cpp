@@ -2,6 +2,7 @@
 // flipping, registration into the library, removal and the design document of a part.
 #include "ortzcomint/std_operations.h"
 #include "std_dialogs/std_operations_internal.h"
+#include "std_dialogs/std_remove_files.h"
 
 #include "core/std_attributes_internal.h"
 #include "core/std_data_layer_internal.h"
@@ -192,11 +193,8 @@ void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
         int pressed = 0;
         const char* lines[] = {text};
         QX_UI_question_dialog("Confirm", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
-        if (pressed == 1)
-            for (const std::string& file : files) {
-                if (QX_PART_is_loaded(file.c_str()) == QX_PART_NOT_LOADED)
-                    QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
-            }
+        // A file the saved assembly still places is deleted at a later save, once none does.
+        if (pressed == 1) ortz::remove_part_files(files);
     }
     if (work != NULL_TAG && QX_OBJ_ask_status(work) == 3) ASSY_set_work_part(work);
     if (client != nullptr) {

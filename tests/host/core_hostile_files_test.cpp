@@ -9,6 +9,7 @@
 #include "qx/memory.h"
 #include "qx/modeling.h"
 #include "qx/parts.h"
+#include "qx/session.h"
 #include "qx/testing.h"
 #include "qx/whole_files.h"
 #include "support/kill_at_rename.h"
@@ -234,6 +235,11 @@ TEST_F(HostileFiles, KernelFailuresAreRefusedParts) {
         "PolygonOnTriangulations 0\nSurfaces 0\nTriangulations 0\n\nTShapes 1\nVe\n1e-07 0 0 0\n0 "
         "0\n\n0101101\n*\n"
         "+9 99\n",
+        // A count the text does not hold, and an edge whose list of curves the text cuts short:
+        // the kernel's reader would go on without end.
+        "CASCADE Topology V1, (c) Matra-Datavision\nLocations 0\nCurve2ds 0\nCurves 2000000000\n",
+        "CASCADE Topology V1, (c) Matra-Datavision\nLocations 0\nCurve2ds 0\nCurves 0\nPolygon3D 0\n"
+        "PolygonOnTriangulations 0\nSurfaces 0\nTriangulations 0\n\nTShapes 1\nEd\n1e-07 1 1 0\n1 0 0 0 1\n",
     };
     for (const char* text : texts) {
         json changed = file;
@@ -247,10 +253,16 @@ TEST_F(HostileFiles, KernelFailuresAreRefusedParts) {
                 f["frozen"] = text, put = true;
         ASSERT_TRUE(put) << file["features"].dump().substr(0, 200);
         dir.write("frozen.prt", changed.dump());
+        qx::clear_error_log();
         const int rc = open("frozen.prt");
         EXPECT_NE(rc, 0) << text;
         QX_PART_close_all();
     }
+    // The last ones are told as texts the kernel did not read in time.
+    bool told = false;
+    for (const qx::ErrorLogEntry& e : qx::error_log())
+        told = told || e.text.find("cannot read its frozen body in time") != std::string::npos;
+    EXPECT_TRUE(told);
 
     // A singular placement: in a file, in an add and in a reposition.
     tag_t top = make("top.prt");

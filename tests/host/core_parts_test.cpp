@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -419,6 +420,94 @@ TEST_F(CoreParts, BadFilesGiveCodes) {
     tag_t part = NULL_TAG;
     EXPECT_EQ(QX_PART_open(spec("missing.prt").c_str(), &part, nullptr), QX_ERR_file_not_found);
     EXPECT_EQ(QX_PART_ask_num_parts(), 0);
+}
+
+// Every number of a part file is held to what the 32-bit fields it is read into hold, whether it
+// is written whole or as a decimal, and every text is read whole: a file beyond either is refused
+// rather than narrowed, cut or read into a value the save would then refuse. A translation written
+// as a whole number within range opens and saves back as it was.
+TEST_F(CoreParts, NumbersAndTextsOfAFileAreReadWholeOrRefused) {
+    tag_t top = make("top.prt");
+    tag_t child = make("child.prt");
+    ASSERT_EQ(QX_PART_save(child), 0);
+    const double origin[3] = {7, 8, 9};
+    tag_t instance = NULL_TAG;
+    ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", "C", origin, nullptr, -1,
+                                            &instance, nullptr),
+              0);
+    ASSERT_EQ(QX_ATTR_assign_string(top, "NOTE", "text"), 0);
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    const nlohmann::json saved = nlohmann::json::parse(ortz::test::read_file(dir / "top.prt"));
+    const nlohmann::json& first = saved["assembly"]["instances"][0];
+    size_t x_at = 16;
+    for (size_t i = 0; i < 16; ++i)
+        if (first["transform"][i] == 7.0) x_at = i;
+    ASSERT_LT(x_at, 16u);
+    struct Case {
+        const char* what;
+        std::function<void(nlohmann::json&)> change;
+        int code;
+    } cases[] = {
+        {"layer 2147483649", [](nlohmann::json& f) { f["assembly"]["instances"][0]["layer"] = 2147483649ll; },
+         QX_ERR_part_file_number},
+        {"layer -2147483649",
+         [](nlohmann::json& f) { f["assembly"]["instances"][0]["layer"] = -2147483649ll; },
+         QX_ERR_part_file_number},
+        {"layer 4294967301",
+         [](nlohmann::json& f) { f["assembly"]["instances"][0]["layer"] = 4294967301ull; },
+         QX_ERR_part_file_number},
+        {"part_status 2147483648", [](nlohmann::json& f) { f["part_status"] = 2147483648ull; },
+         QX_ERR_part_file_number},
+        {"translation 3000000000",
+         [x_at](nlohmann::json& f) { f["assembly"]["instances"][0]["transform"][x_at] = 3000000000ll; },
+         QX_ERR_part_file_number},
+        {"object id 4294967295", [](nlohmann::json& f) { f["objects"][0]["id"] = 4294967295ull; },
+         QX_ERR_part_file_number},
+        {"a text holding a zero character",
+         [](nlohmann::json& f) { f["attributes"][0]["attributes"][0]["value"] = std::string("te\0xt", 5); },
+         QX_ERR_bad_part_file},
+        {"a title holding a zero character",
+         [](nlohmann::json& f) { f["attributes"][0]["attributes"][0]["title"] = std::string("NO\0TE", 5); },
+         QX_ERR_bad_part_file},
+        {"an attribute longer than the host's calls take",
+         [](nlohmann::json& f) { f["attributes"][0]["attributes"][0]["value"] = std::string(5000, 'a'); },
+         QX_ERR_bad_part_file},
+        {"translation 3000 written whole",
+         [x_at](nlohmann::json& f) { f["assembly"]["instances"][0]["transform"][x_at] = 3000; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nlohmann::json changed = saved;
+        c.change(changed);
+        dir.write("top.prt", changed.dump());
+        tag_t part = 77;
+        QX_PART_load_status_t status;
+        EXPECT_EQ(QX_PART_open(spec("top.prt").c_str(), &part, &status), c.code);
+        QX_PART_free_load_status(&status);
+        if (c.code == 0) {
+            ASSERT_NE(part, NULL_TAG);
+            double place[3] = {0, 0, 0}, axes[9];
+            int n = 0;
+            tag_t* instances = nullptr;
+            ASSERT_EQ(QX_ASSEM_ask_instances(part, &n, &instances), 0);
+            ASSERT_EQ(n, 1);
+            EXPECT_EQ(QX_ASSEM_ask_instance_position(instances[0], place, axes), 0);
+            QX_free(instances);
+            EXPECT_EQ(place[0], 3000.0);
+            ASSERT_EQ(QX_ATTR_assign_string(part, "NOTE", "saved again"), 0);
+            EXPECT_EQ(QX_PART_save(part), 0);
+        } else {
+            EXPECT_EQ(part, NULL_TAG);
+        }
+        QX_PART_close_all();
+    }
+    // A text far longer than any value of a part is refused before the file is parsed.
+    nlohmann::json huge = saved;
+    huge["attributes"][0]["attributes"][0]["value"] = std::string((size_t(32) << 20) + 1, 'a');
+    dir.write("top.prt", huge.dump());
+    tag_t part = 77;
+    EXPECT_EQ(QX_PART_open(spec("top.prt").c_str(), &part, nullptr), QX_ERR_bad_part_file);
 }
 
 TEST_F(CoreParts, ManagedModeEncodesReversibly) {

@@ -741,6 +741,62 @@ TEST_F(GeomAssembly, SavingTogetherHoldsBackAPartLinkedToAPartNotSaved) {
     EXPECT_NE(ortz::test::read_file(cavity_file), cavity_before);
 }
 
+// A link cut loose from its source (a pocket's tool body, kept as it was cut) still rests on the
+// assembly it was made in: the cavity is held back with the assembly that cannot be written. And a
+// part resting on an assembly that this session does not save, but that another session saved
+// since this one read it, is held back too: the file on disk no longer places the source so.
+TEST_F(GeomAssembly, SavingTogetherHoldsBackALinkCutLooseAndALinkOnAnAssemblySavedElsewhere) {
+    QX_TEST_reset_host();
+    ortz::test::TempDir dir{"geom"};
+    const std::string peg_file = (dir / "peg.prt").string(), cavity_file = (dir / "cavity.prt").string(),
+                      base_file = (dir / "base.prt").string();
+    tag_t peg = 0, cavity = 0, base = 0;
+    ASSERT_EQ(QX_PART_new(peg_file.c_str(), 1, &peg), 0);
+    set_work(peg);
+    tag_t peg_body = body_of(block(-5, -5, 0, "10", "10", "30"));
+    ASSERT_EQ(QX_PART_new(cavity_file.c_str(), 1, &cavity), 0);
+    set_work(cavity);
+    body_of(block(0, 0, -40, "10", "10", "10"));
+    ASSERT_EQ(QX_PART_new(base_file.c_str(), 1, &base), 0);
+    set_work(base);
+    tag_t occ = add_component(base, peg, shifted(40, 30, 20));
+    add_component(base, cavity, qx::xform_identity());
+    std::vector<tag_t> parts = {peg, cavity, base};
+    std::vector<int> codes(3, -1);
+    ASSERT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), 0);
+
+    set_work(cavity);
+    tag_t link = 0;
+    ASSERT_EQ(QX_MODL_create_linked_body(peg_body, occ, nullptr, 0, &link), 0);
+    ASSERT_EQ(QX_MODL_break_link(link), 0);
+    set_work(base);
+    add_component(base, peg, shifted(-40, 30, 20));
+    std::filesystem::permissions(base_file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    const std::string cavity_before = ortz::test::read_file(cavity_file);
+    qx::clear_transcript();
+    EXPECT_NE(QX_PART_save_together(3, parts.data(), codes.data()), 0);
+    EXPECT_EQ(codes, (std::vector<int>{0, QX_ERR_needs_unsaved, QX_ERR_FILE_READ_ONLY}));
+    EXPECT_EQ(ortz::test::read_file(cavity_file), cavity_before);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Warning,
+                                   "cavity.prt is not saved: it rests on base.prt, which could not be saved"))
+        << qx::transcript_text();
+
+    // The assembly is written by another session meanwhile; this one saves the cavity alone.
+    std::filesystem::permissions(base_file, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add);
+    dir.write("base.prt", ortz::test::read_file(base_file) + "\n");
+    std::vector<tag_t> cavity_only = {cavity};
+    std::vector<int> code(1, -1);
+    qx::clear_transcript();
+    EXPECT_EQ(QX_PART_save_together(1, cavity_only.data(), code.data()), QX_ERR_needs_unsaved);
+    EXPECT_EQ(ortz::test::read_file(cavity_file), cavity_before);
+    EXPECT_TRUE(qx::transcript_has(
+        qx::TranscriptKind::Warning,
+        "cavity.prt is not saved: it rests on base.prt, which another session saved since this one read it"))
+        << qx::transcript_text();
+}
+
 // A part saved while the part its link copies from is not loaded keeps the link whole: its source
 // and its context are written back as they were read, also when it is saved under another folder
 // (the source named relative to the new one). The assembly opened again finds the link's source

@@ -928,6 +928,9 @@ int Session::save_all(const Line& line) {
     // leaves the project as it was or as saved, never an assembly out of step with its parts.
     std::vector<int> codes(changed_parts.size(), 0);
     QX_PART_save_together(int(changed_parts.size()), changed_parts.data(), codes.data());
+    // What the host told during the save (a wait for another session's turn, a part held back)
+    // comes before the save's own lines, in the order it happened.
+    print_transcript(false);
     std::size_t saved = 0;
     std::string not_saved;
     for (std::size_t i = 0; i < changed_parts.size(); ++i) {

@@ -56,6 +56,13 @@ int QX_PART_save(tag_t part);
    was saved). From the check of the files on disk to the last rename no other session writes
    into their folders. Answers 0 when every part was saved, else the first part's failure. */
 int QX_PART_save_together(int n_parts, const tag_t* parts, int* codes);
+/* A function the host calls at the end of each save of parts (QX_PART_save, QX_PART_save_as,
+   QX_PART_save_together), once the files stand on disk and the folders' locks are let go: the parts
+   it was asked to save and their host codes (0: saved). A function added again is still called
+   once; the host's reset forgets them. */
+typedef void (*QX_PART_saved_f)(int n_parts, const tag_t* parts, const int* codes);
+int QX_PART_add_saved_callback(QX_PART_saved_f fn);
+int QX_PART_remove_saved_callback(QX_PART_saved_f fn);
 /* Makes a new part from a template part file (loaded or not): a copy of the template written to
    `file_spec` under a part identity of its own, then opened as QX_PART_open does (it becomes the
    displayed and work part). Refused when a part of that name is loaded

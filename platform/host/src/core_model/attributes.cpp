@@ -18,6 +18,9 @@
 namespace qx {
 
 namespace {
+// The longest text an attribute holds (the host's calls refuse one of this length and more).
+constexpr std::size_t kMaxAttributeText = 1024;
+
 // Occurrence attributes read from a part file before the occurrences exist, by handle.
 struct PendingAttributes {
     std::map<std::string, std::vector<Attribute>> by_handle;
@@ -90,7 +93,7 @@ int assign(tag_t object, const char* title, Attribute value) {
     if (alive_object(object) == nullptr) return QX_ERR_invalid_tag;
     if (title == nullptr || *title == '\0' || std::string(title).size() >= QX_NAME_BUFSIZE)
         return QX_ERR_bad_argument;
-    if (value.text.size() >= 1024) return QX_ERR_bad_argument;
+    if (value.text.size() >= kMaxAttributeText) return QX_ERR_bad_argument;
     value.title = title;
     auto& list = attribute_store().by_object[object];
     for (Attribute& a : list) {
@@ -138,6 +141,10 @@ std::vector<Attribute> from_json(const nlohmann::json& in) {
             a.text = e.at("value").get<std::string>();
         else if (a.type != kAttrNull)
             throw PartFileFault("attribute type");
+        // What the file holds is what the host's calls could have given: a title and a text it
+        // would refuse are refused in a file too, never cut.
+        if (a.title.empty() || a.title.size() >= QX_NAME_BUFSIZE || a.text.size() >= kMaxAttributeText)
+            throw PartFileFault("attribute size");
         list.push_back(a);
     }
     return list;

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
@@ -32,6 +33,9 @@ constexpr int kFormatVersion = 1;
 constexpr int kMaxNesting = 64; // part files nest a few levels; deeper text is not ours
 // Far above any part a person models (the biggest sample assemblies' parts are a few MB).
 constexpr size_t kMaxPartFileBytes = size_t(256) << 20;
+// The longest text one value of a part file may hold: far above a frozen body of the most detailed
+// part a person models, far below what would hold the reader up.
+constexpr size_t kMaxPartTextBytes = size_t(32) << 20;
 
 // Writes a file whole or not at all (the host's whole-file writer): on any failure the old file
 // stays as it was. A link in the file's place is replaced; a read-only part file is refused, as
@@ -129,6 +133,8 @@ int read_part_text(const std::string& file_spec, std::string* text);
 
 namespace {
 bool numbers_in_range(const json& value, int depth = 0);
+bool texts_whole(const json& value, int depth = 0);
+bool holds_overlong_string(const std::string& text);
 
 // What this session last read from or wrote to each part file (by the file's identity): a hash of
 // its text, or that there was no file when the session made a new part there. A save over a file
@@ -238,6 +244,13 @@ int part_file_text(Tag part, std::string* out) {
                       ": a value of the part is not a number, or lies beyond 2^31 (as a decimal); not saved");
         return QX_ERR_part_file_number;
     }
+    if (!texts_whole(file)) {
+        log_error(
+            QX_ERR_write_failed, "QX_PART_save",
+            file_leaf(record->file_spec) +
+                ": a text of the part holds a zero character or is longer than the reader takes; not saved");
+        return QX_ERR_write_failed;
+    }
     *out = std::move(text);
     return 0;
 }
@@ -326,8 +339,62 @@ void save_part_files_together(const std::vector<Tag>& parts, const std::vector<s
             }
         }
     };
+    // A part that rests on a loaded part not saved here, whose file another session has written
+    // since this one read it, would stand on what that file no longer holds: it is held back too.
+    std::map<Tag, bool> written_elsewhere; // each such part's file read once
+    for (const auto& [part, need] : needs) {
+        auto p = index.find(part);
+        if (p == index.end() || index.count(need) != 0 || (*codes)[p->second] != 0) continue;
+        const PartRecord* needed = find_part(need);
+        if (needed == nullptr) continue;
+        auto known = written_elsewhere.find(need);
+        if (known == written_elsewhere.end())
+            known =
+                written_elsewhere.emplace(need, changed_on_disk(part_file_location(needed->file_spec))).first;
+        if (!known->second) continue;
+        const size_t i = p->second;
+        (*codes)[i] = QX_ERR_needs_unsaved;
+        remove_working_file(working[i]);
+        working[i].clear();
+        transcript_add(TranscriptKind::Warning, "Save All",
+                       file_leaf(file_specs[i]) + " is not saved: it rests on " +
+                           file_leaf(needed->file_spec) +
+                           ", which another session saved since this one read it");
+    }
     hold_back_dependents();
-    for (const auto& [folder, members] : by_folder) {
+    // The folders are put in place so that a folder whose parts others rest on comes before
+    // theirs: when its renames fail, the parts that rest on it are still held back. (Folders that
+    // rest on each other both ways keep their order among themselves.)
+    std::vector<std::filesystem::path> folder_order;
+    {
+        std::map<std::filesystem::path, std::set<std::filesystem::path>> rests_on;
+        for (const auto& [part, need] : needs) {
+            auto p = index.find(part), n = index.find(need);
+            if (p == index.end() || n == index.end()) continue;
+            const auto from = core_real_path(file_specs[p->second]).parent_path();
+            const auto to = core_real_path(file_specs[n->second]).parent_path();
+            if (from != to) rests_on[from].insert(to);
+        }
+        std::set<std::filesystem::path> placed_folders;
+        while (folder_order.size() < by_folder.size()) {
+            const std::filesystem::path* next = nullptr;
+            for (const auto& [folder, members] : by_folder) {
+                if (placed_folders.count(folder) != 0) continue;
+                if (next == nullptr) next = &folder;
+                bool ready = true;
+                for (const auto& other : rests_on[folder])
+                    ready = ready && (placed_folders.count(other) != 0 || by_folder.count(other) == 0);
+                if (ready) {
+                    next = &folder;
+                    break;
+                }
+            }
+            placed_folders.insert(*next);
+            folder_order.push_back(*next);
+        }
+    }
+    for (const std::filesystem::path& folder : folder_order) {
+        const std::vector<size_t>& members = by_folder[folder];
         std::vector<Replacement> together;
         std::vector<size_t> members_placed;
         for (size_t i : members) {
@@ -420,21 +487,71 @@ int load_from_json(Tag part, const json& file, FileContext& context) {
 namespace {
 
 // Every number of a part file is read into a field of its own kind: whole numbers into 32-bit
-// fields, the rest into doubles. A fraction or exponent form beyond what a 32-bit field holds is
-// out of range for any field a number can be read into as a whole number, so it is refused with
-// the file, before anything is read from it. The writer checks the same before it writes, so that
-// what it writes is read (a value that is not a number counts as out of range there: it would be
-// written as null).
+// fields, the rest into doubles, and a field of either kind may be written in the other's form (a
+// translation of 3000 as "3000", a layer as "5.0"). So every number, whole or not, is held to what
+// a 32-bit field holds (below 2^31 either way): one beyond it is refused with the file, before
+// anything is read from it, rather than narrowed into another value or read into a double that
+// the writer would then refuse. The writer checks the same before it writes, so that what it
+// writes is read (a value that is not a number counts as out of range there: it would be written
+// as null).
 bool numbers_in_range(const json& value, int depth) {
     if (depth > kMaxNesting) return false;
     if (value.is_number_float()) {
         double v = value.get<double>();
         return std::isfinite(v) && std::fabs(v) < 2147483648.0;
     }
+    if (value.is_number_unsigned()) return value.get<std::uint64_t>() < 2147483648ull;
+    if (value.is_number_integer()) {
+        const std::int64_t v = value.get<std::int64_t>();
+        return v > -2147483648ll && v < 2147483648ll;
+    }
     if (value.is_structured())
         for (const auto& item : value)
             if (!numbers_in_range(item, depth + 1)) return false;
     return true;
+}
+
+// Every text of a part file (keys and values) is read whole into the host's strings, which end at
+// a zero character: a text holding one ("\u0000") would be read cut short while the file keeps
+// the rest, so it refuses the file; and no text is longer than kMaxPartTextBytes (a body's frozen
+// shape is the longest a part holds), so that one value cannot take the reader's time and memory.
+bool texts_whole(const json& value, int depth) {
+    if (depth > kMaxNesting) return false;
+    auto whole = [](const std::string& text) {
+        return text.size() <= kMaxPartTextBytes && text.find('\0') == std::string::npos;
+    };
+    if (value.is_string()) return whole(value.get_ref<const std::string&>());
+    if (value.is_object()) {
+        for (const auto& [key, item] : value.items())
+            if (!whole(key) || !texts_whole(item, depth + 1)) return false;
+    } else if (value.is_array()) {
+        for (const auto& item : value)
+            if (!texts_whole(item, depth + 1)) return false;
+    }
+    return true;
+}
+
+// Whether a text holds a string longer than kMaxPartTextBytes, measured on the text itself (an
+// escape counted as the one character it stands for at least), so that such a file is refused
+// before it is parsed.
+bool holds_overlong_string(const std::string& text) {
+    bool in_string = false;
+    size_t length = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!in_string) {
+            in_string = c == '"';
+            length = 0;
+            continue;
+        }
+        if (c == '"') {
+            in_string = false;
+            continue;
+        }
+        if (c == '\\') i += i + 1 < text.size() && text[i + 1] == 'u' ? 5 : 1;
+        if (++length > kMaxPartTextBytes) return true;
+    }
+    return false;
 }
 
 qx::Registrar part_file_messages_registrar([] {
@@ -455,14 +572,19 @@ std::uint32_t file_u32(const json& value) {
 // Reads a part file into a new part; on any fault the part is taken out again.
 Tag load_part_text(const std::string& text, const std::string& file_spec, int* code) {
     *code = 0;
-    json file = nesting_within(text, kMaxNesting) ? json::parse(text, nullptr, false)
-                                                  : json(json::value_t::discarded);
+    json file = nesting_within(text, kMaxNesting) && !holds_overlong_string(text)
+                    ? json::parse(text, nullptr, false)
+                    : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object()) {
         *code = QX_ERR_bad_part_file;
         return kNullTag;
     }
     if (!numbers_in_range(file)) {
         *code = QX_ERR_part_file_number;
+        return kNullTag;
+    }
+    if (!texts_whole(file)) {
+        *code = QX_ERR_bad_part_file;
         return kNullTag;
     }
     auto version = file.find("qx_part_file");
@@ -571,14 +693,19 @@ Tag load_part_file(const std::string& file_spec, int* code) {
 json read_part_json(const std::string& file_spec, int* code) {
     std::string content;
     if ((*code = read_part_text(file_spec, &content)) != 0) return json();
-    json file = nesting_within(content, kMaxNesting) ? json::parse(content, nullptr, false)
-                                                     : json(json::value_t::discarded);
+    json file = nesting_within(content, kMaxNesting) && !holds_overlong_string(content)
+                    ? json::parse(content, nullptr, false)
+                    : json(json::value_t::discarded);
     if (file.is_discarded() || !file.is_object() || !file.contains("qx_part_file")) {
         *code = QX_ERR_bad_part_file;
         return json();
     }
     if (!numbers_in_range(file)) {
         *code = QX_ERR_part_file_number;
+        return json();
+    }
+    if (!texts_whole(file)) {
+        *code = QX_ERR_bad_part_file;
         return json();
     }
     *code = 0;

@@ -160,13 +160,11 @@ void remove_undone_copies(const std::vector<MadeCopy>& before) {
 }
 
 int copy_part_file_as_new_part(const std::string& from, const std::string& to) {
-    std::ifstream in(core_real_path(part_file_location(from)), std::ios::binary);
-    if (!in) return QX_ERR_file_not_found;
-    std::stringstream text;
-    text << in.rdbuf();
-    in.close();
-    nlohmann::json file = nlohmann::json::parse(text.str(), nullptr, false);
-    if (file.is_discarded() || !templates_has_identity(file)) return QX_ERR_bad_part_file;
+    // Read as any part file is read: bounded, its numbers and texts whole.
+    int code = 0;
+    nlohmann::json file = read_part_json(part_file_location(from), &code);
+    if (code != 0) return code;
+    if (!templates_has_identity(file)) return QX_ERR_bad_part_file;
     // The copy and its source can be loaded together.
     templates_move_identity(file, new_part_uid());
     file["part_status"] = 0;

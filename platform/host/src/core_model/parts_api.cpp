@@ -567,8 +567,47 @@ extern "C" int QX_PART_close_all(void) {
     return 0;
 }
 
+namespace {
+std::vector<QX_PART_saved_f>& parts_saved_callbacks() {
+    static auto* callbacks = new std::vector<QX_PART_saved_f>();
+    return *callbacks;
+}
+qx::Registrar parts_saved_callbacks_registrar([] {
+    qx::register_reset_hook([] { parts_saved_callbacks().clear(); });
+});
+// Those who asked to hear of saves, told of one.
+void tell_parts_saved(int n_parts, const tag_t* parts, const int* codes) {
+    const std::vector<QX_PART_saved_f> callbacks = parts_saved_callbacks();
+    for (QX_PART_saved_f fn : callbacks)
+        fn(n_parts, parts, codes);
+}
+int save_one_part(tag_t part);
+} // namespace
+
+extern "C" int QX_PART_add_saved_callback(QX_PART_saved_f fn) {
+    QX_CHECK_FAIL("QX_PART_add_saved_callback");
+    if (fn == nullptr) return QX_ERR_bad_argument;
+    auto& callbacks = parts_saved_callbacks();
+    if (std::find(callbacks.begin(), callbacks.end(), fn) == callbacks.end()) callbacks.push_back(fn);
+    return 0;
+}
+
+extern "C" int QX_PART_remove_saved_callback(QX_PART_saved_f fn) {
+    QX_CHECK_FAIL("QX_PART_remove_saved_callback");
+    auto& callbacks = parts_saved_callbacks();
+    callbacks.erase(std::remove(callbacks.begin(), callbacks.end(), fn), callbacks.end());
+    return 0;
+}
+
 extern "C" int QX_PART_save(tag_t part) {
     QX_CHECK_FAIL("QX_PART_save");
+    const int rc = save_one_part(part);
+    tell_parts_saved(1, &part, &rc);
+    return rc;
+}
+
+namespace {
+int save_one_part(tag_t part) {
     PartRecord* record = find_part(part);
     if (record == nullptr) return QX_ERR_not_a_part;
     // As a host does, the model is brought up to date before it is written: no object linked to
@@ -588,6 +627,7 @@ extern "C" int QX_PART_save(tag_t part) {
     record->disk_version = disk_text_version(part_file_location(record->file_spec));
     return 0;
 }
+} // namespace
 
 extern "C" int QX_PART_save_together(int n_parts, const tag_t* parts, int* codes) {
     QX_CHECK_FAIL("QX_PART_save_together");
@@ -612,6 +652,7 @@ extern "C" int QX_PART_save_together(int n_parts, const tag_t* parts, int* codes
         else if (answer == 0)
             answer = codes[i];
     }
+    tell_parts_saved(n_parts, parts, codes);
     return answer;
 }
 

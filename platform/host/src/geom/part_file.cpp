@@ -27,14 +27,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 namespace qx::geom {
 namespace {
@@ -42,6 +54,76 @@ namespace {
 using nlohmann::json;
 
 constexpr int kSectionOrder = 200;
+
+// The kernel's reader of a frozen shape text trusts what the text states: a text that claims two
+// thousand million curves and holds none, or that ends inside an edge's list of curves, keeps it
+// reading on without end (and a count of poles as large takes all memory). The frozen texts of a
+// part are therefore read first by one child process given a bound on its time, which tells after
+// each text that it read it; only texts the child read to their end are read here. The number of
+// texts read (all of them when every one was).
+std::size_t frozen_texts_read_in_time(const std::vector<const std::string*>& texts) {
+    if (texts.empty()) return 0;
+    std::size_t bytes = 0;
+    for (const std::string* text : texts)
+        bytes += text->size();
+    // Two seconds, and one more for each megabyte: the kernel reads a text at tens of megabytes a second.
+    const auto limit = std::chrono::milliseconds(2000) + std::chrono::milliseconds(bytes / 1000);
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) return 0;
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return 0;
+    }
+    if (child == 0) {
+        // Nothing of the parent's is flushed or torn down here: the child only reads and ends. It
+        // ends with the parent too, and past its bound on its own, so that it never outlives the
+        // open (nor keeps a lock the parent held open).
+        ::close(report[0]);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(1);
+        const rlim_t seconds = rlim_t(std::chrono::duration_cast<std::chrono::seconds>(limit).count()) + 1;
+        const rlimit cpu{seconds, seconds + 1};
+        ::setrlimit(RLIMIT_CPU, &cpu);
+        for (const std::string* text : texts) {
+            try {
+                std::istringstream in(*text);
+                TopoDS_Shape shape;
+                BRep_Builder builder;
+                BRepTools::Read(shape, in, builder);
+            } catch (...) {
+                // Refused by the kernel: the parent's own read refuses it the same way.
+            }
+            const char done = 1;
+            if (::write(report[1], &done, 1) != 1) ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::size_t read_through = 0;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (read_through < texts.size()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd wait{report[0], POLLIN, 0};
+        const int ready = ::poll(&wait, 1, int(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        char done[256];
+        const ssize_t n = ::read(report[0], done, sizeof done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break; // the child ended (or died) early
+        read_through += std::size_t(n);
+    }
+    ::close(report[0]);
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return std::min(read_through, texts.size());
+}
 
 int serial_of_feature(Tag feature) {
     auto it = store().features.find(feature);
@@ -487,6 +569,23 @@ int load_section(Tag part, const json& in) {
         std::map<int, Tag> by_serial;
         std::vector<std::pair<Tag, const json*>> made;
         const json& features = in.at("features");
+        // Every frozen body text is read in time by a child process before the kernel reads it here.
+        std::vector<const std::string*> frozen_texts;
+        std::vector<const json*> frozen_of;
+        for (const json& jf : features) {
+            auto frozen = jf.find("frozen");
+            if (frozen == jf.end()) continue;
+            frozen_texts.push_back(&frozen->get_ref<const std::string&>());
+            frozen_of.push_back(&jf);
+        }
+        if (const std::size_t read = frozen_texts_read_in_time(frozen_texts); read < frozen_texts.size()) {
+            const json& jf = *frozen_of[read];
+            log_error(QX_ERR_bad_part_file, "part file",
+                      "feature " + jf.value("type", std::string("?")) + "(" +
+                          std::to_string(jf.value("serial", 0)) +
+                          "): the modeling kernel cannot read its frozen body in time");
+            return QX_ERR_bad_part_file;
+        }
         for (const json& jf : features) {
             FeatureKind kind;
             if (!feature_kind_from_text(jf.at("type").get<std::string>(), kind)) return kBadSection;

@@ -125,17 +125,20 @@ const Registrar update_step([] {
         {"geometry", kGeometryUpdateOrder, [](Tag part) { return geom_update_part(part); }, true});
 });
 
-bool is_live_link(const geom::Feature& f) {
+bool is_link(const geom::Feature& f) {
     switch (f.kind) {
     case geom::FeatureKind::LinkedBody:
     case geom::FeatureKind::LinkedFace:
     case geom::FeatureKind::LinkedCurve:
     case geom::FeatureKind::LinkedRegion:
-        break;
+        return true;
     default:
         return false;
     }
-    if (f.broken) return false;
+}
+
+bool is_live_link(const geom::Feature& f) {
+    if (!is_link(f) || f.broken) return false;
     auto fix = f.flags.find("fix");
     return fix == f.flags.end() || fix->second == 0;
 }
@@ -222,9 +225,17 @@ const Registrar stale_links([] {
         }
     });
     // A link rests on its source's part, and on the part that holds the component occurrence it
-    // was made in (the assembly that places the source where the link copies it from).
+    // was made in (the assembly that places the source where the link copies it from). So does a
+    // link cut loose from its source or fixed (a pocket's tool body, kept as it was cut): its file
+    // still names both, and its body stands where that assembly placed the source.
     register_part_needs_fn([](std::vector<std::pair<Tag, Tag>>& needs) {
-        for (const Link& l : live_links()) {
+        std::vector<Link> links;
+        for (auto& [tag, f] : geom::store().features) {
+            if (!is_link(f) || alive_object(tag) == nullptr || find_part(f.part) == nullptr) continue;
+            const Tag source = link_source_object(f);
+            if (source != kNullTag) links.push_back({tag, f.part, source});
+        }
+        for (const Link& l : links) {
             Tag source_part = geom::owning_part(l.source);
             if (source_part != kNullTag && source_part != l.part) needs.emplace_back(l.part, source_part);
             const geom::Feature* f = geom::find_feature(l.feature);

@@ -1,0 +1,261 @@
+// The part files that the standard-part dialog's Remove takes out of the project folder.
+//
+// A file is deleted only when no saved part of the folder places it: decided from the part files
+// on disk in the folder's turn of its writers (another session's save of the assembly cannot come
+// between the look and the delete), as the clean-up of unused part files decides. A file that the
+// saved assembly still places (the Remove is not saved yet, or another session saved an assembly
+// that places it) stays where it is until a save of this session after which none does; while it
+// is there its name stays taken, so no install gets it. The user is told what was deleted and what
+// was kept, and why.
+#include "std_dialogs/std_remove_files.h"
+
+#include "qx/files.h"
+#include "qx/memory.h"
+#include "qx/parts.h"
+#include "qx/path.h"
+#include "qx/session.h"
+#include "qx/ui.h"
+#include "qx/whole_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The files whose deletion waits for a save (full file specifications), in the order removed.
+std::vector<std::string>& removal_waiting() {
+    static auto* files = new std::vector<std::string>();
+    return *files;
+}
+
+std::string removal_lower(std::string text) {
+    for (char& c : text)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A file specification's folder and name ("" when it cannot be split).
+bool removal_split(const std::string& spec, std::string* folder, std::string* name) {
+    char f[QX_FILE_SPEC_BUFSIZE] = "", n[QX_FILE_SPEC_BUFSIZE] = "";
+    if (QX_FILE_split_spec(spec.c_str(), QX_FILE_TYPE_OTHER, f, n) != 0) return false;
+    if (folder != nullptr) *folder = f;
+    if (name != nullptr) *name = n;
+    return true;
+}
+
+std::string removal_name(const std::string& spec) {
+    std::string name;
+    return removal_split(spec, nullptr, &name) ? name : spec;
+}
+
+bool removal_is_file(const std::string& spec) {
+    int kind = 0;
+    return QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
+}
+
+// The names (lower case) of the components a part file places; false when it cannot be read.
+bool removal_placed_by(const std::string& spec, std::vector<std::string>* names) {
+    int n = 0;
+    char** children = nullptr;
+    if (QX_PART_ask_file_child_names(spec.c_str(), &n, &children) != 0) return false;
+    for (int i = 0; i < n; ++i)
+        names->push_back(removal_lower(removal_name(children[i])));
+    QX_free_string_array(n, children);
+    return true;
+}
+
+// Why each of `files` (all in `folder`) must stay; a file that may go has no entry. Called in the
+// folder's turn of its writers.
+std::map<std::string, std::string> removal_reasons(const std::string& folder,
+                                                   const std::vector<std::string>& files) {
+    std::map<std::string, std::string> why;
+    std::map<std::string, std::string> by_name; // lower-case name -> file
+    for (const std::string& file : files) {
+        by_name[removal_lower(removal_name(file))] = file;
+        if (QX_PART_is_loaded(file.c_str()) != QX_PART_NOT_LOADED)
+            why[file] = QX_MSG_translate("the session has the part loaded");
+        else if (qx::claimed_by_other_session(qx::Path::From(file).ToNative()))
+            why[file] = QX_MSG_translate("another session still at work installed it");
+    }
+    // The saved parts of the folder and what each places.
+    const int scan = QX_FILE_scan_begin(folder.c_str(), "*.prt", 0);
+    if (scan <= 0) {
+        for (const std::string& file : files)
+            why.emplace(file, QX_MSG_translate("the part files of the folder cannot be listed"));
+        return why;
+    }
+    std::vector<std::pair<std::string, std::string>> placers; // placing file's name, placed name
+    std::string unreadable;
+    char name[QX_FILE_SPEC_BUFSIZE] = "";
+    int type = 0;
+    std::vector<std::string> candidates;
+    while (QX_FILE_scan_next(scan, name, &type) == 0 && name[0] != '\0') {
+        if (type != QX_FILE_TYPE_PART || qx::working_file_owner(name) != 0) continue;
+        char spec[QX_FILE_SPEC_BUFSIZE] = "";
+        if (QX_FILE_join_spec(folder.c_str(), name, QX_FILE_TYPE_PART, spec) != 0) continue;
+        candidates.push_back(spec);
+    }
+    QX_FILE_scan_end(scan);
+    std::map<std::string, std::vector<std::string>> placed_by_removed; // a removed file's components
+    for (const std::string& spec : candidates) {
+        std::vector<std::string> placed;
+        const std::string key = removal_lower(removal_name(spec));
+        if (!removal_placed_by(spec, &placed)) {
+            if (unreadable.empty()) unreadable = removal_name(spec);
+            continue;
+        }
+        if (by_name.count(key) != 0) {
+            placed_by_removed[key] = placed;
+            continue;
+        }
+        for (const std::string& child : placed)
+            placers.emplace_back(removal_name(spec), child);
+    }
+    if (!unreadable.empty()) {
+        for (const std::string& file : files)
+            why.emplace(file,
+                        std::string(QX_MSG_translate("the saved part file cannot be read: ")) + unreadable);
+        return why;
+    }
+    for (const auto& [placer, child] : placers) {
+        auto it = by_name.find(child);
+        if (it != by_name.end())
+            why.emplace(it->second, std::string(QX_MSG_translate("the saved part places it: ")) + placer);
+    }
+    // What a file that stays places stays with it.
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [key, placed] : placed_by_removed) {
+            auto self = by_name.find(key);
+            if (self == by_name.end() || why.count(self->second) == 0) continue;
+            for (const std::string& child : placed) {
+                auto it = by_name.find(child);
+                if (it != by_name.end() && why.count(it->second) == 0) {
+                    why[it->second] = std::string(QX_MSG_translate("the saved part places it: ")) +
+                                      removal_name(self->second);
+                    more = true;
+                }
+            }
+        }
+    }
+    return why;
+}
+
+void removal_tell(const std::vector<std::string>& lines) {
+    if (lines.empty()) return;
+    std::vector<const char*> texts;
+    for (const std::string& line : lines)
+        texts.push_back(line.c_str());
+    QX_UI_information_dialog(QX_MSG_translate("Remove Standard Part"), int(texts.size()), texts.data());
+}
+
+void removal_after_save(int, const tag_t*, const int*);
+
+// Deletes those of `files` (of one folder) that no saved part places, in the folder's turn; the
+// others wait for a save, but for those the session uses again. A line in `lines` for each file
+// kept, and at a save for each file deleted.
+void removal_settle(const std::string& folder, const std::vector<std::string>& files, bool at_save,
+                    std::vector<std::string>* lines) {
+    auto& waiting = removal_waiting();
+    auto wait_for_save = [&](const std::string& file) {
+        if (std::find(waiting.begin(), waiting.end(), file) == waiting.end()) waiting.push_back(file);
+    };
+    auto done_with = [&](const std::string& file) {
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), file), waiting.end());
+    };
+    qx::FolderWriteLock turn(qx::Path::From(folder.empty() ? "." : folder).ToNative());
+    if (turn.status() != 0) {
+        for (const std::string& file : files) {
+            wait_for_save(file);
+            lines->push_back(removal_name(file) + ": " +
+                             QX_MSG_translate("kept for now (another session is writing into the folder); "
+                                              "it is deleted at a save once no saved part places it"));
+        }
+        return;
+    }
+    const std::map<std::string, std::string> why = removal_reasons(folder, files);
+    for (const std::string& file : files) {
+        auto it = why.find(file);
+        if (it == why.end()) {
+            done_with(file);
+            const int rc = QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
+            if (rc == 0) {
+                if (at_save) lines->push_back(removal_name(file) + ": " + QX_MSG_translate("deleted"));
+            } else {
+                char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+                QX_get_fail_message(rc, reason);
+                lines->push_back(removal_name(file) + ": " + QX_MSG_translate("not deleted: ") + reason);
+            }
+            continue;
+        }
+        if (QX_PART_is_loaded(file.c_str()) != QX_PART_NOT_LOADED) {
+            // The session uses the part again (the Remove undone, the part placed again): it stays.
+            done_with(file);
+            lines->push_back(removal_name(file) + ": " + QX_MSG_translate("kept: ") + it->second);
+            continue;
+        }
+        wait_for_save(file);
+        lines->push_back(removal_name(file) + ": " + QX_MSG_translate("kept: ") + it->second + "; " +
+                         QX_MSG_translate("it is deleted at a save once no saved part places it"));
+    }
+}
+
+// After each save: the files waiting are judged again on disk.
+void removal_after_save(int, const tag_t*, const int*) {
+    auto& waiting = removal_waiting();
+    std::map<std::string, std::vector<std::string>> by_folder;
+    std::vector<std::string> order;
+    for (const std::string& file : std::vector<std::string>(waiting)) {
+        if (!removal_is_file(file)) {
+            // Gone meanwhile (deleted by hand, the folder moved): nothing is left to do.
+            waiting.erase(std::remove(waiting.begin(), waiting.end(), file), waiting.end());
+            continue;
+        }
+        std::string folder;
+        if (!removal_split(file, &folder, nullptr)) continue;
+        if (by_folder.find(folder) == by_folder.end()) order.push_back(folder);
+        by_folder[folder].push_back(file);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& folder : order)
+        removal_settle(folder, by_folder[folder], true, &lines);
+    if (waiting.empty()) QX_PART_remove_saved_callback(removal_after_save);
+    removal_tell(lines);
+}
+
+} // namespace
+
+namespace ortz {
+
+void remove_part_files(const std::vector<std::string>& files) {
+    std::map<std::string, std::vector<std::string>> by_folder;
+    std::vector<std::string> order;
+    for (const std::string& file : files) {
+        std::string folder;
+        if (!removal_split(file, &folder, nullptr) || !removal_is_file(file)) continue;
+        if (by_folder.find(folder) == by_folder.end()) order.push_back(folder);
+        by_folder[folder].push_back(file);
+    }
+    std::vector<std::string> lines;
+    for (const std::string& folder : order)
+        removal_settle(folder, by_folder[folder], false, &lines);
+    if (!removal_waiting().empty() && QX_PART_add_saved_callback(removal_after_save) != 0) {
+        // Without word of the saves nothing deletes them later: they stay, and the user is told.
+        for (const std::string& file : removal_waiting())
+            lines.push_back(removal_name(file) + ": " +
+                            QX_MSG_translate("kept: the host does not tell of saves; the clean-up of "
+                                             "unused part files deletes it once no saved part places it"));
+        removal_waiting().clear();
+    }
+    removal_tell(lines);
+}
+
+std::vector<std::string> part_files_waiting_removal() {
+    return removal_waiting();
+}
+
+} // namespace ortz

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Remove against another session's save: run.sh ORTZHOST WORK. A pin is placed and saved
+# (setup.ortz); the first session (first.ortz) removes it with its file and, before it saves, the
+# second (second.ortz) saves the assembly with the pin; then the first saves. A last run
+# (check.ortz) sees what the project holds afterwards: the pin's file was deleted by neither.
+set -u
+host=$1 work=$2 here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
+"$host" --project "$work" "$here/setup.ortz" > setup.out 2>&1 || { cat setup.out; echo "run.sh: the setup failed"; exit 1; }
+mkfifo second_saved || exit 1
+"$host" --project "$work" "$here/first.ortz" > first.out 2>&1 &
+first=$!
+# The second session starts once the first has removed the pin.
+for _ in $(seq 1200); do
+    [ -e first_opened.txt ] && break
+    kill -0 "$first" 2>/dev/null || break
+    sleep 0.05
+done
+if [ ! -e first_opened.txt ]; then
+    cat first.out; echo "run.sh: the first session did not remove the pin"; kill "$first" 2>/dev/null; exit 1
+fi
+"$host" --project "$work" "$here/second.ortz" > second.out 2>&1
+second=$?
+# The first session goes on (it waits reading this pipe), whatever became of the second.
+printf 'second\t%s\n' "$second" > second_saved
+wait "$first"
+first_rc=$?
+cat first.out second.out
+[ "$second" -eq 0 ] || { echo "run.sh: the second session failed"; exit 1; }
+# The first session's save of the assembly is refused, and the pin's file is kept, told twice (at
+# the Remove and at the save), never deleted.
+[ "$first_rc" -eq 1 ] || { echo "run.sh: the first session's save-all did not fail"; exit 1; }
+grep -q "not saved: housing_top: The part file was changed on disk since it was read" first.out &&
+    [ "$(grep -c "housing_top_ejector_pin.prt: kept: the saved part places it: housing_top.prt" first.out)" -eq 2 ] &&
+    ! grep -q "housing_top_ejector_pin.prt: deleted" first.out ||
+    { echo "run.sh: the first session did not keep the pin's file and say so"; exit 1; }
+[ -f housing_top_ejector_pin.prt ] || { echo "run.sh: the pin's file is gone"; exit 1; }
+"$host" --project "$work" "$here/check.ortz" || exit 1
