@@ -96,6 +96,12 @@ int remove_left_working_files(const std::filesystem::path& folder);
 // cut short: its files, and whether it was finished or rolled back (for the user).
 int remove_left_working_files(const std::filesystem::path& folder, std::vector<std::string>* settled);
 
+// Whether a working or claim file of the naming scheme was left by a run that no longer runs: it is
+// not this process's own, and the lock its writer holds while it runs can be taken. A working file
+// made under the folder's lock is not locked on its own: only a caller that holds the folder's
+// lock (so that no such writer is at work) may take it as left.
+bool working_file_left(const std::filesystem::path& file);
+
 // The host code of a system error of a write (ENOSPC: QX_ERR_FILE_DISK_FULL, ...).
 int file_code_of_errno(int error);
 
