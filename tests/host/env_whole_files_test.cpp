@@ -80,12 +80,19 @@ TEST(WholeFiles, EachKillPointKeepsTheOldFilesAndTheNextWriterClearsWhatWasLeft)
             qx::put_in_place_together({{w1, book}, {w2, copy}});
         }));
         EXPECT_GT(names_in(dir.path()).size(), 2u) << "the kill left no working file";
-        // The next writer into the folder (another file) settles it: the old pair stands together.
+        // The next writer into the folder (another file) settles it: the old pair stands together,
+        // and a pair put back is told.
+        qx::clear_transcript();
         ASSERT_EQ(qx::write_whole_file(dir / "other.txt", "x"), 0);
         EXPECT_EQ(names_in(dir.path()),
                   (std::vector<std::string>{"other.txt", "sample_bom.xls", "sample_bom_of_bom.txt"}));
         EXPECT_EQ(read_file(book), "old book");
         EXPECT_EQ(read_file(copy), "old copy");
+        EXPECT_EQ(
+            qx::transcript_has(qx::TranscriptKind::Information,
+                               "A replacement of sample_bom.xls, sample_bom_of_bom.txt that a stopped run "
+                               "cut short was rolled back"),
+            c.pair);
     }
 }
 

@@ -613,7 +613,7 @@ int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int
     struct stat lock_st {};
     const bool lock_file =
         ::lstat((folder / kLockFileName).c_str(), &lock_st) == 0 && S_ISREG(lock_st.st_mode);
-    if (notes.empty() && working.empty() && (foreign.empty() || settled == nullptr) && !lock_file) return 0;
+    if (notes.empty() && working.empty() && foreign.empty() && !lock_file) return 0;
     // Settled by one process at a time, and never under a writer that replaces files there: what
     // is found under the lock has no writer putting it in place.
     FolderWriteLock lock(folder, wait_ms);
@@ -624,6 +624,10 @@ int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int
                                "are read as they stand");
         return 0;
     }
+    // A caller that does not tell the user itself (a writer settling before it writes) has the
+    // host tell what was rolled back or left, as an open does.
+    std::vector<std::string> told;
+    if (settled == nullptr) settled = &told;
     find_left_scheme_files(folder, notes, working, &foreign);
     int removed = 0;
     // Unfinished replacements first: they may need the files kept beside them.
@@ -640,7 +644,7 @@ int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int
         const int left = note ? 1 : left_by_stopped_run(file);
         if (left == 0) continue;
         struct stat st {};
-        if (settled == nullptr || ::lstat(file.c_str(), &st) != 0) continue;
+        if (::lstat(file.c_str(), &st) != 0) continue;
         judge_note(file);
         const std::string user = user_name(st.st_uid);
         settled->push_back("The file " + name + " in " + folder.string() +
@@ -651,6 +655,8 @@ int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int
                            user + " settles it, or the folder's owner removes it when no run of " + user +
                            " is writing there");
     }
+    for (const std::string& line : told)
+        transcript_add(TranscriptKind::Information, "Folder", line);
     return removed;
 }
 
