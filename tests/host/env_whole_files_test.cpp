@@ -575,13 +575,20 @@ TEST(WholeFiles, TwoUsersOfASharedFolderTakeTurns) {
         EXPECT_EQ(bob_said, 0);
     }
 
-    // A working file of Ann's stopped run is settled by Bob's next writer; in a folder whose names
-    // only their owners may remove (sticky), it is told instead, once.
-    for (const bool sticky : {false, true}) {
-        SCOPED_TRACE(sticky);
-        fs::permissions(dir, fs::perms(sticky ? 01770 : 0770));
+    // A working file of Ann's stopped run is settled by Bob's next writer; one Bob may not open,
+    // or in a folder whose names only their owners may remove (sticky), is told instead, once.
+    struct Left {
+        const char* what;
+        mode_t folder, umask;
+        bool settled;
+    };
+    for (const Left& c : {Left{"shared", 0770, 022, true}, Left{"sticky", 01770, 022, false},
+                          Left{"unreadable", 0770, 077, false}}) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(dir, fs::perms(c.folder));
         EXPECT_EQ(as_user(ann, {team},
                           [&] {
+                              umask(c.umask);
                               const fs::path working = qx::working_file_for(dir / "cavity.prt");
                               if (working.empty()) return 1;
                               raise(SIGKILL);
@@ -593,14 +600,15 @@ TEST(WholeFiles, TwoUsersOfASharedFolderTakeTurns) {
                           [&] {
                               std::vector<std::string> told;
                               const int removed = qx::remove_left_working_files(dir, &told);
-                              if (removed != (sticky ? 0 : 1) || told.size() != (sticky ? 1u : 0u)) return 1;
-                              if (sticky && told[0].find("of user") == std::string::npos) return 2;
+                              if (removed != (c.settled ? 1 : 0) || told.size() != (c.settled ? 0u : 1u))
+                                  return 1;
+                              if (!c.settled && told[0].find("of user") == std::string::npos) return 2;
                               told.clear();
                               qx::remove_left_working_files(dir, &told);
                               return told.empty() ? 0 : 3;
                           }),
                   0);
-        EXPECT_EQ(names_in(dir).size(), sticky ? 2u : 1u);
+        EXPECT_EQ(names_in(dir).size(), c.settled ? 1u : 2u);
         for (const std::string& name : names_in(dir))
             if (name != "core.prt") fs::remove(dir / name);
     }

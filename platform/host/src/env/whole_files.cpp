@@ -633,8 +633,12 @@ int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int
     // Unfinished replacements first: they may need the files kept beside them.
     for (const std::string& name : notes)
         removed += settle_note(folder, name, settled);
-    for (const std::string& name : working)
-        if (remove_left_working_file(folder / name)) ++removed;
+    for (const std::string& name : working) {
+        if (remove_left_working_file(folder / name))
+            ++removed;
+        else if (left_by_stopped_run(folder / name) < 0)
+            foreign.push_back(name); // another user's that this one may not open: told below
+    }
     if (removed > 0) flush_folder(folder);
     // What a stopped run of another user left where this user may not settle it is told, once.
     for (const std::string& name : foreign) {
@@ -650,7 +654,7 @@ int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int
         settled->push_back("The file " + name + " in " + folder.string() +
                            (left > 0 ? " was left by a stopped run" : " may be left by a stopped run") +
                            " of user " + user +
-                           ": this user may not settle it there, and nothing was changed "
+                           ": this user cannot settle it there, and nothing was changed "
                            "by it; a run of " +
                            user + " settles it, or the folder's owner removes it when no run of " + user +
                            " is writing there");
