@@ -311,6 +311,7 @@ TEST_F(RegistrationLibrary, AFinishSettlesTheBlockAKilledWriterLeftInItsRegister
     qx::scripted_user().press_back();
     ASSERT_EQ(run(), 0);
     EXPECT_FALSE(shown("Temporary_Format"));
+    EXPECT_TRUE(shown("demo.xls that a stopped run cut short was rolled back"));
     EXPECT_EQ(sheets(book), Names{"DEMO"});
     const Names cells = first_cells(demo());
     EXPECT_NE(std::find(cells.begin(), cells.end(), "PIN_C"), cells.end());
