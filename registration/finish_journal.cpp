@@ -18,11 +18,55 @@ namespace ortz::reg {
 
 namespace {
 
-constexpr const char* kJournalHeader = "! registration journal";
+// The first line of a list: its paths below the library root are written relative to it, so
+// that a library moved or mounted elsewhere is still put right. Lists of the older first line name
+// every path as it was (absolute): only those below the root as it is now are acted on.
+constexpr const char* kJournalHeader = "! registration journal 2";
+constexpr const char* kOldJournalHeader = "! registration journal";
 constexpr const char* kJournalMark = "registration.journal";
 
 std::string journal_key(const std::string& path) {
     return path_key(path);
+}
+
+// The lists this process has open (as path_key gives them): a later start's settling, under the
+// library's turn, takes every other list for a stopped run's, whatever process id its name holds.
+std::set<std::string>& open_journals() {
+    static std::set<std::string> journals;
+    return journals;
+}
+
+// The names of a path, split at either separator (empty names dropped).
+std::vector<std::string> path_names(const std::string& path) {
+    std::vector<std::string> names;
+    size_t at = 0;
+    while (at <= path.size()) {
+        const size_t cut = std::min(path.find_first_of("\\/", at), path.size());
+        if (cut > at) names.push_back(path.substr(at, cut - at));
+        at = cut + 1;
+    }
+    return names;
+}
+
+bool rooted(const std::string& path) {
+    return !path.empty() && (path[0] == '\\' || path[0] == '/' || (path.size() > 1 && path[1] == ':'));
+}
+
+// A path as a list keeps it: relative to the root when it lies below it, else as it is.
+std::string as_listed(const std::string& path, const std::string& root) {
+    const std::vector<std::string> names = path_names(path), top = path_names(root);
+    if (names.size() <= top.size() || top.empty() || !rooted(path)) return path;
+    for (size_t i = 0; i < top.size(); ++i)
+        if (lower_text(names[i]) != lower_text(top[i])) return path;
+    std::string relative;
+    for (size_t i = top.size(); i < names.size(); ++i)
+        relative += (relative.empty() ? "" : "\\") + names[i];
+    return relative;
+}
+
+// A listed path as it lies now: a relative one below the root as it is now.
+std::string as_found(const std::string& listed, const std::string& root) {
+    return rooted(listed) ? listed : root + "\\" + listed;
 }
 
 std::string library_root() {
@@ -98,21 +142,35 @@ struct JournalEntries {
     std::string catalog; // "NAME<TAB>list folder<TAB>register specification"
 };
 
-bool parse_journal(const std::vector<std::string>& lines, JournalEntries& out) {
-    if (lines.empty() || lines[0] != kJournalHeader) return false;
+bool parse_journal(const std::vector<std::string>& lines, const std::string& root, JournalEntries& out) {
+    if (lines.empty() || (lines[0] != kJournalHeader && lines[0] != kOldJournalHeader)) return false;
+    // An older list names absolute paths only: a relative one there is not taken from the root.
+    const bool relative = lines[0] == kJournalHeader;
+    auto found = [&](const std::string& path) {
+        return relative ? as_found(path, root) : rooted(path) ? path : std::string();
+    };
     for (size_t i = 1; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         const size_t gap = line.find(' ');
         if (gap == std::string::npos || gap + 1 == line.size()) continue;
         const std::string what = line.substr(0, gap), path = line.substr(gap + 1);
+        if (what == "catalog") {
+            // "NAME<TAB>list folder<TAB>register specification": the folder as a path of the list.
+            const size_t tab = path.find('\t');
+            const size_t tab2 = tab == std::string::npos ? tab : path.find('\t', tab + 1);
+            if (tab2 != std::string::npos)
+                out.catalog =
+                    path.substr(0, tab + 1) + found(path.substr(tab + 1, tab2 - tab - 1)) + path.substr(tab2);
+            continue;
+        }
+        const std::string at = found(path);
+        if (at.empty()) continue;
         if (what == "register")
-            out.registers.push_back(path);
+            out.registers.push_back(at);
         else if (what == "file")
-            out.files.push_back(path);
+            out.files.push_back(at);
         else if (what == "folder")
-            out.folders.push_back(path);
-        else if (what == "catalog")
-            out.catalog = path;
+            out.folders.push_back(at);
     }
     return true;
 }
@@ -129,6 +187,7 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
                            const std::vector<std::string>& registers,
                            const std::vector<std::string>& catalog) {
     close();
+    const std::string root = library_root();
     std::string text = std::string(kJournalHeader) + "\n";
     std::set<std::string> seen;
     bool any = false;
@@ -139,20 +198,20 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
                 message_with("The path %s holds a line break; nothing was written.", path);
                 return false;
             }
-            text += std::string(what) + " " + path + "\n";
+            text += std::string(what) + " " + as_listed(path, root) + "\n";
             any = true;
         }
     // Nothing new is made: there is nothing a later start would have to remove.
     if (!any) return true;
     for (const std::string& spec : registers)
         if (!spec.empty() && spec.find_first_of("\r\n") == std::string::npos)
-            text += "register " + spec + "\n";
+            text += "register " + as_listed(spec.substr(0, spec.find("::")), root) +
+                    (spec.find("::") == std::string::npos ? "" : spec.substr(spec.find("::"))) + "\n";
     if (catalog.size() == 3 && std::none_of(catalog.begin(), catalog.end(), [](const std::string& t) {
             return t.empty() || t.find_first_of("\t\r\n") != std::string::npos;
         }))
-        text += "catalog " + catalog[0] + "\t" + catalog[1] + "\t" + catalog[2] + "\n";
+        text += "catalog " + catalog[0] + "\t" + as_listed(catalog[1], root) + "\t" + catalog[2] + "\n";
     static unsigned counter = 0;
-    const std::string root = library_root();
     if (root.empty()) {
         ortz::show_message("Cannot find the library folder; nothing was written.");
         return false;
@@ -167,12 +226,14 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
         return false;
     }
     path_ = path;
+    open_journals().insert(journal_key(path_));
     return true;
 }
 
 void CreationJournal::close() {
     if (path_.empty()) return;
     remove_working_file(path_);
+    open_journals().erase(journal_key(path_));
     path_.clear();
 }
 
@@ -183,9 +244,10 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
     const std::string root_key = journal_key(root);
     int removed = 0;
     for (const std::string& name : names) {
-        const long pid = journal_owner(name);
-        if (pid == 0 || run_alive(pid)) continue;
+        // Every writer of the library holds its turn, as this settling does: a list found now
+        // that this process does not have open is a stopped run's, whatever process has its id.
         const std::string journal = root + "\\" + name;
+        if (journal_owner(name) == 0 || open_journals().count(journal_key(journal)) != 0) continue;
         auto keep = [&](const std::string& what) {
             if (kept != nullptr) kept->push_back(what);
         };
@@ -194,7 +256,7 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
         JournalEntries entries;
         if (ortz::read_text_lines(journal, lines, &reason, {std::size_t(1) << 20, 4096, false}) !=
                 ortz::TextFileStatus::ok ||
-            !parse_journal(lines, entries)) {
+            !parse_journal(lines, root, entries)) {
             keep(journal + (reason.empty() ? "" : " (" + reason + ")"));
             continue;
         }
@@ -220,9 +282,13 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
             written.insert(ortz::path_folder(file));
         for (const std::string& spec : entries.registers)
             written.insert(ortz::path_folder(spec.substr(0, spec.find("::"))));
+        // A replacement of several files there that the run cut short is rolled back, and told.
+        std::vector<std::string> settled;
         for (const std::string& folder : written)
             if (below_root(journal_key(folder), root_key) && path_kind(folder) == 2)
-                removed += qx::remove_left_working_files(qx::Path::From(folder).ToNative());
+                removed += qx::remove_left_working_files(qx::Path::From(folder).ToNative(), &settled);
+        for (const std::string& line : settled)
+            ortz::show_message(line);
         // A row names one of the run's files: the entry was registered, and all the run made is its.
         const bool registered =
             std::any_of(entries.files.begin(), entries.files.end(), [&](const std::string& f) {
@@ -248,12 +314,14 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
                 }
             }
         }
+        std::vector<std::string> rolled_back; // what the run made that went again (below the root)
         if (!registered) {
             for (const std::string& file : entries.files) {
                 if (!below_root(journal_key(file), root_key) || path_kind(file) != 1) continue;
                 const int rc = QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
                 if (rc == 0) {
                     ++removed;
+                    rolled_back.push_back(as_listed(file, root));
                 } else if (rc != QX_ERR_FILE_NOT_FOUND) {
                     keep(file);
                     all_gone = false;
@@ -266,8 +334,21 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
             for (const std::string& folder : folders) {
                 if (!below_root(journal_key(folder), root_key) || path_kind(folder) != 2) continue;
                 // The host refuses to delete a folder that is not empty.
-                if (QX_FILE_delete_folder(folder.c_str()) == 0) ++removed;
+                if (QX_FILE_delete_folder(folder.c_str()) == 0) {
+                    ++removed;
+                    rolled_back.push_back(as_listed(folder, root));
+                }
             }
+        }
+        // A rollback is told, as one of a project folder is: what went, and that nothing else did.
+        if (!rolled_back.empty()) {
+            std::string names;
+            for (size_t i = 0; i < rolled_back.size() && i < 20; ++i)
+                names += (i == 0 ? "" : ", ") + rolled_back[i];
+            if (rolled_back.size() > 20) names += " and " + std::to_string(rolled_back.size() - 20) + " more";
+            ortz::show_message("A registration that a stopped run cut short was rolled back in the library " +
+                               ortz::shown_path(root) + ": what it made and no register names was removed (" +
+                               names + ")" + (all_gone ? "" : "; what could not be removed is named below"));
         }
         // The text mirrors of the run's register writes are working files: they never stay.
         for (const std::string& spec : entries.registers) {

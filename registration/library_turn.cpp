@@ -64,7 +64,8 @@ LibraryTurn::LibraryTurn(const std::string& workbook, const char* busy) {
     }
     ok_ = true;
     // What a killed writer of this register left (a block it never carried out) is put right
-    // before anything is read: nobody else writes there while the turn is held.
+    // before anything is read: nobody else writes there while the turn is held, so whatever a
+    // writer left is a stopped one's. A rollback is told there; what cannot be removed here.
     if (turn_depth()++ == 0 && folders.size() > 1 && !folders.back().empty()) {
         std::vector<std::string> kept;
         remove_leftovers_of_killed_runs(folders.back(), &kept);

@@ -99,6 +99,7 @@ public:
     void undo();
     // False (after a message) when the workbook could not be kept: the write must not start.
     bool ready() const;
+    friend bool own_undo_copy(const std::string& path);
 
 private:
     std::string file_, copy_;
@@ -141,8 +142,8 @@ int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::
 // The text mirror "<workbook>_of_reg.txt" written beside a workbook while its rows are written.
 std::string mirror_of(const std::string& workbook);
 
-// Whether the process of a run may still be running (this process, or one the system knows).
-bool run_alive(long pid);
+// Whether a copy kept for an undo is one an undo of this process holds now.
+bool own_undo_copy(const std::string& path);
 // The process id that a working name's mark ends in: "<pid>_<n>" (a pid of at most nine digits, a
 // count of one or more); 0 for any other text.
 long mark_owner(const std::string& tail);

@@ -446,10 +446,10 @@ long mark_owner(const std::string& tail) {
     return std::stol(tail.substr(0, bar));
 }
 
-bool run_alive(long pid) {
-    if (pid <= 0) return true;
-    if (pid == static_cast<long>(::getpid())) return true;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+bool own_undo_copy(const std::string& path) {
+    for (const WorkbookUndo* open : open_undos())
+        if (!open->copy_.empty() && path_key(open->copy_) == path_key(path)) return true;
+    return false;
 }
 
 bool folder_files(const std::string& folder, std::vector<std::string>& files) {
@@ -460,11 +460,15 @@ int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::
     std::vector<std::string> names;
     if (folder.empty() || !files_of(folder, names)) return 0;
     int removed = 0;
-    // A working file of a killed run's write of a workbook (or of its undo copy) says the run
-    // was writing that workbook: the text mirror of its instruction block is left too.
+    // Every writer of the library holds its turn, as the caller does: what a run of the
+    // registration left here that this process is not writing is a stopped run's, whatever
+    // process has its id now. A working file of a stopped run's write of a workbook (or of its undo
+    // copy) says the run was writing that workbook: the text mirror of its instruction block is
+    // left too.
     for (const std::string& name : names) {
-        const long pid = qx::working_file_owner(name);
-        if (pid == 0 || run_alive(pid)) continue;
+        if (qx::working_file_owner(name) == 0 ||
+            !qx::working_file_left(qx::Path::From(folder + "\\" + name).ToNative()))
+            continue;
         std::string file = name.substr(name.find('~', 2) + 1);
         if (const size_t undo = file.find(".undo"); undo != std::string::npos) file.erase(undo);
         if (file.size() <= 4 || strcasecmp(file.c_str() + file.size() - 4, ".xls") != 0) continue;
@@ -474,8 +478,12 @@ int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::
                 QX_FILE_delete((folder + "\\" + other).c_str(), QX_FILE_TYPE_OTHER) == 0)
                 ++removed;
     }
-    // The working files of the host's whole-file writes that run left.
-    removed += qx::remove_left_working_files(qx::Path::From(folder).ToNative());
+    // The working files of the host's whole-file writes that run left; a replacement of several
+    // files it cut short is rolled back, and told.
+    std::vector<std::string> settled;
+    removed += qx::remove_left_working_files(qx::Path::From(folder).ToNative(), &settled);
+    for (const std::string& line : settled)
+        ortz::show_message(line);
     auto remove = [&](const std::string& path) {
         const int rc = QX_FILE_delete(path.c_str(), QX_FILE_TYPE_OTHER);
         if (rc == 0) {
@@ -487,17 +495,19 @@ int remove_leftovers_of_killed_runs(const std::string& folder, std::vector<std::
     for (const std::string& name : names) {
         std::string file;
         bool undo_copy = false;
-        const long pid = working_file_owner(name, file, undo_copy);
-        if (pid == 0 || run_alive(pid)) continue;
+        if (working_file_owner(name, file, undo_copy) == 0 || own_undo_copy(folder + "\\" + name)) continue;
         // A workbook that still holds the instruction block of the write that was cut off is
-        // half written: the copy kept for its undo goes back over it.
+        // half written: the copy kept for its undo goes back over it, and the user is told.
         const std::string workbook = folder + "\\" + file;
         if (undo_copy && holds_unfinished_block(workbook)) {
             QX_FILE_make_writable(workbook.c_str());
             if (QX_FILE_move((folder + "\\" + name).c_str(), workbook.c_str(), QX_FILE_COPY_REPLACE,
-                             QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER) == 0)
+                             QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER) == 0) {
                 ++removed;
-            else if (kept != nullptr)
+                message_with("A write of the register %s that a stopped run cut short was rolled back: the "
+                             "register is as it was before that write.",
+                             ortz::shown_path(workbook));
+            } else if (kept != nullptr)
                 kept->push_back(workbook);
         } else {
             remove(folder + "\\" + name);

@@ -10,6 +10,7 @@
 #include "ortzshare/ktdb.h"
 #include "qx/transcript.h"
 #include "qx/whole_files.h"
+#include "registration/wizard.h"
 #include "support/kill_at_rename.h"
 #include "support/workbook_fixture.h"
 
@@ -206,7 +207,8 @@ TEST_F(RegistrationLibrary, TheRegisterIsCopiedOnceForItsUndo) {
 }
 
 // What a registration that was killed left (its undo copy, the text mirror beside it, a partial
-// file of a write) goes when the wizard next opens; the working files of a run still going stay.
+// file of a write) goes when the wizard next opens, whatever process has its id now (this one:
+// such a copy is held by no undo of it); the working files of a run still going stay.
 TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
@@ -215,6 +217,7 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     const std::string dead = std::to_string(gone), live = std::to_string(getpid());
     const std::string master = ortz::test::read_file(library("standard_reg.xls"));
     const std::vector<std::string> left = {"standard_reg.xls.undo" + dead + "_1",
+                                           "standard_reg.xls.undo" + live + "_7",
                                            "standard_reg_of_reg.txt",
                                            "metric/cavora_catalog.txt.part" + dead + "_3",
                                            "metric/demo/demo.xls.part" + dead + "_0",
@@ -228,7 +231,14 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     // A working file of a writer at work (this process's own) stays.
     const std::filesystem::path working = qx::working_file_for(library("metric/demo/model/rivet.prt"));
     ASSERT_FALSE(working.empty());
-    const std::vector<std::string> stay = {"standard_reg.xls.undo" + live + "_7", "metric/notes.part_one",
+    // So is the copy an undo of this process holds.
+    auto held = std::make_unique<ortz::reg::WorkbookUndo>(library("metric/demo/demo.xls").string());
+    std::string held_copy;
+    for (const auto& e : std::filesystem::directory_iterator(library("metric/demo")))
+        if (e.path().filename().string().rfind("demo.xls.undo" + live + "_", 0) == 0)
+            held_copy = "metric/demo/" + e.path().filename().string();
+    ASSERT_FALSE(held_copy.empty());
+    const std::vector<std::string> stay = {"metric/notes.part_one", held_copy,
                                            "metric/demo/model/" + working.filename().string(),
                                            "metric/plan.undo12"};
     for (const std::string& name : left)
@@ -242,6 +252,8 @@ TEST_F(RegistrationLibrary, ALaterStartRemovesWhatAKilledRunLeft) {
     for (const std::string& name : stay)
         EXPECT_TRUE(std::filesystem::exists(library(name))) << name;
     EXPECT_EQ(ortz::test::read_file(library("standard_reg.xls")), master);
+    held->commit();
+    held.reset();
     for (const std::string& name : stay)
         std::filesystem::remove(library(name));
 }
@@ -301,6 +313,7 @@ TEST_F(RegistrationLibrary, AFinishSettlesTheBlockAKilledWriterLeftInItsRegister
     qx::scripted_user().press_back();
     ASSERT_EQ(run(), 0);
     EXPECT_FALSE(shown("Temporary_Format"));
+    EXPECT_TRUE(shown("demo.xls that a stopped run cut short was rolled back"));
     EXPECT_EQ(sheets(book), Names{"DEMO"});
     const Names cells = first_cells(demo());
     EXPECT_NE(std::find(cells.begin(), cells.end(), "PIN_C"), cells.end());
@@ -501,7 +514,8 @@ TEST_F(KilledFinish, AKillAtEveryRenameLeavesNoWorkingFileAfterTheNextStart) {
 }
 
 // Lists that cannot be trusted remove nothing: paths outside the library or climbing out of a
-// folder, a list without its first line, a list that is a pipe, the list of a run still going.
+// folder, a list without its first line, a list that is a pipe, the list of a run still going
+// (this process's own).
 TEST_F(KilledFinish, ListsThatCannotBeTrustedRemoveNothing) {
     const pid_t gone = fork();
     ASSERT_GE(gone, 0);
@@ -517,8 +531,9 @@ TEST_F(KilledFinish, ListsThatCannotBeTrustedRemoveNothing) {
                                          "metric/demo/data/../notes.txt\nfolder " + root +
                                          "metric/demo/model/..\n");
     dir.write(journal + dead + "_2", "file " + root + "metric/demo/stray.txt\n");
-    dir.write(journal + std::to_string(getpid()) + "_3",
-              "! registration journal\nfile " + root + "metric/demo/live.txt\n");
+    ortz::reg::CreationJournal going;
+    ASSERT_TRUE(going.open({root + "metric/demo/live.txt"}, {}, {}));
+    std::ofstream(root + "metric/demo/live.txt") << "x";
     ASSERT_EQ(mkfifo(library("registration.journal" + dead + "_4").c_str(), 0600), 0);
     const std::set<std::string> before = tree();
     qx::scripted_user().press_back();
@@ -529,6 +544,58 @@ TEST_F(KilledFinish, ListsThatCannotBeTrustedRemoveNothing) {
     EXPECT_TRUE(std::filesystem::exists(outside));
     EXPECT_TRUE(shown("registration.journal" + dead + "_2"));
     EXPECT_TRUE(shown("registration.journal" + dead + "_4"));
+    EXPECT_FALSE(shown("was rolled back"));
+}
+
+// A Finish killed while the register takes its rows, in a library then moved to another folder
+// (its root elsewhere), its leftovers named after a process that runs now (this one): the next
+// start rolls it back there and says so, and the part is registered by the next Finish.
+TEST_F(KilledFinish, AStoppedRunIsRolledBackWhateverHasItsIdAndWhereverTheLibraryLies) {
+    const std::set<std::string> before = tree();
+    const Rows rows = demo();
+    const std::string dead = std::to_string(killed_run(
+        [] {
+            new_pin("PIN_C");
+            finish();
+            qx::scripted_user().answer_question(1);
+        },
+        2));
+    const std::string live = std::to_string(getpid());
+    std::vector<std::filesystem::path> renamed;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(library("")))
+        renamed.push_back(e.path());
+    int named = 0;
+    for (const std::filesystem::path& p : renamed) {
+        std::string leaf = p.filename().string();
+        for (const std::string mark : {".undo", "journal", ".~"})
+            if (const size_t at = leaf.find(mark + dead); at != std::string::npos)
+                leaf.replace(at + mark.size(), dead.size(), live);
+        if (leaf == p.filename().string()) continue;
+        std::filesystem::rename(p, p.parent_path() / leaf);
+        ++named;
+    }
+    ASSERT_GT(named, 0);
+    ASSERT_NE(tree(), before);
+    const std::filesystem::path moved = dir / "moved";
+    std::filesystem::create_directories(moved);
+    std::filesystem::rename(dir / "cavora", moved / "cavora");
+    qx::set_environment_variable("CAVORA_DIR", (moved / "cavora").string());
+    qx::scripted_user().press_back();
+    const int rc = run();
+    std::filesystem::rename(moved / "cavora", dir / "cavora");
+    qx::set_environment_variable("CAVORA_DIR", (dir / "cavora").string());
+    ASSERT_EQ(rc, 0);
+    expect_tree(tree(), before);
+    EXPECT_EQ(demo(), rows);
+    EXPECT_TRUE(shown("A registration that a stopped run cut short was rolled back"));
+    EXPECT_TRUE(shown("metric\\demo\\data\\pin_c.xls"));
+    new_pin("PIN_C");
+    finish();
+    qx::scripted_user().answer_question(1);
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    const Names cells = first_cells(demo());
+    EXPECT_NE(std::find(cells.begin(), cells.end(), "PIN_C"), cells.end());
 }
 
 TEST_F(RegistrationLibrary, CatalogAndPartNamesAreComparedIgnoringCase) {

@@ -2,6 +2,7 @@
 // working file the next writer removes; a link in the target's place is replaced; working names
 // stay within the file system's limit whatever the target's name.
 #include "qx/files.h"
+#include "qx/transcript.h"
 #include "qx/whole_files.h"
 #include "support/kill_at_rename.h"
 #include "support/temp_dir.h"
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <grp.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,12 +80,19 @@ TEST(WholeFiles, EachKillPointKeepsTheOldFilesAndTheNextWriterClearsWhatWasLeft)
             qx::put_in_place_together({{w1, book}, {w2, copy}});
         }));
         EXPECT_GT(names_in(dir.path()).size(), 2u) << "the kill left no working file";
-        // The next writer into the folder (another file) settles it: the old pair stands together.
+        // The next writer into the folder (another file) settles it: the old pair stands together,
+        // and a pair put back is told.
+        qx::clear_transcript();
         ASSERT_EQ(qx::write_whole_file(dir / "other.txt", "x"), 0);
         EXPECT_EQ(names_in(dir.path()),
                   (std::vector<std::string>{"other.txt", "sample_bom.xls", "sample_bom_of_bom.txt"}));
         EXPECT_EQ(read_file(book), "old book");
         EXPECT_EQ(read_file(copy), "old copy");
+        EXPECT_EQ(
+            qx::transcript_has(qx::TranscriptKind::Information,
+                               "A replacement of sample_bom.xls, sample_bom_of_bom.txt that a stopped run "
+                               "cut short was rolled back"),
+            c.pair);
     }
 }
 
@@ -291,6 +301,15 @@ TEST(WholeFiles, APlantedNoteChangesNoFileOfTheUsers) {
         {"a target outside the folder",
          [&](const fs::path&) { return "replace\t2\n" + w1 + "\t../notes.txt\t\t1\t2\t3\t0\t0\t0\n"; },
          "The note " + note + " in "},
+        {"a line of all-zero states (a missing working file) beside the identity of a user's file",
+         [&](const fs::path& dir) {
+             return "replace\t2\n.~" + pid + ".8w~gone.txt\tgone.txt\t\t0\t0\t0\t0\t0\t0\n" + w2 +
+                    "\thousing_cavity.prt\t\t" + ids(dir / "housing_cavity.prt") + "\t0\t0\t0\n";
+         },
+         "The note " + note + " in "},
+        {"a note past the size a writer makes",
+         [&](const fs::path&) { return "replace\t2\n" + std::string(size_t(17) << 20, '0'); },
+         "The note " + note + " of a stopped run in "},
         {"the identities of the planted files",
          [&](const fs::path& dir) {
              return "replace\t2\n" + w1 + "\tnotes.txt\t\t" + ids(dir / w1) + "\t0\t0\t0\n" + w2 +
@@ -313,6 +332,13 @@ TEST(WholeFiles, APlantedNoteChangesNoFileOfTheUsers) {
         EXPECT_EQ(read_file(dir / "housing_cavity.prt"), "my cavity");
         ASSERT_EQ(told.size(), 1u);
         EXPECT_EQ(told[0].rfind(c.told, 0), 0u) << told[0];
+        EXPECT_LT(told[0].size(), 2000u);
+        // Told once: the next writers into the folder do not read it again.
+        told.clear();
+        EXPECT_EQ(qx::write_whole_file(dir / "other.txt", "x"), 0);
+        qx::remove_left_working_files(dir.path(), &told);
+        EXPECT_TRUE(told.empty()) << told[0];
+        EXPECT_EQ(read_file(dir / "housing_cavity.prt"), "my cavity");
     }
 }
 
@@ -385,6 +411,227 @@ TEST(WholeFiles, AWorkingNameIsNeverOneThatWasThere) {
     EXPECT_EQ(qx::write_whole_file(dir / "a.txt", "x"), 0);
     EXPECT_EQ(read_file(outside / "owned.txt"), "not yours");
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a.txt"});
+}
+
+// Whatever stands in the place of the folder's lock file that no session made (a folder, a pipe,
+// a link, a second name of a file outside the folder, a file nobody may write) refuses the lock
+// by the lock file's name, telling what to remove; what it leads to keeps its mode and bytes.
+TEST(WholeFiles, APlantedLockFileIsRefusedByNameAndWhatItLeadsToIsNotTouched) {
+    ortz::test::TempDir outside{"whole_lock_outside"};
+    const fs::path mine = outside / "mine.sh";
+    put(mine, "#!/bin/sh\n");
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path& lock)> plant;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& lock) { fs::create_directory(lock); }, "a folder"},
+        {"a pipe", [](const fs::path& lock) { ASSERT_EQ(mkfifo(lock.c_str(), 0666), 0); }, "a pipe"},
+        {"a symbolic link", [&](const fs::path& lock) { fs::create_symlink(mine, lock); }, "a symbolic link"},
+        {"a second name of a file outside", [&](const fs::path& lock) { fs::create_hard_link(mine, lock); },
+         "a second name of another file"},
+        {"a file nobody may write",
+         [](const fs::path& lock) {
+             put(lock, "");
+             fs::permissions(lock, fs::perms(0444));
+         },
+         "a file nobody may write"},
+    };
+    for (mode_t mode : {0755u, 0600u})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + " " + std::to_string(mode));
+            fs::permissions(mine, fs::perms(mode));
+            ortz::test::TempDir dir{"whole_lock_planted"};
+            fs::permissions(dir.path(), fs::perms(0770));
+            const fs::path lock = dir / ".~lock~";
+            c.plant(lock);
+            qx::clear_transcript();
+            {
+                qx::FolderWriteLock writer(dir.path());
+                EXPECT_EQ(writer.status(), QX_ERR_FOLDER_LOCK_FILE);
+            }
+            EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::Error,
+                                           "The lock file " + lock.string() + " is " + c.told))
+                << qx::transcript().back().text;
+            EXPECT_TRUE(qx::transcript_has_text("; remove " + lock.string()));
+            struct stat st {};
+            ASSERT_EQ(::stat(mine.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            EXPECT_EQ(read_file(mine), "#!/bin/sh\n");
+            // Still there for the user to see and remove; once removed the lock is taken again,
+            // its file made with the folder's access.
+            std::error_code ec;
+            EXPECT_TRUE(fs::exists(fs::symlink_status(lock)));
+            fs::remove(lock, ec);
+            qx::FolderWriteLock writer(dir.path());
+            EXPECT_EQ(writer.status(), 0);
+            ASSERT_EQ(::lstat(lock.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0660u);
+        }
+    fs::permissions(mine, fs::perms(0755));
+}
+
+namespace {
+
+// Runs `body` in a child process as another user (`uid`, its own group `uid` and the groups
+// `groups`), with the usual umask: the child's answer (its exit code), or -1 when it died.
+int as_user(uid_t uid, const std::vector<gid_t>& groups, const std::function<int()>& body) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (setgroups(groups.size(), groups.data()) != 0 || setresgid(uid, uid, uid) != 0 ||
+            setresuid(uid, uid, uid) != 0)
+            _exit(90);
+        umask(022);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+// Two users of one group share a project folder (group-writable, without the set-group bit): the
+// lock file and the files one replaces keep the folder's group and its group write, so that the
+// other may take the lock and replace them; a lock the other holds is waited for and told as any
+// other; a stopped run of the other is settled, or told where the folder does not let this user
+// do it (sticky); a claim file the user cannot read is a claim. (Run as root: the users are made up.)
+TEST(WholeFiles, TwoUsersOfASharedFolderTakeTurns) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs two other users";
+    const gid_t team = 4242;
+    const uid_t ann = 4301, bob = 4302;
+    ortz::test::TempDir top{"whole_shared"};
+    fs::permissions(top.path(), fs::perms(0711));
+    const fs::path dir = top / "project";
+    fs::create_directory(dir);
+    ASSERT_EQ(chown(dir.c_str(), ann, team), 0);
+    fs::permissions(dir, fs::perms(0770));
+    put(dir / "core.prt", "core 1");
+    ASSERT_EQ(chown((dir / "core.prt").c_str(), ann, team), 0);
+    fs::permissions(dir / "core.prt", fs::perms(0664));
+    qx::set_folder_lock_wait(300);
+
+    // Ann's save, killed while it holds the lock: its lock file is left, in the folder's group.
+    EXPECT_EQ(as_user(ann, {team},
+                      [&] {
+                          qx::FolderWriteLock lock(dir);
+                          if (lock.status() != 0) return 1;
+                          raise(SIGKILL);
+                          return 2;
+                      }),
+              -1);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / ".~lock~").c_str(), &st), 0);
+    EXPECT_EQ(st.st_gid, team);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    // Bob takes it and replaces Ann's file: the new file keeps the group and its group write.
+    EXPECT_EQ(as_user(bob, {team},
+                      [&] {
+                          qx::FolderWriteLock lock(dir);
+                          if (lock.status() != 0) return 1;
+                          const fs::path working = qx::working_file_for(dir / "core.prt");
+                          if (qx::write_whole_file(working, "core 2") != 0) return 2;
+                          return qx::put_in_place_together({{working, dir / "core.prt"}}) == 0 ? 0 : 3;
+                      }),
+              0);
+    ASSERT_EQ(::lstat((dir / "core.prt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, bob);
+    EXPECT_EQ(st.st_gid, team);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    EXPECT_FALSE(fs::exists(dir / ".~lock~"));
+
+    // While Ann holds the lock, Bob waits for it and is told so; refused after the wait by the
+    // busy folder. A lock file of Ann's that Bob may not open (made before lock files took the
+    // folder's group) is waited for too, then named with its owner.
+    for (const bool closed : {false, true}) {
+        SCOPED_TRACE(closed);
+        int bob_said = -2;
+        const bool held = ortz::test::while_another_process_holds(
+            [&](const std::function<void()>& wait) {
+                if (setgroups(1, &team) != 0 || setresgid(ann, ann, ann) != 0 ||
+                    setresuid(ann, ann, ann) != 0)
+                    return;
+                qx::FolderWriteLock lock(dir);
+                if (lock.status() != 0) return;
+                if (closed) ::chmod((dir / ".~lock~").c_str(), 0600);
+                wait();
+            },
+            [&] {
+                bob_said = as_user(bob, {team}, [&] {
+                    qx::clear_transcript();
+                    qx::FolderWriteLock lock(dir);
+                    if (lock.status() != QX_ERR_FOLDER_BUSY) return 1;
+                    if (!qx::transcript_has(qx::TranscriptKind::Information, "waiting for another session"))
+                        return 2;
+                    const std::string named =
+                        closed ? "The lock file " + (dir / ".~lock~").string() + " of user "
+                               : "Another session writes into " + dir.string();
+                    return qx::transcript_has(qx::TranscriptKind::Warning, named) ? 0 : 3;
+                });
+            });
+        EXPECT_TRUE(held);
+        EXPECT_EQ(bob_said, 0);
+    }
+
+    // A working file of Ann's stopped run is settled by Bob's next writer; one Bob may not open,
+    // or in a folder whose names only their owners may remove (sticky), is told instead, once.
+    struct Left {
+        const char* what;
+        mode_t folder, umask;
+        bool settled;
+    };
+    for (const Left& c : {Left{"shared", 0770, 022, true}, Left{"sticky", 01770, 022, false},
+                          Left{"unreadable", 0770, 077, false}}) {
+        SCOPED_TRACE(c.what);
+        fs::permissions(dir, fs::perms(c.folder));
+        EXPECT_EQ(as_user(ann, {team},
+                          [&] {
+                              umask(c.umask);
+                              const fs::path working = qx::working_file_for(dir / "cavity.prt");
+                              if (working.empty()) return 1;
+                              raise(SIGKILL);
+                              return 2;
+                          }),
+                  -1);
+        EXPECT_EQ(names_in(dir).size(), 2u);
+        EXPECT_EQ(as_user(bob, {team},
+                          [&] {
+                              std::vector<std::string> told;
+                              const int removed = qx::remove_left_working_files(dir, &told);
+                              if (removed != (c.settled ? 1 : 0) || told.size() != (c.settled ? 0u : 1u))
+                                  return 1;
+                              if (!c.settled && told[0].find("of user") == std::string::npos) return 2;
+                              told.clear();
+                              qx::remove_left_working_files(dir, &told);
+                              return told.empty() ? 0 : 3;
+                          }),
+                  0);
+        EXPECT_EQ(names_in(dir).size(), c.settled ? 1u : 2u);
+        for (const std::string& name : names_in(dir))
+            if (name != "core.prt") fs::remove(dir / name);
+    }
+    fs::permissions(dir, fs::perms(0770));
+
+    // A claim of Ann's running session that Bob may not read claims the file for Bob.
+    put(dir / "pin.prt", "pin");
+    int bob_said = -2;
+    const bool held = ortz::test::while_another_process_holds(
+        [&](const std::function<void()>& wait) {
+            if (setgroups(1, &team) != 0 || setresgid(ann, ann, ann) != 0 || setresuid(ann, ann, ann) != 0)
+                return;
+            umask(077);
+            qx::claim_new_file(dir / "other.prt");
+            wait();
+        },
+        [&] {
+            bob_said =
+                as_user(bob, {team}, [&] { return qx::claimed_by_other_session(dir / "pin.prt") ? 0 : 1; });
+        });
+    EXPECT_TRUE(held);
+    EXPECT_EQ(bob_said, 0);
+    qx::set_folder_lock_wait(30000);
 }
 
 } // namespace

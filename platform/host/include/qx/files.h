@@ -54,7 +54,8 @@ enum QX_FILE_error_e {
     QX_ERR_FILE_DISK_FULL = 700215,     /* no room left on the disk */
     QX_ERR_FILE_TOO_LARGE = 700216,     /* larger than the reader takes */
     QX_ERR_FILE_NOT_FLUSHED = 700217,   /* renamed into place, but the disk did not confirm the folder */
-    QX_ERR_FOLDER_BUSY = 700218         /* another session kept writing into the folder */
+    QX_ERR_FOLDER_BUSY = 700218,        /* another session kept writing into the folder */
+    QX_ERR_FOLDER_LOCK_FILE = 700219    /* the folder's lock file is something no session made */
 };
 
 /* *kind: 0 nothing there, 1 a file, 2 a folder. A specification on an unmapped drive gives 0. */

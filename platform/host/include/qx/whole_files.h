@@ -19,8 +19,14 @@
 // whose lock can be taken has none (whatever process ids say: another PID namespace, a reused id).
 // A replacement of several files that a kill cut short is undone there, so that they stay
 // together; the note records what each working and kept file was, and only files that are still
-// so are acted on: a target changed since is left as it stands, and a note naming anything but
-// its own run's files changes nothing (the user is told either).
+// so are acted on (a file that is not there is never one the note recorded): a target changed
+// since is left as it stands, and a note naming anything but its own run's files changes nothing
+// (the user is told either, once: such a note is left where it is and not read again by this
+// process while it stays as it is). A note is at most 16 MiB; no writer makes a larger one.
+// Another user's files are settled where users share the folder and may rename each other's
+// names (group or others may write into it, no sticky bit); elsewhere they are told, not touched.
+// The new file of a replacement takes the old one's permissions and group (for a writer allowed
+// to, its owner too).
 //
 // The folder is flushed after the renames; when the disk does not confirm that, the files stand
 // renamed but the write answers QX_ERR_FILE_NOT_FLUSHED, so that the caller does not take them
@@ -56,7 +62,8 @@ long working_file_owner(std::string_view name);
 // leaves the file. A killed run's claims end with its lock, and its claim file is settled as a
 // working file is.
 void claim_new_file(const std::filesystem::path& file);
-// Whether a running session other than this one claims `file`.
+// Whether a running session other than this one claims `file`. A claim file this user cannot read
+// whole (another user's) is taken as a claim of it.
 bool claimed_by_other_session(const std::filesystem::path& file);
 
 // Whether `target` may be replaced: 0 (missing, a plain file that may be written, or a link),
@@ -89,12 +96,18 @@ struct Replacement {
 int put_in_place_together(const std::vector<Replacement>& files);
 
 // Removes from `folder` what writers no longer running left (working files, kept old files) and
-// undoes their unfinished replacements; only files of this process's user are looked at.
-// Answers the number of names removed.
+// undoes their unfinished replacements (see above for other users' files); what was rolled back
+// or left is told to the user. Answers the number of names removed.
 int remove_left_working_files(const std::filesystem::path& folder);
 // The same, with a line in `settled` for each replacement of several files that a stopped writer
 // cut short: its files, and whether it was finished or rolled back (for the user).
 int remove_left_working_files(const std::filesystem::path& folder, std::vector<std::string>* settled);
+
+// Whether a working or claim file of the naming scheme was left by a run that no longer runs: it is
+// not this process's own, and the lock its writer holds while it runs can be taken. A working file
+// made under the folder's lock is not locked on its own: only a caller that holds the folder's
+// lock (so that no such writer is at work) may take it as left.
+bool working_file_left(const std::filesystem::path& file);
 
 // The host code of a system error of a write (ENOSPC: QX_ERR_FILE_DISK_FULL, ...).
 int file_code_of_errno(int error);
@@ -104,11 +117,17 @@ int file_code_of_errno(int error);
 // left), holds the folder's write lock: an advisory lock on a lock file in the folder (".~lock~",
 // made by the holder and removed when it lets go; a killed holder's lock ends with its process).
 // Only a session that may write into the folder takes it: the file is opened for writing, and
-// only those who may write into the folder may open it. Taken again by the same process it only
-// counts; while another process holds it, it is waited for up to a limit (30 s; the user is told
-// once that it is waited for), then refused: status() is QX_ERR_FOLDER_BUSY and the user told
-// which folder. A folder this session may not write into is not locked (nothing can be written
-// into it either), nor is one on a file system without such locks.
+// only those who may write into the folder may open it. The file a session makes takes the
+// folder's group, and write for the group and others as the folder gives it, so that every user who may write
+// into the folder may take the lock after it; it is never opened through a link nor given access when another
+// made it. Taken again by the same process it only counts; while another process holds it (another user's
+// too, and a lock file of another user this one may not open), it is waited for up to a limit (30 s; the user
+// is told once that it is waited for), then refused: status() is QX_ERR_FOLDER_BUSY and the user told which
+// folder (or which user's lock file to remove once no session of that user writes there). Whatever stands in
+// its place that no session makes (a folder, a pipe, a link, a second name of another file, a file nobody may
+// write) refuses it at once: QX_ERR_FOLDER_LOCK_FILE, the user told the lock file's name and to remove it. A
+// folder this session may not write into is not locked (nothing can be written into it either), nor is one on
+// a file system without such locks.
 class FolderWriteLock {
 public:
     explicit FolderWriteLock(const std::filesystem::path& folder);

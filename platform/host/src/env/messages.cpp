@@ -39,6 +39,7 @@ const std::map<int, std::string>& built_in_messages() {
         {700216, "File is too large"},
         {700217, "The disk did not confirm the write of the folder"},
         {700218, "Another session is writing into the folder"},
+        {700219, "The folder's lock file .~lock~ is not one a session made: remove it"},
         // Environment, customer defaults, registry, processes (qx/environment.h).
         {700301, "Customer default not found"},
         {700302, "Customer default has an invalid value"},

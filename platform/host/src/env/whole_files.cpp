@@ -6,6 +6,7 @@
 #include "qx/transcript.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +15,8 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <pwd.h>
+#include <set>
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -27,8 +30,11 @@ namespace {
 
 constexpr size_t kMaxNameBytes = 255;
 // A note is read whole up to this size, and no writer makes a larger one (it refuses the
-// replacement first): far above the note of a replacement of thousands of files.
-constexpr size_t kMaxNoteBytes = size_t(256) << 20;
+// replacement first): far above the note of a replacement of ten thousand files of the longest
+// names, and read and judged in a fraction of a second.
+constexpr size_t kMaxNoteBytes = size_t(16) << 20;
+// How many files a message about one note names before it counts the rest.
+constexpr size_t kMaxNamesTold = 20;
 // How many names a working file is tried under before the write is refused.
 constexpr int kWorkingNameTries = 1000;
 // The first line of a note: its kind and layout.
@@ -210,6 +216,14 @@ struct FileState {
     bool operator==(const FileState& o) const { return dev == o.dev && ino == o.ino && size == o.size; }
     bool present() const { return ino != 0 || dev != 0; }
 };
+// Whether a file found now is the file a note recorded: a missing file is never one (its all-zero
+// state proves nothing, whatever a note says).
+bool is_recorded(const FileState& now, const FileState& recorded) {
+    return now.present() && now == recorded;
+}
+bool is_same_file(const FileState& now, const FileState& recorded) {
+    return now.present() && now.dev == recorded.dev && now.ino == recorded.ino;
+}
 FileState state_of(const fs::path& file) {
     struct stat st {};
     if (::lstat(file.c_str(), &st) != 0) return {};
@@ -351,7 +365,8 @@ std::vector<NoteLine> read_note(const std::string& note_name, const std::string&
         if (!entry.kept.empty() && entry.kept != scheme_leaf(pid, entry.target + "." + std::to_string(index),
                                                              static_cast<unsigned>(set), 'b'))
             return {};
-        if (entry.kept.empty() != !entry.kept_state.present()) return {};
+        // A working file was there when the note was written: a line without one proves nothing.
+        if (!entry.working_state.present() || entry.kept.empty() != !entry.kept_state.present()) return {};
         lines.push_back(std::move(entry));
     }
     *bad = lines.empty();
@@ -360,9 +375,39 @@ std::vector<NoteLine> read_note(const std::string& note_name, const std::string&
 
 std::string joined(const std::vector<std::string>& names) {
     std::string text;
-    for (const std::string& name : names)
-        text += (text.empty() ? "" : ", ") + name;
+    for (size_t i = 0; i < names.size() && i < kMaxNamesTold; ++i)
+        text += (text.empty() ? "" : ", ") + names[i];
+    if (names.size() > kMaxNamesTold)
+        text += " and " + std::to_string(names.size() - kMaxNamesTold) + " more";
     return text;
+}
+
+// The notes this process judged and left where they are (unreadable, over-large, naming files
+// not their run's, or proving nothing), by identity, size and times: told once, and not read
+// again at every write into their folder. A note changed since is judged again.
+using NoteMark = std::array<long long, 6>;
+NoteMark note_mark(const struct stat& st) {
+    return {static_cast<long long>(st.st_dev),          static_cast<long long>(st.st_ino),
+            static_cast<long long>(st.st_size),         static_cast<long long>(st.st_mtim.tv_sec),
+            static_cast<long long>(st.st_mtim.tv_nsec), static_cast<long long>(st.st_ctim.tv_nsec)};
+}
+std::mutex& judged_notes_mutex() {
+    static auto* mutex = new std::mutex();
+    return *mutex;
+}
+std::set<NoteMark>& judged_notes() {
+    static auto* notes = new std::set<NoteMark>();
+    return *notes;
+}
+bool note_judged(const struct stat& st) {
+    std::lock_guard<std::mutex> guard(judged_notes_mutex());
+    return judged_notes().count(note_mark(st)) != 0;
+}
+void judge_note(const fs::path& note) {
+    struct stat st {};
+    if (::lstat(note.c_str(), &st) != 0) return;
+    std::lock_guard<std::mutex> guard(judged_notes_mutex());
+    judged_notes().insert(note_mark(st));
 }
 
 // Settles the note of a replacement whose writer is gone (the caller holds the folder's lock, so
@@ -375,6 +420,7 @@ std::string joined(const std::vector<std::string>& names) {
 int settle_note(const fs::path& folder, const std::string& note_name, std::vector<std::string>* told) {
     std::string text;
     if (!read_note_text(folder / note_name, &text)) {
+        judge_note(folder / note_name);
         if (told != nullptr)
             told->push_back("The note " + note_name + " of a stopped run in " + folder.string() +
                             " cannot be read whole: nothing was changed by it");
@@ -383,6 +429,7 @@ int settle_note(const fs::path& folder, const std::string& note_name, std::vecto
     bool bad = false;
     const std::vector<NoteLine> lines = read_note(note_name, text, &bad);
     if (bad) {
+        judge_note(folder / note_name);
         if (told != nullptr)
             told->push_back("The note " + note_name + " in " + folder.string() +
                             " names files that are not its own run's: nothing was changed by it; it is "
@@ -401,15 +448,16 @@ int settle_note(const fs::path& folder, const std::string& note_name, std::vecto
         const NoteLine& l = lines[i];
         Line& s = seen[i];
         const FileState target = state_of(folder / l.target);
-        s.working = state_of(folder / l.working) == l.working_state;
-        s.kept = !l.kept.empty() && state_of(folder / l.kept) == l.kept_state;
-        s.placed = !s.working && target == l.working_state;
-        s.old = l.kept.empty() ? !target.present() : target == l.kept_state;
+        s.working = is_recorded(state_of(folder / l.working), l.working_state);
+        s.kept = !l.kept.empty() && is_recorded(state_of(folder / l.kept), l.kept_state);
+        s.placed = !s.working && is_recorded(target, l.working_state);
+        s.old = l.kept.empty() ? !target.present() : is_recorded(target, l.kept_state);
         unfinished = unfinished || s.working;
         proven = proven || s.working || s.kept || s.placed;
     }
     if (!proven) {
         // Nothing the note names is what its run left: a note of another folder or a copy.
+        judge_note(folder / note_name);
         if (told != nullptr)
             told->push_back("The note " + note_name + " in " + folder.string() +
                             " names files its run did not leave there: nothing was changed by it; it "
@@ -444,12 +492,11 @@ int settle_note(const fs::path& folder, const std::string& note_name, std::vecto
     int removed = 0;
     // The run's own working and kept files go (a file of theirs changed in place since is still
     // theirs: the same file, by its identity).
-    auto same_file = [](const FileState& a, const FileState& b) { return a.dev == b.dev && a.ino == b.ino; };
     for (const NoteLine& l : lines) {
-        if (same_file(state_of(folder / l.working), l.working_state) &&
+        if (is_same_file(state_of(folder / l.working), l.working_state) &&
             ::unlink((folder / l.working).c_str()) == 0)
             ++removed;
-        if (!l.kept.empty() && same_file(state_of(folder / l.kept), l.kept_state) &&
+        if (!l.kept.empty() && is_same_file(state_of(folder / l.kept), l.kept_state) &&
             ::unlink((folder / l.kept).c_str()) == 0)
             ++removed;
     }
@@ -487,27 +534,71 @@ bool remove_left_working_file(const fs::path& file) {
     return removed;
 }
 
+// The name of a user for a message: the login name, or the number.
+std::string user_name(uid_t uid) {
+    struct passwd entry {
+    }, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "#" + std::to_string(uid);
+}
+
+// Whether the files of other users in `folder` may be settled by this one: a folder its users
+// share (group or others may write into it) and whose names each of them may rename and remove
+// (no sticky bit). What settling does there (a rename or removal of a name) its writer could have
+// done too; in any other folder another's name of the scheme (a note planted to have files renamed
+// or removed) is never acted on.
+bool settles_others(const fs::path& folder) {
+    struct stat st {};
+    return ::stat(folder.c_str(), &st) == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 &&
+           (st.st_mode & S_ISVTX) == 0;
+}
+
+// Whether a working or claim file of another process is left by a run that stopped: its lock can
+// be taken (a running writer holds it). -1 when it cannot be told (the file cannot be opened).
+int left_by_stopped_run(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    const int left = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !is_own_file(st) &&
+                     ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    ::close(fd);
+    return left;
+}
+
 // The names in `folder` that runs no longer running may have left: notes of unfinished
-// replacements, and working or claim files. Only this user's files: in a folder all users share,
-// another's name of the scheme (a note planted to have files renamed or removed) is never acted
-// on; nor this process's own.
+// replacements, and working or claim files; not this process's own, nor notes judged already.
+// Another user's are among them only where this user may settle them (settles_others); elsewhere
+// they go to `foreign`, to be told.
 void find_left_scheme_files(const fs::path& folder, std::vector<std::string>& notes,
-                            std::vector<std::string>& working) {
+                            std::vector<std::string>& working, std::vector<std::string>* foreign = nullptr) {
     notes.clear();
     working.clear();
+    if (foreign != nullptr) foreign->clear();
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     if (ec) return;
+    int others = -1; // whether other users' files are settled here: asked once, when one is found
     for (const auto& entry : it) {
         std::string name = entry.path().filename().string();
         struct stat st {};
         if (working_file_owner(name) == 0 || ::lstat(entry.path().c_str(), &st) != 0 ||
-            st.st_uid != ::geteuid() || !S_ISREG(st.st_mode) || is_own_file(st))
+            !S_ISREG(st.st_mode) || is_own_file(st) || note_judged(st))
             continue;
         const char kind = name[name.find('~', 2) - 1];
+        if (kind != 'j' && kind != 'w' && kind != 'c') continue;
+        if (st.st_uid != ::geteuid()) {
+            if (others < 0) others = settles_others(folder) ? 1 : 0;
+            if (others == 0) {
+                if (foreign != nullptr) foreign->push_back(std::move(name));
+                continue;
+            }
+        }
         if (kind == 'j') notes.push_back(std::move(name));
         // A working file or a claim file: removed once its lock can be taken (its run is gone).
-        if (kind == 'w' || kind == 'c') working.push_back(std::move(name));
+        else
+            working.push_back(std::move(name));
     }
 }
 
@@ -517,9 +608,12 @@ int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int
     // A folder nobody left anything in is only read: a library folder a session merely opens
     // parts from gets no lock file of its own. A lock file there is a writer's, at work or
     // killed: the lock is taken (waiting for a live one), and a killed one's file goes with it.
-    find_left_scheme_files(folder, notes, working);
-    std::error_code ec;
-    if (notes.empty() && working.empty() && !fs::is_regular_file(folder / kLockFileName, ec)) return 0;
+    std::vector<std::string> foreign;
+    find_left_scheme_files(folder, notes, working, &foreign);
+    struct stat lock_st {};
+    const bool lock_file =
+        ::lstat((folder / kLockFileName).c_str(), &lock_st) == 0 && S_ISREG(lock_st.st_mode);
+    if (notes.empty() && working.empty() && foreign.empty() && !lock_file) return 0;
     // Settled by one process at a time, and never under a writer that replaces files there: what
     // is found under the lock has no writer putting it in place.
     FolderWriteLock lock(folder, wait_ms);
@@ -530,14 +624,43 @@ int settle_folder(const fs::path& folder, std::vector<std::string>* settled, int
                                "are read as they stand");
         return 0;
     }
-    find_left_scheme_files(folder, notes, working);
+    // A caller that does not tell the user itself (a writer settling before it writes) has the
+    // host tell what was rolled back or left, as an open does.
+    std::vector<std::string> told;
+    if (settled == nullptr) settled = &told;
+    find_left_scheme_files(folder, notes, working, &foreign);
     int removed = 0;
     // Unfinished replacements first: they may need the files kept beside them.
     for (const std::string& name : notes)
         removed += settle_note(folder, name, settled);
-    for (const std::string& name : working)
-        if (remove_left_working_file(folder / name)) ++removed;
+    for (const std::string& name : working) {
+        if (remove_left_working_file(folder / name))
+            ++removed;
+        else if (left_by_stopped_run(folder / name) < 0)
+            foreign.push_back(name); // another user's that this one may not open: told below
+    }
     if (removed > 0) flush_folder(folder);
+    // What a stopped run of another user left where this user may not settle it is told, once.
+    for (const std::string& name : foreign) {
+        const fs::path file = folder / name;
+        const bool note = name[name.find('~', 2) - 1] == 'j';
+        // A note is only written under the lock this settling holds: its run stopped.
+        const int left = note ? 1 : left_by_stopped_run(file);
+        if (left == 0) continue;
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0) continue;
+        judge_note(file);
+        const std::string user = user_name(st.st_uid);
+        settled->push_back("The file " + name + " in " + folder.string() +
+                           (left > 0 ? " was left by a stopped run" : " may be left by a stopped run") +
+                           " of user " + user +
+                           ": this user cannot settle it there, and nothing was changed "
+                           "by it; a run of " +
+                           user + " settles it, or the folder's owner removes it when no run of " + user +
+                           " is writing there");
+    }
+    for (const std::string& line : told)
+        transcript_add(TranscriptKind::Information, "Folder", line);
     return removed;
 }
 
@@ -667,18 +790,24 @@ bool claimed_by_other_session(const fs::path& file) {
         const size_t tilde = working_file_owner(leaf) != 0 ? leaf.find('~', 2) : std::string::npos;
         if (tilde == std::string::npos || leaf[tilde - 1] != 'c') continue;
         const int fd = ::open(entry.path().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
+        // A claim file that cannot be read (another user's, without read permission) may claim
+        // the file: it is taken as a claim. One gone meanwhile claims nothing.
+        if (fd < 0 && errno == ENOENT) continue;
+        if (fd < 0) return true;
         struct stat st {};
         // Not this process's own claims, nor one whose lock can be taken (its run is gone).
         const bool live = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && !is_own_file(st) &&
                           ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         std::string text;
-        if (live && st.st_size > 0 && st.st_size < (off_t(1) << 24)) {
-            text.resize(static_cast<size_t>(st.st_size));
+        bool whole = true;
+        if (live && st.st_size > 0) {
+            text.resize(static_cast<size_t>(std::min<off_t>(st.st_size, off_t(1) << 24)));
             const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+            whole = got == static_cast<ssize_t>(text.size()) && st.st_size < (off_t(1) << 24);
             text.resize(got > 0 ? static_cast<size_t>(got) : 0);
         }
         ::close(fd);
+        if (!whole) return true;
         for (size_t at = 0; at < text.size();) {
             const size_t end = std::min(text.find('\n', at), text.size());
             if (text.compare(at, end - at, name) == 0) return true;
@@ -686,6 +815,10 @@ bool claimed_by_other_session(const fs::path& file) {
         }
     }
     return false;
+}
+
+bool working_file_left(const fs::path& file) {
+    return working_file_owner(file.filename().string()) != 0 && left_by_stopped_run(file) == 1;
 }
 
 void remove_working_file(const fs::path& working) {
@@ -727,16 +860,40 @@ int check_replaceable(const fs::path& target) {
     return 0;
 }
 
+namespace {
+// The new file takes the old one's access: its group (one of this user's groups; for a writer
+// allowed to, its owner and any group) and its permissions, so that whoever could write the old
+// file in a folder users share can write the new one. Set through the working file this run made
+// (one name, its own), never through a name another put in its place.
+int take_old_access(const fs::path& working, const struct stat& old) {
+    const int fd = ::open(working.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return file_code_of_errno(errno);
+    struct stat st {};
+    int rc = 0;
+    if (::fstat(fd, &st) != 0)
+        rc = file_code_of_errno(errno);
+    else if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !is_own_file(st))
+        rc = QX_ERR_FILE_ACCESS;
+    if (rc == 0 && ::geteuid() == 0) {
+        if ((st.st_uid != old.st_uid || st.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+            rc = file_code_of_errno(errno);
+    } else if (rc == 0 && st.st_gid != old.st_gid) {
+        // A group this user is not in is not given: the permissions still let in whoever the old
+        // ones let in (this user wrote the folder through them).
+        (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    }
+    // After the owner: a change of owner takes the set-id bits.
+    if (rc == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) rc = file_code_of_errno(errno);
+    ::close(fd);
+    return rc;
+}
+} // namespace
+
 int put_in_place(const fs::path& working, const fs::path& target) {
     int rc = check_replaceable(target);
     struct stat old {};
-    if (rc == 0 && ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        // The new file takes the old one's permissions (and, for a writer allowed to, its owner).
-        if (::chmod(working.c_str(), old.st_mode & 07777) != 0) rc = file_code_of_errno(errno);
-        if (::geteuid() == 0 && (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) &&
-            ::lchown(working.c_str(), old.st_uid, old.st_gid) != 0)
-            rc = file_code_of_errno(errno);
-    }
+    if (rc == 0 && ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        rc = take_old_access(working, old);
     if (rc == 0) rc = flush_file(working);
     if (rc == 0) {
         forget_own_file(working);
@@ -877,8 +1034,9 @@ int put_in_place_together(const std::vector<Replacement>& files) {
     for (; rc == 0 && placed < files.size(); ++placed) {
         const Replacement& r = files[placed];
         struct stat old {};
-        if (::lstat(r.target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-            ::chmod(r.working.c_str(), old.st_mode & 07777);
+        if (::lstat(r.target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+            (rc = take_old_access(r.working, old)))
+            break;
         forget_own_file(r.working);
         if (int injected = injected_failure(kRenameCall))
             rc = injected;
@@ -918,6 +1076,20 @@ int remove_left_working_files(const fs::path& folder, std::vector<std::string>* 
     return settle_folder(folder, settled, -1);
 }
 
+namespace {
+// What stands in the lock file's place when it is not a lock file a session made (empty when it
+// may be one): a folder, a link, a pipe, a second name of another file, a file nobody may write.
+std::string planted_lock_kind(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "a folder";
+    if (S_ISLNK(st.st_mode)) return "a symbolic link";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (!S_ISREG(st.st_mode)) return "a device or a socket";
+    if (st.st_nlink != 1) return "a second name of another file";
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return "a file nobody may write";
+    return {};
+}
+} // namespace
+
 FolderWriteLock::FolderWriteLock(const fs::path& folder) : FolderWriteLock(folder, -1) {}
 
 FolderWriteLock::FolderWriteLock(const fs::path& folder, int wait_ms) {
@@ -944,49 +1116,103 @@ FolderWriteLock::FolderWriteLock(const fs::path& folder, int wait_ms) {
     const int limit = wait_ms < 0 ? folder_lock_wait_ms.load() : wait_ms;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
     bool waited = false;
+    // Refused over what stands in the lock file's place: the user is told what to remove.
+    auto refuse_planted = [&](const std::string& what) {
+        status_ = QX_ERR_FOLDER_LOCK_FILE;
+        if (limit != 0)
+            transcript_add(TranscriptKind::Error, "Folder",
+                           "The lock file " + file.string() + " is " + what +
+                               ", not a lock file a session made: nothing was written into " + dir.string() +
+                               "; remove " + file.string() + " and try again");
+    };
+    uid_t foreign_owner = 0; // the owner of a lock file this user may not open, while it is waited for
     for (;;) {
-        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        // A lock file is made here (never through a link, never one that was there), or the one
+        // there opened as it is: only the one this session made is given the folder's access.
+        bool made = true;
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode);
+        if (fd < 0 && errno == EEXIST) {
+            made = false;
+            fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue; // its holder removed it meanwhile
+        }
         if (fd < 0 && errno == EINTR) continue;
         if (fd < 0) {
+            const int error = errno;
             // Nothing can be made in the folder (a full disk, a read-only file system): nothing is
-            // written there either. A lock file this session may not open is another's.
-            if (errno != ENOSPC && errno != EDQUOT && errno != EROFS) status_ = file_code_of_errno(errno);
-            return;
-        }
-        struct stat held {};
-        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-            ::close(fd);
-            status_ = QX_ERR_FILE_NOT_PLAIN;
-            return;
-        }
-        if (held.st_uid == ::geteuid() && (held.st_mode & 0777) != mode) ::fchmod(fd, mode);
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            struct stat now {};
-            // A lock file its last holder removed meanwhile is not the folder's lock: taken again.
-            if (::lstat(file.c_str(), &now) != 0 || id_of(now) != id_of(held)) {
-                ::close(fd);
-                continue;
+            // written there either.
+            if (error == ENOSPC || error == EDQUOT || error == EROFS) return;
+            struct stat there {};
+            if (::lstat(file.c_str(), &there) != 0) {
+                status_ = file_code_of_errno(error);
+                return;
             }
-            std::lock_guard<std::mutex> guard(folder_locks_mutex());
-            folder_locks()[{dev_, ino_}] = HeldFolderLock{fd, 1, file};
-            held_ = true;
-            return;
-        }
-        const int error = errno;
-        ::close(fd);
-        if (error == EINTR) continue;
-        if (error != EWOULDBLOCK) {
-            // A file system without such locks is written unlocked.
-            ::unlink(file.c_str());
-            return;
+            if (const std::string what = planted_lock_kind(there); !what.empty()) {
+                refuse_planted(what);
+                return;
+            }
+            if (error != EACCES || there.st_uid == ::geteuid()) {
+                status_ = file_code_of_errno(error);
+                return;
+            }
+            // Another user's lock file this user may not open (made before lock files took the
+            // folder's group): its holder may be at work; it is waited for as any holder is.
+            foreign_owner = there.st_uid;
+        } else {
+            struct stat held {};
+            if (::fstat(fd, &held) != 0) {
+                ::close(fd);
+                status_ = QX_ERR_FILE_ACCESS;
+                return;
+            }
+            if (const std::string what = planted_lock_kind(held); !what.empty()) {
+                ::close(fd);
+                refuse_planted(what);
+                return;
+            }
+            // The file this session made (one name, its own) takes the folder's group, so that every
+            // user who may write into the folder may open it, and the access the folder gives.
+            if (made) {
+                if (held.st_gid != st.st_gid) (void)!::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+                ::fchmod(fd, mode);
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                struct stat now {};
+                // A lock file its last holder removed meanwhile is not the folder's lock: taken again.
+                if (::lstat(file.c_str(), &now) != 0 || id_of(now) != id_of(held)) {
+                    ::close(fd);
+                    continue;
+                }
+                std::lock_guard<std::mutex> guard(folder_locks_mutex());
+                folder_locks()[{dev_, ino_}] = HeldFolderLock{fd, 1, file};
+                held_ = true;
+                return;
+            }
+            const int error = errno;
+            ::close(fd);
+            if (error == EINTR) continue;
+            if (error != EWOULDBLOCK) {
+                // A file system without such locks is written unlocked.
+                if (made) ::unlink(file.c_str());
+                return;
+            }
+            foreign_owner = 0;
         }
         if (limit == 0 || std::chrono::steady_clock::now() >= deadline) {
             status_ = QX_ERR_FOLDER_BUSY;
-            if (limit > 0)
+            const std::string waited_for =
+                limit < 1000 ? std::to_string(limit) + " ms" : std::to_string((limit + 999) / 1000) + " s";
+            if (limit > 0 && foreign_owner != 0)
+                transcript_add(TranscriptKind::Warning, "Folder",
+                               "The lock file " + file.string() + " of user " + user_name(foreign_owner) +
+                                   " cannot be opened by this user: after waiting " + waited_for +
+                                   " for it, nothing was written into " + dir.string() +
+                                   "; when no session of " + user_name(foreign_owner) +
+                                   " is writing there, remove " + file.string() + " and try again");
+            else if (limit > 0)
                 transcript_add(TranscriptKind::Warning, "Folder",
                                "Another session writes into " + dir.string() + ": after waiting " +
-                                   (limit < 1000 ? std::to_string(limit) + " ms"
-                                                 : std::to_string((limit + 999) / 1000) + " s") +
+                                   waited_for +
                                    " for it, nothing was written there; try again once it is done");
             return;
         }
