@@ -1127,3 +1127,72 @@ TEST(SheetPictures, PartsListsInsideTheBorderClearOfTheTitleBlock) {
         EXPECT_GT(sections, 0);
     }
 }
+
+// A section shows its cut faces as a drafter signs them: no visible stroke runs through the inside
+// of a hatched cut face, not where the cutting planes of a stepped or offset section meet (the
+// die's section stepped past its left spring, the housing's section line edited into a step), nor
+// elsewhere. Each hatch's loops are read from its path (even-odd, as it is filled).
+TEST(SheetPictures, NoStrokeThroughACutFace) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"die_stepped_section", "die_stepped_section.svg"},
+        {"stepped_section_leaders", "stepped_section_leaders.svg"},
+        {"section_line_edit", "section_line_edit.svg"},
+        {"die_road", "die_road_assembly.svg"},
+        {"demo", "housing_assembly_views.svg"},
+    };
+    for (const auto& [script, file] : pictures) {
+        SCOPED_TRACE(file);
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file));
+        int sections = 0;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) != "view") continue;
+            std::vector<std::vector<Point>> loops;
+            for (pugi::xml_node p : g.children("path")) {
+                if (std::string(p.attribute("class").value()) != "hatch") continue;
+                std::istringstream d(p.attribute("d").value());
+                for (std::string word; d >> word;) {
+                    if (word == "M") loops.emplace_back();
+                    if (word == "M" || word == "L") {
+                        Point q{};
+                        d >> q[0] >> q[1];
+                        if (!loops.empty()) loops.back().push_back(q);
+                    }
+                }
+            }
+            if (loops.empty()) continue;
+            ++sections;
+            // Inside a cut face (even-odd over its loops), and farther than a hundredth of a
+            // millimetre from every loop's outline.
+            auto inside = [&](const Point& q) {
+                bool in = false;
+                for (const auto& loop : loops) {
+                    for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+                        if (((loop[i][1] > q[1]) != (loop[j][1] > q[1])) &&
+                            q[0] <
+                                (loop[j][0] - loop[i][0]) * (q[1] - loop[i][1]) / (loop[j][1] - loop[i][1]) +
+                                    loop[i][0])
+                            in = !in;
+                    }
+                    if (distance_to(q, loop) < 0.01) return false;
+                }
+                return in;
+            };
+            for (pugi::xml_node n : g.children()) {
+                if (std::string(n.attribute("class").value()) != "edge" || std::string(n.name()) == "circle")
+                    continue;
+                const std::string d = n.attribute("d").value();
+                if (std::string(n.name()) == "path" && d.find('A') != std::string::npos) continue;
+                const std::vector<Point> p = points_of(n);
+                for (size_t i = 1; i < p.size(); ++i) {
+                    const Point mid{(p[i - 1][0] + p[i][0]) / 2, (p[i - 1][1] + p[i][1]) / 2};
+                    EXPECT_FALSE(inside(mid))
+                        << g.attribute("id").value() << ": a stroke of "
+                        << n.attribute("data-component").value() << " from " << p[i - 1][0] << ","
+                        << p[i - 1][1] << " to " << p[i][0] << "," << p[i][1] << " runs through a cut face";
+                }
+            }
+        }
+        EXPECT_GT(sections, 0);
+    }
+}
