@@ -758,3 +758,73 @@ TEST_F(IdSymbols, APinDrawnOnlyByItsOutlineGetsItsBalloonThere) {
     EXPECT_EQ(found, 1) << qx::transcript_text();
     EXPECT_EQ(qx::transcript_text().find(pin_row + " ejector"), std::string::npos) << qx::transcript_text();
 }
+
+// Each row Auto Create gives no balloon is told with its own reason, one line a reason: a block
+// inside the plate, which no view draws a visible stroke of, and one beside it that the view draws
+// only under a note laid over it.
+TEST_F(IdSymbols, RowsWithoutABalloonAreToldTheirReasons) {
+    const double inside[3] = {40, 30, 5}, beside[3] = {150, 30, 0};
+    const char* small[3] = {"10", "10", "10"};
+    ASSERT_NO_FATAL_FAILURE(add_block_part("inner", "INNER", inside, small));
+    ASSERT_NO_FATAL_FAILURE(add_block_part("labelled", "LABELLED", beside, small));
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(QX_DRAW_update_one_view(drawing, view), 0);
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(top, nullptr, &plist), 0);
+    // A note over the block beside the plate, wider and taller than it on the sheet.
+    double low[2], high[2];
+    const double far_corner[3] = {160, 40, 10};
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(view, beside, low), 0);
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(view, far_corner, high), 0);
+    const char* lines[6] = {"WWWWWWWWWW", "WWWWWWWWWW", "WWWWWWWWWW",
+                            "WWWWWWWWWW", "WWWWWWWWWW", "WWWWWWWWWW"};
+    const double at[3] = {std::min(low[0], high[0]) - 3, std::max(low[1], high[1]) + 3, 0};
+    tag_t note = 0, on = 0;
+    ASSERT_EQ(QX_DRF_create_note(6, lines, at, 0, &note), 0);
+    double box[4];
+    ASSERT_EQ(QX_DRF_ask_note_box(note, &on, box), 0);
+    ASSERT_TRUE(box[0] < std::min(low[0], high[0]) && box[2] > std::max(low[0], high[0]) &&
+                box[1] < std::min(low[1], high[1]) && box[3] > std::max(low[1], high[1]))
+        << box[0] << "," << box[1] << " " << box[2] << "," << box[3];
+
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+    });
+    qx::scripted_user().press_cancel();
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    kq_dr_draw_free(&draw);
+
+    const std::string told = qx::transcript_text();
+    const struct {
+        const char* part;
+        const char* reason;
+    } cases[] = {
+        {"inner", "No ID symbol for parts list rows no view draws a visible stroke of: "},
+        {"labelled",
+         "No ID symbol for parts list rows drawn only under a table, a label or the title block: "},
+    };
+    for (const auto& c : cases) {
+        const std::string row = row_text(plist, c.part);
+        ASSERT_FALSE(row.empty()) << c.part;
+        for (const LeaderEnd& e : leader_ends(symbols()))
+            EXPECT_NE(e.text, row) << c.part << " has a balloon";
+        const size_t at_line = told.find(c.reason);
+        ASSERT_NE(at_line, std::string::npos) << c.part << "\n" << told;
+        const std::string line = told.substr(at_line, told.find('\n', at_line) - at_line);
+        EXPECT_NE((line + ",").find(" " + row + " " + c.part + ","), std::string::npos) << line;
+        // ... and under no other reason.
+        for (const auto& other : cases) {
+            if (&other == &c) continue;
+            const size_t at_other = told.find(other.reason);
+            if (at_other == std::string::npos) continue;
+            const std::string other_line = told.substr(at_other, told.find('\n', at_other) - at_other);
+            EXPECT_EQ((other_line + ",").find(" " + row + " " + c.part + ","), std::string::npos)
+                << other_line;
+        }
+    }
+}
