@@ -438,6 +438,21 @@ bool& placement_found_no_room() {
     return none;
 }
 
+// Why Auto Create made no balloon for a component a view draws visibly, by the name its balloon
+// goes by: the furthest it got in any view (a component no view draws is not in the map).
+enum class RowDrawn { UnderTables = 1, Crowded = 2 };
+std::map<std::string, RowDrawn>& rows_drawn() {
+    static std::map<std::string, RowDrawn> rows;
+    return rows;
+}
+
+// The balloons Auto Create took off the sheet without making them again where they stood (their
+// text and why), told to the drafter when no balloon of that text is on the sheet at its end.
+std::vector<std::pair<std::string, std::string>>& dropped_symbols() {
+    static std::vector<std::pair<std::string, std::string>> dropped;
+    return dropped;
+}
+
 bool clear_at(const Clearance& c, double x, double y, double size) {
     const double r = size / 2, apart = size * 1.2;
     // A balloon keeps a quarter of its size from every label, note and table, and from the border.
@@ -1184,10 +1199,18 @@ int kq_dr_id_replace_moved_balloons(KQ_DR_id_symbol_t* rec) {
         clearance.end[0] = at[0];
         clearance.end[1] = at[1];
         // A leader that would end under a label or table, or whose balloon finds no clear place,
-        // is not made again: Auto Create's passes name its component elsewhere.
-        if (clearance.covered(at[0], at[1]) ||
-            !spread_on_outline(s.lo, s.hi, clearance, balloon_size(rec->margin), origin))
+        // is not made again: Auto Create's passes name its component elsewhere, or the drafter is
+        // told why it went.
+        if (clearance.covered(at[0], at[1])) {
+            dropped_symbols().emplace_back(
+                s.upper, QX_MSG_translate("its leader would end under a table, a label or the title block"));
             continue;
+        }
+        if (!spread_on_outline(s.lo, s.hi, clearance, balloon_size(rec->margin), origin)) {
+            dropped_symbols().emplace_back(
+                s.upper, QX_MSG_translate("no room by its view clear of the views, labels and tables"));
+            continue;
+        }
         SymbolCopy copy;
         copy.type = s.type;
         copy.upper = s.upper;
@@ -1252,15 +1275,21 @@ tag_t id_occurrence_named(tag_t occurrence, const char* name) {
 }
 
 // After Auto Create: the parts list's rows that no balloon on the sheet names, told to the drafter
-// rather than left out silently. A row of a frame of listed parts (a die set, its sub-assembly of
-// plates) has no edge of its own in any view (its parts are ballooned by their own rows); any
-// other such row's component no view shows where a balloon can take it.
+// rather than left out silently, each with the reason it has none: a row of a frame of listed
+// parts (a die set, its sub-assembly of plates) has no stroke of its own in any view (its parts
+// are ballooned by their own rows); a component no view draws a visible stroke of; one drawn only
+// under a table, a label or the title block; one drawn only where other parts' strokes, section
+// lines or other leaders' ends are, where a leader would not name it plainly. The rows whose
+// balloon found no room on the sheet are told by Auto Create itself.
 void id_tell_rows_without_symbol(const KQ_DR_auto_symbols_t* ballooned) {
     const tag_t plist = displayed_plist();
     int members = 0;
     if (plist == 0 || QX_KQ_ask_member_count_of_plist(plist, &members) != 0) return;
     const tag_t root = QX_ASSEM_ask_root_part_occ(QX_PART_ask_display_part());
-    std::string rows;
+    std::string frames, undrawn, under, crowded;
+    auto add = [](std::string& rows, int row, const std::string& name) {
+        rows += (rows.empty() ? "" : ", ") + std::to_string(row) + " " + name;
+    };
     for (int row = 1; row <= members; ++row) {
         char* part_name = nullptr;
         if (QX_KQ_ask_record_info(plist, row, "$PART_NAME", &part_name) != 0 || part_name == nullptr) {
@@ -1271,13 +1300,51 @@ void id_tell_rows_without_symbol(const KQ_DR_auto_symbols_t* ballooned) {
         QX_free(part_name);
         if (name.empty() || auto_listed(ballooned, name.c_str())) continue;
         const tag_t occurrence = root == 0 ? 0 : id_occurrence_named(root, name.c_str());
-        const bool frame = occurrence != 0 && holds_listed(plist, members, occurrence);
-        rows += (rows.empty() ? "" : ", ") + std::to_string(row) + " " + name +
-                (frame ? std::string(" (") + QX_MSG_translate("it holds listed parts") + ")" : "");
+        const auto drawn = rows_drawn().find(name);
+        if (occurrence != 0 && holds_listed(plist, members, occurrence))
+            add(frames, row, name);
+        else if (drawn == rows_drawn().end())
+            add(undrawn, row, name);
+        else if (drawn->second == RowDrawn::UnderTables)
+            add(under, row, name);
+        else
+            add(crowded, row, name);
     }
-    if (!rows.empty())
-        tell(std::string(QX_MSG_translate("No ID symbol for parts list rows no view shows an edge of")) +
-             ": " + rows);
+    const std::pair<const char*, const std::string*> reasons[] = {
+        {"No ID symbol for parts list rows that hold listed parts (their parts have their own)", &frames},
+        {"No ID symbol for parts list rows no view draws a visible stroke of", &undrawn},
+        {"No ID symbol for parts list rows drawn only under a table, a label or the title block", &under},
+        {"No ID symbol for parts list rows drawn only where other parts' strokes, section lines or "
+         "leaders are",
+         &crowded},
+    };
+    for (const auto& [reason, rows] : reasons)
+        if (!rows->empty()) tell(std::string(QX_MSG_translate(reason)) + ": " + *rows);
+}
+
+// The balloons Auto Create took away and made nowhere again, each with its reason.
+void id_tell_dropped_symbols() {
+    std::set<std::string> standing;
+    const tag_t part = QX_PART_ask_display_part();
+    tag_t drawing = 0, object = 0;
+    if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return;
+    while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
+        if (!is_symbol(object)) continue;
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
+        tag_t of = 0;
+        if (info->num_leaders > 0 && QX_DRAW_ask_drawing_of_view(info->leaders[0].leader_view, &of) == 0 &&
+            of == drawing)
+            standing.insert(info->upper_text);
+        QX_DRF_free_idsymbol(info);
+    }
+    std::string removed;
+    std::set<std::string> told;
+    for (const auto& [text, why] : dropped_symbols()) {
+        if (standing.count(text) != 0 || !told.insert(text).second) continue;
+        removed += (removed.empty() ? "" : ", ") + text + " (" + why + ")";
+    }
+    if (!removed.empty()) tell(std::string(QX_MSG_translate("ID symbols removed")) + ": " + removed);
 }
 
 } // namespace
@@ -1379,6 +1446,7 @@ namespace {
 struct SheetEdge {
     std::string component;
     std::vector<double> xy;
+    tag_t object = 0; // the edge or curve
 };
 
 // How near two points on the current drawing's sheet are one point to a reader of the drawing
@@ -1406,10 +1474,12 @@ class ViewBalloons {
 public:
     ViewBalloons(int dialog_id, tag_t view, KQ_DR_id_symbol_t* rec)
         : dialog_id_(dialog_id), view_(view), rec_(rec), shared_gap_(std::max(rec->margin * 0.05, 1e-3)),
+          others_gap_(std::max(shared_gap_, same_point_on_sheet())),
           on_stroke_(std::min(shared_gap_, on_stroke_on_sheet())), cuts_(section_cuts(view)) {}
 
     int run() {
         if (int rc = plain_pass()) return rc;
+        if (int rc = stroke_pass()) return rc;
         return crowded_pass();
     }
 
@@ -1430,6 +1500,80 @@ public:
     int crowded_pass() {
         for (tag_t object : crowded_)
             if (int rc = balloon(object, true)) return rc;
+        return 0;
+    }
+
+    // A component the view draws visibly by no edge where a leader names it plainly, but by its
+    // outline (a pin's silhouette where it crosses a gap between plates) or by a stretch of a
+    // stroke that no other part's stroke shares, gets its balloon there: its leader points at the
+    // body and ends on that stroke. Auto Create runs this after every view's plain pass and before
+    // the crowded pass, so that a point no other part shares is taken before a shared one. A
+    // component that gets none is noted with the reason: drawn only under the tables, labels and
+    // title block, or only where other parts' strokes, the section lines or other leaders are.
+    int stroke_pass() {
+        if (int rc = prepare()) return rc;
+        see_leader_ends();
+        // The components by the name their balloon goes by (the bodies of like parts together).
+        std::vector<std::string> names;
+        for (tag_t body : drawn_bodies_) {
+            if (body == 0 || !is_body(body)) continue;
+            const std::string name = listed_name(body);
+            if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(name);
+        }
+        for (const std::string& name : names) {
+            if (rec_->auto_symbols == nullptr || auto_listed(rec_->auto_symbols, name.c_str())) continue;
+            see_leaders();
+            // Along each of its strokes, every tenth; of the points that name it plainly the one
+            // nearest the view's margin rectangle, where its balloon goes (the shortest leader).
+            RowDrawn state = RowDrawn::UnderTables;
+            bool found = false;
+            double here[3] = {0, 0, 0}, best = 1e300;
+            tag_t body = 0;
+            const ViewBoxes boxes = view_boxes(view_);
+            for (size_t i = 0; i < drawn_.size(); ++i) {
+                if (drawn_bodies_[i] == 0 || !is_body(drawn_bodies_[i]) ||
+                    listed_name(drawn_bodies_[i]) != name)
+                    continue;
+                const std::vector<double>& xy = drawn_[i].second;
+                std::vector<double> at{0};
+                for (size_t k = 2; k + 1 < xy.size(); k += 2)
+                    at.push_back(at.back() + std::hypot(xy[k] - xy[k - 2], xy[k + 1] - xy[k - 1]));
+                if (at.back() <= shared_gap_) continue; // a point, where everything behind it meets
+                for (int tenth = 1; tenth < 10; ++tenth) {
+                    const double want = tenth * at.back() / 10;
+                    size_t k = 1;
+                    while (k + 1 < at.size() && at[k] < want)
+                        ++k;
+                    const double span = at[k] - at[k - 1], t = span > 0 ? (want - at[k - 1]) / span : 0;
+                    const double p[3] = {xy[2 * (k - 1)] + t * (xy[2 * k] - xy[2 * (k - 1)]),
+                                         xy[2 * (k - 1) + 1] + t * (xy[2 * k + 1] - xy[2 * (k - 1) + 1]), 0};
+                    if (sheet_.covered(p[0], p[1])) continue;
+                    state = RowDrawn::Crowded;
+                    // Apart from the other leaders' ends as a crowded edge's point is: a stretch
+                    // no other part draws names its part plainly by itself.
+                    if (on_other_leader(p) || crowded_at(p, name, rec_->margin * 0.25)) continue;
+                    const double reach = boxes.has_borders
+                                             ? std::min({p[0] - boxes.borders[0], boxes.borders[2] - p[0],
+                                                         p[1] - boxes.borders[1], boxes.borders[3] - p[1]})
+                                             : 0;
+                    if (found && reach >= best) continue;
+                    std::copy(p, p + 3, here);
+                    best = reach;
+                    body = drawn_bodies_[i];
+                    found = true;
+                }
+            }
+            if (!found) {
+                auto& noted = rows_drawn()[name];
+                noted = std::max(noted, state);
+                continue;
+            }
+            double point[3];
+            to_model(view_, here, point);
+            const tag_t edge = edge_at(here, name);
+            if (int rc = make_balloon(edge != 0 ? edge : body, name, point)) return rc;
+        }
         return 0;
     }
 
@@ -1483,16 +1627,22 @@ public:
             for (size_t j = 0; j < i && apart; ++j)
                 apart = std::hypot(h.end[0] - ends_[j][0], h.end[1] - ends_[j][1]) >= together;
             const double end[3] = {h.end[0], h.end[1], 0};
-            bool drawn = false;
+            // A leader to a body ends on whatever the view draws of it (its outline); one to an
+            // edge, on that component's edges as the model is now.
+            bool drawn = is_body(h.copy.object);
             for (const SheetEdge& edge : seen_) {
+                if (drawn) break;
                 if (edge.component != owner) continue;
                 double distance = 0;
                 QX_VEC2_distance_to_polyline(end, static_cast<int>(edge.xy.size() / 2), edge.xy.data(),
                                              &distance);
-                if ((drawn = distance <= on_stroke)) break;
+                drawn = distance <= on_stroke;
             }
             drawn = drawn && may_end_at(end, h.copy.object);
-            if (apart && drawn) continue;
+            // An end on a stroke another part's stroke shares names either: it moves to a point of
+            // its own part no other part shares, where there is one, and stays otherwise.
+            const bool shared = drawn && on_others_stroke(end, owner);
+            if (apart && drawn && !shared) continue;
             // Its own end counts no more while a new one is sought.
             const std::array<double, 2> was = ends_[i];
             leaders_seen_ = false;
@@ -1505,18 +1655,43 @@ public:
             ends_[i] = {1e300, 1e300};
             bool found = false;
             double point[3] = {0, 0, 0};
-            // A point that names it plainly, else one only apart from the other leaders' ends.
-            for (int crowded = 0; crowded < 2 && !found; ++crowded) {
+            // A point of its edges that names it plainly; else a point of another stroke the view
+            // draws of it (its outline) that no other part's stroke shares; else (not for an end
+            // that is apart and drawn already, only shared) a point of its edges only apart from
+            // the other leaders' ends.
+            auto on_edges = [&](bool crowded) {
                 for (tag_t target : targets_) {
                     int curve = 0;
-                    if (listed_name(target) != owner || !leader_point(target, crowded == 1, point, &curve) ||
+                    if (listed_name(target) != owner || !leader_point(target, crowded, point, &curve) ||
                         curve != 0)
                         continue;
                     h.copy.object = target;
-                    found = true;
-                    break;
+                    return true;
+                }
+                return false;
+            };
+            found = on_edges(false);
+            for (size_t k = 0; k < drawn_.size() && !found; ++k) {
+                if (drawn_bodies_[k] == 0 || !is_body(drawn_bodies_[k]) ||
+                    listed_name(drawn_bodies_[k]) != owner)
+                    continue;
+                const std::vector<double>& xy = drawn_[k].second;
+                for (size_t j = 0; j + 3 < xy.size() && !found; j += 2) {
+                    for (double f : {0.5, 0.3, 0.7, 0.1, 0.9}) {
+                        const double mid[3] = {xy[j] + f * (xy[j + 2] - xy[j]),
+                                               xy[j + 1] + f * (xy[j + 3] - xy[j + 1]), 0};
+                        if (sheet_.covered(mid[0], mid[1]) || on_other_leader(mid) ||
+                            crowded_at(mid, owner, rec_->margin * 0.25))
+                            continue;
+                        to_model(view_, mid, point);
+                        const tag_t edge = edge_at(mid, owner);
+                        h.copy.object = edge != 0 ? edge : drawn_bodies_[k];
+                        found = true;
+                        break;
+                    }
                 }
             }
+            if (!found && !(apart && drawn)) found = on_edges(true);
             if (!found && drawn) {
                 ends_[i] = was;
                 continue;
@@ -1524,7 +1699,12 @@ public:
             if (!found) {
                 // Nothing of its component is drawn here where a leader may end (hidden behind a
                 // section's cut faces, under the parts list): the balloon goes, and the plain pass
-                // names the component in another view, or among the rows without a symbol.
+                // names the component in another view, or the drafter is told why it went.
+                char view_name[133] = "";
+                QX_VIEW_ask_name(view_, view_name);
+                dropped_symbols().emplace_back(
+                    h.copy.upper, std::string(QX_MSG_translate("nothing of its part is drawn in")) + " " +
+                                      view_name + " " + QX_MSG_translate("where its leader may end"));
                 if (int rc = QX_OBJ_delete_object(h.symbol)) return rc;
                 ends_[i] = {1e300, 1e300};
                 continue;
@@ -1623,7 +1803,7 @@ private:
         for (tag_t object : targets_) {
             const std::string owner_name = listed_name(object);
             if (owner_name.empty()) continue;
-            SheetEdge edge{owner_name, {}};
+            SheetEdge edge{owner_name, {}, object};
             for (int i = 0; i <= kSamples; ++i) {
                 double p[3], tangent[3], normal[3], r = 0, at[3];
                 if (QX_MODL_ask_curve_props(object, static_cast<double>(i) / kSamples, p, tangent, normal,
@@ -1650,6 +1830,12 @@ private:
         for (int i = 0; i < count; ++i) {
             const size_t n = static_cast<size_t>(sizes[i]) * 2;
             drawn_.push_back({component_of(bodies[i]), std::vector<double>(xy + k, xy + k + n)});
+            drawn_bodies_.push_back(bodies[i]);
+            std::array<double, 4> box{1e300, 1e300, -1e300, -1e300};
+            for (size_t j = 0; j + 1 < n; j += 2)
+                box = {std::min(box[0], xy[k + j]), std::min(box[1], xy[k + j + 1]),
+                       std::max(box[2], xy[k + j]), std::max(box[3], xy[k + j + 1])};
+            drawn_boxes_.push_back(box);
             k += n;
         }
         QX_free(sizes);
@@ -1732,10 +1918,47 @@ private:
         return false;
     }
 
-    // A leader ends only where no other component's edge runs (so that it names one component
-    // plainly), away from the section lines cut through the view (so that it neither runs along one
-    // nor reads as pointing at the cut) and away from the balloons already made.
-    bool crowded_at(const double here[3], const std::string& own) const {
+    // A point on or beside a stroke the view draws visibly of another part (an edge, an outline or
+    // a section curve), where a leader's end would name either.
+    bool on_others_stroke(const double here[3], const std::string& own) const {
+        for (size_t i = 0; i < drawn_.size(); ++i) {
+            const std::array<double, 4>& b = drawn_boxes_[i];
+            if (here[0] < b[0] - others_gap_ || here[0] > b[2] + others_gap_ ||
+                here[1] < b[1] - others_gap_ || here[1] > b[3] + others_gap_)
+                continue;
+            if (listed_name(drawn_bodies_[i]) == own) continue;
+            const std::vector<double>& stroke = drawn_[i].second;
+            double distance = 0;
+            QX_VEC2_distance_to_polyline(here, static_cast<int>(stroke.size() / 2), stroke.data(), &distance);
+            if (distance <= others_gap_) return true;
+        }
+        return false;
+    }
+
+    // An edge of the component `owner` that the view draws through a sheet point (a leader to a
+    // stroke of a body points at that edge where the stroke is one); 0 when none.
+    tag_t edge_at(const double here[3], const std::string& owner) const {
+        for (const SheetEdge& edge : seen_) {
+            if (edge.component != owner || edge.object == 0) continue;
+            double distance = 0;
+            QX_VEC2_distance_to_polyline(here, static_cast<int>(edge.xy.size() / 2), edge.xy.data(),
+                                         &distance);
+            if (distance <= on_stroke_) return edge.object;
+        }
+        return 0;
+    }
+
+    static bool is_body(tag_t object) {
+        int type = 0, subtype = 0;
+        return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == QX_MODL_BODY_TYPE &&
+               subtype == QX_MODL_BODY_SUBTYPE;
+    }
+
+    // A leader ends only where no other component's edge or visible stroke runs (so that it names
+    // one component plainly), away from the section lines cut through the view (so that it neither
+    // runs along one nor reads as pointing at the cut) and away from the balloons already made (by
+    // the margin, or by `apart` where given).
+    bool crowded_at(const double here[3], const std::string& own, double apart = 0) const {
         for (const SheetEdge& edge : seen_) {
             if (edge.component == own) continue;
             double distance = 0;
@@ -1743,9 +1966,10 @@ private:
                                          &distance);
             if (distance <= shared_gap_) return true;
         }
+        if (on_others_stroke(here, own)) return true;
         for (const Cut& c : cuts_)
             if (off_cut(c, here[0], here[1]) <= rec_->margin * 0.3) return true;
-        return balloon_near(here, rec_->margin);
+        return balloon_near(here, apart > 0 ? apart : rec_->margin);
     }
 
     // A leader of this view ends near that point (the leaders of other views end elsewhere on the
@@ -1817,17 +2041,26 @@ private:
         double point[3] = {0, 0, 0};
         int curve = 0;
         see_leaders();
-        if (!leader_point(object, take_crowded, point, &curve)) {
+        // (A point the host could not read is no point: the component's other edges and strokes
+        // are tried, and a row that gets no balloon is told.)
+        if (!leader_point(object, take_crowded, point, &curve) || curve != 0) {
             if (!take_crowded) crowded_.push_back(object);
             return 0;
         }
+        return make_balloon(object, name, point);
+    }
+
+    // The balloon of `object`'s component with its leader to a model point of it, on the view's
+    // margin rectangle; a component the list does not hold, or one whose balloon finds no room,
+    // is noted for the drafter.
+    int make_balloon(tag_t object, const std::string& name, const double point[3]) {
+        rec_->component = object;
         if (int rc = append_auto_symbol(rec_->auto_symbols, name.c_str(), point)) return rc;
         rec_->auto_place = true;
         std::copy(point, point + 3, rec_->attach_point);
         double end[3];
         to_sheet(view_, point, end);
         ends_.push_back({end[0], end[1]});
-        if (curve != 0) return 0;
         SymbolTexts texts;
         int rc = symbol_texts_of(object, item_column(dialog_id_), &texts);
         if (rc == 0 && texts.unlisted) {
@@ -1863,14 +2096,19 @@ private:
     mutable std::map<tag_t, std::string> listed_names_;
     std::vector<std::array<double, 2>> ends_;
     double shared_gap_;
+    // How near another part's visible stroke a leader's end names that part too: the larger of the
+    // edges' gap and what a reader of the sheet sees as one point.
+    double others_gap_;
     double on_stroke_; // how near a visible stroke a leader's end lies on it
     std::vector<Cut> cuts_;
     std::vector<tag_t> targets_;
     std::vector<SheetEdge> seen_;
     // The view's visible strokes (x, y pairs), each with its component.
     std::vector<std::pair<tag_t, std::vector<double>>> drawn_;
-    mutable std::map<tag_t, tag_t> components_;  // the component of each object asked of
-    std::vector<std::array<double, 4>> leaders_; // the leaders on the sheet (balloon centre, end)
+    std::vector<tag_t> drawn_bodies_;                // the body each stroke draws
+    std::vector<std::array<double, 4>> drawn_boxes_; // each stroke's extent on the sheet
+    mutable std::map<tag_t, tag_t> components_;      // the component of each object asked of
+    std::vector<std::array<double, 4>> leaders_;     // the leaders on the sheet (balloon centre, end)
     bool leaders_seen_ = false;
     int symbols_seen_ = 0;
     Clearance sheet_; // the labels, tables, title block and border
@@ -1889,6 +2127,8 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
     const ViewBoxesHeld view_boxes_held;
     unlisted_components().clear();
     crowded_out_rows().clear();
+    rows_drawn().clear();
+    dropped_symbols().clear();
     std::string step;
     KQ_DR_ID_delete_auto_list(&rec->auto_symbols);
     int status = KQ_DR_ID_create_auto_list(&rec->auto_symbols);
@@ -1905,15 +2145,16 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
         if (views[i] != 0) passes.push_back(std::make_unique<ViewBalloons>(dialog_id, views[i], rec));
     QX_free(views);
     // First the leaders that no longer end on their parts are pointed again (or go, where nothing
-    // of their part is drawn), then the balloons that are missing are made, then those of the
-    // crowded components.
-    for (int pass = 0; pass < 3; ++pass) {
+    // of their part is drawn), then the balloons that are missing are made on edges, then on the
+    // other strokes the views draw of their parts (outlines), then those of the crowded components.
+    for (int pass = 0; pass < 4; ++pass) {
         if (pass == 1 && status == 0) status = kq_dr_id_note_ballooned(dialog_id, rec);
         for (const auto& view : passes) {
             if (status != 0) break;
             rec->view = view->view();
             if ((status = pass == 0   ? view->repoint_pass()
                           : pass == 1 ? view->plain_pass()
+                          : pass == 2 ? view->stroke_pass()
                                       : view->crowded_pass()) != 0) {
                 char name[133] = "";
                 QX_VIEW_ask_name(view->view(), name);
@@ -1947,6 +2188,7 @@ int kq_dr_id_auto_create(int dialog_id, KQ_DR_id_symbol_t* rec) {
              ": " + rows);
     }
     if (status == 0) id_tell_rows_without_symbol(rec->auto_symbols);
+    if (status == 0) id_tell_dropped_symbols();
     return status;
 }
 

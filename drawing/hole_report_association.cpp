@@ -8,10 +8,12 @@
 #include "core/text_copy.h"
 #include "drawing/hole_report_text_library.h"
 #include "drawing/hole_report_udo.h"
+#include "qx/assemblies.h"
 #include "qx/drafting.h"
 #include "qx/kq_hole.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
+#include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/tabnote.h"
 #include "qx/ui.h"
@@ -110,9 +112,58 @@ void prepare_report_texts() {
 }
 #endif
 
+#ifdef ORTZ_LEGACY_BUILD
+// The notices of reports that do not follow their plates.
+constexpr const char* kNoticeClass = "HOLE_REPORT_UNFOLLOWED_NOTICE_UDO";
+unsigned int& notice_class() {
+    static unsigned int id = 0;
+    return id;
+}
+
+// The name of the part a face belongs to (its prototype's part for an occurrence).
+std::string plate_name(tag_t face) {
+    tag_t part = 0;
+    const tag_t proto = QX_ASSEM_ask_prototype_of_occ(face);
+    char name[QX_FSPEC_BUFSIZE] = "";
+    if (QX_OBJ_ask_owning_part(proto != 0 ? proto : face, &part) == 0 && part != 0)
+        QX_PART_ask_simple_name(part, name);
+    return name;
+}
+
+// The face of a report changed in a model update: its rows are those of when it was made.
+void notice_update_cb(tag_t notice, QX_UDOBJ_link_t* link) {
+    if (link == nullptr || link->link_type != 3) return;
+    const std::string text = std::string("The holes of ") + plate_name(link->assoc_tag) +
+                             " changed: its hole report does not follow them in this build and still "
+                             "lists them as they were when it was made. Make the report again to list "
+                             "them as they are now.";
+    (void)notice;
+    uc1601(text.c_str(), 1);
+}
+
+// The report deleted: its notice goes with it.
+void notice_delete_cb(tag_t notice, QX_UDOBJ_link_t* link) {
+    if (link != nullptr && link->link_type == 1) log_delete(notice);
+}
+#endif
+
 } // namespace
 
 extern "C" {
+
+#ifdef ORTZ_LEGACY_BUILD
+int HOLE_REPORT_notice_unfollowed_report(tag_t note, tag_t face) {
+    const std::string text = std::string("This hole report of ") + plate_name(face) +
+                             " does not follow the model in this build: when its holes are cut, moved "
+                             "or removed, its rows stay as they are now. Make it again then.";
+    uc1601(text.c_str(), 1);
+    if (int rc = init_class(notice_class(), kNoticeClass, notice_update_cb, notice_delete_cb)) return rc;
+    tag_t notice = 0;
+    if (int rc = UDOBJ_create_udo(notice_class(), &notice)) return rc;
+    const QX_UDOBJ_link_t links[2] = {{1, note, 0}, {3, face, 0}};
+    return UDOBJ_add_links(notice, note != 0 ? 2 : 1, note != 0 ? links : links + 1);
+}
+#endif
 
 int HOLE_REPORT_init_table_udo_class(void) {
 #ifdef ORTZ_LEGACY_BUILD

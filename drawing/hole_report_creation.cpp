@@ -705,6 +705,10 @@ int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t vi
 #ifndef ORTZ_LEGACY_BUILD
         table_object.kept = true;
         if (status == 0) status = ortz::hr::keep_report_object(origin, view, note);
+#else
+        // Kept as the host made it, without a link to the plate: the drafter is told it does not
+        // follow the holes, now and whenever an update changes the face it was made from.
+        if (status == 0) status = HOLE_REPORT_notice_unfollowed_report(note, faces[0]);
 #endif
         if (table != nullptr) *table = note;
     }

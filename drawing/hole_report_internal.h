@@ -23,6 +23,13 @@ const KQ_HR_text_functions_t* HOLE_REPORT_ask_text_functions(void);
 /* The category class, found by name and created when the host does not know it. */
 int HOLE_REPORT_ask_category_udo_class_id(unsigned int* class_id);
 
+#ifdef ORTZ_LEGACY_BUILD
+/* A report of this build keeps no link to its plate and does not follow its holes: the drafter is
+   told so now, and a notice object linking the report's face (and the report) tells again at each
+   model update that reshapes the face, in a session where a hole report command ran. */
+int HOLE_REPORT_notice_unfollowed_report(tag_t note, tag_t face);
+#endif
+
 /* The variable text handed to the host with a default description of this name ("" for others). */
 const char* kq_hr_description_variable(const char* name);
 }

@@ -14,6 +14,7 @@
 #include "qx/environment.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/plist.h"
 #include "qx/transcript.h"
@@ -642,8 +643,17 @@ TEST_F(IdSymbols, ALeaderEndsOnlyOnAStrokeOfItsOwnPart) {
         for (const LeaderEnd& e : leader_ends(symbols()))
             EXPECT_NE(e.text, key_row) << "the key's leader ends at " << e.x << "," << e.y;
         const std::string told = qx::transcript_text();
-        EXPECT_NE(told.find("no view shows an edge of:"), std::string::npos) << told;
-        EXPECT_NE(told.find(" " + key_row + " key"), std::string::npos) << told;
+        // Its row told with its reason, and the balloon that went told with its own.
+        const std::string row_told = "No ID symbol for parts list rows no view draws a visible stroke of: ";
+        const size_t at_row = told.find(row_told);
+        ASSERT_NE(at_row, std::string::npos) << told;
+        const std::string line = told.substr(at_row, told.find('\n', at_row) - at_row);
+        EXPECT_NE(line.find(" " + key_row + " key"), std::string::npos) << line;
+        EXPECT_NE(told.find("ID symbols removed: " + key_row +
+                            " (nothing of its part is drawn in TOP@1 where its "
+                            "leader may end)"),
+                  std::string::npos)
+            << told;
     });
     qx::scripted_user().press_cancel();
     QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
@@ -651,4 +661,170 @@ TEST_F(IdSymbols, ALeaderEndsOnlyOnAStrokeOfItsOwnPart) {
     ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
     EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
     kq_dr_draw_free(&draw);
+}
+
+// An ejector pin through two plates with a gap between them: in the front view every edge of the
+// pin lies inside a plate (hidden), and the view draws the pin only by its outline across the gap.
+// Auto Create gives it its balloon there: the leader points at the pin's body and ends on that
+// outline, a stroke the view draws visibly as the pin's and no other part's; no row is told.
+TEST_F(IdSymbols, APinDrawnOnlyByItsOutlineGetsItsBalloonThere) {
+    const double upper_corner[3] = {0, 0, 40};
+    const char* upper_lengths[3] = {"100", "80", "20"};
+    ASSERT_NO_FATAL_FAILURE(add_block_part("upper", "UPPER", upper_corner, upper_lengths));
+    tag_t ejector = make("ejector.prt");
+    ASSERT_EQ(ASSY_set_work_part(ejector), 0);
+    const double foot[3] = {70, 40, 5}, up[3] = {0, 0, 1};
+    tag_t cylinder = 0;
+    ASSERT_EQ(QX_MODL_create_cylinder(foot, up, "50", "6", &cylinder), 0);
+    ASSERT_EQ(QX_PART_save(ejector), 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    add(top, "ejector.prt", "EJECTOR");
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    tag_t model = 0, front = 0;
+    ASSERT_EQ(QX_VIEW_ask_tag_of_name("FRONT", &model), 0);
+    const double at[2] = {400, 600};
+    ASSERT_EQ(QX_DRAW_import_view(drawing, model, at, nullptr, &front), 0);
+    ASSERT_EQ(QX_DRAW_update_one_view(drawing, view), 0);
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(top, nullptr, &plist), 0);
+    const std::string pin_row = row_text(plist, "ejector");
+    ASSERT_FALSE(pin_row.empty());
+    auto part_of = [](tag_t object) {
+        char name[QX_FSPEC_BUFSIZE] = "";
+        const tag_t occurrence = QX_ASSEM_ask_part_occurrence(object);
+        if (occurrence == 0 || QX_PART_ask_simple_name(QX_ASSEM_ask_prototype_of_occ(occurrence), name) != 0)
+            return std::string();
+        return std::string(name);
+    };
+    // The gap between the plates on the sheet (z 20 to 40 in the front view).
+    const double low[3] = {70, 40, 20}, high[3] = {70, 40, 40};
+    double gap_low[2] = {0, 0}, gap_high[2] = {0, 0};
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(front, low, gap_low), 0);
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(front, high, gap_high), 0);
+
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+    });
+    qx::scripted_user().press_cancel();
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "") << qx::transcript_text();
+    kq_dr_draw_free(&draw);
+
+    int found = 0;
+    for (tag_t s : symbols()) {
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        ASSERT_EQ(QX_DRF_ask_id_symbol_info(s, &info), 0);
+        if (info->upper_text != pin_row || info->num_leaders != 1) {
+            QX_DRF_free_idsymbol(info);
+            continue;
+        }
+        ++found;
+        const QX_DRF_leader_t leader = info->leaders[0];
+        const double end[3] = {leader.points[0], leader.points[1], 0};
+        QX_DRF_free_idsymbol(info);
+        EXPECT_EQ(leader.leader_view, front);
+        int type = 0, subtype = 0;
+        ASSERT_EQ(QX_OBJ_ask_type_and_subtype(leader.leader_object, &type, &subtype), 0);
+        EXPECT_EQ(type, QX_MODL_BODY_TYPE);
+        EXPECT_EQ(part_of(leader.leader_object), "ejector");
+        // In the gap, on a visible stroke of the pin, and on none of another part.
+        EXPECT_GT(end[1], std::min(gap_low[1], gap_high[1]));
+        EXPECT_LT(end[1], std::max(gap_low[1], gap_high[1]));
+        int count = 0;
+        int* sizes = nullptr;
+        double* xy = nullptr;
+        tag_t* bodies = nullptr;
+        ASSERT_EQ(QX_VIEW_ask_visible_strokes(front, &count, &sizes, &xy, &bodies), 0);
+        double own = 1e300, other = 1e300;
+        size_t k = 0;
+        for (int i = 0; i < count; ++i) {
+            double distance = 0;
+            QX_VEC2_distance_to_polyline(end, sizes[i], xy + k, &distance);
+            (part_of(bodies[i]) == "ejector" ? own : other) =
+                std::min(part_of(bodies[i]) == "ejector" ? own : other, distance);
+            k += static_cast<size_t>(sizes[i]) * 2;
+        }
+        QX_free(sizes);
+        QX_free(xy);
+        QX_free(bodies);
+        EXPECT_LT(own, 0.05);
+        EXPECT_GT(other, 1.0);
+    }
+    EXPECT_EQ(found, 1) << qx::transcript_text();
+    EXPECT_EQ(qx::transcript_text().find(pin_row + " ejector"), std::string::npos) << qx::transcript_text();
+}
+
+// Each row Auto Create gives no balloon is told with its own reason, one line a reason: a block
+// inside the plate, which no view draws a visible stroke of, and one beside it that the view draws
+// only under a note laid over it.
+TEST_F(IdSymbols, RowsWithoutABalloonAreToldTheirReasons) {
+    const double inside[3] = {40, 30, 5}, beside[3] = {150, 30, 0};
+    const char* small[3] = {"10", "10", "10"};
+    ASSERT_NO_FATAL_FAILURE(add_block_part("inner", "INNER", inside, small));
+    ASSERT_NO_FATAL_FAILURE(add_block_part("labelled", "LABELLED", beside, small));
+    ASSERT_EQ(PART_set_displayed_part(top), 0);
+    ASSERT_EQ(QX_DRAW_update_one_view(drawing, view), 0);
+    tag_t plist = 0;
+    ASSERT_EQ(QX_PLIST_create(top, nullptr, &plist), 0);
+    // A note over the block beside the plate, wider and taller than it on the sheet.
+    double low[2], high[2];
+    const double far_corner[3] = {160, 40, 10};
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(view, beside, low), 0);
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(view, far_corner, high), 0);
+    const char* lines[6] = {"WWWWWWWWWW", "WWWWWWWWWW", "WWWWWWWWWW",
+                            "WWWWWWWWWW", "WWWWWWWWWW", "WWWWWWWWWW"};
+    const double at[3] = {std::min(low[0], high[0]) - 3, std::max(low[1], high[1]) + 3, 0};
+    tag_t note = 0, on = 0;
+    ASSERT_EQ(QX_DRF_create_note(6, lines, at, 0, &note), 0);
+    double box[4];
+    ASSERT_EQ(QX_DRF_ask_note_box(note, &on, box), 0);
+    ASSERT_TRUE(box[0] < std::min(low[0], high[0]) && box[2] > std::max(low[0], high[0]) &&
+                box[1] < std::min(low[1], high[1]) && box[3] > std::max(low[1], high[1]))
+        << box[0] << "," << box[1] << " " << box[2] << "," << box[3];
+
+    KQ_DR_draw_t draw{};
+    kq_dr_draw_init(&draw);
+    qx::scripted_user().check([&](const qx::DialogView& d) {
+        ASSERT_EQ(KQ_DR_ID_constructor_cb(d.id(), &draw.id_symbol), 0);
+        EXPECT_EQ(KQ_DR_MAIN_act_auto_create_cb(d.id(), &draw, nullptr), 0);
+    });
+    qx::scripted_user().press_cancel();
+    QX_STYLER_callback_info_t table[1] = {{QX_STYLER_NULL_OBJECT, QX_STYLER_END_OF_TABLE, 0, nullptr}};
+    int response = 0;
+    ASSERT_EQ(QX_STYLER_create_dialog("kq_dr_ui_main.dlg", table, 1, nullptr, &response), 0);
+    kq_dr_draw_free(&draw);
+
+    const std::string told = qx::transcript_text();
+    const struct {
+        const char* part;
+        const char* reason;
+    } cases[] = {
+        {"inner", "No ID symbol for parts list rows no view draws a visible stroke of: "},
+        {"labelled",
+         "No ID symbol for parts list rows drawn only under a table, a label or the title block: "},
+    };
+    for (const auto& c : cases) {
+        const std::string row = row_text(plist, c.part);
+        ASSERT_FALSE(row.empty()) << c.part;
+        for (const LeaderEnd& e : leader_ends(symbols()))
+            EXPECT_NE(e.text, row) << c.part << " has a balloon";
+        const size_t at_line = told.find(c.reason);
+        ASSERT_NE(at_line, std::string::npos) << c.part << "\n" << told;
+        const std::string line = told.substr(at_line, told.find('\n', at_line) - at_line);
+        EXPECT_NE((line + ",").find(" " + row + " " + c.part + ","), std::string::npos) << line;
+        // ... and under no other reason.
+        for (const auto& other : cases) {
+            if (&other == &c) continue;
+            const size_t at_other = told.find(other.reason);
+            if (at_other == std::string::npos) continue;
+            const std::string other_line = told.substr(at_other, told.find('\n', at_other) - at_other);
+            EXPECT_EQ((other_line + ",").find(" " + row + " " + c.part + ","), std::string::npos)
+                << other_line;
+        }
+    }
 }

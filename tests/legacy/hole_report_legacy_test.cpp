@@ -2,6 +2,8 @@
 // automatic notes made without a note object.
 #include "comint/hole_report_fixture.h"
 #include "qx/drafting.h"
+#include "qx/transcript.h"
+#include "qx/udobj.h"
 
 using namespace hole_test;
 
@@ -28,4 +30,33 @@ TEST_F(ReportTest, OlderBuildHasNoTextFunctionBinding) {
     void* handle = &handle;
     EXPECT_EQ(HOLE_REPORT_load_text_functions("quellor", &handle), QX_DRAFT_ERR_NO_LIBRARY);
     EXPECT_EQ(handle, nullptr);
+}
+
+// The older build's report does not follow its plate: the drafter is told so when it is made, and
+// again, once, when an update changes the face it was made from (a hole drilled since); its rows
+// stay as they were. The report deleted takes its notice with it.
+TEST_F(ReportTest, OlderBuildTellsThatItsReportDoesNotFollow) {
+    new_plate();
+    drill(20, 20, QX_MODL_SIMPLE_HOLE, true, "10");
+    sheet();
+    const size_t before = qx::transcript_text().size();
+    ASSERT_EQ(report(), 0);
+    const std::string made = qx::transcript_text().substr(before);
+    EXPECT_NE(made.find("does not follow the model in this build"), std::string::npos) << made;
+    const int rows = rows_of(note);
+    EXPECT_EQ(udos_of("HOLE_REPORT_UNFOLLOWED_NOTICE_UDO").size(), 1u);
+
+    const size_t drilled = qx::transcript_text().size();
+    drill(60, 40, QX_MODL_SIMPLE_HOLE, true, "8");
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    const std::string updated = qx::transcript_text().substr(drilled);
+    const std::string told = "its hole report does not follow them in this build";
+    const size_t first = updated.find(told);
+    EXPECT_NE(first, std::string::npos) << updated;
+    EXPECT_EQ(updated.find(told, first + 1), std::string::npos) << updated;
+    EXPECT_EQ(rows_of(note), rows);
+
+    ASSERT_EQ(QX_DRF_delete_object(note), 0);
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    EXPECT_EQ(udos_of("HOLE_REPORT_UNFOLLOWED_NOTICE_UDO").size(), 0u);
 }

@@ -1127,3 +1127,189 @@ TEST(SheetPictures, PartsListsInsideTheBorderClearOfTheTitleBlock) {
         EXPECT_GT(sections, 0);
     }
 }
+
+// A section shows its cut faces as a drafter signs them: no visible stroke runs through the inside
+// of a hatched cut face, not where the cutting planes of a stepped or offset section meet (the
+// die's section stepped past its left spring, the housing's section line edited into a step), nor
+// elsewhere. Each hatch's loops are read from its path (even-odd, as it is filled).
+TEST(SheetPictures, NoStrokeThroughACutFace) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"die_stepped_section", "die_stepped_section.svg"},
+        {"stepped_section_leaders", "stepped_section_leaders.svg"},
+        {"section_line_edit", "section_line_edit.svg"},
+        {"die_road", "die_road_assembly.svg"},
+        {"demo", "housing_assembly_views.svg"},
+    };
+    for (const auto& [script, file] : pictures) {
+        SCOPED_TRACE(file);
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file));
+        int sections = 0;
+        for (pugi::xml_node g : sheet.svg.children("g")) {
+            if (std::string(g.attribute("class").value()) != "view") continue;
+            std::vector<std::vector<Point>> loops;
+            for (pugi::xml_node p : g.children("path")) {
+                if (std::string(p.attribute("class").value()) != "hatch") continue;
+                std::istringstream d(p.attribute("d").value());
+                for (std::string word; d >> word;) {
+                    if (word == "M") loops.emplace_back();
+                    if (word == "M" || word == "L") {
+                        Point q{};
+                        d >> q[0] >> q[1];
+                        if (!loops.empty()) loops.back().push_back(q);
+                    }
+                }
+            }
+            if (loops.empty()) continue;
+            ++sections;
+            // Inside a cut face (even-odd over its loops), and farther than a hundredth of a
+            // millimetre from every loop's outline.
+            auto inside = [&](const Point& q) {
+                bool in = false;
+                for (const auto& loop : loops) {
+                    for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+                        if (((loop[i][1] > q[1]) != (loop[j][1] > q[1])) &&
+                            q[0] <
+                                (loop[j][0] - loop[i][0]) * (q[1] - loop[i][1]) / (loop[j][1] - loop[i][1]) +
+                                    loop[i][0])
+                            in = !in;
+                    }
+                    if (distance_to(q, loop) < 0.01) return false;
+                }
+                return in;
+            };
+            for (pugi::xml_node n : g.children()) {
+                if (std::string(n.attribute("class").value()) != "edge" || std::string(n.name()) == "circle")
+                    continue;
+                const std::string d = n.attribute("d").value();
+                if (std::string(n.name()) == "path" && d.find('A') != std::string::npos) continue;
+                const std::vector<Point> p = points_of(n);
+                for (size_t i = 1; i < p.size(); ++i) {
+                    const Point mid{(p[i - 1][0] + p[i][0]) / 2, (p[i - 1][1] + p[i][1]) / 2};
+                    EXPECT_FALSE(inside(mid))
+                        << g.attribute("id").value() << ": a stroke of "
+                        << n.attribute("data-component").value() << " from " << p[i - 1][0] << ","
+                        << p[i - 1][1] << " to " << p[i][0] << "," << p[i][1] << " runs through a cut face";
+                }
+            }
+        }
+        EXPECT_GT(sections, 0);
+    }
+}
+
+// The distance of a point from the nearest visible stroke of a view (edges and section curves,
+// straight or sampled) that draws a part other than `component` (a stroke drawn once for two
+// touching parts names both).
+static double to_others_stroke(const Sheet& sheet, const Point& p, const std::string& component) {
+    double best = 1e300;
+    for (pugi::xml_node g : sheet.svg.children("g")) {
+        if (std::string(g.attribute("class").value()) != "view") continue;
+        for (pugi::xml_node n : g.children()) {
+            const std::string cls = n.attribute("class").value(), name = n.name();
+            if (cls != "edge" && cls != "section") continue;
+            std::istringstream names(n.attribute("data-component").value());
+            bool other = false;
+            for (std::string each; names >> each;)
+                other = other || each != component;
+            if (!other) continue;
+            if (name == "circle") {
+                best = std::min(best, std::fabs(std::hypot(p[0] - n.attribute("cx").as_double(),
+                                                           p[1] - n.attribute("cy").as_double()) -
+                                                n.attribute("r").as_double()));
+                continue;
+            }
+            if (name == "path" && std::string(n.attribute("d").value()).find('A') != std::string::npos)
+                continue;
+            best = std::min(best, distance_to(p, points_of(n)));
+        }
+    }
+    return best;
+}
+
+// A leader ends where its balloon names one part plainly: on a stretch of its own part's visible
+// strokes that no other part's visible stroke runs along (a tenth of a per cent of the sheet's
+// width apart), on the shipped sheets and the changed ones (the grown mold base, the A3 drawing
+// on A4, the die's stepped section), except where its part has no such stretch in that view (plates
+// stacked under one outline in plan): then no point of its strokes lies clear of every other part's
+// by a third of a per cent of the sheet's width.
+TEST(SheetPictures, LeadersEndOnAStretchOfTheirOwnPart) {
+    const std::pair<const char*, const char*> pictures[] = {
+        {"demo", "housing_assembly.svg"},
+        {"demo", "housing_assembly_changed.svg"},
+        {"die_road", "die_road_assembly.svg"},
+        {"housing_inch", "housing_inch.svg"},
+        {"drawing_template_change", "template_a4.svg"},
+        {"die_stepped_section", "die_stepped_section.svg"},
+    };
+    for (const auto& [script, file] : pictures) {
+        SCOPED_TRACE(file);
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file));
+        const std::vector<double> view_box = numbers_of(sheet.svg.attribute("viewBox").value());
+        ASSERT_EQ(view_box.size(), 4u);
+        const double shared = 0.001 * view_box[2], clear = 0.003 * view_box[2];
+        pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+        ASSERT_TRUE(symbols);
+        for (pugi::xml_node n : symbols.children()) {
+            if (std::string(n.attribute("class").value()) != "leader" || std::string(n.name()) == "circle")
+                continue;
+            const std::string component = n.attribute("data-component").value();
+            const std::vector<Point> leader = points_of(n);
+            if (component.empty() || leader.size() < 2) continue;
+            if (to_others_stroke(sheet, leader.back(), component) > shared) continue;
+            // Shared: the part has no stretch of its own clear of the others.
+            Point free{0, 0};
+            bool found = false;
+            for (pugi::xml_node g : sheet.svg.children("g")) {
+                if (std::string(g.attribute("class").value()) != "view" || found) continue;
+                for (pugi::xml_node s : g.children()) {
+                    const std::string cls = s.attribute("class").value();
+                    if ((cls != "edge" && cls != "section") ||
+                        std::string(s.attribute("data-component").value()) != component)
+                        continue;
+                    const std::vector<Point> p = points_of(s);
+                    for (size_t i = 1; i < p.size() && !found; ++i) {
+                        for (int k = 1; k < 10 && !found; ++k) {
+                            const Point q{p[i - 1][0] + (p[i][0] - p[i - 1][0]) * k / 10,
+                                          p[i - 1][1] + (p[i][1] - p[i - 1][1]) * k / 10};
+                            if (to_others_stroke(sheet, q, component) > clear) {
+                                free = q;
+                                found = true;
+                            }
+                        }
+                    }
+                }
+            }
+            EXPECT_FALSE(found) << "the leader to " << component << " ends at " << leader.back()[0] << ","
+                                << leader.back()[1] << " on another part's stroke, though " << free[0] << ","
+                                << free[1] << " is its own alone";
+        }
+    }
+}
+
+// The inch project's ejector pin runs inside the plates, every edge of it hidden; the front view
+// draws it only by its outline across the ejector space. Its balloon stands there: the leader ends
+// in the front view on a visible stroke of the pin that no other part's stroke runs along.
+TEST(SheetPictures, TheInchProjectsPinBalloonedByItsOutline) {
+    Sheet sheet;
+    ASSERT_TRUE(sheet.load("housing_inch", "housing_inch.svg"));
+    const std::vector<double> view_box = numbers_of(sheet.svg.attribute("viewBox").value());
+    ASSERT_EQ(view_box.size(), 4u);
+    Box front{1e300, 1e300, -1e300, -1e300};
+    for (pugi::xml_node g : sheet.svg.children("g"))
+        if (std::string(g.attribute("id").value()) == "FRONT@2") grow_by_drawing(front, g);
+    ASSERT_LT(front[0], front[2]);
+    pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+    ASSERT_TRUE(symbols);
+    int pins = 0;
+    for (pugi::xml_node n : symbols.children()) {
+        if (std::string(n.attribute("data-component").value()) != "cup_top_ejector_pin") continue;
+        ++pins;
+        const Point end = points_of(n).back();
+        EXPECT_TRUE(end[0] > front[0] && end[0] < front[2] && end[1] > front[1] && end[1] < front[3])
+            << "the pin's leader ends at " << end[0] << "," << end[1] << ", outside the front view";
+        EXPECT_LT(to_visible_stroke(sheet, end, "cup_top_ejector_pin"), 0.001 * view_box[2]);
+        EXPECT_GT(to_others_stroke(sheet, end, "cup_top_ejector_pin"), 0.001 * view_box[2]);
+    }
+    EXPECT_EQ(pins, 1);
+}

@@ -158,18 +158,25 @@ bool ends_on_drawn_stroke(tag_t view, tag_t object, const double end[3]) {
                                 QX_DRAW_ask_drawing_info(drawing, &sheet) == 0 && sheet.units == 2
                             ? 0.02
                             : 0.5;
-    std::vector<double> own;
-    constexpr int kSamples = 64;
-    for (int i = 0; i <= kSamples; ++i) {
-        double p[3], tangent[3], normal[3], r = 0, at[2];
-        if (QX_MODL_ask_curve_props(object, static_cast<double>(i) / kSamples, p, tangent, normal, &r) != 0 ||
-            QX_VIEW_map_model_to_drawing(view, p, at) != 0)
-            return false;
-        own.insert(own.end(), {at[0], at[1]});
-    }
+    // A leader to an edge or curve ends on it; one to a body, on whatever the view draws of it.
+    int type = 0, subtype = 0;
+    const bool body = QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 &&
+                      type == QX_MODL_BODY_TYPE && subtype == QX_MODL_BODY_SUBTYPE;
     double distance = 0;
-    QX_VEC2_distance_to_polyline(end, kSamples + 1, own.data(), &distance);
-    if (distance > near) return false;
+    if (!body) {
+        std::vector<double> own;
+        constexpr int kSamples = 64;
+        for (int i = 0; i <= kSamples; ++i) {
+            double p[3], tangent[3], normal[3], r = 0, at[2];
+            if (QX_MODL_ask_curve_props(object, static_cast<double>(i) / kSamples, p, tangent, normal, &r) !=
+                    0 ||
+                QX_VIEW_map_model_to_drawing(view, p, at) != 0)
+                return false;
+            own.insert(own.end(), {at[0], at[1]});
+        }
+        QX_VEC2_distance_to_polyline(end, kSamples + 1, own.data(), &distance);
+        if (distance > near) return false;
+    }
     // On a visible stroke: within the host's drawing of curves as strokes (a tenth of a millimetre
     // on the sheet) and a little more.
     const double on = near * 0.3;

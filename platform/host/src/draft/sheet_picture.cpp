@@ -12,6 +12,7 @@
 #include "qx/draw.h"
 #include "qx/memory.h"
 #include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/path.h"
 #include "qx/vecmat.h"
 #include "qx/view.h"
@@ -1198,15 +1199,49 @@ extern "C" int QX_DRAW_write_svg(tag_t drawing, const char* file_spec) {
             if (made && view != nullptr && alive_object(leader.object) != nullptr) {
                 std::vector<std::array<double, 2>> on;
                 constexpr int kSamples = 64;
-                for (int i = 0; i <= kSamples; ++i) {
-                    double p[3], tangent[3], normal[3], r = 0;
-                    if (QX_MODL_ask_curve_props(leader.object, static_cast<double>(i) / kSamples, p, tangent,
-                                                normal, &r) != 0) {
-                        on.clear();
-                        break;
+                int object_type = 0, object_subtype = 0;
+                if (QX_OBJ_ask_type_and_subtype(leader.object, &object_type, &object_subtype) == 0 &&
+                    object_type == QX_MODL_BODY_TYPE && object_subtype == QX_MODL_BODY_SUBTYPE) {
+                    // A leader to a body points at what the view draws of it: the visible stroke
+                    // of the body nearest the leader's end (an outline, where it has no edge
+                    // there).
+                    const Point end{leader.points.back()[0], leader.points.back()[1]};
+                    double best = 1e300;
+                    for (const GeomViewCurve& c : view_curves(*view, false)) {
+                        if (!c.visible || c.body != leader.object) continue;
+                        std::vector<std::array<double, 2>> stroke = c.points;
+                        if (c.arc) {
+                            stroke.clear();
+                            for (int i = 0; i <= kSamples; ++i) {
+                                const double a = (c.start + (c.end - c.start) * i / kSamples) * kPi / 180;
+                                stroke.push_back({c.centre[0] + c.radius * std::cos(a),
+                                                  c.centre[1] + c.radius * std::sin(a)});
+                            }
+                        }
+                        double distance = 0;
+                        std::vector<double> xy;
+                        for (const auto& q : stroke)
+                            xy.insert(xy.end(), {q[0], q[1]});
+                        if (stroke.empty()) continue;
+                        QX_VEC2_distance_to_polyline(end.data(), static_cast<int>(stroke.size()), xy.data(),
+                                                     &distance);
+                        if (distance < best) {
+                            best = distance;
+                            on = stroke;
+                        }
                     }
-                    const Vec3 at = model_to_drawing(*view, {p[0], p[1], p[2]});
-                    on.push_back({at[0], at[1]});
+                }
+                if (on.empty()) {
+                    for (int i = 0; i <= kSamples; ++i) {
+                        double p[3], tangent[3], normal[3], r = 0;
+                        if (QX_MODL_ask_curve_props(leader.object, static_cast<double>(i) / kSamples, p,
+                                                    tangent, normal, &r) != 0) {
+                            on.clear();
+                            break;
+                        }
+                        const Vec3 at = model_to_drawing(*view, {p[0], p[1], p[2]});
+                        on.push_back({at[0], at[1]});
+                    }
                 }
                 if (!on.empty()) made.append_attribute("data-on") = pic.points_text(on).c_str();
                 // A section curve belongs to the view's part: its component is that of the solid

@@ -4,11 +4,15 @@
 #include "geom/kernel_guard.h"
 
 #include <BRepAdaptor_Curve.hxx>
+#include <BRepAdaptor_Surface.hxx>
 #include <BRepAlgoAPI_Cut.hxx>
 #include <BRepBndLib.hxx>
 #include <BRepBuilderAPI_Transform.hxx>
+#include <BRepClass3d_SolidClassifier.hxx>
+#include <BRepClass_FaceClassifier.hxx>
 #include <BRepMesh_IncrementalMesh.hxx>
 #include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepTools.hxx>
 #include <BRep_Builder.hxx>
 #include <Bnd_Box.hxx>
 #include <GCPnts_QuasiUniformDeflection.hxx>
@@ -21,12 +25,16 @@
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <TopoDS_Face.hxx>
 #include <gp_Ax2.hxx>
+#include <gp_Pln.hxx>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
+#include <limits>
+#include <map>
 
 namespace qx {
 
@@ -91,6 +99,116 @@ bool cut_away(TopoDS_Compound& all, const std::vector<GeomCut>& cuts, const Topo
     builder.MakeCompound(all);
     builder.Add(all, kept);
     return true;
+}
+
+// Where the cuts of a stepped or offset section meet, the material kept behind one cut ends in a
+// face across the hinge, between the two cutting planes: a face the cuts made inside the body, not
+// one of its own. A drafter draws the cut faces of all the segments as one section, so the edges
+// of such faces are not drawn. They are found from the B-rep: each planar face of the kept shape
+// square to the hinge at a meeting of two cuts whose inside lies inside the whole body.
+std::vector<TopoDS_Edge> step_edges(const TopoDS_Shape& whole, const TopoDS_Shape& kept,
+                                    const std::vector<GeomCut>& cuts) {
+    std::vector<TopoDS_Edge> out;
+    gp_Dir hinge;
+    if (cuts.size() < 2 || !to_dir(cuts.front().hinge, hinge)) return out;
+    std::vector<double> steps;
+    for (const GeomCut& cut : cuts) {
+        const double at = gp_Vec(gp_Pnt(0, 0, 0), to_pnt(cut.origin)).Dot(gp_Vec(hinge));
+        for (double end : {cut.from, cut.to})
+            if (std::isfinite(end)) steps.push_back(at + end);
+    }
+    if (steps.empty()) return out;
+    constexpr double kAngle = 1e-6, kDistance = 1e-5;
+    for (TopExp_Explorer e(kept, TopAbs_FACE); e.More(); e.Next()) {
+        const TopoDS_Face face = TopoDS::Face(e.Current());
+        BRepAdaptor_Surface surface(face);
+        if (surface.GetType() != GeomAbs_Plane) continue;
+        const gp_Pln plane = surface.Plane();
+        if (!plane.Axis().Direction().IsParallel(hinge, kAngle)) continue;
+        const double at = gp_Vec(gp_Pnt(0, 0, 0), plane.Location()).Dot(gp_Vec(hinge));
+        if (std::none_of(steps.begin(), steps.end(), [at](double s) { return std::abs(s - at) < kDistance; }))
+            continue;
+        // A point inside the face, sought on a grid of its parameters.
+        double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
+        BRepTools::UVBounds(face, u0, u1, v0, v1);
+        bool found = false;
+        gp_Pnt inside;
+        for (int i = 1; i < 8 && !found; ++i) {
+            for (int j = 1; j < 8 && !found; ++j) {
+                const gp_Pnt2d uv(u0 + (u1 - u0) * i / 8, v0 + (v1 - v0) * j / 8);
+                BRepClass_FaceClassifier in(face, uv, kDistance);
+                if (in.State() != TopAbs_IN) continue;
+                inside = surface.Value(uv.X(), uv.Y());
+                found = true;
+            }
+        }
+        if (!found) continue;
+        // A face of the body itself lies on the whole body's boundary; a face the cuts made, inside it.
+        BRepClass3d_SolidClassifier body(whole, inside, kDistance);
+        if (body.State() != TopAbs_IN) continue;
+        for (TopExp_Explorer edge(face, TopAbs_EDGE); edge.More(); edge.Next())
+            out.push_back(TopoDS::Edge(edge.Current()));
+    }
+    return out;
+}
+
+// The edges given, each as points of the view's frame (x, y), sampled finely enough to tell a
+// drawn curve lying along one of them.
+std::vector<std::vector<std::array<double, 2>>> edges_in_frame(const std::vector<TopoDS_Edge>& edges,
+                                                               const gp_Ax2& frame) {
+    std::vector<std::vector<std::array<double, 2>>> out;
+    gp_Trsf into;
+    into.SetTransformation(gp_Ax3(frame));
+    for (const TopoDS_Edge& edge : edges) {
+        BRepAdaptor_Curve c(edge);
+        const int steps = c.GetType() == GeomAbs_Line ? 1 : 64;
+        std::vector<std::array<double, 2>> points;
+        for (int i = 0; i <= steps; ++i) {
+            const gp_Pnt p =
+                c.Value(c.FirstParameter() + (c.LastParameter() - c.FirstParameter()) * i / steps)
+                    .Transformed(into);
+            points.push_back({p.X(), p.Y()});
+        }
+        out.push_back(std::move(points));
+    }
+    return out;
+}
+
+double to_polyline(const std::array<double, 2>& p, const std::vector<std::array<double, 2>>& line) {
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const auto& a = line[i];
+        const auto& b = line[i + 1];
+        const double dx = b[0] - a[0], dy = b[1] - a[1], len = dx * dx + dy * dy;
+        const double t =
+            len > 0 ? std::clamp(((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / len, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy));
+    }
+    return best;
+}
+
+// A curve of the pass that runs along one of the step edges seen in the frame (every point of it
+// on that edge's stroke, within `tolerance`).
+bool along_step(const GeomViewCurve& curve, const std::vector<std::vector<std::array<double, 2>>>& steps,
+                double tolerance) {
+    std::vector<std::array<double, 2>> points = curve.points;
+    if (curve.arc) {
+        constexpr int kSteps = 32;
+        points.clear();
+        for (int i = 0; i <= kSteps; ++i) {
+            const double a = (curve.start + (curve.end - curve.start) * i / kSteps) / kDegrees;
+            points.push_back(
+                {curve.centre[0] + curve.radius * std::cos(a), curve.centre[1] + curve.radius * std::sin(a)});
+        }
+    }
+    if (points.empty()) return false;
+    for (const auto& step : steps) {
+        if (step.size() < 2) continue;
+        if (std::all_of(points.begin(), points.end(),
+                        [&](const std::array<double, 2>& p) { return to_polyline(p, step) <= tolerance; }))
+            return true;
+    }
+    return false;
 }
 
 // The view's frame as a kernel coordinate system: X the first row, Z the third (towards the viewer).
@@ -286,6 +404,7 @@ std::vector<GeomViewCurve> compute_view_curves(const std::vector<Tag>& bodies, c
     // one body from another's; a cut the kernel cannot make shows every body whole.
     std::vector<std::pair<Tag, TopoDS_Shape>> shown;
     bool whole = false;
+    std::map<Tag, std::vector<TopoDS_Edge>> steps; // the edges where a body's cuts meet
     for (Tag body : bodies) {
         TopoDS_Shape shape = shape_of(body);
         if (shape.IsNull()) continue;
@@ -294,11 +413,17 @@ std::vector<GeomViewCurve> compute_view_curves(const std::vector<Tag>& bodies, c
         builder.MakeCompound(one);
         builder.Add(one, shape);
         if (!whole && !cut_away(one, cuts, &all)) whole = true;
+        if (!whole) {
+            std::vector<TopoDS_Edge> met = step_edges(shape, one, cuts);
+            if (!met.empty()) steps[body] = std::move(met);
+        }
         shown.emplace_back(body, one);
     }
-    if (whole)
+    if (whole) {
+        steps.clear();
         for (auto& [body, shape] : shown)
             shape = shape_of(body);
+    }
     shown.erase(std::remove_if(shown.begin(), shown.end(),
                                [](const auto& s) { return !TopExp_Explorer(s.second, TopAbs_EDGE).More(); }),
                 shown.end());
@@ -328,6 +453,24 @@ std::vector<GeomViewCurve> compute_view_curves(const std::vector<Tag>& bodies, c
     } catch (const Standard_Failure&) {
         out.clear();
     }
+    if (steps.empty()) return out;
+    // Bounds of the view's bodies give the tolerance: a stroke along a step edge lies on it within
+    // the pass's own accuracy.
+    Bnd_Box box;
+    BRepBndLib::Add(all, box, false);
+    double b[6] = {0, 0, 0, 0, 0, 0};
+    if (!box.IsVoid()) box.Get(b[0], b[1], b[2], b[3], b[4], b[5]);
+    const double tolerance = std::max(1e-6 * gp_Pnt(b[0], b[1], b[2]).Distance(gp_Pnt(b[3], b[4], b[5])),
+                                      exact ? 1e-5 : deflection);
+    std::map<Tag, std::vector<std::vector<std::array<double, 2>>>> seen;
+    for (const auto& [body, edges] : steps)
+        seen[body] = edges_in_frame(edges, frame);
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [&](const GeomViewCurve& c) {
+                                 auto it = seen.find(c.body);
+                                 return it != seen.end() && along_step(c, it->second, tolerance);
+                             }),
+              out.end());
     return out;
 }
 
