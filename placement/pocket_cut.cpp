@@ -211,22 +211,27 @@ CutTally& cut_tally() {
 }
 
 // The die's clearances on a tool body's faces: their SVX_POCKET_CLEARANCE texts, each once and
-// sorted, kept as a 64-bit FNV-1a hash (an attribute text is short). A pocket keeps those it was
-// cut with, so that a clearance changed since is seen.
+// sorted, kept as a 64-bit FNV-1a hash (an attribute text is short), or "none" for a tool body
+// without any. A pocket keeps those it was cut with, none included, so that any clearance changed
+// since is seen.
 constexpr const char* kCutClearances = "ORTZ_POCKET_CLEARANCES";
-std::string clearance_record(tag_t tool_body) {
+constexpr const char* kNoClearances = "none";
+std::vector<tag_t> tool_faces(tag_t tool_body) {
     tag_t body = QX_ASSEM_is_occurrence(tool_body) ? QX_ASSEM_ask_prototype_of_occ(tool_body) : tool_body;
     int n = 0;
     tag_t* faces = nullptr;
-    if (body == NULL_TAG || QX_MODL_ask_body_faces(body, &n, &faces) != 0) return "";
+    if (body == NULL_TAG || QX_MODL_ask_body_faces(body, &n, &faces) != 0) return {};
+    return take_tags(n, faces);
+}
+std::string clearance_record(tag_t tool_body) {
     std::vector<std::string> texts;
-    for (tag_t face : take_tags(n, faces)) {
+    for (tag_t face : tool_faces(tool_body)) {
         char text[QX_NAME_BUFSIZE * 4] = "";
         int found = 0;
         if (QX_ATTR_ask_string(face, "SVX_POCKET_CLEARANCE", text, &found) == 0 && found && text[0] != '\0')
             texts.emplace_back(text);
     }
-    if (texts.empty()) return "";
+    if (texts.empty()) return kNoClearances;
     std::sort(texts.begin(), texts.end());
     texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
     std::uint64_t hash = 14695981039346656037ull;
@@ -239,8 +244,41 @@ std::string clearance_record(tag_t tool_body) {
 }
 
 void keep_clearances(tag_t copy, tag_t tool_body) {
-    std::string record = clearance_record(tool_body);
-    if (!record.empty()) QX_ATTR_assign_string(copy, kCutClearances, record.c_str());
+    QX_ATTR_assign_string(copy, kCutClearances, clearance_record(tool_body).c_str());
+}
+
+// The faces a pocket's linked copy left in its target: those of the copy's META child where the
+// host makes one, else those of the copy itself (as the clearance offsets take them).
+std::vector<tag_t> pocket_faces(tag_t copy) {
+    tag_t meta = NULL_TAG;
+    int n = 0;
+    tag_t* children = nullptr;
+    QX_MODL_ask_feat_children(copy, &n, &children);
+    for (tag_t child : take_tags(n, children))
+        if (meta == NULL_TAG && feature_type(child) == "META") meta = child;
+    tag_t* faces = nullptr;
+    n = 0;
+    if (QX_MODL_ask_feat_faces(meta != NULL_TAG ? meta : copy, &n, &faces) != 0) return {};
+    return take_tags(n, faces);
+}
+
+// Whether a pocket kept no record of its tool's clearances (cut before pockets kept one even when
+// there were none) and yet no longer fits them: none of its faces was offset, while the tool now
+// asks for a clearance in the target's plate. A pocket some of whose faces were offset was cut with
+// clearances it did not record, and is taken as fitting them.
+bool unrecorded_clearance_added(tag_t copy, tag_t tool_body, tag_t target_part) {
+    for (tag_t face : pocket_faces(copy)) {
+        int type = 0;
+        if (QX_ATTR_find_attribute(face, QX_ATTR_any, "SVX_CLEARANCE_OFFSETED", &type) == 0 && type != 0)
+            return false;
+    }
+    for (tag_t face : tool_faces(tool_body)) {
+        double value = 0;
+        if (svx_ask_face_clearance(target_part, face, nullptr, &value) == 0 &&
+            std::fabs(value) >= ortz::tol::kNoClearance)
+            return true;
+    }
+    return false;
 }
 
 // Where the target's and the tool's occurrences stood in the displayed assembly when a pocket was
@@ -318,10 +356,14 @@ std::string stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag
         std::fabs(was - now * factor * factor * factor) >
             ortz::tol::kVolumeRelative * std::max(std::fabs(was), std::fabs(now * factor * factor * factor)))
         return "its tool changed its shape";
+    // The die's pockets keep their tools' clearances; one cut before they kept them when there were
+    // none is judged by its faces.
     char kept[QX_NAME_BUFSIZE * 4] = "";
     int found = 0;
-    if (QX_ATTR_ask_string(copy, kCutClearances, kept, &found) == 0 && found &&
-        clearance_record(tool_body) != kept)
+    const bool recorded = QX_ATTR_ask_string(copy, kCutClearances, kept, &found) == 0 && found;
+    if (recorded ? clearance_record(tool_body) != kept
+                 : application_code(0) == ortz::kDieApp &&
+                       unrecorded_clearance_added(copy, tool_body, target_part))
         return "its tool changed its clearances";
     return "";
 }

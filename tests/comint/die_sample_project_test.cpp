@@ -139,7 +139,8 @@ TEST_F(DieSampleProject, PlatesStackWithNamedTopAndBottomFaces) {
 
 // The strip's stations lie on its upper face over the die plate: five punch stations and the
 // pilot's, where the strip carries the hole the first station pierced one pitch (40) earlier; the
-// strip is pierced where the punch of the first station and the pilot enter it.
+// strip is pierced where the punch of the first station and the pilot enter it, and nowhere under
+// another station.
 TEST_F(DieSampleProject, StationsLieOnTheStripOverTheDiePlateAndThePilotsInAPiercedHole) {
     tag_t strip = part_of("die_demo_strip");
     double die_plate[6] = {};
@@ -180,6 +181,22 @@ TEST_F(DieSampleProject, StationsLieOnTheStripOverTheDiePlateAndThePilotsInAPier
         }
         EXPECT_EQ(holes, 1) << name;
     }
+    // The other punch stations stand clear of every pilot hole: a punch D 10 there leaves at least
+    // the strip's thickness of material to the hole's edge.
+    int pilot_holes = 0;
+    for (int i = 0; i < n; ++i) {
+        int type = 0, sense = 0;
+        double point[3], dir[3], box[6], radius = 0, radius2 = 0;
+        if (QX_MODL_ask_face_data(faces[i], &type, point, dir, box, &radius, &radius2, &sense) != 0 ||
+            type != QX_MODL_CYLINDRICAL_FACE)
+            continue;
+        ++pilot_holes;
+        for (const char* name : {"PUNCH_2", "PUNCH_3", "PUNCH_4", "PUNCH_5"})
+            EXPECT_GE(std::hypot(point[0] - stations[name][0], point[1] - stations[name][1]),
+                      radius + 5 + 1.2)
+                << name << " at the hole " << point[0] << ", " << point[1];
+    }
+    EXPECT_EQ(pilot_holes, 5);
     QX_free(faces);
 }
 

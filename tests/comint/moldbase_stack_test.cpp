@@ -5,10 +5,14 @@
 #include "moldbase_fixture.h"
 
 #include "qx/assemblies.h"
+#include "qx/memory.h"
 #include "qx/modeling.h"
+#include "qx/objects.h"
 #include "qx/scripted_user.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <ostream>
 #include <string>
@@ -208,6 +212,47 @@ TEST_P(MoldbaseStack, PlatesStackAndPinsStandWhereTheCatalogPutsThem) {
             EXPECT_GT(pin.lo[2], a.lo[2]) << n;
             EXPECT_LT(pin.lo[2], a.hi[2]) << n;
         });
+    }
+
+    // The A plate's bores (the bushings' seats and their heads' counterbores, the support pins'
+    // bores, the screws' holes) leave walls of at least 5 mm between each other and to the plate's
+    // sides, measured on the plate's solid.
+    const tag_t a_plate = loaded(c.inch ? "mb_a_plate_in" : "mb_a_plate_mm");
+    ASSERT_NE(a_plate, NULL_TAG);
+    tag_t body = NULL_TAG;
+    ASSERT_EQ(QX_OBJ_cycle_objs_in_part(a_plate, QX_MODL_BODY_TYPE, &body), 0);
+    ASSERT_NE(body, NULL_TAG);
+    struct Bore {
+        double x, y, r, z0, z1;
+    };
+    std::vector<Bore> bores;
+    double extent[4] = {1e300, -1e300, 1e300, -1e300};
+    int n = 0;
+    tag_t* faces = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+    for (int i = 0; i < n; ++i) {
+        int type = 0, sense = 0;
+        double point[3], dir[3], fb[6], radius = 0, radius2 = 0;
+        ASSERT_EQ(QX_MODL_ask_face_data(faces[i], &type, point, dir, fb, &radius, &radius2, &sense), 0);
+        extent[0] = std::min(extent[0], fb[0]), extent[1] = std::max(extent[1], fb[3]);
+        extent[2] = std::min(extent[2], fb[1]), extent[3] = std::max(extent[3], fb[4]);
+        if (type == QX_MODL_CYLINDRICAL_FACE) bores.push_back({point[0], point[1], radius, fb[2], fb[5]});
+    }
+    QX_free(faces);
+    const double wall = c.inch ? 5 / 25.4 : 5.0;
+    for (std::size_t i = 0; i < bores.size(); ++i) {
+        const Bore& p = bores[i];
+        const double side =
+            std::min({p.x - extent[0], extent[1] - p.x, p.y - extent[2], extent[3] - p.y}) - p.r;
+        EXPECT_GE(side, wall - kTol) << "a bore of diameter " << 2 * p.r << " at " << p.x << ", " << p.y;
+        for (std::size_t j = i + 1; j < bores.size(); ++j) {
+            const Bore& q = bores[j];
+            const double apart = std::hypot(p.x - q.x, p.y - q.y);
+            if (apart < kTol || p.z1 <= q.z0 + kTol || q.z1 <= p.z0 + kTol) continue; // one axis, or above
+            EXPECT_GE(apart - p.r - q.r, wall - kTol)
+                << "bores of diameters " << 2 * p.r << " at " << p.x << ", " << p.y << " and " << 2 * q.r
+                << " at " << q.x << ", " << q.y;
+        }
     }
 }
 

@@ -1155,6 +1155,66 @@ TEST_F(Pockets, DieClearanceOffsetsTheNewPocketFaces) {
     EXPECT_EQ(solid_count(plate), 1);
 }
 
+// A die tool cut without any clearance (pressed in line on line) and given one later: its pocket no
+// longer fits it, so the cut takes it away and cuts it anew, grown by the clearance; so too a
+// pocket cut before pockets kept a record of no clearance (its record taken away here), whose
+// faces were not offset.
+class DieClearanceGivenLater : public Pockets, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DieClearanceGivenLater, ThePocketIsCutAgain) {
+    set_app(2);
+    tag_t punch = make("punch.prt");
+    QX_ATTR_assign_integer(punch, "ZB_STANDARD_PART", 1);
+    ASSERT_EQ(ASSY_set_work_part(punch), 0);
+    double corner[3] = {-5, -5, -10};
+    const char* sizes[3] = {"10", "10", "40"};
+    tag_t f = NULL_TAG, body = NULL_TAG, set = NULL_TAG;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &f), 0);
+    QX_MODL_ask_feat_body(f, &body);
+    ASSERT_EQ(QX_ASSEM_create_ref_set("FALSE", nullptr, nullptr, &body, 1, &set), 0);
+    tag_t occ = add(top, "punch.prt", 50, 40, 0);
+    ASSERT_EQ(ASSY_set_work_part(top), 0);
+    ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, occ), 0);
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 10.0 * 10 * 20, 1e-3);
+    if (GetParam()) {
+        int n = 0, dropped = 0;
+        tag_t* features = nullptr;
+        ASSERT_EQ(QX_MODL_ask_features_of_part(plate, &n, &features), 0);
+        for (int i = 0; i < n; ++i) {
+            char kept[QX_NAME_BUFSIZE] = "";
+            int found = 0;
+            if (QX_ATTR_ask_string(features[i], "ORTZ_POCKET_CLEARANCES", kept, &found) != 0 || !found)
+                continue;
+            EXPECT_STREQ(kept, "none");
+            ASSERT_EQ(QX_ATTR_delete(features[i], QX_ATTR_any, "ORTZ_POCKET_CLEARANCES"), 0);
+            ++dropped;
+        }
+        QX_free(features);
+        ASSERT_EQ(dropped, 1);
+    }
+    qx::clear_transcript();
+    ASSERT_EQ(zb_std_target_sub(plate_target, 1, &occ), 0);
+    EXPECT_TRUE(qx::transcript_has_text(
+        "Nothing was cut in plate: the pockets of the tools found are there already"));
+    int n = 0;
+    tag_t* faces = nullptr;
+    ASSERT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+    for (int i = 0; i < n; ++i)
+        QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", "DP::0.5");
+    QX_free(faces);
+    qx::clear_transcript();
+    ASSERT_EQ(zb_std_target_sub(plate_target, 1, &occ), 0);
+    EXPECT_TRUE(qx::transcript_has_text(
+        "The pocket of punch in plate was cut again: its tool changed its clearances"));
+    EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 11.0 * 11 * 20, 1e-3);
+    EXPECT_EQ(solid_count(plate), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, DieClearanceGivenLater, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "SavedWithoutRecord" : "RecordedNone");
+                         });
+
 // Die tools whose pocket offsets are refused or made, cut one after the other in both orders: a
 // refused offset is reported once and spoils no later pocket, and a tool whose walls are made of
 // several faces (a rectangular punch built of quarter blocks) is offset like a single wall.

@@ -21,6 +21,7 @@
 #include "support/temp_dir.h"
 
 #include <array>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -327,8 +328,27 @@ TEST_F(LegacyPocketDialog, PocketCheckFindsTheStandardPartsNotPocketedYet) {
 
 // A die clearance changed after pocketing (the clearance page writes it on the tool's faces): the
 // pocket no longer fits its tool, the check finds the part to be pocketed again (as the current
-// build's cut sees it), and the cut takes the old pocket away and cuts it grown by the new one.
-TEST_F(LegacyPocketDialog, PocketCheckSeesAClearanceChangedSincePocketing) {
+// build's cut sees it), and the cut takes the old pocket away and cuts it grown by the new one. So
+// too when the tool had no clearance when it was cut (a punch pressed in line on line) and is given
+// one later, also for a pocket that kept no record of none (cut before pockets kept one): none of
+// its faces was offset. A pocket without a record whose faces were offset is taken as fitting.
+struct ClearanceChange {
+    const char* name;
+    const char* before; // "" none
+    const char* after;
+    double before_side, after_side; // the pocket's square side before and after the change
+    bool drop_record;               // the pocket as saved before it kept a record of none
+    bool seen;                      // the check finds the punch to be pocketed again
+};
+void PrintTo(const ClearanceChange& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LegacyClearanceChange : public LegacyPocketDialog,
+                              public ::testing::WithParamInterface<ClearanceChange> {};
+
+TEST_P(LegacyClearanceChange, PocketCheckSeesAClearanceChangedSincePocketing) {
+    const ClearanceChange& c = GetParam();
     set_app(2);
     QX_ATTR_assign_string(plate, "DP", "1");
     tag_t punch = make("punch.prt");
@@ -349,21 +369,42 @@ TEST_F(LegacyPocketDialog, PocketCheckSeesAClearanceChangedSincePocketing) {
             QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", text);
         QX_free(faces);
     };
-    clearance("DP::0.5");
+    if (c.before[0] != '\0') clearance(c.before);
     tag_t punch_occ = add("punch.prt", 60, 40);
     ASSERT_EQ(PART_set_displayed_part(top), 0);
     ASSERT_EQ(ASSY_set_work_part(top), 0);
     ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, pin_occ), 0);
     ASSERT_EQ(ORTZ_POCKET_target_sub_tool(plate_target, punch_occ), 0);
-    // 10 x 10 grown by 0.5 on each wall: 11 x 11 x 20.
-    ASSERT_NEAR(plate_volume(), kWhole - hole() - 11.0 * 11 * 20, 1e-3);
+    ASSERT_NEAR(plate_volume(), kWhole - hole() - c.before_side * c.before_side * 20, 1e-3);
+    if (c.drop_record) {
+        int n = 0;
+        tag_t* features = nullptr;
+        ASSERT_EQ(QX_MODL_ask_features_of_part(plate, &n, &features), 0);
+        int dropped = 0;
+        for (int i = 0; i < n; ++i) {
+            char kept[QX_NAME_BUFSIZE] = "";
+            int found = 0;
+            if (QX_ATTR_ask_string(features[i], "ORTZ_POCKET_CLEARANCES", kept, &found) != 0 || !found)
+                continue;
+            ASSERT_EQ(QX_ATTR_delete(features[i], QX_ATTR_any, "ORTZ_POCKET_CLEARANCES"), 0);
+            ++dropped;
+        }
+        QX_free(features);
+        ASSERT_GE(dropped, 1);
+    }
     auto& user = qx::scripted_user();
     user.set_value("POCKET_CHECK", 1).press_cancel();
     KQ_POCKET_entry();
     EXPECT_TRUE(qx::transcript_has_text("No standard part is unpocketed"));
 
-    clearance("DP::1");
+    clearance(c.after);
     qx::clear_transcript();
+    if (!c.seen) {
+        user.set_value("POCKET_CHECK", 1).press_cancel();
+        KQ_POCKET_entry();
+        EXPECT_TRUE(qx::transcript_has_text("No standard part is unpocketed"));
+        return;
+    }
     user.set_value("POCKET_CHECK", 1)
         .check([&](const qx::DialogView&) {
             int n = 0;
@@ -377,15 +418,23 @@ TEST_F(LegacyPocketDialog, PocketCheckSeesAClearanceChangedSincePocketing) {
     KQ_POCKET_entry();
     EXPECT_TRUE(qx::transcript_has_text("1 component found."));
     EXPECT_FALSE(qx::transcript_has_text("No standard part is unpocketed"));
-    // Cut: the old pocket goes, the new one is 12 x 12 x 20.
+    // Cut: the old pocket goes, the new one is grown by the new clearance.
     ASSERT_EQ(zb_std_target_sub(plate_target, 1, &punch_occ), 0);
     EXPECT_TRUE(qx::transcript_has_text("was cut again: its tool changed its clearances"));
-    EXPECT_NEAR(plate_volume(), kWhole - hole() - 12.0 * 12 * 20, 1e-3);
+    EXPECT_NEAR(plate_volume(), kWhole - hole() - c.after_side * c.after_side * 20, 1e-3);
     user.set_value("POCKET_CHECK", 1).press_cancel();
     qx::clear_transcript();
     KQ_POCKET_entry();
     EXPECT_TRUE(qx::transcript_has_text("No standard part is unpocketed"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LegacyClearanceChange,
+    ::testing::Values(ClearanceChange{"Changed", "DP::0.5", "DP::1", 11, 12, false, true},
+                      ClearanceChange{"GivenLater", "", "DP::0.5", 10, 11, false, true},
+                      ClearanceChange{"GivenLaterUnrecorded", "", "DP::0.5", 10, 11, true, true},
+                      ClearanceChange{"ChangedUnrecordedOffset", "DP::0.5", "DP::1", 11, 11, true, false}),
+    [](const ::testing::TestParamInfo<ClearanceChange>& info) { return std::string(info.param.name); });
 
 // A pin standing free in a bore of the plate (its box inside the plate's, its body clear of the
 // plate's material) has no pocket to take there: once the other pin is pocketed, the check finds

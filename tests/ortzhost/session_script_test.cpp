@@ -510,11 +510,50 @@ TEST_F(SessionScriptTest, InterferenceListsSharedVolumesAndWhatFloats) {
     EXPECT_EQ(run("interference\ncheck result 1\ncheck transcript \"blocks + blocks volume: 500.000\"\n"
                   "check transcript \"floats: blocks\"\ncheck transcript \"floats: blocks, blocks\"\n"
                   "check no-transcript \"floats: blocks, blocks, blocks\"\n"
-                  "check transcript \"bodies: 7 hard: 1 floating: 4\"\n"),
+                  "check transcript \"bodies: 7 hard: 1 floating: 4 fits: 0\"\n"),
               kExitOk)
         << err.str();
     EXPECT_EQ(run("interference nothing\n"), kExitScriptFailed);
     EXPECT_NE(err.str().find("no loaded part: nothing"), std::string::npos) << err.str();
+}
+
+// Fits: a pin line on line in a bored plate is listed with the length it is engaged (its axis
+// along x, the plate's bore through 10, the pin standing 4 out); a pin standing on the plate's face
+// touches it but fits nothing, and a smaller pin in the other bore touches nothing and floats.
+TEST_F(SessionScriptTest, InterferenceListsTheFitsOfShaftsInBores) {
+    std::string file = (dir.path() / "pins.prt").string();
+    ASSERT_EQ(run("part new \"" + file + "\" mm\n"), kExitOk) << err.str();
+    const double corner[3] = {0, 0, 0};
+    const char* sizes[3] = {"10", "40", "20"};
+    tag_t feature = 0, plate = 0;
+    ASSERT_EQ(QX_MODL_create_block(corner, nullptr, sizes, &feature), 0);
+    ASSERT_EQ(QX_MODL_ask_feat_body(feature, &plate), 0);
+    const double along_x[3] = {1, 0, 0}, up[3] = {0, 0, 1};
+    for (const auto& [y, diameter] : {std::pair{10.0, "6"}, std::pair{30.0, "8"}}) {
+        QX_MODL_hole_t hole{};
+        hole.target = plate;
+        hole.kind = QX_MODL_SIMPLE_HOLE;
+        hole.through = 1;
+        hole.position[1] = y;
+        hole.position[2] = 10;
+        hole.direction[0] = 1;
+        hole.diameter = diameter;
+        hole.tip_angle = "0";
+        tag_t made = 0;
+        ASSERT_EQ(QX_MODL_create_hole(&hole, &made), 0);
+    }
+    const double fitted[3] = {-4, 10, 10}, loose[3] = {0, 30, 10}, resting[3] = {5, 20, 20};
+    tag_t pin = 0;
+    ASSERT_EQ(QX_MODL_create_cylinder(fitted, along_x, "14", "6", &pin), 0);
+    ASSERT_EQ(QX_MODL_create_cylinder(loose, along_x, "10", "6", &pin), 0);
+    ASSERT_EQ(QX_MODL_create_cylinder(resting, up, "5", "4", &pin), 0);
+    EXPECT_EQ(run("interference\ncheck result 0\n"
+                  "check transcript \"fit: pins in pins diameter: 6.000 length: 10.000\"\n"
+                  "check no-transcript \"diameter: 8.000\"\ncheck no-transcript \"diameter: 4.000\"\n"
+                  "check transcript \"floats: pins\"\n"
+                  "check transcript \"bodies: 4 hard: 0 floating: 1 fits: 1\"\n"),
+              kExitOk)
+        << err.str();
 }
 
 } // namespace

@@ -49,14 +49,24 @@ bool ok(int rc, const std::string& what) {
 // One primitive of a body, built in the work part from the part's expressions. Cylinders stand on
 // z = `at` along +Z (dir 1) or -Z (dir -1); a hole is a cylinder subtracted from the body so far; a
 // relief is a cylinder of the tool body only (the die button's slug hole, from the die plate's top
-// face down through the plates below it to the die's bottom face); its height is given as
-// "mm|inch".
+// face down through the plates below it to the die's bottom face, as deep as the die's stack
+// reaches there); a land hole is the die button's bore, made last: bored from the body's lower end
+// (`height` below z 0) up through it, `diameter` wide over the land at the top, relieved below it to
+// `relief` wide over `relief_depth` from the lower end. A height or a relief given as "mm|inch"
+// differs between the units.
 struct Shape {
-    enum Kind { Cylinder, Hole, Block, Relief } kind;
+    enum Kind { Cylinder, Hole, Block, Relief, LandHole } kind;
     int dir;
     double at;
-    std::string height, diameter; // Block: height, and diameter as "W,T"
+    std::string height, diameter;               // Block: height, and diameter as "W,T"
+    std::string relief = "", relief_depth = ""; // LandHole only
 };
+
+std::string in_units(const std::string& text, bool metric) {
+    const std::size_t bar = text.find('|');
+    if (bar == std::string::npos) return text;
+    return metric ? text.substr(0, bar) : text.substr(bar + 1);
+}
 
 // What one die standard part is.
 struct Family {
@@ -165,15 +175,20 @@ const std::vector<Family> kFamilies = {
      {{"PUNCH_DIA", "<P>"},
       {"BUTTON_DIA", "<OD>"},
       {"BUTTON_LEN", "<L>"},
-      {"HOLE_DIA", "<P>+2*<SVX_VAR>::PUNCH_DIE_CLEARANCE"}},
+      {"HOLE_DIA", "<P>+2*<SVX_VAR>::PUNCH_DIE_CLEARANCE"},
+      // The slug path below the button: down to the die's bottom face, wherever the stack puts it.
+      {"RELIEF_LEN", "<SVX_VAR>::DIE_DEPTH"}},
      {{"seat", "ALIGN", "<THIS>::TOP", "<DIE_PLATE>::TOP"}},
      // Pressed into the die plate, located by its seat: the cutting clearance lies between punch
      // and button alone, and a pocket's play would add to it.
      "",
      "",
+     // Its bore cuts at the hole's size over a land of 3 (0.12 in) at the top and is relieved by
+     // 0.5 (0.02 in) a side below it, so that the slugs fall free into the slug hole.
      {{Shape::Cylinder, -1, 0, "BUTTON_LEN", "BUTTON_DIA"},
-      {Shape::Hole, -1, 0, "BUTTON_LEN", "HOLE_DIA"},
-      {Shape::Relief, -1, 0, "95|3.75", "1.2*HOLE_DIA"}},
+      {Shape::Relief, -1, 0, "RELIEF_LEN", "1.2*HOLE_DIA"},
+      {Shape::LandHole, -1, 0, "BUTTON_LEN", "HOLE_DIA", "HOLE_DIA+1|HOLE_DIA+0.04",
+       "BUTTON_LEN-3|BUTTON_LEN-0.12"}},
      "P",
      "Bottom"},
     {"stripper",
@@ -259,7 +274,8 @@ std::string default_value(const Family& f, const Row& record, std::string text, 
         {"<SVX_VAR>::PUNCH_DIE_CLEARANCE", metric ? "0.05" : "0.002"},
         {"<SVX_VAR>::PUNCH_SEAT_HEIGHT", metric ? "71.2" : "2.8"},
         {"<SVX_VAR>::PUNCH_PENETRATION", metric ? "2" : "0.08"},
-        {"<SVX_VAR>::PILOT_PENETRATION", metric ? "4" : "0.16"}};
+        {"<SVX_VAR>::PILOT_PENETRATION", metric ? "4" : "0.16"},
+        {"<SVX_VAR>::DIE_DEPTH", metric ? "95" : "3.75"}};
     for (const auto& [token, value] : die)
         for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token))
             text.replace(at, std::string(token).size(), value);
@@ -369,6 +385,7 @@ tag_t make_body(const Family& f, bool tool, bool metric) {
     tag_t body = NULL_TAG;
     std::vector<tag_t> unite, holes;
     for (const Shape& s : f.shapes) {
+        if (s.kind == Shape::LandHole) continue;
         if (tool && s.kind == Shape::Hole) continue;
         if (!tool && s.kind == Shape::Relief) continue;
         tag_t feature = NULL_TAG, b = NULL_TAG;
@@ -398,9 +415,7 @@ tag_t make_body(const Family& f, bool tool, bool metric) {
             continue;
         } else {
             double origin[3] = {0, 0, s.at}, direction[3] = {0, 0, double(s.dir)};
-            std::string height = s.height;
-            if (std::size_t bar = height.find('|'); bar != std::string::npos)
-                height = metric ? height.substr(0, bar) : height.substr(bar + 1);
+            const std::string height = in_units(s.height, metric);
             if (!ok(QX_MODL_create_cylinder(origin, direction, height.c_str(), s.diameter.c_str(), &feature),
                     f.file))
                 return NULL_TAG;
@@ -416,6 +431,22 @@ tag_t make_body(const Family& f, bool tool, bool metric) {
         ok(QX_MODL_create_unite(body, int(unite.size()), unite.data(), &feature), f.file + " unite");
     if (!holes.empty())
         ok(QX_MODL_create_subtract(body, int(holes.size()), holes.data(), &feature), f.file + " subtract");
+    for (const Shape& s : f.shapes) {
+        if (tool || s.kind != Shape::LandHole || body == NULL_TAG) continue;
+        const std::string relief = in_units(s.relief, metric), depth = in_units(s.relief_depth, metric);
+        QX_MODL_hole_t hole{};
+        hole.target = body;
+        hole.kind = QX_MODL_COUNTERBORE_HOLE;
+        hole.through = 1;
+        hole.direction[2] = -s.dir;
+        hole.diameter = s.diameter.c_str();
+        hole.tip_angle = "0";
+        hole.counter_diameter = relief.c_str();
+        hole.counter_depth = depth.c_str();
+        const std::string lower_end = "-(" + s.height + ")";
+        const char* const place[3] = {"0", "0", lower_end.c_str()};
+        ok(QX_MODL_create_positioned_hole(&hole, place, &feature), f.file + " land hole");
+    }
     return body;
 }
 

@@ -42,11 +42,13 @@ const Expressions kData = {
 // plate's top face in the closed die: a punch is ground to that height and PUNCH_PENETRATION, so
 // that whatever catalog length it was made from, it enters the die by PUNCH_PENETRATION; a pilot is
 // ground so to PILOT_PENETRATION, further than the punches, so that it locates the strip before
-// they touch it.
+// they touch it. DIE_DEPTH is the die plate's top face above the die shoe's bottom face: a die
+// button's slug hole runs so deep, out through the die shoe.
 const Expressions kVariables = {
     {"SHUT_HEIGHT", "226.2"},   {"MACHINE_STROKE", "60"},        {"PUNCH_PENETRATION", "2"},
     {"PILOT_PENETRATION", "4"}, {"PUNCH_DIE_CLEARANCE", "0.05"}, {"STRIP_LIFT_HEIGHT", "8"},
-    {"STRIP_THK", "1.2"},       {"DIE_CLEARANCE", "0.05"},       {"PUNCH_SEAT_HEIGHT", "71.2"}};
+    {"STRIP_THK", "1.2"},       {"DIE_CLEARANCE", "0.05"},       {"PUNCH_SEAT_HEIGHT", "71.2"},
+    {"DIE_DEPTH", "95"}};
 
 int write_part(const std::string& path, const char* title, const Expressions& exps) {
     tag_t part = NULL_TAG;
@@ -505,6 +507,7 @@ void write_sample_project(const std::string& data) {
             const std::string value = name == "SHUT_HEIGHT"
                                           ? "\"die_demo_db\"::Z_TSB+\"die_demo_tsb\"::T-\"die_demo_db\"::Z_DS"
                                       : name == "PUNCH_SEAT_HEIGHT" ? "\"die_demo_sub1\"::Z_TBP"
+                                      : name == "DIE_DEPTH"         ? "-\"die_demo_db\"::Z_DS"
                                                                     : rhs;
             tag_t exp = NULL_TAG;
             ok(QX_EXP_create_in_part(part, (name + "=" + value).c_str(), &exp), name);
@@ -518,11 +521,13 @@ void write_sample_project(const std::string& data) {
     if (die_base != NULL_TAG) QX_PART_close(die_base, 1);
 
     // The strip: 250 long along x, 60 wide, stations every 40 (the pitch) along its centre line.
-    // The first station pierces the pilot hole (D 10), the second is the pilot's, which locates the
-    // strip in the hole pierced one pitch earlier; the strip carries that hole from the first station
-    // on, one a pitch. The punch stations follow.
+    // The first station pierces the pilot hole (D 10, the strip's expression PIERCE_DIA, which a
+    // designer ties to the punch placed there), the second is the pilot's, which locates the strip
+    // in the hole pierced one pitch earlier; the strip carries that hole from the first station on,
+    // one a pitch. The punch stations follow, clear of the pilot holes (off the centre line).
     part = new_assembly("die_demo_strip.prt", {});
     if (part != NULL_TAG) {
+        expressions(part, {{"PIERCE_DIA", "10"}});
         const double corner[3] = {0, 45, 0};
         const char* const lengths[3] = {"250", "60", "1.2"};
         tag_t feature = NULL_TAG, body = NULL_TAG;
@@ -537,7 +542,7 @@ void write_sample_project(const std::string& data) {
             hole.position[1] = 75;
             hole.position[2] = strip;
             hole.direction[2] = -1;
-            hole.diameter = "10";
+            hole.diameter = "PIERCE_DIA";
             tag_t made = NULL_TAG;
             ok(QX_MODL_create_hole(&hole, &made), "pilot hole");
         }
@@ -545,7 +550,7 @@ void write_sample_project(const std::string& data) {
             const char* name;
             double x, y;
         } stations[] = {{"PUNCH_1", 45, 75},  {"PILOT_1", 85, 75},  {"PUNCH_2", 125, 60},
-                        {"PUNCH_3", 125, 90}, {"PUNCH_4", 165, 75}, {"PUNCH_5", 205, 75}};
+                        {"PUNCH_3", 125, 90}, {"PUNCH_4", 165, 60}, {"PUNCH_5", 205, 90}};
         for (const auto& at : stations) {
             const double point[3] = {at.x, at.y, strip};
             tag_t tag = NULL_TAG;

@@ -4,10 +4,17 @@
 // box meets its box; with PART... only the bodies of the named parts' occurrences and of what lies
 // below them. Each hard interference is listed with the volume the two bodies share
 // (`[listing] Interference: A + B volume: V`, V in the cube of the displayed part's units), then
-// what floats and the totals (`bodies: N hard: H floating: F`). Bodies that touch or share volume
-// are joined; the largest group of bodies joined to each other is the assembly that holds, and
-// every other group floats: one line per group naming its bodies (`floats: A` for a body alone,
-// `floats: A, B, C` for bodies joined only to each other); F counts the floating bodies.
+// each fit of two bodies that touch or share volume: a round shaft of one line on line in a bore of
+// the other, on one axis (`fit: SHAFT in BORE diameter: D length: L`, L the length along the axis
+// the two share; a screw's thread in its tapped hole, a dowel in its hole, a post in its bushing,
+// each shaft and bore diameter of the pair once), then what floats and the totals
+// (`bodies: N hard: H floating: F fits: T`). Bodies that touch or share volume are joined; the largest
+// group of bodies joined to each other is the assembly, and every other group floats: one line per
+// group naming its bodies (`floats: A` for a body alone, `floats: A, B, C` for bodies joined only
+// to each other); F counts the floating bodies. A body resting on a face of the assembly is joined
+// to it: F = 0 says that nothing lies apart, not that each body is held (a plate left without its
+// screws still rests on the next); what holds a part shows in its fits, a fastener's in the length
+// its thread or shank is engaged.
 // A body is named by its part and, where the part occurs more than once, its occurrence's number
 // in the assembly (`pin #2`, as the component command numbers them). `check result` sees H.
 #include "session_interference.h"
@@ -22,6 +29,7 @@
 #include "qx/transcript.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -92,6 +100,81 @@ bool under_named(tag_t occurrence, const std::vector<tag_t>& parts) {
     return false;
 }
 
+// A round face of a candidate in the displayed part's frame: a point of its axis, the axis, its
+// radius, the stretch of the axis it covers (from the point, along the axis) and whether it is a
+// shaft (its material inside the cylinder) or a bore.
+struct RoundFace {
+    double point[3], axis[3], radius, low, high;
+    bool shaft;
+};
+
+double dot(const double* a, const double* b) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+std::vector<RoundFace> round_faces(const Candidate& c) {
+    std::vector<RoundFace> out;
+    int n = 0;
+    tag_t* faces = nullptr;
+    if (QX_MODL_ask_body_faces(c.body, &n, &faces) != 0) return out;
+    const qx::Xform to_display =
+        c.occurrence == NULL_TAG ? qx::xform_identity() : qx::geom_occurrence_to_absolute(c.occurrence);
+    for (int i = 0; i < n; ++i) {
+        int type = 0, sense = 0;
+        double point[3], axis[3], box[6], radius = 0, radius2 = 0;
+        if (QX_MODL_ask_face_data(faces[i], &type, point, axis, box, &radius, &radius2, &sense) != 0 ||
+            type != QX_MODL_CYLINDRICAL_FACE || radius <= 0)
+            continue;
+        // The stretch of the axis the face's box covers, measured from the axis point.
+        double centre = 0, reach = 0;
+        for (int k = 0; k < 3; ++k) {
+            centre += (box[k] + box[k + 3]) / 2 * axis[k];
+            reach += std::fabs(axis[k]) * (box[k + 3] - box[k]) / 2;
+        }
+        const double at = dot(point, axis);
+        // A shaft's outward normal points away from its axis, a bore's towards it.
+        double range[4], uv[2], on[3], normal[3];
+        if (QX_MODL_ask_face_uv_minmax(faces[i], range) != 0) continue;
+        uv[0] = (range[0] + range[1]) / 2, uv[1] = (range[2] + range[3]) / 2;
+        if (QX_MODL_ask_face_props(faces[i], uv, on, normal) != 0) continue;
+        double radial[3];
+        const double along = dot(on, axis) - at;
+        for (int k = 0; k < 3; ++k)
+            radial[k] = on[k] - point[k] - along * axis[k];
+        RoundFace f{};
+        qx::xform_point(to_display, point, f.point);
+        qx::xform_vector(to_display, axis, f.axis);
+        f.radius = radius;
+        f.low = centre - reach - at;
+        f.high = centre + reach - at;
+        f.shaft = dot(radial, normal) > 0;
+        out.push_back(f);
+    }
+    QX_free(faces);
+    return out;
+}
+
+// The length two round faces share as a shaft in a bore line on line on one axis (0 when they do
+// not fit so); the shaft's diameter.
+double fit_length(const RoundFace& shaft, const RoundFace& bore) {
+    const double size = std::max(1.0, shaft.radius);
+    constexpr double kLine = 1e-6;
+    if (!shaft.shaft || bore.shaft || std::fabs(shaft.radius - bore.radius) > kLine * size) return 0;
+    const double parallel = dot(shaft.axis, bore.axis);
+    if (std::fabs(std::fabs(parallel) - 1) > 1e-9) return 0;
+    double apart[3];
+    for (int k = 0; k < 3; ++k)
+        apart[k] = bore.point[k] - shaft.point[k];
+    const double s = dot(apart, shaft.axis);
+    double off = 0;
+    for (int k = 0; k < 3; ++k)
+        off += (apart[k] - s * shaft.axis[k]) * (apart[k] - s * shaft.axis[k]);
+    if (std::sqrt(off) > kLine * size) return 0;
+    const double a = s + parallel * bore.low, b = s + parallel * bore.high;
+    const double shared = std::min(shaft.high, std::max(a, b)) - std::max(shaft.low, std::min(a, b));
+    return shared > kLine * size ? shared : 0;
+}
+
 bool boxes_meet(const double* a, const double* b) {
     constexpr double kReach = 1e-6;
     for (int k = 0; k < 3; ++k)
@@ -131,6 +214,35 @@ void add_interference_commands(Session& session) {
             QX_PART_ask_units(display, &units);
             int hard = 0;
             Groups groups(candidates.size());
+            std::vector<std::vector<RoundFace>> rounds(candidates.size());
+            std::vector<bool> measured(candidates.size(), false);
+            auto rounds_of = [&](std::size_t i) -> const std::vector<RoundFace>& {
+                if (!measured[i]) rounds[i] = round_faces(candidates[i]), measured[i] = true;
+                return rounds[i];
+            };
+            std::vector<std::string> fits;
+            const int decimals = units == QX_PART_UNITS_MM ? 3 : 5;
+            // The fits of two joined bodies, each shaft of either in a bore of the other, the lengths
+            // a diameter shares summed over its faces (a shaft split into faces by its edges).
+            auto list_fits = [&](std::size_t i, std::size_t j) {
+                for (int way = 0; way < 2; ++way) {
+                    const std::size_t s = way == 0 ? i : j, b = way == 0 ? j : i;
+                    std::map<long long, std::pair<double, double>> by_diameter; // length, diameter
+                    for (const RoundFace& shaft : rounds_of(s))
+                        for (const RoundFace& bore : rounds_of(b))
+                            if (double length = fit_length(shaft, bore); length > 0) {
+                                auto& entry = by_diameter[std::llround(shaft.radius * 2e6)];
+                                entry.first += length;
+                                entry.second = shaft.radius * 2;
+                            }
+                    for (const auto& [key, fit] : by_diameter) {
+                        char text[96];
+                        std::snprintf(text, sizeof text, " diameter: %.*f length: %.*f", decimals, fit.second,
+                                      decimals, fit.first);
+                        fits.push_back("fit: " + candidates[s].name + " in " + candidates[b].name + text);
+                    }
+                }
+            };
             for (std::size_t i = 0; i < candidates.size(); ++i) {
                 for (std::size_t j = i + 1; j < candidates.size(); ++j) {
                     Candidate& a = candidates[i];
@@ -145,9 +257,11 @@ void add_interference_commands(Session& session) {
                         QX_free(pairs);
                         return session.host_failure(l, "interference: " + a.name + " + " + b.name, rc);
                     }
+                    bool joined = false;
                     for (int k = 0; k < n_pairs; ++k) {
                         if (pairs[k].result < QX_CLEAR_TOUCHING) continue;
                         groups.join(i, j);
+                        joined = true;
                         if (pairs[k].result != QX_CLEAR_HARD) continue;
                         ++hard;
                         char text[64];
@@ -156,8 +270,11 @@ void add_interference_commands(Session& session) {
                         listing(a.name + " + " + b.name + " volume: " + text);
                     }
                     QX_free(pairs);
+                    if (joined) list_fits(i, j);
                 }
             }
+            for (const std::string& fit : fits)
+                listing(fit);
             // The groups in the order of their first bodies; the one with the most bodies holds (the
             // first of equals), the others float.
             std::map<std::size_t, std::vector<std::size_t>> members;
@@ -179,7 +296,7 @@ void add_interference_commands(Session& session) {
                 listing("floats: " + names);
             }
             listing("bodies: " + std::to_string(candidates.size()) + " hard: " + std::to_string(hard) +
-                    " floating: " + std::to_string(floating));
+                    " floating: " + std::to_string(floating) + " fits: " + std::to_string(fits.size()));
             session.out() << "interference: hard " << hard << " floating " << floating << "\n";
             session.set_last_result(hard);
             return int(kExitOk);
