@@ -473,6 +473,7 @@ TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
         {"demo_template_a4", "demo_a4.svg"},
+        {"demo_template_b", "demo_b.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
         {"die_stepped_section", "die_stepped_section.svg"},
     };
@@ -832,6 +833,7 @@ TEST(SheetPictures, BalloonsListsAndTitlesOfTheSheetsSize) {
         {"housing_inch", "housing_inch.svg"},
         {"die_road", "die_road_assembly.svg"},
         {"demo_template_a4", "demo_a4.svg"},
+        {"demo_template_b", "demo_b.svg"},
     };
     for (const auto& [script, file] : pictures) {
         Sheet sheet;
@@ -944,6 +946,7 @@ TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
         {"demo_template_a4", "demo_a4.svg"},
+        {"demo_template_b", "demo_b.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
         {"die_stepped_section", "die_stepped_section.svg"},
     };
@@ -1012,6 +1015,7 @@ TEST(SheetPictures, BalloonsInsideTheBorderClearOfListsAndTitleBlock) {
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
         {"demo_template_a4", "demo_a4.svg"},
+        {"demo_template_b", "demo_b.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
         {"die_stepped_section", "die_stepped_section.svg"},
     };
@@ -1184,7 +1188,7 @@ TEST(SheetPictures, HoleReportKeepsItsOriginThroughRecutsAndAReopen) {
 // The demo's A3 drawing given the A4 and the inch B templates: the drafter's title stands in the new
 // title block; every balloon stands inside the border (the seventeen of the A3 sheet moved with their
 // views or removed, none left at its old place read in the new units: the B sheet's views are others,
-// and none of theirs is left); the list stands on the title block at the border's right side, in the
+// its balloons Auto Create's on them); the list stands on the title block at the border's right side, in the
 // sheet's units (0.394 in from it on B).
 TEST(SheetPictures, TemplateChangesKeepTitleListAndBalloonsOnTheSheet) {
     for (const auto& [script, file] : {std::pair<const char*, const char*>{"demo_template_a4", "demo_a4.svg"},
@@ -1207,10 +1211,9 @@ TEST(SheetPictures, TemplateChangesKeepTitleListAndBalloonsOnTheSheet) {
         // Its first section's foot on the title block's top, its right side on the border's.
         EXPECT_NEAR(list.x1, border.x1, 1e-3);
         EXPECT_NEAR(list.y1, title.y0, 1e-3);
-        // No balloon is left of the views the B sheet's template replaced; those of the A4 sheet's
-        // views stand inside its border.
-        int balloons = 0;
         pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+        ASSERT_TRUE(symbols);
+        int balloons = 0;
         for (pugi::xml_node c : symbols.children("circle")) {
             ++balloons;
             const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(),
@@ -1218,6 +1221,6 @@ TEST(SheetPictures, TemplateChangesKeepTitleListAndBalloonsOnTheSheet) {
             EXPECT_TRUE(x - r > border.x0 && x + r < border.x1 && y - r > border.y0 && y + r < border.y1)
                 << "balloon at " << x << "," << y << " past the border";
         }
-        EXPECT_EQ(balloons > 0, std::string(file) == "demo_a4.svg") << balloons << " balloons";
+        EXPECT_GT(balloons, 0);
     }
 }
