@@ -113,7 +113,19 @@ int KQ_DR_UI_id_filter_cb(tag_t object, int type[3], KQ_DR_draw_p_t draw, int se
 } // extern "C"
 #pragma GCC visibility pop
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace ortz::draft {
+
+// The title block's named notes on the current drawing with their lines, in the order of the part.
+std::vector<std::pair<std::string, std::vector<std::string>>> title_texts();
+// Writes those texts into the notes of the same names on the current drawing (a template put in
+// place of another takes the drafter's texts), all but what the drawing itself states: the scale
+// and, with `part_name`, the title a component drawing takes from its part.
+int restore_title_texts(const std::vector<std::pair<std::string, std::vector<std::string>>>& texts,
+                        bool part_name);
 
 // The names of a tool's sides in view and part names, and the letters of its fixed and moving
 // halves: core and cavity for the mold application (code 1), bottom and top half for the others.

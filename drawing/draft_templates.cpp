@@ -8,6 +8,7 @@
 #include "core/text_edit.h"
 #include "core/tolerances.h"
 #include "drawing/draft_pages.h"
+#include "drawing/draft_preference_held.h"
 #include "drawing/drafting_internal.h"
 #include "ortzcomint/drafting.h"
 
@@ -43,6 +44,8 @@ namespace {
 constexpr int kNameBlock = 257;
 constexpr int kNameGrowth = 200;
 constexpr double kFitTolerance = 0.001;
+// The symbol preference set to 0 while a symbol is made (as the ID symbols page makes them).
+constexpr int kSymbolRealOff = 9;
 
 struct SheetTag {
     const char* tag;
@@ -570,15 +573,24 @@ int keep_table_in_border(tag_t drawing, tag_t table) {
     return 0;
 }
 
-// The tables of a drawing whose sheet changed size (its parts list, a hole report) keep their
-// distances from the sheet's corner they stand nearest (a list above the title block in the lower
-// right stays above it), and stay on the sheet.
-int keep_tables_on_sheet(tag_t drawing, double old_width, double old_height) {
+// A drawing's table as it stood before its template was replaced: its box, and whether it stood on
+// the title block (a parts list above it) or by the sheet's corner it is nearest.
+struct TableBefore {
+    tag_t table = NULL_TAG;
+    double box[4] = {0, 0, 0, 0};
+    bool on_title = false;
+};
+
+// The sheet before its template was replaced: its size, units, border and title block, and tables.
+struct SheetBefore {
     double width = 0, height = 0;
-    if (drawing == NULL_TAG || KQ_DR_ask_size_of_current_drawing(&width, &height) != 0 || !(width > 0) ||
-        !(height > 0) || !(old_width > 0) || !(old_height > 0))
-        return 0;
-    if (width == old_width && height == old_height) return 0;
+    int units = 0;
+    double border[4] = {0, 0, 0, 0}, title[4] = {0, 0, 0, 0};
+    bool has_title = false;
+    std::vector<TableBefore> tables;
+};
+
+std::vector<tag_t> template_tables_of(tag_t drawing) {
     std::vector<tag_t> tables;
     tag_t object = NULL_TAG;
     const tag_t part = QX_PART_ask_display_part();
@@ -589,24 +601,302 @@ int keep_tables_on_sheet(tag_t drawing, double old_width, double old_height) {
             QX_TABNOT_ask_parameters(object, &params) == 0 && params.drawing == drawing)
             tables.push_back(object);
     }
-    for (tag_t table : tables) {
+    return tables;
+}
+
+int sheet_units_of(tag_t drawing) {
+    QX_DRAW_info_t info{};
+    return drawing != NULL_TAG && QX_DRAW_ask_drawing_info(drawing, &info) == 0 ? info.units : 0;
+}
+
+// A length of the sheet before in the units of the sheet after.
+double sheet_unit_factor(int before, int after) {
+    if (before == 0 || after == 0 || before == after) return 1.0;
+    return after == QX_PART_UNITS_INCH ? 1.0 / 25.4 : 25.4;
+}
+
+SheetBefore sheet_before(tag_t drawing) {
+    SheetBefore b;
+    if (drawing == NULL_TAG) return b;
+    KQ_DR_ask_size_of_current_drawing(&b.width, &b.height);
+    b.units = sheet_units_of(drawing);
+    if (kq_dr_sheet_border(drawing, b.border, b.title, &b.has_title) != 0) {
+        b.border[0] = b.border[1] = 0;
+        b.border[2] = b.width;
+        b.border[3] = b.height;
+        b.has_title = false;
+    }
+    const double e = std::max(b.width, b.height) * 1e-6;
+    for (tag_t table : template_tables_of(drawing)) {
+        TableBefore t;
+        t.table = table;
+        if (QX_TABNOT_ask_box(table, t.box) != 0) continue;
+        t.on_title = b.has_title && std::fabs(t.box[1] - b.title[3]) <= e &&
+                     std::min(t.box[2], b.title[2]) > std::max(t.box[0], b.title[0]);
+        b.tables.push_back(t);
+    }
+    return b;
+}
+
+// The tables of a drawing whose sheet changed (its parts list, a hole report) keep their place on
+// it, their distances converted where the sheet's units changed: a list standing on the title block
+// stands on the new one, as far from the border's side as it stood; another keeps its distances from
+// the sheet's corner it stood nearest. Each then stays inside the border (in sections as it needs),
+// and the drafter is told what it stands over where the sheet has no room beside the views.
+int keep_tables_on_sheet(tag_t drawing, const SheetBefore& before) {
+    double width = 0, height = 0;
+    if (drawing == NULL_TAG || KQ_DR_ask_size_of_current_drawing(&width, &height) != 0 || !(width > 0) ||
+        !(height > 0) || !(before.width > 0) || !(before.height > 0))
+        return 0;
+    const double f = sheet_unit_factor(before.units, sheet_units_of(drawing));
+    if (width == before.width && height == before.height && f == 1.0) return 0;
+    double border[4] = {0, 0, width, height}, title[4] = {0, 0, 0, 0};
+    bool has_title = false;
+    if (kq_dr_sheet_border(drawing, border, title, &has_title) != 0) {
+        border[0] = border[1] = 0;
+        border[2] = width;
+        border[3] = height;
+    }
+    for (const TableBefore& was : before.tables) {
+        const tag_t table = was.table;
+        if (QX_OBJ_ask_status(table) != QX_OBJ_ALIVE) continue;
         QX_TABNOT_params_t params{};
         double box[4];
+        // Its whole height in one section, as the new sheet's room decides its sections again.
+        double max_height = 0;
+        int overflow = -1;
+        if (QX_TABNOT_ask_max_height(table, &max_height, &overflow) == 0 && max_height > 0)
+            QX_TABNOT_set_max_height(table, 0, overflow);
         if (QX_TABNOT_ask_parameters(table, &params) != 0 || QX_TABNOT_ask_box(table, box) != 0) continue;
-        double shift[2] = {(box[0] + box[2]) / 2 > old_width / 2 ? width - old_width : 0,
-                           (box[1] + box[3]) / 2 > old_height / 2 ? height - old_height : 0};
-        const double size[2] = {width, height};
-        for (int axis = 0; axis < 2; ++axis) {
-            if (box[axis + 2] + shift[axis] > size[axis]) shift[axis] = size[axis] - box[axis + 2];
-            if (box[axis] + shift[axis] < 0) shift[axis] = -box[axis];
+        double right = 0, foot = 0; // where the box's right side and foot go
+        const double* b = was.box;
+        if (was.on_title && has_title) {
+            right = border[2] - (before.border[2] - b[2]) * f;
+            foot = title[3];
+        } else {
+            const bool on_right = (b[0] + b[2]) / 2 > before.width / 2;
+            const bool on_top = (b[1] + b[3]) / 2 > before.height / 2;
+            const double w = box[2] - box[0], h = box[3] - box[1];
+            right = on_right ? width - (before.width - b[2]) * f : b[0] * f + w;
+            foot = on_top ? height - (before.height - b[3]) * f - h : b[1] * f;
         }
-        if (shift[0] != 0 || shift[1] != 0) {
+        const double shift[2] = {right - box[2], foot - box[1]};
+        if (std::fabs(shift[0]) > ortz::tol::kNoLength || std::fabs(shift[1]) > ortz::tol::kNoLength) {
             const double origin[3] = {params.origin[0] + shift[0], params.origin[1] + shift[1], 0};
             if (int rc = QX_TABNOT_set_origin(table, origin)) return rc;
         }
         if (int rc = keep_table_in_border(drawing, table)) return rc;
         // A sheet too small for the views and the table beside them: the drafter is told which.
         tell_table_over_views(kq_dr_views_under_table(table));
+    }
+    return 0;
+}
+
+// An ID symbol of a drawing as it stood before its template was replaced: its texts, its leader
+// (object, view, the model point it ends on) and its balloon's place beside the view's borders.
+struct BalloonBefore {
+    tag_t symbol = NULL_TAG;
+    int type = 1;
+    std::string upper, lower;
+    tag_t object = NULL_TAG, view = NULL_TAG;
+    bool into_view = false; // its leader ran into a view
+    double point[3] = {0, 0, 0};
+    double origin[3] = {0, 0, 0};
+    double borders[4] = {0, 0, 0, 0};
+};
+
+bool template_is_id_symbol(tag_t object) {
+    int type = 0, subtype = 0;
+    return QX_OBJ_ask_type_and_subtype(object, &type, &subtype) == 0 && type == QX_DRAFT_ANNOTATION_TYPE &&
+           subtype == QX_DRAFT_ID_SYMBOL_SUBTYPE;
+}
+
+std::vector<BalloonBefore> balloons_before(tag_t drawing) {
+    std::vector<BalloonBefore> out;
+    if (drawing == NULL_TAG) return out;
+    tag_t object = NULL_TAG;
+    const tag_t part = QX_PART_ask_display_part();
+    while (QX_OBJ_cycle_objs_in_part(part, QX_DRAFT_ANNOTATION_TYPE, &object) == 0 && object != NULL_TAG) {
+        tag_t of = NULL_TAG;
+        if (!template_is_id_symbol(object) || QX_KQ_ask_drawing_of_object(object, &of) != 0 || of != drawing)
+            continue;
+        QX_DRF_id_symbol_info_t* info = nullptr;
+        if (QX_DRF_ask_id_symbol_info(object, &info) != 0 || info == nullptr) continue;
+        BalloonBefore b;
+        b.symbol = object;
+        b.type = info->type;
+        b.upper = info->upper_text;
+        b.lower = info->lower_text;
+        std::copy(info->origin, info->origin + 3, b.origin);
+        if (info->num_leaders >= 1 && info->leaders[0].num_points >= 1) {
+            b.object = info->leaders[0].leader_object;
+            b.view = info->leaders[0].leader_view;
+            b.into_view = b.view != NULL_TAG;
+            const double at[2] = {info->leaders[0].points[0], info->leaders[0].points[1]};
+            if (b.view != NULL_TAG) QX_VIEW_map_drawing_to_model(b.view, at, b.point);
+            if (b.view == NULL_TAG || QX_DRAW_ask_view_borders(b.view, b.borders) != 0) b.view = NULL_TAG;
+        }
+        QX_DRF_free_idsymbol(info);
+        out.push_back(b);
+    }
+    return out;
+}
+
+// The balloons' size on the current sheet (the symbol preference, in the part's units, on the
+// sheet in the sheet's units); 0 when it cannot be read.
+double balloon_size_now(tag_t drawing) {
+    int ints[QX_DRF_PREF_INTS] = {};
+    double doubles[QX_DRF_PREF_DOUBLES] = {};
+    if (QX_DRF_ask_preferences(0, QX_DRF_PREF_SYMBOLS, ints, doubles) != 0 || !(doubles[kSizeField] > 0))
+        return 0;
+    int part_units = QX_PART_UNITS_MM;
+    QX_PART_ask_units(QX_PART_ask_display_part(), &part_units);
+    return doubles[kSizeField] * sheet_unit_factor(part_units, sheet_units_of(drawing));
+}
+
+// Where a coordinate beside (or along) a view's old borders stands beside its new ones: as far from
+// the side it stood out of (in the new sheet's units), or at the same share of the view's extent.
+double template_beside(double x, double lo, double hi, double new_lo, double new_hi, double f) {
+    if (x < lo) return new_lo - (lo - x) * f;
+    if (x > hi) return new_hi + (x - hi) * f;
+    return hi > lo ? new_lo + (x - lo) / (hi - lo) * (new_hi - new_lo) : (new_lo + new_hi) / 2;
+}
+
+bool template_boxes_meet(const double a[4], const double b[4]) {
+    return std::min(a[2], b[2]) > std::max(a[0], b[0]) && std::min(a[3], b[3]) > std::max(a[1], b[1]);
+}
+
+// Every balloon of the drawing follows its view onto the new sheet: beside the view's new borders
+// as it stood beside the old ones, its leader ending where it ended on its part. A balloon whose view
+// went with the old template, or that finds no place there inside the border clear of the views,
+// their labels, the tables, the title block and the other balloons, is removed, and the drafter is
+// told which (Auto Create places them again).
+int move_balloons_onto_sheet(tag_t drawing, const std::vector<BalloonBefore>& balloons, double f) {
+    if (drawing == NULL_TAG || balloons.empty()) return 0;
+    double border[4] = {0, 0, 0, 0}, title[4] = {0, 0, 0, 0};
+    bool has_title = false;
+    if (int rc = kq_dr_sheet_border(drawing, border, title, &has_title)) return rc;
+    // What a balloon keeps clear of, each box with the view whose borders it is (0 for the title
+    // block, the tables' sections and the views' labels): a leader runs into its own view alone.
+    std::vector<std::pair<std::array<double, 4>, tag_t>> taken;
+    if (has_title) taken.push_back({{title[0], title[1], title[2], title[3]}, NULL_TAG});
+    for (tag_t table : template_tables_of(drawing))
+        for (const auto& section : kq_dr_table_section_boxes(table))
+            taken.push_back({section, NULL_TAG});
+    int n = 0;
+    tag_t* views = nullptr;
+    if (int rc = QX_DRAW_ask_views(drawing, &n, &views)) return rc;
+    for (int i = 0; i < n; ++i) {
+        std::array<double, 4> b{};
+        if (QX_DRAW_ask_view_borders(views[i], b.data()) == 0) taken.push_back({b, views[i]});
+        if (QX_DRAW_ask_view_label_box(views[i], b.data()) == 0) taken.push_back({b, NULL_TAG});
+    }
+    QX_free(views);
+    const double size = balloon_size_now(drawing);
+    const double r = size > 0 ? size / 2 : 0;
+    std::vector<std::array<double, 2>> placed;
+    std::vector<std::string> no_view, no_room;
+    auto name_of = [](const BalloonBefore& b) { return b.upper.empty() ? std::string("?") : b.upper; };
+    auto inside = [](const std::array<double, 4>& box, double x, double y) {
+        const double e = ortz::tol::kNoLength;
+        return x > box[0] + e && x < box[2] - e && y > box[1] + e && y < box[3] - e;
+    };
+    for (const BalloonBefore& b : balloons) {
+        if (QX_OBJ_ask_status(b.symbol) != QX_OBJ_ALIVE) {
+            no_view.push_back(name_of(b));
+            continue;
+        }
+        if (!b.into_view) {
+            // A symbol of no view stays where the drafter put it, while that is inside the border.
+            const double* o = b.origin;
+            if (o[0] - r >= border[0] && o[1] - r >= border[1] && o[0] + r <= border[2] &&
+                o[1] + r <= border[3]) {
+                placed.push_back({o[0], o[1]});
+                continue;
+            }
+            if (int rc = QX_DRF_delete_object(b.symbol)) return rc;
+            no_room.push_back(name_of(b));
+            continue;
+        }
+        const bool view_kept = b.view != NULL_TAG && QX_OBJ_ask_status(b.view) == QX_OBJ_ALIVE &&
+                               b.object != NULL_TAG && QX_OBJ_ask_status(b.object) == QX_OBJ_ALIVE;
+        double now[4] = {0, 0, 0, 0};
+        if (!view_kept || QX_DRAW_ask_view_borders(b.view, now) != 0) {
+            if (int rc = QX_DRF_delete_object(b.symbol)) return rc;
+            no_view.push_back(name_of(b));
+            continue;
+        }
+        const double origin[3] = {template_beside(b.origin[0], b.borders[0], b.borders[2], now[0], now[2], f),
+                                  template_beside(b.origin[1], b.borders[1], b.borders[3], now[1], now[3], f),
+                                  0};
+        const double circle[4] = {origin[0] - r, origin[1] - r, origin[0] + r, origin[1] + r};
+        bool clear = circle[0] >= border[0] && circle[1] >= border[1] && circle[2] <= border[2] &&
+                     circle[3] <= border[3];
+        for (const auto& t : taken)
+            clear = clear && !template_boxes_meet(circle, t.first.data());
+        for (const auto& p : placed)
+            clear = clear && std::hypot(p[0] - origin[0], p[1] - origin[1]) >= 2 * r;
+        // Its leader, from the balloon's edge to where it ends on its part, runs over nothing but its
+        // own view.
+        double end[2] = {0, 0};
+        if (clear && QX_VIEW_map_model_to_drawing(b.view, b.point, end) == 0) {
+            const double length = std::hypot(end[0] - origin[0], end[1] - origin[1]);
+            for (int k = 0; clear && k <= 50 && length > r; ++k) {
+                const double t = (r + (length - r) * k / 50.0) / length;
+                const double x = origin[0] + t * (end[0] - origin[0]),
+                             y = origin[1] + t * (end[1] - origin[1]);
+                for (const auto& [box, view] : taken)
+                    clear = clear && (view == b.view || !inside(box, x, y));
+            }
+        }
+        if (!clear) {
+            if (int rc = QX_DRF_delete_object(b.symbol)) return rc;
+            no_room.push_back(name_of(b));
+            continue;
+        }
+        const bool moved = std::fabs(origin[0] - b.origin[0]) > ortz::tol::kNoLength ||
+                           std::fabs(origin[1] - b.origin[1]) > ortz::tol::kNoLength;
+        if (moved) {
+            tag_t made = NULL_TAG;
+            const QX_DRF_object_t leader{b.object, b.view, 1, 1};
+            int rc = 0;
+            {
+                const ortz::draft::DraftingPreferenceHeld held(
+                    QX_DRF_PREF_SYMBOLS, ortz::draft::DraftingPreferenceHeld::Field::Real, kSymbolRealOff, 0);
+                rc = QX_DRF_create_id_symbol(b.type, b.upper.c_str(), b.lower.c_str(), origin, 2, 1, &leader,
+                                             b.point, &made);
+            }
+            if (rc != 0) return rc;
+            if ((rc = QX_DRF_delete_object(b.symbol)) != 0) return rc;
+        }
+        placed.push_back({origin[0], origin[1]});
+    }
+    // Named as the parts list numbers them, in its order.
+    auto listed = [](std::vector<std::string> names) {
+        std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            const bool na = !a.empty() && std::all_of(a.begin(), a.end(), ::isdigit),
+                       nb = !b.empty() && std::all_of(b.begin(), b.end(), ::isdigit);
+            if (na && nb) return a.size() != b.size() ? a.size() < b.size() : a < b;
+            return na && !nb;
+        });
+        std::string out;
+        for (const std::string& name : names)
+            out += (out.empty() ? "" : ", ") + name;
+        return out;
+    };
+    std::string text;
+    if (!no_view.empty())
+        text += std::string(QX_MSG_translate("The ID symbols of views the new template does not have were "
+                                             "removed")) +
+                ": " + listed(no_view);
+    if (!no_room.empty())
+        text += (text.empty() ? "" : ". ") +
+                std::string(QX_MSG_translate(
+                    "No room on the new sheet beside their views for the ID symbols, which were removed")) +
+                ": " + listed(no_room);
+    if (!text.empty()) {
+        text += ". " + std::string(QX_MSG_translate("Auto Create places them again."));
+        uc1601(text.c_str(), 1);
     }
     return 0;
 }
@@ -622,18 +912,33 @@ std::string kq_dr_views_under_table(tag_t table) {
     int n = 0;
     tag_t* views = nullptr;
     if (QX_DRAW_ask_views(params.drawing, &n, &views) != 0) return {};
-    std::string over;
+    auto covers = [&sections](const double b[4]) {
+        return std::any_of(sections.begin(), sections.end(), [&b](const std::array<double, 4>& s) {
+            return std::min(b[2], s[2]) > std::max(b[0], s[0]) && std::min(b[3], s[3]) > std::max(b[1], s[1]);
+        });
+    };
+    // The views, then the labels of views (a section's "SECTION A-A") and the title block it covers.
+    std::string over, labels;
     for (int i = 0; i < n; ++i) {
         double b[4];
         char name[133] = "";
-        if (QX_DRAW_ask_view_borders(views[i], b) != 0 || QX_VIEW_ask_name(views[i], name) != 0) continue;
-        if (std::any_of(sections.begin(), sections.end(), [&b](const std::array<double, 4>& s) {
-                return std::min(b[2], s[2]) > std::max(b[0], s[0]) &&
-                       std::min(b[3], s[3]) > std::max(b[1], s[1]);
-            }))
+        if (QX_VIEW_ask_name(views[i], name) != 0) continue;
+        if (QX_DRAW_ask_view_borders(views[i], b) == 0 && covers(b))
             over += (over.empty() ? "" : ", ") + std::string(name);
+        if (QX_DRAW_ask_view_label_box(views[i], b) == 0 && covers(b))
+            labels +=
+                (labels.empty() ? "" : ", ") + std::string(QX_MSG_translate("the label of")) + " " + name;
     }
     QX_free(views);
+    if (!labels.empty()) over += (over.empty() ? "" : ", ") + labels;
+    double border[4], title[4];
+    bool has_title = false;
+    if (kq_dr_sheet_border(params.drawing, border, title, &has_title) == 0 && has_title) {
+        const double inner[4] = {title[0] + ortz::tol::kNoLength, title[1] + ortz::tol::kNoLength,
+                                 title[2] - ortz::tol::kNoLength, title[3] - ortz::tol::kNoLength};
+        if (covers(inner))
+            over += (over.empty() ? "" : ", ") + std::string(QX_MSG_translate("the title block"));
+    }
     return over;
 }
 
@@ -697,6 +1002,11 @@ int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ
 
     int mark = 0;
     if (int rc = UNDO_TQ_set_mark(QX_UNDO_invisible, nullptr, &mark)) return rc;
+    // The sheet, its tables and balloons and the drafter's title texts as they stand before the
+    // template goes.
+    const SheetBefore before = sheet_before(draw->current_drawing);
+    const std::vector<BalloonBefore> balloons = balloons_before(draw->current_drawing);
+    const auto titles = ortz::draft::title_texts();
     // The views the old template made, named as its views are: read before it goes.
     std::vector<std::string> old_views;
     int status = found ? template_view_names(imported, draw->dialog_type, &old_views) : 0;
@@ -724,10 +1034,15 @@ int KQ_DR_edit_template(int dialog_id, tag_t part, const char* template_name, KQ
         status = template_view_names(chosen, draw->dialog_type, &new_views);
     if (status == 0 && !old_views.empty())
         status = remove_views_not_in(draw->current_drawing, old_views, new_views);
-    double old_width = 0, old_height = 0;
-    KQ_DR_ask_size_of_current_drawing(&old_width, &old_height);
     if (status == 0) status = KQ_DR_create_dwg_of_template_size(false, dialog_id, nullptr, draw);
-    if (status == 0) status = keep_tables_on_sheet(draw->current_drawing, old_width, old_height);
+    // The drafter's title texts stand in the new title block (the scale is the drawing's own).
+    if (status == 0)
+        status = ortz::draft::restore_title_texts(titles, draw->dialog_type == KQ_DR_COMPONENT_DRAWING);
+    if (status == 0) status = keep_tables_on_sheet(draw->current_drawing, before);
+    if (status == 0)
+        status =
+            move_balloons_onto_sheet(draw->current_drawing, balloons,
+                                     sheet_unit_factor(before.units, sheet_units_of(draw->current_drawing)));
     if (status != 0) UNDO_TQ_undo_to_mark(mark, nullptr);
     return status;
 }

@@ -649,3 +649,42 @@ int KQ_DR_UI_get_patt_in_drawing(tag_t part, int* count, tag_t** objects) {
 }
 
 } // extern "C"
+
+namespace ortz::draft {
+
+std::vector<std::pair<std::string, std::vector<std::string>>> title_texts() {
+    std::vector<std::pair<std::string, std::vector<std::string>>> texts;
+    tag_t object = NULL_TAG;
+    while (QX_OBJ_cycle_objs_in_part(CONTEXT_ask_work_part(), kTitleNoteType, &object) == 0 &&
+           object != NULL_TAG) {
+        if (!note_on_current_drawing(object)) continue;
+        const std::string name = title_object_name(object);
+        if (name.empty()) continue;
+        int n = 0;
+        char** lines = nullptr;
+        if (QX_DRF_ask_note_text(object, &n, &lines) != 0) continue;
+        std::vector<std::string> text;
+        for (int i = 0; i < n && lines != nullptr; ++i)
+            text.emplace_back(lines[i] != nullptr ? lines[i] : "");
+        if (lines != nullptr) QX_free_string_array(n, lines);
+        texts.emplace_back(name, std::move(text));
+    }
+    return texts;
+}
+
+int restore_title_texts(const std::vector<std::pair<std::string, std::vector<std::string>>>& texts,
+                        bool part_name) {
+    for (const auto& [name, lines] : texts) {
+        if (name == "SCALE" || (part_name && name == "TITLE") || lines.empty()) continue;
+        const tag_t note = title_note_named(name.c_str());
+        if (note == NULL_TAG) continue;
+        std::vector<const char*> text;
+        for (const std::string& line : lines)
+            text.push_back(line.c_str());
+        const int answer = QX_DRF_legacy_replace_note_text(note, static_cast<int>(text.size()), text.data());
+        if (answer > 1) return answer;
+    }
+    return 0;
+}
+
+} // namespace ortz::draft

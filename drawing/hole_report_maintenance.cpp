@@ -11,6 +11,7 @@
 #include "core/host_helpers.h"
 #include "core/std_names.h"
 #include "core/text_copy.h"
+#include "drawing/drafting_internal.h"
 #include "drawing/hole_report_text_library.h"
 #include "drawing/hole_report_topology.h"
 #include "drawing/hole_report_udo.h"
@@ -877,9 +878,12 @@ static int hole_report_update_rows(tag_t table, tag_t view, tag_t origin, int qu
     return status;
 }
 
-// A report hangs down from its origin: rows an update adds would run down over the title block and
-// past the border. The table keeps its lower edge where the drafter had it, growing upwards (not
-// past the sheet's top); a table that shrinks stays where it is.
+// A report hangs down from the origin the drafter gave it, and keeps that origin through every
+// update: rows added run down from it, rows taken out leave it where it is (a category taken out and
+// cut again brings the table back to where it stood). Only rows that would run past the sheet's
+// border, or onto the title block the table stood clear of, move it: up (or across) as far as it
+// takes to stand inside the border, growing away from it, and the drafter is told; a table the
+// border cannot hold even so keeps its top inside it, and the drafter is told that too.
 int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant) {
     UdoData t(table);
     if (!t.ok()) return t.status();
@@ -890,16 +894,49 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
     double after[4] = {0, 0, 0, 0};
     QX_TABNOT_params_t params{};
     if (!placed || !alive(note) || QX_TABNOT_ask_box(note, after) != 0 ||
-        QX_TABNOT_ask_parameters(note, &params) != 0 || after[1] >= before[1] - kSizeTol)
+        QX_TABNOT_ask_parameters(note, &params) != 0 || params.drawing == 0)
         return status;
-    double rise = before[1] - after[1];
-    QX_DRAW_info_t sheet{};
-    if (params.drawing != 0 && QX_DRAW_ask_drawing_info(params.drawing, &sheet) == 0 &&
-        sheet.custom_size[0] > 0)
-        rise = std::min(rise, std::max(0.0, sheet.custom_size[0] - after[3]));
-    if (rise <= kSizeTol) return status;
-    const double moved[3] = {params.origin[0], params.origin[1] + rise, params.origin[2]};
-    const int rc = QX_TABNOT_set_origin(note, moved);
+    double border[4] = {0, 0, 0, 0}, title[4] = {0, 0, 0, 0};
+    bool has_title = false;
+    if (kq_dr_sheet_border(params.drawing, border, title, &has_title) != 0) return status;
+    auto overlaps_title = [&](const double b[4]) {
+        return has_title && std::min(b[2], title[2]) > std::max(b[0], title[0]) + kSizeTol &&
+               std::min(b[3], title[3]) > std::max(b[1], title[1]) + kSizeTol;
+    };
+    // Where the table's foot may stand: on the border, or on the title block it was clear of.
+    double floor = border[1];
+    if (overlaps_title(after) && !overlaps_title(before)) floor = std::max(floor, title[3]);
+    // Only what the update made run past moves it: a table the drafter placed over an edge stays.
+    double shift[2] = {0, 0};
+    if (after[2] > border[2] + kSizeTol && after[2] > before[2] + kSizeTol)
+        shift[0] = std::max(border[2], before[2]) - after[2];
+    if (after[1] < floor - kSizeTol && after[1] < before[1] - kSizeTol) shift[1] = floor - after[1];
+    // Its top (its heading, where the drafter reads it from) stays inside the border.
+    bool fits = true;
+    if (shift[1] > 0 && after[3] + shift[1] > border[3] + kSizeTol) {
+        fits = false;
+        shift[1] = std::max(0.0, border[3] - after[3]);
+    }
+    const bool moves = std::fabs(shift[0]) > kSizeTol || std::fabs(shift[1]) > kSizeTol;
+    if (!moves && fits) return status;
+    const double moved[3] = {params.origin[0] + shift[0], params.origin[1] + shift[1], params.origin[2]};
+    const int rc = moves ? QX_TABNOT_set_origin(note, moved) : 0;
+    if (rc == 0) {
+        char drawing[QX_NAME_BUFSIZE] = "";
+        QX_OBJ_ask_name(params.drawing, drawing);
+        char by[96];
+        std::snprintf(by, sizeof by, "(%.3f, %.3f)", shift[0], shift[1]);
+        std::string text =
+            std::string(QX_MSG_translate("The hole report")) +
+            (drawing[0] != '\0' ? std::string(" ") + QX_MSG_translate("on drawing") + " " + drawing
+                                : std::string()) +
+            " " + QX_MSG_translate("grew past its sheet's border or onto its title block") + ": ";
+        if (moves) text += std::string(QX_MSG_translate("moved by")) + " " + by;
+        if (!fits)
+            text += std::string(moves ? ", " : "") +
+                    QX_MSG_translate("its rows still reach past the border's foot");
+        QX_UI_set_status(text.c_str());
+    }
     return status != 0 ? status : rc;
 }
 

@@ -28,8 +28,8 @@ namespace {
 
 // The files whose deletion waits for a save (full file specifications), in the order removed.
 std::vector<std::string>& removal_waiting() {
-    static auto* files = new std::vector<std::string>();
-    return *files;
+    static std::vector<std::string> files;
+    return files;
 }
 
 std::string removal_lower(std::string text) {

@@ -148,11 +148,99 @@ TEST_F(ReportCommands, OriginDialogCreatesAndUpdates) {
     EXPECT_EQ(user.report(), "");
     EXPECT_EQ(udos_of("HOLE_REPORT_HOLE_UDO").size(), 3u);
     EXPECT_EQ(udos_of("HOLE_REPORT_TABLE_UDO").size(), 1u);
-    // The table grew by the new hole's rows upwards: its lower edge stays where it stood.
+    // The table grew by the new hole's rows down from the origin the drafter gave it, which it keeps.
     double after[4] = {0, 0, 0, 0};
     ASSERT_EQ(QX_TABNOT_ask_box(note, after), 0);
     EXPECT_GT(after[3] - after[1], before[3] - before[1]);
-    EXPECT_NEAR(after[1], before[1], 1e-6);
+    EXPECT_NEAR(after[3], before[3], 1e-6);
+    QX_TABNOT_params_t params{};
+    ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
+    EXPECT_NEAR(params.origin[0], 300, 1e-6);
+    EXPECT_NEAR(params.origin[1], 250, 1e-6);
+
+    // A hole of a size of its own (a category of its own) taken out and drilled again, twice, as a
+    // re-cut does: the table shrinks and grows back from where it stood, each time.
+    auto update_report = [&] {
+        user.activate("UPDATE").press_cancel();
+        KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+        EXPECT_EQ(user.report(), "");
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        tag_t hole = drill(60, 20, QX_MODL_SIMPLE_HOLE, true, "5");
+        ASSERT_EQ(QX_MODL_update(), 0);
+        update_report();
+        ASSERT_EQ(QX_MODL_delete_features(1, &hole), 0);
+        ASSERT_EQ(QX_MODL_update(), 0);
+        update_report();
+        ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
+        EXPECT_NEAR(params.origin[1], 250, 1e-6) << "pass " << pass;
+    }
+    double last[4] = {0, 0, 0, 0};
+    ASSERT_EQ(QX_TABNOT_ask_box(note, last), 0);
+    EXPECT_NEAR(last[1], after[1], 1e-6);
+    EXPECT_NEAR(last[3], after[3], 1e-6);
+}
+
+// A report whose rows grow past the sheet's border moves up only as far as it takes to stand inside
+// it, and the drafter is told; rows taken out again leave it where it now stands.
+TEST_F(ReportCommands, ReportGrowingPastTheBorderMovesInsideAndTells) {
+    drafting_plate();
+    // The template's border, 10 inside the sheet's edges.
+    const double corners[4][3] = {{10, 10, 0}, {410, 10, 0}, {410, 287, 0}, {10, 287, 0}};
+    for (int i = 0; i < 4; ++i) {
+        tag_t line = 0;
+        ASSERT_EQ(QX_DRF_create_sheet_line(corners[i], corners[(i + 1) % 4], 2, &line), 0);
+    }
+    auto& user = qx::scripted_user();
+    user.choose_text("LST_ORDS", "ORDINATE1")
+        .choose("RAD_SEL_STEPS", 1)
+        .choose_text("LST_VIEW", view_name(view))
+        .press_ok();
+    user.answer_position({300, 70, 0}, 0, 1);
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    ASSERT_EQ(user.report(), "");
+    const tag_t note = [&] {
+        tag_t found = 0, o = 0;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &o) == 0 && o != 0) {
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(o, &type, &subtype);
+            if (subtype == 4) found = o;
+        }
+        return found;
+    }();
+    double made[4] = {0, 0, 0, 0};
+    ASSERT_EQ(QX_TABNOT_ask_box(note, made), 0);
+    ASSERT_GE(made[1], 10);
+    const double room = made[1] - 10;
+
+    // Holes of two new sizes: four rows more than the room under the table.
+    drill(50, 40, QX_MODL_SIMPLE_HOLE, true, "5");
+    tag_t last = drill(60, 20, QX_MODL_SIMPLE_HOLE, true, "4");
+    ASSERT_EQ(QX_MODL_update(), 0);
+    qx::clear_transcript();
+    user.activate("UPDATE").press_cancel();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    EXPECT_EQ(user.report(), "");
+    double grown[4] = {0, 0, 0, 0};
+    ASSERT_EQ(QX_TABNOT_ask_box(note, grown), 0);
+    ASSERT_GT(grown[3] - grown[1], made[3] - made[1] + room);
+    EXPECT_NEAR(grown[1], 10, 1e-6) << "its foot on the border";
+    QX_TABNOT_params_t params{};
+    ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
+    EXPECT_NEAR(params.origin[0], 300, 1e-6);
+    EXPECT_NEAR(params.origin[1], 70 + (grown[3] - grown[1]) - (made[3] - made[1]) - room, 1e-6);
+    EXPECT_TRUE(qx::transcript_has_text("grew past its sheet's border or onto its title block"));
+
+    // One of those holes taken out: the table shrinks where it now stands, and nothing is said.
+    const double moved = params.origin[1];
+    ASSERT_EQ(QX_MODL_delete_features(1, &last), 0);
+    ASSERT_EQ(QX_MODL_update(), 0);
+    qx::clear_transcript();
+    user.activate("UPDATE").press_cancel();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
+    EXPECT_NEAR(params.origin[1], moved, 1e-6);
+    EXPECT_FALSE(qx::transcript_has_text("grew past its sheet's border"));
 }
 
 // An edge of a part the drawing's views do not show gives no origin: the pick is refused with a

@@ -341,6 +341,13 @@ TEST_F(DraftTest, TableSplitIntoSectionsByItsMaximumHeight) {
     EXPECT_EQ(QX_TABNOT_set_max_height(note, -1, 1), QX_DRAFT_ERR_BAD_ARGUMENT);
     EXPECT_EQ(QX_TABNOT_set_max_height(note, 30, 0), QX_DRAFT_ERR_BAD_ARGUMENT);
     ASSERT_EQ(QX_TABNOT_set_max_height(note, 30, -1), 0);
+    // Sections named as a pick names them keep their names through save and open.
+    const char* names[3] = {"REPORT_1", "REPORT_2", ""};
+    for (int i = 0; i < 3; ++i) {
+        tag_t section = 0;
+        ASSERT_EQ(QX_TABNOT_ask_nth_section(note, i, &section), 0);
+        if (names[i][0] != '\0') ASSERT_EQ(QX_OBJ_set_name(section, names[i]), 0);
+    }
     ASSERT_EQ(QX_PART_save(part), 0);
 
     QX_TEST_reset_host();
@@ -362,4 +369,11 @@ TEST_F(DraftTest, TableSplitIntoSectionsByItsMaximumHeight) {
     EXPECT_EQ(height, 30);
     EXPECT_EQ(overflow, -1);
     EXPECT_EQ(boxes().size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        tag_t section = 0;
+        char name[QX_NAME_BUFSIZE] = "";
+        ASSERT_EQ(QX_TABNOT_ask_nth_section(note, i, &section), 0);
+        ASSERT_EQ(QX_OBJ_ask_name(section, name), 0);
+        EXPECT_STREQ(name, names[i]) << "section " << i + 1;
+    }
 }

@@ -472,6 +472,8 @@ TEST(SheetPictures, IdSymbolsKeepClearOfLabelsAndNotes) {
         {"drawing_template_units", "housing_on_b.svg"},
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
+        {"demo_template_a4", "demo_a4.svg"},
+        {"demo_template_b", "demo_b.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
         {"die_stepped_section", "die_stepped_section.svg"},
     };
@@ -830,6 +832,8 @@ TEST(SheetPictures, BalloonsListsAndTitlesOfTheSheetsSize) {
         {"demo", "housing_assembly.svg"},
         {"housing_inch", "housing_inch.svg"},
         {"die_road", "die_road_assembly.svg"},
+        {"demo_template_a4", "demo_a4.svg"},
+        {"demo_template_b", "demo_b.svg"},
     };
     for (const auto& [script, file] : pictures) {
         Sheet sheet;
@@ -941,6 +945,8 @@ TEST(SheetPictures, EveryLeaderEndsOnItsPartAndNamesIt) {
         {"drawing_template_units", "housing_on_b.svg"},
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
+        {"demo_template_a4", "demo_a4.svg"},
+        {"demo_template_b", "demo_b.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
         {"die_stepped_section", "die_stepped_section.svg"},
     };
@@ -1008,6 +1014,8 @@ TEST(SheetPictures, BalloonsInsideTheBorderClearOfListsAndTitleBlock) {
         {"drawing_template_units", "housing_on_b.svg"},
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
+        {"demo_template_a4", "demo_a4.svg"},
+        {"demo_template_b", "demo_b.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
         {"die_stepped_section", "die_stepped_section.svg"},
     };
@@ -1091,6 +1099,8 @@ TEST(SheetPictures, PartsListsInsideTheBorderClearOfTheTitleBlock) {
         {"drawing_template_units", "housing_on_b.svg"},
         {"drawing_inch_part_metric_sheet", "cup_on_a3.svg"},
         {"drawing_template_change", "template_a4.svg"},
+        {"demo_template_a4", "demo_a4.svg"},
+        {"demo_template_b", "demo_b.svg"},
         {"stepped_section_leaders", "stepped_section_leaders.svg"},
         {"die_stepped_section", "die_stepped_section.svg"},
     };
@@ -1312,4 +1322,91 @@ TEST(SheetPictures, TheInchProjectsPinBalloonedByItsOutline) {
         EXPECT_GT(to_others_stroke(sheet, end, "cup_top_ejector_pin"), 0.001 * view_box[2]);
     }
     EXPECT_EQ(pins, 1);
+}
+
+// The rectangle a table's cells cover in a picture, in the picture's coordinates: of its section
+// (a group of cells) that holds a text `heading` and stands furthest right (a list's first section).
+static SheetBox table_cells(const Sheet& sheet, const std::string& heading) {
+    SheetBox found;
+    for (pugi::xml_node g : sheet.svg.children("g")) {
+        if (std::string(g.attribute("class").value()) != "table") continue;
+        bool headed = false;
+        for (pugi::xml_node t : g.children("text"))
+            headed = headed || std::string(t.text().get()) == heading;
+        if (!headed) continue;
+        SheetBox box;
+        for (pugi::xml_node r : g.children("rect")) {
+            const double x = r.attribute("x").as_double(), y = r.attribute("y").as_double();
+            box.add(x, y);
+            box.add(x + r.attribute("width").as_double(), y + r.attribute("height").as_double());
+        }
+        if (!box.empty() && (found.empty() || box.x1 > found.x1)) found = box;
+    }
+    return found;
+}
+
+// The core insert's hole report keeps the origin the drafter picked for it, (240, 250) on its A3
+// sheet (its heading's top left corner), after the project was saved, opened in a new session and
+// the ejector pins' holes taken out of the insert and cut again (their category gone and back).
+TEST(SheetPictures, HoleReportKeepsItsOriginThroughRecutsAndAReopen) {
+    Sheet made, reopened;
+    ASSERT_TRUE(made.load("demo", "housing_core_insert.svg"));
+    ASSERT_TRUE(reopened.load("demo_reopen", "housing_core_reopened.svg"));
+    for (const Sheet* sheet : {&made, &reopened}) {
+        const std::vector<double> view_box = numbers_of(sheet->svg.attribute("viewBox").value());
+        ASSERT_EQ(view_box.size(), 4u);
+        const SheetBox report = table_cells(*sheet, "HOLE REPORT");
+        ASSERT_FALSE(report.empty());
+        EXPECT_NEAR(report.x0, 240, 1e-6);
+        EXPECT_NEAR(view_box[3] - report.y0, 250, 1e-6);
+        SheetBox border, title;
+        frame_boxes(*sheet, &border, &title);
+        ASSERT_FALSE(border.empty());
+        EXPECT_TRUE(report.x0 >= border.x0 && report.x1 <= border.x1 && report.y0 >= border.y0 &&
+                    report.y1 <= border.y1)
+            << "the report (" << report.x0 << "," << report.y0 << ")-(" << report.x1 << "," << report.y1
+            << ") reaches past the border";
+    }
+    const SheetBox a = table_cells(made, "HOLE REPORT"), b = table_cells(reopened, "HOLE REPORT");
+    EXPECT_NEAR(a.y1, b.y1, 1e-6) << "the same rows, as long";
+}
+
+// The demo's A3 drawing given the A4 and the inch B templates: the drafter's title stands in the new
+// title block; every balloon stands inside the border (the seventeen of the A3 sheet moved with their
+// views or removed, none left at its old place read in the new units: the B sheet's views are others,
+// its balloons Auto Create's on them); the list stands on the title block at the border's right side, in the
+// sheet's units (0.394 in from it on B).
+TEST(SheetPictures, TemplateChangesKeepTitleListAndBalloonsOnTheSheet) {
+    for (const auto& [script, file] : {std::pair<const char*, const char*>{"demo_template_a4", "demo_a4.svg"},
+                                       {"demo_template_b", "demo_b.svg"}}) {
+        SCOPED_TRACE(file);
+        Sheet sheet;
+        ASSERT_TRUE(sheet.load(script, file));
+        bool title_kept = false;
+        for (pugi::xml_node t : sheet.svg.find_child_by_attribute("g", "class", "notes").children("text")) {
+            EXPECT_NE(std::string(t.text().get()), "MOLD ASSEMBLY");
+            title_kept = title_kept || std::string(t.text().get()) == "HOUSING MOLD";
+        }
+        EXPECT_TRUE(title_kept);
+        SheetBox border, title;
+        frame_boxes(sheet, &border, &title);
+        ASSERT_FALSE(border.empty());
+        ASSERT_FALSE(title.empty());
+        const SheetBox list = table_cells(sheet, "PC NO");
+        ASSERT_FALSE(list.empty());
+        // Its first section's foot on the title block's top, its right side on the border's.
+        EXPECT_NEAR(list.x1, border.x1, 1e-3);
+        EXPECT_NEAR(list.y1, title.y0, 1e-3);
+        pugi::xml_node symbols = sheet.svg.find_child_by_attribute("g", "class", "symbols");
+        ASSERT_TRUE(symbols);
+        int balloons = 0;
+        for (pugi::xml_node c : symbols.children("circle")) {
+            ++balloons;
+            const double x = c.attribute("cx").as_double(), y = c.attribute("cy").as_double(),
+                         r = c.attribute("r").as_double();
+            EXPECT_TRUE(x - r > border.x0 && x + r < border.x1 && y - r > border.y0 && y + r < border.y1)
+                << "balloon at " << x << "," << y << " past the border";
+        }
+        EXPECT_GT(balloons, 0);
+    }
 }

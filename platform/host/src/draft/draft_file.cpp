@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 
 using nlohmann::json;
 
@@ -236,14 +237,18 @@ void save_drafting(Tag part, json& out) {
             }
             rows.push_back({{"id", r}, {"heading", row.heading}, {"cells", cells}});
         }
-        json sections = json::array();
-        for (Tag sec : n.sections)
+        json sections = json::array(), section_names = json::array();
+        for (Tag sec : n.sections) {
             sections.push_back(sec);
+            const ObjectHeader* h = find_object(sec);
+            section_names.push_back(h != nullptr ? h->name : std::string());
+        }
         json table = {{"kind", "table"},
                       {"drawing", w.ref(n.drawing)},
                       {"origin", vec_json(n.origin)},
                       {"columns", n.columns},
                       {"sections", sections},
+                      {"section_names", section_names},
                       {"rows", rows},
                       {"parts_list", w.ref(n.parts_list)},
                       {"widths", n.widths},
@@ -500,14 +505,21 @@ int load_drafting(Tag part, const json& in) {
         // (their saved ids), the order in which the core gives them their saved handles: a row
         // inserted between others keeps its own handle, and what links to it finds it again.
         std::vector<std::pair<std::uint32_t, int>> table_parts;
+        std::map<std::uint32_t, std::string> section_names; // a section's name, as a pick names it
         for (const json& item : in.at("objects")) {
             Tag made = new_object(item.at("type").get<int>(), item.at("subtype").get<int>(), part,
                                   item.at("name").get<std::string>())
                            .tag;
             r.ids[file_u32(item.at("id"))] = made;
             if (item.at("data").at("kind") == "table") {
-                for (const json& sec : item.at("data").at("sections"))
-                    table_parts.emplace_back(file_u32(sec), kTableSectionSubtype);
+                const json& data = item.at("data");
+                const json names = data.value("section_names", json::array());
+                for (std::size_t k = 0; k < data.at("sections").size(); ++k) {
+                    const std::uint32_t id = file_u32(data.at("sections").at(k));
+                    table_parts.emplace_back(id, kTableSectionSubtype);
+                    if (k < names.size() && names.at(k).is_string())
+                        section_names[id] = names.at(k).get<std::string>();
+                }
                 for (const json& row : item.at("data").at("rows")) {
                     table_parts.emplace_back(file_u32(row.at("id")), kTableRowSubtype);
                     for (const json& cell : row.at("cells"))
@@ -516,8 +528,12 @@ int load_drafting(Tag part, const json& in) {
             }
         }
         std::sort(table_parts.begin(), table_parts.end());
-        for (const auto& [id, subtype] : table_parts)
-            r.ids[id] = new_object(kTableType, subtype, part).tag;
+        for (const auto& [id, subtype] : table_parts) {
+            const auto name = section_names.find(id);
+            r.ids[id] = new_object(kTableType, subtype, part,
+                                   name != section_names.end() ? name->second : std::string())
+                            .tag;
+        }
         for (const json& item : in.at("objects")) {
             Tag tag = r.ids.at(file_u32(item.at("id")));
             const json& d = item.at("data");
