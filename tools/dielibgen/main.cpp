@@ -52,14 +52,16 @@ bool ok(int rc, const std::string& what) {
 // face down through the plates below it to the die's bottom face, as deep as the die's stack
 // reaches there); a land hole is the die button's bore, made last: bored from the body's lower end
 // (`height` below z 0) up through it, `diameter` wide over the land at the top, relieved below it to
-// `relief` wide over `relief_depth` from the lower end. A height or a relief given as "mm|inch"
-// differs between the units.
+// `relief` wide over `relief_depth` from the lower end. A nose is the lead-in of the solid's end
+// `height` from `at`, `diameter` wide (a pilot's tip): tapered over `relief_depth` down to `relief`
+// wide at the end; the pocket's tool body keeps the straight end. A height or a relief given as
+// "mm|inch" differs between the units.
 struct Shape {
-    enum Kind { Cylinder, Hole, Block, Relief, LandHole } kind;
+    enum Kind { Cylinder, Hole, Block, Relief, LandHole, Nose } kind;
     int dir;
     double at;
     std::string height, diameter;               // Block: height, and diameter as "W,T"
-    std::string relief = "", relief_depth = ""; // LandHole only
+    std::string relief = "", relief_depth = ""; // LandHole and Nose only
 };
 
 std::string in_units(const std::string& text, bool metric) {
@@ -155,7 +157,11 @@ const std::vector<Family> kFamilies = {
      {{"head", "ALIGN", "<THIS>::TOP", "<PUNCH_PLATE>::TOP"}},
      "PP::0.02;BP::0.1;SP::0.2;DP::0.1",
      "PP::0.0008;BP::0.004;SP::0.008;DP::0.004",
-     {{Shape::Cylinder, -1, 0, "P_LEN", "P_DIA"}, {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"}},
+     // Its tip tapers over a quarter of its diameter down to half of it, so that it enters the
+     // strip's hole even where the strip lies up to a quarter of its diameter off.
+     {{Shape::Cylinder, -1, 0, "P_LEN", "P_DIA"},
+      {Shape::Cylinder, -1, 0, "HEAD_THK", "HEAD_DIA"},
+      {Shape::Nose, -1, 0, "P_LEN", "P_DIA", "P_DIA/2", "P_DIA/4"}},
      "D",
      "Top"},
     {"button",
@@ -385,7 +391,7 @@ tag_t make_body(const Family& f, bool tool, bool metric) {
     tag_t body = NULL_TAG;
     std::vector<tag_t> unite, holes;
     for (const Shape& s : f.shapes) {
-        if (s.kind == Shape::LandHole) continue;
+        if (s.kind == Shape::LandHole || s.kind == Shape::Nose) continue;
         if (tool && s.kind == Shape::Hole) continue;
         if (!tool && s.kind == Shape::Relief) continue;
         tag_t feature = NULL_TAG, b = NULL_TAG;
@@ -431,6 +437,29 @@ tag_t make_body(const Family& f, bool tool, bool metric) {
         ok(QX_MODL_create_unite(body, int(unite.size()), unite.data(), &feature), f.file + " unite");
     if (!holes.empty())
         ok(QX_MODL_create_subtract(body, int(holes.size()), holes.data(), &feature), f.file + " subtract");
+    for (const Shape& s : f.shapes) {
+        if (tool || s.kind != Shape::Nose || body == NULL_TAG) continue;
+        // The nose is the solid within a cone through the end's point diameter, widening at the
+        // nose's taper up to `at`: the cone and the sleeve around the end stand on `at` and reach
+        // the end at its length, so the nose stays at the end whatever length the die grinds it
+        // to. What the sleeve holds outside the cone is cut from the solid.
+        const std::string point = "(" + s.relief + ")", length = "(" + s.relief_depth + ")";
+        const std::string base = point + "+((" + s.diameter + ")-" + point + ")*(" + s.height + ")/" + length;
+        const std::string sleeve_dia = "2*(" + s.diameter + ")";
+        double origin[3] = {0, 0, s.at}, direction[3] = {0, 0, double(s.dir)};
+        tag_t sleeve = NULL_TAG, cone = NULL_TAG;
+        if (!ok(QX_MODL_create_cylinder(origin, direction, s.height.c_str(), sleeve_dia.c_str(), &feature),
+                f.file + " nose") ||
+            !ok(QX_MODL_ask_feat_body(feature, &sleeve), f.file + " nose") ||
+            !ok(QX_MODL_create_cone(origin, direction, base.c_str(), point.c_str(), s.height.c_str(),
+                                    &feature),
+                f.file + " nose") ||
+            !ok(QX_MODL_ask_feat_body(feature, &cone), f.file + " nose") ||
+            !ok(QX_MODL_create_subtract(sleeve, 1, &cone, &feature), f.file + " nose"))
+            return NULL_TAG;
+        if (ok(QX_MODL_create_subtract(body, 1, &sleeve, &feature), f.file + " nose"))
+            ok(QX_MODL_set_feat_name(feature, "NOSE"), f.file + " nose");
+    }
     for (const Shape& s : f.shapes) {
         if (tool || s.kind != Shape::LandHole || body == NULL_TAG) continue;
         const std::string relief = in_units(s.relief, metric), depth = in_units(s.relief_depth, metric);
