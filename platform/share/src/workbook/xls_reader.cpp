@@ -69,6 +69,24 @@ bool sheet_names(const void* h, std::vector<std::string>& names) {
     return true;
 }
 
+// Reads what a reader's child writes into its pipe (at most kMaxMessages and a read more), closes
+// the pipe and waits for the child: true when it ended by itself with status 0.
+bool child_messages(int fd, pid_t pid, std::string& in) {
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        in.append(buf, static_cast<size_t>(n));
+        if (in.size() > kMaxMessages) break;
+    }
+    ::close(fd);
+    int wstatus = 0;
+    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+}
+
 bool take(const std::string& in, size_t& pos, void* out, size_t n) {
     if (in.size() - pos < n) return false;
     std::memcpy(out, in.data() + pos, n);
@@ -216,19 +234,7 @@ LibraryView isolated_library_view(const std::string& file, size_t index) {
     }
     ::close(fds[1]);
     std::string in;
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        in.append(buf, static_cast<size_t>(n));
-        if (in.size() > kMaxMessages) break;
-    }
-    ::close(fds[0]);
-    int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) return view;
+    if (!child_messages(fds[0], pid, in)) return view;
     size_t pos = 0;
     char flags[2];
     uint32_t count = 0;
@@ -387,19 +393,7 @@ ReadStatus isolated_read(const std::string& file, const std::string* sheet, std:
     }
     ::close(fds[1]);
     std::string in;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fds[0], buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        in.append(buf, static_cast<size_t>(n));
-        if (in.size() > kMaxMessages) break;
-    }
-    ::close(fds[0]);
-    int wstatus = 0;
-    while (::waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(wstatus) || WEXITSTATUS(wstatus) != 0) return ReadStatus::damaged;
+    if (!child_messages(fds[0], pid, in)) return ReadStatus::damaged;
     return deliver(in, names, sink);
 }
 
