@@ -407,10 +407,37 @@ std::vector<std::string> project_used_set(tag_t top, bool* complete) {
 // The folder's write lock: no other session saves into the folder (nor deletes from it) while a
 // list is made from its assemblies or its files are deleted. Null when another session keeps it
 // past the host's wait.
-std::unique_ptr<qx::FolderWriteLock> folder_turn(const std::string& folder) {
-    auto lock = std::make_unique<qx::FolderWriteLock>(qx::Path::From(folder).ToNative());
+// The folder's write lock, or null with its status. Tried first without waiting, which tells
+// nothing, so that a lock file no session made or another failure is told once, by the caller's
+// refusal; only while another session holds it, it is waited for as the host waits (and tells).
+std::unique_ptr<qx::FolderWriteLock> folder_turn(const std::string& folder, int* status = nullptr) {
+    const std::filesystem::path native = qx::Path::From(folder).ToNative();
+    auto lock = std::make_unique<qx::FolderWriteLock>(native, 0);
+    if (lock->status() == QX_ERR_FOLDER_BUSY) {
+        lock.reset();
+        lock = std::make_unique<qx::FolderWriteLock>(native);
+    }
+    if (status != nullptr) *status = lock->status();
     if (lock->status() != 0) return nullptr;
     return lock;
+}
+
+// Why the folder's write lock was refused, as the user can act on it: another session at work
+// only when one holds it; the lock file named with what to remove when no session made it; else
+// the host's own reason.
+std::string turn_refusal(const std::string& folder, int status) {
+    if (status == QX_ERR_FOLDER_BUSY)
+        return QX_MSG_translate("another session is writing into the folder; try again when it has finished");
+    if (status == QX_ERR_FOLDER_LOCK_FILE) {
+        const std::string file =
+            (qx::Path::From(folder.empty() ? "." : folder).ToNative() / ".~lock~").string();
+        std::string text = QX_MSG_translate("the folder's lock file ");
+        text += file;
+        text += QX_MSG_translate(" is not one a session made; remove it and try again");
+        return text;
+    }
+    std::string text = QX_MSG_translate("the folder cannot be locked for writing: ");
+    return text + ortz::fail_text(status);
 }
 
 std::string with_folder(const char* format, const std::string& folder) {
@@ -459,10 +486,10 @@ bool same_folder(const std::string& a, const std::string& b) {
 class Removal {
 public:
     explicit Removal(const std::string& folder) : folder_(folder) {
-        lock_ = folder_turn(folder);
+        int status = 0;
+        lock_ = folder_turn(folder, &status);
         if (!lock_) {
-            refused_ = QX_MSG_translate(
-                "another session is writing into the folder; try again when it has finished");
+            refused_ = turn_refusal(folder, status);
             return;
         }
         // The project's own folder: what its assemblies on disk use stays.
@@ -515,13 +542,19 @@ bool compute_unused(std::string* folder, std::vector<std::string>* unused) {
     if (folder->empty()) folder->assign(1, '.');
     // Listed from what the folder holds between two other sessions' saves, never in the middle
     // of one.
-    const auto turn = folder_turn(*folder);
+    int status = 0;
+    const auto turn = folder_turn(*folder, &status);
     if (!turn) {
-        information(
-            "Delete Files",
-            with_folder("Another session is writing into the project folder %s; no part file is listed "
-                        "as unused. Try again when it has finished.",
-                        *folder));
+        if (status == QX_ERR_FOLDER_BUSY)
+            information("Delete Files",
+                        with_folder("Another session is writing into the project folder %s; no part file is "
+                                    "listed as unused. Try again when it has finished.",
+                                    *folder));
+        else
+            information("Delete Files", with_folder("No part file of the project folder %s is listed as "
+                                                    "unused: ",
+                                                    *folder) +
+                                            turn_refusal(*folder, status) + ".");
         return false;
     }
     bool complete = false;
@@ -619,10 +652,11 @@ std::vector<std::string> move_parts(const std::vector<std::string>& names, const
     // project folder's lock, never beside another session's save.
     std::unique_ptr<Removal> removal;
     std::unique_ptr<qx::FolderWriteLock> arrival;
+    int arrival_status = 0;
     if (out_of_project)
         removal = std::make_unique<Removal>(from);
     else
-        arrival = folder_turn(to);
+        arrival = folder_turn(to, &arrival_status);
     for (const std::string& name : names) {
         const std::string target = part_spec(to, name);
         if (!plain_name(name)) continue;
@@ -631,9 +665,8 @@ std::vector<std::string> move_parts(const std::vector<std::string>& names, const
             continue;
         }
         if (!out_of_project && !arrival) {
-            lines.push_back(name + ": " +
-                            QX_MSG_translate("another session is writing into the project folder; it was not "
-                                             "restored."));
+            lines.push_back(name + ": " + turn_refusal(to, arrival_status) +
+                            QX_MSG_translate("; it was not restored."));
             continue;
         }
         if (is_file(target)) {

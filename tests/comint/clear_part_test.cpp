@@ -253,6 +253,40 @@ TEST_F(ClearPart, DecidedFromTheFolderAsItStandsOnDisk) {
     zb_free_str_list(&doomed);
 }
 
+// A lock file no session made (planted as a folder or a pipe) is named with what to remove, in one
+// message, never taken for another session at work: nothing is listed, nothing deleted.
+TEST_F(ClearPart, APlantedLockFileIsNamedNotTakenForAnotherSession) {
+    build_project();
+    const std::filesystem::path lock = dir / ".~lock~";
+    const std::string named =
+        "the folder's lock file " + lock.string() + " is not one a session made; remove it";
+    for (const char* kind : {"folder", "pipe"}) {
+        SCOPED_TRACE(kind);
+        if (std::string(kind) == "folder")
+            std::filesystem::create_directory(lock);
+        else
+            ASSERT_EQ(::mkfifo(lock.c_str(), 0644), 0);
+        qx::clear_transcript();
+        int status = 0;
+        EXPECT_TRUE(unused_list(&status).empty());
+        EXPECT_EQ(status, -1);
+        char** doomed = nullptr;
+        zb_add_str_list(&doomed, "old2");
+        EXPECT_EQ(SVX_CLEARPART_delete_part_list(dir.path().string().c_str(), doomed), 1);
+        zb_free_str_list(&doomed);
+        EXPECT_TRUE(exists("old2.prt"));
+        int lines = 0;
+        for (const qx::TranscriptEntry& e : qx::transcript()) {
+            EXPECT_EQ(e.text.find("nother session"), std::string::npos) << e.text;
+            lines += e.text.find(".~lock~") != std::string::npos;
+        }
+        EXPECT_EQ(lines, 2); // the listing's refusal, the deletion's: nothing else
+        EXPECT_TRUE(shown(qx::TranscriptKind::Information, "is listed as unused: " + named));
+        EXPECT_TRUE(shown(qx::TranscriptKind::Information, "old2.prt: " + named));
+        std::filesystem::remove(lock);
+    }
+}
+
 // A part file another session installed and has not saved into the project yet is neither listed
 // nor deleted while that session runs; once it is gone (killed), its claim ends. This session's own
 // installs are its own to judge.

@@ -70,4 +70,24 @@ for case in after together unsaved; do
         echo "$case trial $t: A exit $ra, B exit $rb; A: $(grep -oE '(deleted|kept): [^ ]*( \([^)]*\))?' a.out | tr '\n' ' ')"
     done
 done
+# A lock file no session made (planted as a folder): A's clean-up names it with what to remove, once,
+# never as another session at work, and deletes nothing.
+d=$work/planted
+mkdir -p "$d" && cd "$d" || exit 1
+"$host" --project "$d" "$here/setup.ortz" > setup.out 2>&1 || { cat setup.out; echo "setup failed"; exit 1; }
+mkdir .~lock~ && printf "go\t1\n" > go_a || exit 1
+before=$(ls ./*.prt)
+"$host" --project "$d" "$here/cleanup.ortz" > a.out 2>&1; ra=$?
+fault=
+[ "$(grep -c '\.~lock~' a.out)" = 1 ] || fault="$fault; the lock file is not named once"
+grep -q "lock file $d/.~lock~ is not one a session made; remove it" a.out || fault="$fault; what to remove is not told"
+grep -q "nother session" a.out && fault="$fault; told as another session at work"
+[ "$(ls ./*.prt)" = "$before" ] || fault="$fault; a part file was deleted"
+if [ -n "$fault" ]; then
+    echo "planted lock file: A exit $ra: ${fault#; }"
+    grep -hE "Delete Files|^\[(message|warning|information|error)\]|^ortzhost" a.out | head -12
+    bad=1
+else
+    echo "planted lock file: A exit $ra; told once"
+fi
 exit $bad
