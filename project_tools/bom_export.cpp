@@ -10,6 +10,7 @@
 #include "ortzshare/dialogs.h"
 #include "ortzshare/files.h"
 #include "ortzshare/project.h"
+#include "ortzshare/sheet.h"
 #include "ortzshare/strlist.h"
 #include "qx/files.h"
 #include "qx/memory.h"
@@ -427,6 +428,14 @@ int export_table(const BomTable& t) {
 
     std::string failure;
     int status = KTDB_Connect_RW_Mode(working.c_str(), 1);
+    // The writer tells two of its refusals with their reasons (a workbook of the older binary form,
+    // one holding two sheets of one name): those are not followed by a second line.
+    bool refusal_told = status == KTDB_ERR_WRITE;
+    if (status == KTDB_ERR_CONNECT) {
+        sheet_table probe{};
+        refusal_told = ORTZSHARE_read_spreadsheet(app, working.c_str(), &probe) == SHEET_ERR_REPEATED_SHEET;
+        sheet_release_memo(&probe);
+    }
     if (status == 0) {
         status = create_table(valid_sheet_name(std::string("BOM_of_") + project), columns);
         // The row of attribute names (row 0), then the records: each made, added and let go in
@@ -457,7 +466,7 @@ int export_table(const BomTable& t) {
             status = written;
             failure = "Cannot write " + path + ": the workbook could not be written; the old file was kept.";
         }
-    } else {
+    } else if (!refusal_told) {
         message("Warning", "Sheet table can not be created !", true);
     }
     const bool mirror_closed = mirror != nullptr && std::fclose(mirror) == 0;

@@ -148,6 +148,39 @@ TEST_F(BomExport, FailedExportIsToldAndLeavesNothing) {
     EXPECT_FALSE(exists("locked_of_bom.txt"));
 }
 
+// A template the table writer refuses with its reason is told once: no second line after it.
+TEST_F(BomExport, ARefusedConnectionIsToldOnce) {
+    const std::filesystem::path book = dir / "cavora/templates/BOM_template.xls";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"the older binary form",
+         [&] {
+             ortz::test::write_legacy_workbook(book, {{"Cover", {{"Bill of Material"}}}});
+         },
+         "older binary form"},
+        // The legacy writer of the tests takes the repeat; the writer reads the sheet list first.
+        {"two sheets of one name",
+         [&] {
+             ortz::test::write_legacy_workbook(book, {{"Cover", {{"a"}}}, {"COVER", {{"b"}}}});
+         },
+         "two sheets"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(book);
+        c.make();
+        qx::clear_transcript();
+        qx::scripted_user().choose_file(spec("refused"));
+        EXPECT_NE(run(), 0);
+        EXPECT_EQ(count_entries(qx::TranscriptKind::Information, c.reason), 1);
+        EXPECT_EQ(count_entries(qx::TranscriptKind::Warning, "Sheet table can not be created !"), 0);
+        EXPECT_FALSE(exists("refused.xls"));
+    }
+}
+
 // Overwriting a workbook that cannot be replaced keeps the old workbook and its mirror byte for
 // byte, tells the user, and leaves no working file: a full disk (the writer's file size capped in
 // a child process), a read-only workbook, a rename that fails, a template copy that fails.
