@@ -19,7 +19,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -167,13 +169,32 @@ void removal_settle(const std::string& folder, const std::vector<std::string>& f
     auto done_with = [&](const std::string& file) {
         waiting.erase(std::remove(waiting.begin(), waiting.end(), file), waiting.end());
     };
-    qx::FolderWriteLock turn(qx::Path::From(folder.empty() ? "." : folder).ToNative());
-    if (turn.status() != 0) {
+    // Tried first without waiting (which tells nothing), so that a lock file no session made, or
+    // another failure, is told once, in the lines; only another session's lock is waited for.
+    const std::filesystem::path native = qx::Path::From(folder.empty() ? "." : folder).ToNative();
+    auto turn = std::make_unique<qx::FolderWriteLock>(native, 0);
+    if (turn->status() == QX_ERR_FOLDER_BUSY) {
+        turn.reset();
+        turn = std::make_unique<qx::FolderWriteLock>(native);
+    }
+    if (const int status = turn->status()) {
+        std::string why;
+        if (status == QX_ERR_FOLDER_BUSY) {
+            why = QX_MSG_translate("another session is writing into the folder");
+        } else if (status == QX_ERR_FOLDER_LOCK_FILE) {
+            why = QX_MSG_translate("the folder's lock file ");
+            why += (native / ".~lock~").string();
+            why += QX_MSG_translate(" is not one a session made: remove it");
+        } else {
+            char reason[QX_FAIL_MESSAGE_BUFSIZE] = "";
+            QX_get_fail_message(status, reason);
+            why = QX_MSG_translate("the folder cannot be locked for writing: ");
+            why += reason;
+        }
         for (const std::string& file : files) {
             wait_for_save(file);
-            lines->push_back(removal_name(file) + ": " +
-                             QX_MSG_translate("kept for now (another session is writing into the folder); "
-                                              "it is deleted at a save once no saved part places it"));
+            lines->push_back(removal_name(file) + ": " + QX_MSG_translate("kept for now (") + why +
+                             QX_MSG_translate("); it is deleted at a save once no saved part places it"));
         }
         return;
     }

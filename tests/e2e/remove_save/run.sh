@@ -36,3 +36,12 @@ grep -q "not saved: housing_top: The part file was changed on disk since it was 
     { echo "run.sh: the first session did not keep the pin's file and say so"; exit 1; }
 [ -f housing_top_ejector_pin.prt ] || { echo "run.sh: the pin's file is gone"; exit 1; }
 "$host" --project "$work" "$here/check.ortz" || exit 1
+# A lock file no session made (planted as a folder) in a fresh project: the Remove keeps the pin's
+# file and names the lock file once, never as another session at work.
+planted=$work/planted
+mkdir -p "$planted" && cd "$planted" || exit 1
+"$host" --project "$planted" "$here/setup.ortz" > setup.out 2>&1 || { cat setup.out; echo "run.sh: the setup failed"; exit 1; }
+mkdir .~lock~ || exit 1
+"$host" --project "$planted" "$here/planted.ortz" > planted.out 2>&1 || { cat planted.out; echo "run.sh: the planted run failed"; exit 1; }
+[ "$(grep -c '\.~lock~' planted.out)" -eq 1 ] || { cat planted.out; echo "run.sh: the lock file is not named once"; exit 1; }
+[ -f housing_top_ejector_pin.prt ] || { echo "run.sh: the pin's file is gone"; exit 1; }
