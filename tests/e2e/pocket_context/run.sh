@@ -6,22 +6,8 @@
 set -u
 host=$1 work=$2 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
-mkfifo second_saved || exit 1
-"$host" --project "$work" "$here/../two_sessions/first.ortz" > first.out 2>&1 &
-first=$!
-for _ in $(seq 1200); do
-    [ -e first_opened.txt ] && break
-    kill -0 "$first" 2>/dev/null || break
-    sleep 0.05
-done
-if [ ! -e first_opened.txt ]; then
-    cat first.out; echo "run.sh: the first session did not get the project open"; kill "$first" 2>/dev/null; exit 1
-fi
-"$host" --project "$work" "$here/second.ortz" > second.out 2>&1
-second=$?
-printf 'second\t%s\n' "$second" > second_saved
-wait "$first"
-first_rc=$?
+. "$here/../two_sessions/interleave.sh"
+interleave "$host" "$work" "$here/../two_sessions/first.ortz" "$here/second.ortz" "get the project open" || exit 1
 cat first.out second.out
 [ "$second" -eq 0 ] || { echo "run.sh: the second session failed"; exit 1; }
 [ "$first_rc" -eq 1 ] || { echo "run.sh: the first session's save-all did not fail"; exit 1; }

@@ -7,24 +7,8 @@ set -u
 host=$1 work=$2 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work" && cd "$work" || exit 1
 "$host" --project "$work" "$here/setup.ortz" > setup.out 2>&1 || { cat setup.out; echo "run.sh: the setup failed"; exit 1; }
-mkfifo second_saved || exit 1
-"$host" --project "$work" "$here/first.ortz" > first.out 2>&1 &
-first=$!
-# The second session starts once the first has removed the pin.
-for _ in $(seq 1200); do
-    [ -e first_opened.txt ] && break
-    kill -0 "$first" 2>/dev/null || break
-    sleep 0.05
-done
-if [ ! -e first_opened.txt ]; then
-    cat first.out; echo "run.sh: the first session did not remove the pin"; kill "$first" 2>/dev/null; exit 1
-fi
-"$host" --project "$work" "$here/second.ortz" > second.out 2>&1
-second=$?
-# The first session goes on (it waits reading this pipe), whatever became of the second.
-printf 'second\t%s\n' "$second" > second_saved
-wait "$first"
-first_rc=$?
+. "$here/../two_sessions/interleave.sh"
+interleave "$host" "$work" "$here/first.ortz" "$here/second.ortz" "remove the pin" || exit 1
 cat first.out second.out
 [ "$second" -eq 0 ] || { echo "run.sh: the second session failed"; exit 1; }
 # The first session's save of the assembly is refused, and the pin's file is kept, told twice (at
