@@ -609,7 +609,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             recut.clear();
         }
     }
-    bool recut_told = false, recut_failure_told = false;
+    bool recut_told = false, recut_failure_told = false, left_out = false;
     // A body of a tool whose pockets were taken away to be cut again, that could not be cut again:
     // the target has lost its pocket, and the user is told so once for the tool.
     auto tell_recut_failure = [&](const std::string& why) {
@@ -661,6 +661,15 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         if (!failed(s)) {
             refuse_if_nothing_removed(before, s);
             touching = failed(s);
+        }
+        if (failed(s) && !recut.empty() && (touching || s.error == QX_MODL_ERR_BOOLEAN_EMPTY)) {
+            // A body of a tool whose pocket was taken away to be cut again that no longer reaches
+            // into the target: the target needs no pocket of it where the tool now stands.
+            if (touching) back_to_mark(mark);
+            delete_feature(copy);
+            drop_mark(mark);
+            left_out = true;
+            continue;
         }
         if (failed(s)) {
             // A subtract that went through is taken back with its copy.
@@ -724,6 +733,13 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
                       ortz::part_simple_stem(target.part) + " was cut again: " + recut +
                       " after the pocket was cut.");
         }
+    }
+    if (left_out && !recut_told && !recut_failure_told) {
+        ++cut_tally().recut;
+        const std::string tool = ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)),
+                          plate = ortz::part_simple_stem(target.part);
+        tell_line("The pocket of " + tool + " in " + plate + " was taken away: " + recut +
+                  " after the pocket was cut, and the tool no longer reaches into " + plate + ".");
     }
     return 0;
 }

@@ -355,7 +355,7 @@ void AddLoop::tell_stale_pockets() const {
         QX_MODL_ask_bodies_of_part(each, &n, &bodies);
         for (int i = 0; i < n; ++i)
             for (tag_t copy : ortz::pocket::copies_of_body(bodies[i], {}))
-                if (ortz::pocket::link_info(copy).broken) ++stale;
+                if (ortz::pocket::copy_keeps_former_size(copy, bodies[i])) ++stale;
         QX_free(bodies);
     }
     if (stale == 0) return;
