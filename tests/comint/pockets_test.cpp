@@ -1145,6 +1145,15 @@ TEST_F(Pockets, DieClearanceOffsetsTheNewPocketFaces) {
     EXPECT_TRUE(qx::transcript_has_text(
         "The pocket of punch in plate was cut again: its tool changed its clearances"));
     EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 12.0 * 12 * 20, 1e-3);
+    // A clearance given for another plate only: this plate's pocket still fits, and is left as it is.
+    ASSERT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+    for (int i = 0; i < n; ++i)
+        QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", "DP::1;BBP::0.3");
+    QX_free(faces);
+    cut_again();
+    EXPECT_TRUE(qx::transcript_has_text(
+        "Nothing was cut in plate: the pockets of the tools found are there already"));
+    EXPECT_FALSE(qx::transcript_has_text("changed its clearances"));
     double origin[3] = {30, 40, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
     cut_again();
