@@ -407,6 +407,57 @@ void AddLoop::tell_other_clamp(tag_t occurrence) const {
     uc1601(text, 1);
 }
 
+void AddLoop::tell_button_mismatch(tag_t occurrence, tag_t part) const {
+    if (string_attr(part, "KQ_COMPONENT_NAME") != "DIE_BUTTON") return;
+    auto value = [](tag_t of, const char* name, double* v) {
+        tag_t exp = NULL_TAG;
+        return QX_EXP_ask_tag_of_name(of, name, &exp) == 0 && exp != NULL_TAG &&
+               QX_EXP_ask_value(exp, v) == 0;
+    };
+    double button_dia = 0, hole = 0, t[4][4];
+    if (!value(part, "PUNCH_DIA", &button_dia) || !value(part, "HOLE_DIA", &hole) ||
+        QX_ASSEM_ask_transform_of_occ(occurrence, t) != 0)
+        return;
+    const double clearance = (hole - button_dia) / 2, x = t[0][3], y = t[1][3];
+    const tag_t display = QX_PART_ask_display_part();
+    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i) {
+        tag_t punch = QX_PART_ask_nth_part(i);
+        double punch_dia = 0;
+        if (punch == NULL_TAG || string_attr(punch, "KQ_COMPONENT_NAME") != "ROUND_PUNCH" ||
+            !value(punch, "P_DIA", &punch_dia) || std::fabs(punch_dia - button_dia) <= ortz::tol::kNoLength)
+            continue;
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(display, punch, &n, &occs);
+        bool above = false;
+        for (int k = 0; k < n && !above; ++k) {
+            double p[4][4];
+            above = QX_ASSEM_ask_transform_of_occ(occs[k], p) == 0 &&
+                    std::hypot(p[0][3] - x, p[1][3] - y) <= ortz::tol::kNoLength;
+        }
+        QX_free(occs);
+        if (!above) continue;
+        const std::string button_name = ortz::file_stem(file), punch_name = ortz::part_simple_stem(punch);
+        char text[800];
+        if (hole <= punch_dia + ortz::tol::kNoLength)
+            std::snprintf(
+                text, sizeof text,
+                QX_MSG_translate("%s (hole %g, for a punch D %g) stands under %s (D %g): the punch is "
+                                 "as large as its hole or larger and would cut into the button.\n"
+                                 "Choose the button for D %g."),
+                button_name.c_str(), hole, button_dia, punch_name.c_str(), punch_dia, punch_dia);
+        else
+            std::snprintf(
+                text, sizeof text,
+                QX_MSG_translate("%s (hole %g, for a punch D %g) stands under %s (D %g): it leaves %g a "
+                                 "side between them, where the die's clearance is %g.\n"
+                                 "Choose the button for D %g."),
+                button_name.c_str(), hole, button_dia, punch_name.c_str(), punch_dia, (hole - punch_dia) / 2,
+                clearance, punch_dia);
+        uc1601(text, 1);
+    }
+}
+
 int AddLoop::start(const char* library_file) {
     int install_type = client != nullptr ? client->install_type : KQ_INSTALL_COPY;
     if ((install_type == KQ_INSTALL_RVM_CLONE || install_type == KQ_INSTALL_RVM_REFER) && !managed) return -1;
@@ -879,6 +930,7 @@ bool AddLoop::finish_first_copy(tag_t occurrence, tag_t instance, tag_t part, Pa
     }
     // A screw's clearance hole reaches through the part it clamps, measured here.
     if (occurrence != NULL_TAG) fit_clearance(occurrence, part);
+    if (occurrence != NULL_TAG) tell_button_mismatch(occurrence, part);
     if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
         // The baffle is measured in the assembly it was added to, as when it is edited.
         tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;
