@@ -967,10 +967,11 @@ TEST_F(Pockets, ToolsAreTheStandardPartsWhoseBodiesMeetTheTarget) {
     EXPECT_NEAR(plate_volume(), whole - hole(6.4) - hole(5.5), 1e-3);
 }
 
-// A pocket taken away to be cut again whose new cut fails: the tool has moved into a bore of the
-// plate, where its body meets no material. The failure is told, the lost pocket named, and the
-// closing word is not that the pockets are there already (another tool's is).
-TEST_F(Pockets, AFailedRecutIsToldAndNeverTakenForAPocketThereAlready) {
+// A pocket taken away to be cut again whose tool now meets no material: the tool has moved into a
+// bore of the plate. The plate needs no pocket of it there: that is told by name, as a pocket
+// taken away and not as a failed cut, and the closing word is not that the pockets are there
+// already (another tool's is).
+TEST_F(Pockets, ARecutThatMeetsNoMaterialIsToldAsTakenAwayNeverAsThereAlready) {
     ASSERT_EQ(ASSY_set_work_part(plate), 0);
     double base[3] = {70, 40, -5}, up[3] = {0, 0, 1};
     tag_t bore = NULL_TAG, bore_body = NULL_TAG, cut = NULL_TAG;
@@ -994,9 +995,10 @@ TEST_F(Pockets, AFailedRecutIsToldAndNeverTakenForAPocketThereAlready) {
     EXPECT_EQ(std::count(found.begin(), found.end(), pin_occ), 1);
     qx::clear_transcript();
     ASSERT_EQ(zb_std_target_sub(plate_target, 2, tools), 0);
-    EXPECT_TRUE(qx::transcript_has_text("The pocket of pin in plate was taken away to be cut again (its tool "
-                                        "moved after the pocket was cut), but it could not be cut again: "
-                                        "Tool body does not intersect the target body"));
+    EXPECT_TRUE(qx::transcript_has_text("The pocket of pin in plate was taken away: its tool moved after the "
+                                        "pocket was cut, and the tool no longer reaches into plate."));
+    EXPECT_FALSE(qx::transcript_has_text("could not be cut again"));
+    EXPECT_FALSE(qx::transcript_has_text("Failed to subtract"));
     EXPECT_FALSE(qx::transcript_has_text("there already"));
     // 6.4 (6.4 x 20 of the old pocket) is material again; the pin's new place is the bore's.
     EXPECT_NEAR(plate_volume(), bored - hole(5), 1e-3);
