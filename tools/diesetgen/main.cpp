@@ -166,7 +166,8 @@ std::string catalog_pick(const std::string& reach, const std::vector<double>& le
 }
 
 // A tapped hole's depth in the plate a thread holds in: a thread reaches at most 1 short of its
-// floor, and with the catalog's steps at least 1.25 times the thread's diameter into it.
+// floor, and with the catalog's steps (5 for the screws, at most 6 for the bolts' threads) at least
+// 9 into it, more than the thread's diameter.
 constexpr double kTapDepth = 15;
 
 // The stripper's hardware (mm). Four stripper bolts hold the stripper backing plate and the
