@@ -248,6 +248,24 @@ inline double length_factor(tag_t from, tag_t to) {
     return a == QX_PART_UNITS_INCH ? 25.4 : 1.0 / 25.4;
 }
 
+// Whether a copy cut loose from its tool body keeps another size than the tool now has: its
+// body's volume against the tool's (mapped into the copy's units). A copy still linked, or one
+// cut loose from a tool that has not changed, keeps its tool's size.
+inline bool copy_keeps_former_size(tag_t copy, tag_t source) {
+    LinkInfo l = link_info(copy);
+    if (!l.ok || !l.broken) return false;
+    tag_t copy_body = NULL_TAG, tool_part = NULL_TAG, target_part = NULL_TAG;
+    double was = 0, now = 0;
+    if (QX_MODL_ask_feat_body(copy, &copy_body) != 0 || QX_MODL_ask_body_volume(copy_body, &was) != 0 ||
+        QX_MODL_ask_body_volume(source, &now) != 0)
+        return false;
+    QX_MODL_ask_owning_part(source, &tool_part);
+    QX_MODL_ask_owning_part(copy, &target_part);
+    const double f = length_factor(tool_part, target_part);
+    now *= f * f * f;
+    return std::fabs(was - now) > ortz::tol::kVolumeRelative * std::max(std::fabs(was), std::fabs(now));
+}
+
 // Whether a linked copy's placement as the host keeps it (`kept`: the tool's geometry mapped into
 // the target part, a unit scale in its rotation when their units differ, its offset in the
 // target's units) is the tool's rigid placement relative to the target occurrence (`rigid`, from

@@ -12,6 +12,7 @@
 #include "ortzshare/dialogs.h"
 #include "ortzshare/libneeds_engine.h"
 #include "ortzshare/project.h"
+#include "ortzshare/strlist.h"
 #include "placement/pockets_internal.h"
 #include "placement_common.h"
 #include "pocket_common.h"
@@ -210,10 +211,12 @@ CutTally& cut_tally() {
     return tally;
 }
 
-// The die's clearances on a tool body's faces: their SVX_POCKET_CLEARANCE texts, each once and
-// sorted, kept as a 64-bit FNV-1a hash (an attribute text is short), or "none" for a tool body
-// without any. A pocket keeps those it was cut with, none included, so that any clearance changed
-// since is seen.
+// The die's clearances on a tool body's faces for one plate: the entries of their
+// SVX_POCKET_CLEARANCE texts keyed by the plate's key, each face's once and sorted, kept as a
+// 64-bit FNV-1a hash (an attribute text is short) marked "plate-fnv1a:", or "none" for a tool body
+// without any for the plate. A pocket keeps those it was cut with, none included, so that a
+// clearance changed since for its plate is seen, and one given to another plate is not. A pocket
+// cut when the record hashed every plate's texts ("fnv1a:") is judged by all of them.
 constexpr const char* kCutClearances = "ORTZ_POCKET_CLEARANCES";
 constexpr const char* kNoClearances = "none";
 std::vector<tag_t> tool_faces(tag_t tool_body) {
@@ -223,13 +226,36 @@ std::vector<tag_t> tool_faces(tag_t tool_body) {
     if (body == NULL_TAG || QX_MODL_ask_body_faces(body, &n, &faces) != 0) return {};
     return take_tags(n, faces);
 }
-std::string clearance_record(tag_t tool_body) {
+std::string upper_text(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The face's clearance entries for the plate keyed `plate` ("KEY:EXP:VALUE;..." in the face's
+// order), or with `plate` empty its whole text; "" when it has none.
+std::string face_clearance(tag_t face, const std::string& plate) {
+    char text[QX_NAME_BUFSIZE * 4] = "";
+    int found = 0;
+    if (QX_ATTR_ask_string(face, "SVX_POCKET_CLEARANCE", text, &found) != 0 || !found || text[0] == '\0')
+        return "";
+    if (plate.empty()) return text;
+    char **keys = nullptr, **exps = nullptr, **values = nullptr;
+    const int n = svx_pocket_parse_clearance(text, &keys, &exps, &values);
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        if (upper_text(keys[i]) == plate) out += std::string(keys[i]) + ":" + exps[i] + ":" + values[i] + ";";
+    zb_free_str_list(&keys);
+    zb_free_str_list(&exps);
+    zb_free_str_list(&values);
+    return out;
+}
+
+std::string hashed_record(const std::vector<tag_t>& faces, const std::string& plate, const char* mark) {
     std::vector<std::string> texts;
-    for (tag_t face : tool_faces(tool_body)) {
-        char text[QX_NAME_BUFSIZE * 4] = "";
-        int found = 0;
-        if (QX_ATTR_ask_string(face, "SVX_POCKET_CLEARANCE", text, &found) == 0 && found && text[0] != '\0')
-            texts.emplace_back(text);
+    for (tag_t face : faces) {
+        std::string text = face_clearance(face, plate);
+        if (!text.empty()) texts.push_back(std::move(text));
     }
     if (texts.empty()) return kNoClearances;
     std::sort(texts.begin(), texts.end());
@@ -238,13 +264,32 @@ std::string clearance_record(tag_t tool_body) {
     for (const std::string& t : texts)
         for (unsigned char c : t + "|")
             hash = (hash ^ c) * 1099511628211ull;
-    char out[32];
-    std::snprintf(out, sizeof out, "fnv1a:%016llx", static_cast<unsigned long long>(hash));
+    char out[48];
+    std::snprintf(out, sizeof out, "%s%016llx", mark, static_cast<unsigned long long>(hash));
     return out;
 }
 
-void keep_clearances(tag_t copy, tag_t tool_body) {
-    QX_ATTR_assign_string(copy, kCutClearances, clearance_record(tool_body).c_str());
+std::string plate_key(tag_t plate_part) {
+    char key[QX_NAME_BUFSIZE] = "";
+    svx_ask_plate_key(plate_part, key);
+    return upper_text(key);
+}
+
+std::string clearance_record(tag_t tool_body, tag_t plate_part) {
+    const std::string plate = plate_key(plate_part);
+    // A plate without a key takes no clearance of any entry: its record is that of every plate.
+    return plate.empty() ? hashed_record(tool_faces(tool_body), "", "fnv1a:")
+                         : hashed_record(tool_faces(tool_body), plate, "plate-fnv1a:");
+}
+
+// Whether the clearances a pocket was cut with (`kept`) differ from the tool's now.
+bool clearances_changed(const std::string& kept, tag_t tool_body, tag_t plate_part) {
+    if (kept.rfind("fnv1a:", 0) == 0) return hashed_record(tool_faces(tool_body), "", "fnv1a:") != kept;
+    return clearance_record(tool_body, plate_part) != kept;
+}
+
+void keep_clearances(tag_t copy, tag_t tool_body, tag_t plate_part) {
+    QX_ATTR_assign_string(copy, kCutClearances, clearance_record(tool_body, plate_part).c_str());
 }
 
 // The faces a pocket's linked copy left in its target: those of the copy's META child where the
@@ -361,7 +406,7 @@ std::string stale_reason(tag_t copy, tag_t tool_body, tag_t tool_occurrence, tag
     char kept[QX_NAME_BUFSIZE * 4] = "";
     int found = 0;
     const bool recorded = QX_ATTR_ask_string(copy, kCutClearances, kept, &found) == 0 && found;
-    if (recorded ? clearance_record(tool_body) != kept
+    if (recorded ? clearances_changed(kept, tool_body, target_part)
                  : application_code(0) == ortz::kDieApp &&
                        unrecorded_clearance_added(copy, tool_body, target_part))
         return "its tool changed its clearances";
@@ -609,7 +654,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             recut.clear();
         }
     }
-    bool recut_told = false, recut_failure_told = false;
+    bool recut_told = false, recut_failure_told = false, left_out = false;
     // A body of a tool whose pockets were taken away to be cut again, that could not be cut again:
     // the target has lost its pocket, and the user is told so once for the tool.
     auto tell_recut_failure = [&](const std::string& why) {
@@ -662,6 +707,15 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
             refuse_if_nothing_removed(before, s);
             touching = failed(s);
         }
+        if (failed(s) && !recut.empty() && (touching || s.error == QX_MODL_ERR_BOOLEAN_EMPTY)) {
+            // A body of a tool whose pocket was taken away to be cut again that no longer reaches
+            // into the target: the target needs no pocket of it where the tool now stands.
+            if (touching) back_to_mark(mark);
+            delete_feature(copy);
+            drop_mark(mark);
+            left_out = true;
+            continue;
+        }
         if (failed(s)) {
             // A subtract that went through is taken back with its copy.
             if (touching) back_to_mark(mark);
@@ -712,7 +766,7 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
         }
         finish_cut(target, copy, tool_occurrence, thread, s);
         keep_places(copy, target.context, tool_occurrence);
-        if (application_code(0) == ortz::kDieApp) keep_clearances(copy, tool_body);
+        if (application_code(0) == ortz::kDieApp) keep_clearances(copy, tool_body, target.part);
         drop_mark(mark);
         if (recut.empty()) {
             ++cut_tally().cut;
@@ -724,6 +778,13 @@ int ORTZ_POCKET_target_sub_tool(tag_t target_body, tag_t tool_occurrence) {
                       ortz::part_simple_stem(target.part) + " was cut again: " + recut +
                       " after the pocket was cut.");
         }
+    }
+    if (left_out && !recut_told && !recut_failure_told) {
+        ++cut_tally().recut;
+        const std::string tool = ortz::part_simple_stem(QX_ASSEM_ask_prototype_of_occ(tool_occurrence)),
+                          plate = ortz::part_simple_stem(target.part);
+        tell_line("The pocket of " + tool + " in " + plate + " was taken away: " + recut +
+                  " after the pocket was cut, and the tool no longer reaches into " + plate + ".");
     }
     return 0;
 }

@@ -355,7 +355,7 @@ void AddLoop::tell_stale_pockets() const {
         QX_MODL_ask_bodies_of_part(each, &n, &bodies);
         for (int i = 0; i < n; ++i)
             for (tag_t copy : ortz::pocket::copies_of_body(bodies[i], {}))
-                if (ortz::pocket::link_info(copy).broken) ++stale;
+                if (ortz::pocket::copy_keeps_former_size(copy, bodies[i])) ++stale;
         QX_free(bodies);
     }
     if (stale == 0) return;
@@ -405,6 +405,73 @@ void AddLoop::tell_other_clamp(tag_t occurrence) const {
                          "hole is %g long: add it as a new component to fit its hole."),
         ortz::file_stem(file).c_str(), origin[0], origin[1], origin[2], clamped, hole);
     uc1601(text, 1);
+}
+
+namespace {
+
+bool exp_value(tag_t part, const char* name, double* v) {
+    tag_t exp = NULL_TAG;
+    return QX_EXP_ask_tag_of_name(part, name, &exp) == 0 && exp != NULL_TAG && QX_EXP_ask_value(exp, v) == 0;
+}
+
+// What is wrong with a die button under a round punch, or "" when its hole is the punch's size
+// plus the die's clearance on each side (the clearance its own size was made with).
+std::string button_mismatch(tag_t button, tag_t punch) {
+    double button_dia = 0, hole = 0, punch_dia = 0;
+    if (!exp_value(button, "PUNCH_DIA", &button_dia) || !exp_value(button, "HOLE_DIA", &hole) ||
+        !exp_value(punch, "P_DIA", &punch_dia) || std::fabs(punch_dia - button_dia) <= ortz::tol::kNoLength)
+        return "";
+    const std::string button_name = ortz::part_simple_stem(button),
+                      punch_name = ortz::part_simple_stem(punch);
+    char text[800];
+    if (hole <= punch_dia + ortz::tol::kNoLength)
+        std::snprintf(
+            text, sizeof text,
+            QX_MSG_translate("%s (hole %g, for a punch D %g) stands under %s (D %g): the punch is as "
+                             "large as its hole or larger and would cut into the button.\n"
+                             "Choose the button for D %g."),
+            button_name.c_str(), hole, button_dia, punch_name.c_str(), punch_dia, punch_dia);
+    else
+        std::snprintf(
+            text, sizeof text,
+            QX_MSG_translate("%s (hole %g, for a punch D %g) stands under %s (D %g): it leaves %g a "
+                             "side between them, where the die's clearance is %g.\n"
+                             "Choose the button for D %g."),
+            button_name.c_str(), hole, button_dia, punch_name.c_str(), punch_dia, (hole - punch_dia) / 2,
+            (hole - button_dia) / 2, punch_dia);
+    return text;
+}
+
+} // namespace
+
+void AddLoop::tell_button_mismatch(tag_t occurrence, tag_t part) const {
+    const std::string kind = string_attr(part, "KQ_COMPONENT_NAME");
+    const bool button_placed = kind == "DIE_BUTTON";
+    double t[4][4];
+    if ((!button_placed && kind != "ROUND_PUNCH") || QX_ASSEM_ask_transform_of_occ(occurrence, t) != 0)
+        return;
+    // The other of the pair on the same axis: the punch above a button placed, the button under a
+    // punch placed.
+    const char* other_kind = button_placed ? "ROUND_PUNCH" : "DIE_BUTTON";
+    const tag_t display = QX_PART_ask_display_part();
+    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i) {
+        tag_t other = QX_PART_ask_nth_part(i);
+        if (other == NULL_TAG || other == part || string_attr(other, "KQ_COMPONENT_NAME") != other_kind)
+            continue;
+        int n = 0;
+        tag_t* occs = nullptr;
+        QX_ASSEM_ask_occs_of_part(display, other, &n, &occs);
+        bool on_axis = false;
+        for (int k = 0; k < n && !on_axis; ++k) {
+            double p[4][4];
+            on_axis = QX_ASSEM_ask_transform_of_occ(occs[k], p) == 0 &&
+                      std::hypot(p[0][3] - t[0][3], p[1][3] - t[1][3]) <= ortz::tol::kNoLength;
+        }
+        QX_free(occs);
+        const std::string text =
+            on_axis ? button_mismatch(button_placed ? part : other, button_placed ? other : part) : "";
+        if (!text.empty()) uc1601(text.c_str(), 1);
+    }
 }
 
 int AddLoop::start(const char* library_file) {
@@ -879,6 +946,7 @@ bool AddLoop::finish_first_copy(tag_t occurrence, tag_t instance, tag_t part, Pa
     }
     // A screw's clearance hole reaches through the part it clamps, measured here.
     if (occurrence != NULL_TAG) fit_clearance(occurrence, part);
+    if (occurrence != NULL_TAG) tell_button_mismatch(occurrence, part);
     if (string_attr(part, "KQ_COMPONENT_NAME") == "COOL_BAFFLE") {
         // The baffle is measured in the assembly it was added to, as when it is edited.
         tag_t above = occurrence != NULL_TAG ? QX_ASSEM_ask_parent_component(occurrence) : NULL_TAG;

@@ -145,6 +145,10 @@ private:
     // Another instance of a fitted screw: the user is told when the part under its head needs
     // another clearance length than the one the screw's part has.
     void tell_other_clamp(tag_t occurrence) const;
+    // A die button placed under a round punch of another size, or a round punch placed over such
+    // a button: the user is told the clearance the button leaves a side against the die's, or
+    // that the punch would cut into it.
+    void tell_button_mismatch(tag_t occurrence, tag_t part) const;
     // The sheet's expression rows with the dialog's values put in: (row name, value) in order.
     std::vector<std::pair<std::string, std::string>> sheet_expression_rows() const;
     std::string sheet_expression_value(const char* name) const;

@@ -6,6 +6,7 @@
 
 #include "core/std_attributes_internal.h"
 #include "core/std_data_layer_internal.h"
+#include "core/std_names.h"
 #include "ortzcomint/baffle_length.h"
 #include "ortzcomint/cooling_checks.h"
 #include "ortzcomint/pockets.h"
@@ -30,6 +31,7 @@
 #include "qx/attributes.h"
 #include "qx/concept.h"
 #include "qx/environment.h"
+#include "qx/expressions.h"
 #include "qx/files.h"
 #include "qx/layers.h"
 #include "qx/memory.h"
@@ -44,6 +46,7 @@
 #include "qx/undo.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -145,6 +148,60 @@ std::vector<std::string> removable_files(tag_t part) {
     return files;
 }
 
+std::string lower_text(std::string text) {
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The expressions of the loaded parts that read the part `removed` (its name without folder and
+// extension), which is no longer placed: each keeps the value it last read, and the user is told
+// which, by part and name, so that none goes on as though its part were still there (the strip's
+// pierced diameter of a punch that was removed).
+void tell_expressions_reading(const std::string& removed) {
+    if (removed.empty()) return;
+    const std::string gone = lower_text(removed);
+    std::vector<std::string> lines;
+    for (int i = 0, count = QX_PART_ask_num_parts(); i < count; ++i) {
+        tag_t part = QX_PART_ask_nth_part(i);
+        int n = 0;
+        tag_t* exps = nullptr;
+        if (part == NULL_TAG || QX_EXP_ask_part_expressions(part, &n, &exps) != 0) continue;
+        for (int k = 0; k < n; ++k) {
+            int n_parts = 0;
+            char** names = nullptr;
+            if (QX_EXP_ask_referenced_parts(exps[k], &n_parts, &names) != 0) continue;
+            bool reads = false;
+            for (int j = 0; j < n_parts && !reads; ++j) {
+                std::string name = lower_text(names[j]);
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".prt") == 0)
+                    name.resize(name.size() - 4);
+                reads = name == gone;
+            }
+            QX_free_string_array(n_parts, names);
+            char* exp_name = nullptr;
+            double value = 0;
+            if (!reads || QX_EXP_ask_name(exps[k], &exp_name) != 0) continue;
+            char line[400];
+            if (QX_EXP_ask_value(exps[k], &value) == 0)
+                std::snprintf(line, sizeof line, "%s of %s keeps %g", exp_name,
+                              ortz::part_simple_stem(part).c_str(), value);
+            else
+                std::snprintf(line, sizeof line, "%s of %s", exp_name, ortz::part_simple_stem(part).c_str());
+            QX_free(exp_name);
+            lines.emplace_back(line);
+        }
+        QX_free(exps);
+    }
+    if (lines.empty()) return;
+    std::string text =
+        removed + " was removed, but expressions still read it and keep the value they read last:";
+    for (const std::string& l : lines)
+        text += "\n" + l;
+    text += "\nGive them another value, or tie them to a part that is placed.";
+    uc1601(text.c_str(), 1);
+}
+
 void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
     (void)dialog;
     if (occurrence == NULL_TAG) {
@@ -184,7 +241,9 @@ void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
     tag_t* occs = nullptr;
     QX_ASSEM_ask_occs_of_part(NULL_TAG, part, &left, &occs);
     QX_free(occs);
+    const std::string removed = ortz::part_simple_stem(part);
     if (left == 0) QX_PART_close(part, 1);
+    if (left == 0) tell_expressions_reading(removed);
     if (instances <= 1) {
         char text[600];
         std::snprintf(text, sizeof text,

@@ -967,10 +967,11 @@ TEST_F(Pockets, ToolsAreTheStandardPartsWhoseBodiesMeetTheTarget) {
     EXPECT_NEAR(plate_volume(), whole - hole(6.4) - hole(5.5), 1e-3);
 }
 
-// A pocket taken away to be cut again whose new cut fails: the tool has moved into a bore of the
-// plate, where its body meets no material. The failure is told, the lost pocket named, and the
-// closing word is not that the pockets are there already (another tool's is).
-TEST_F(Pockets, AFailedRecutIsToldAndNeverTakenForAPocketThereAlready) {
+// A pocket taken away to be cut again whose tool now meets no material: the tool has moved into a
+// bore of the plate. The plate needs no pocket of it there: that is told by name, as a pocket
+// taken away and not as a failed cut, and the closing word is not that the pockets are there
+// already (another tool's is).
+TEST_F(Pockets, ARecutThatMeetsNoMaterialIsToldAsTakenAwayNeverAsThereAlready) {
     ASSERT_EQ(ASSY_set_work_part(plate), 0);
     double base[3] = {70, 40, -5}, up[3] = {0, 0, 1};
     tag_t bore = NULL_TAG, bore_body = NULL_TAG, cut = NULL_TAG;
@@ -994,9 +995,10 @@ TEST_F(Pockets, AFailedRecutIsToldAndNeverTakenForAPocketThereAlready) {
     EXPECT_EQ(std::count(found.begin(), found.end(), pin_occ), 1);
     qx::clear_transcript();
     ASSERT_EQ(zb_std_target_sub(plate_target, 2, tools), 0);
-    EXPECT_TRUE(qx::transcript_has_text("The pocket of pin in plate was taken away to be cut again (its tool "
-                                        "moved after the pocket was cut), but it could not be cut again: "
-                                        "Tool body does not intersect the target body"));
+    EXPECT_TRUE(qx::transcript_has_text("The pocket of pin in plate was taken away: its tool moved after the "
+                                        "pocket was cut, and the tool no longer reaches into plate."));
+    EXPECT_FALSE(qx::transcript_has_text("could not be cut again"));
+    EXPECT_FALSE(qx::transcript_has_text("Failed to subtract"));
     EXPECT_FALSE(qx::transcript_has_text("there already"));
     // 6.4 (6.4 x 20 of the old pocket) is material again; the pin's new place is the bore's.
     EXPECT_NEAR(plate_volume(), bored - hole(5), 1e-3);
@@ -1145,6 +1147,15 @@ TEST_F(Pockets, DieClearanceOffsetsTheNewPocketFaces) {
     EXPECT_TRUE(qx::transcript_has_text(
         "The pocket of punch in plate was cut again: its tool changed its clearances"));
     EXPECT_NEAR(plate_volume(), 100.0 * 80 * 20 - 12.0 * 12 * 20, 1e-3);
+    // A clearance given for another plate only: this plate's pocket still fits, and is left as it is.
+    ASSERT_EQ(QX_MODL_ask_body_faces(body, &n, &faces), 0);
+    for (int i = 0; i < n; ++i)
+        QX_ATTR_assign_string(faces[i], "SVX_POCKET_CLEARANCE", "DP::1;BBP::0.3");
+    QX_free(faces);
+    cut_again();
+    EXPECT_TRUE(qx::transcript_has_text(
+        "Nothing was cut in plate: the pockets of the tools found are there already"));
+    EXPECT_FALSE(qx::transcript_has_text("changed its clearances"));
     double origin[3] = {30, 40, 0}, axes[6] = {1, 0, 0, 0, 1, 0};
     ASSERT_EQ(QX_ASSEM_reposition_instance(QX_ASSEM_ask_inst_of_part_occ(occ), origin, axes), 0);
     cut_again();

@@ -145,6 +145,31 @@ void bore(tag_t body, const Bore& b, const char* file) {
     ok(QX_MODL_create_positioned_hole(&hole, place, &feature), std::string(file) + " bore");
 }
 
+// The lengths the die's hardware catalog offers (mm), shortest first: socket head cap screws M8,
+// stripper bolts' threads (a bolt's shoulder is ground to the stack, as a punch is to its seat) and
+// guide posts D 19.
+const std::vector<double> kScrewLengths = {20, 25, 30, 35, 40, 45, 50, 55, 60,
+                                           65, 70, 75, 80, 85, 90, 95, 100};
+const std::vector<double> kBoltThreadLengths = {12, 16, 20, 24, 30, 36, 40};
+const std::vector<double> kPostLengths = {60, 70, 80, 90, 100, 110, 120, 130, 140, 150};
+
+// The longest length of `lengths` (shortest first) no longer than the expression `reach`: the
+// right side of a fastener's length, so that the host picks it again when the stack changes (the
+// shortest when none is that short).
+std::string catalog_pick(const std::string& reach, const std::vector<double>& lengths) {
+    std::string pick = std::to_string(static_cast<int>(lengths.front()));
+    for (std::size_t i = 1; i < lengths.size(); ++i) {
+        const std::string l = std::to_string(static_cast<int>(lengths[i]));
+        pick = "if(" + reach + ">=" + l + ")" + l + " else " + pick;
+    }
+    return pick;
+}
+
+// A tapped hole's depth in the plate a thread holds in: a thread reaches at most 1 short of its
+// floor, and with the catalog's steps (5 for the screws, at most 6 for the bolts' threads) at least
+// 9 into it, more than the thread's diameter.
+constexpr double kTapDepth = 15;
+
 // The stripper's hardware (mm). Four stripper bolts hold the stripper backing plate and the
 // stripper plate to the upper die: each bolt's shoulder end bears on the backing plate's top face,
 // its thread runs through a clearance hole of the backing plate into a tapped hole of the stripper
@@ -153,24 +178,26 @@ void bore(tag_t body, const Bore& b, const char* file) {
 // hole through the top backing plate: when the die opens, the stripper drops by that much below
 // the punch plate, past the punches' tips, until the heads sit on the punch plate. A die spring
 // around each bolt's shoulder stands on the backing plate and pushes against the floor of a pocket
-// in the punch plate's underside.
+// in the punch plate's underside. The bolt hangs from its head: its shoulder reaches the backing
+// plate and its thread the stripper plate however the plates are restacked.
 constexpr double kStripperDrop = 5;
 constexpr double kBoltPlaces[][2] = {{15, 75}, {235, 75}, {125, 15}, {125, 135}};
 constexpr double kBoltHeadDia = 16, kBoltHeadHigh = 8, kBoltShoulderDia = 10, kBoltThreadDia = 8;
-constexpr double kBoltThreadLen = 24; // through the backing plate (12) and 12 into the stripper plate
 constexpr double kSpringOd = 25, kSpringId = 12.5, kSpringPocket = 10; // the pocket's depth
 
 // The die's guides: four guide posts pressed into the die plate, standing on the bottom backing
 // plate, run in guide bushings pressed into the stripper plate and the punch plate (the stripper
 // backing plate gives them clearance), so that the stripper and the punch plate are guided on the
-// lower die. The posts reach 6.2 below the punch plate's top face in the closed die.
+// lower die. A post is the catalog's longest that stays 1 below the punch plate's top face in the
+// closed die (the top backing plate has no bore for it): 90, 6.2 below it, in the sample.
 constexpr double kGuidePlaces[][2] = {{20, 20}, {230, 20}, {20, 130}, {230, 130}};
-constexpr double kPostDia = 19, kPostLen = 90, kBushingOd = 28, kBushingLen = 20;
+constexpr double kPostDia = 19, kBushingOd = 28, kBushingLen = 20;
 
 // The plates of each half joined as a toolmaker joins them: four socket head cap screws M8 (heads
 // 13 x 8 in counterbores of the shoe's outer face, shanks through clearance holes of the shoe and the
-// backing plate, threads 12 into a tapped hole of the punch plate or the die plate, a plain hole of
-// the thread's diameter 15 deep) and two dowels 8 x 67 fitted through the shoe and the backing plate
+// backing plate, threads into a tapped hole of the punch plate or the die plate, a plain hole of
+// the thread's diameter 15 deep: each screw the catalog's longest that the hole takes, 13 of thread
+// in the sample) and two dowels 8 x 67 fitted through the shoe and the backing plate
 // into the plate, at the same places in both halves.
 constexpr double kScrewPlaces[][2] = {{70, 15}, {180, 15}, {70, 135}, {180, 135}};
 constexpr double kDowelPlaces[][2] = {{45, 135}, {205, 15}};
@@ -209,27 +236,67 @@ std::vector<Bore> bores_of(const std::string& key) {
 }
 
 // A part of round solids along z from its origin (named ORIGIN): each a cylinder standing on
-// `from` with its diameter and height, united into one body; `bore` (when given) a hole through it.
+// `from` with its diameter and height (a number or an expression of the part), upwards or, `down`,
+// hanging from it, united into one body; `bore` (when given) a hole through it. `exps` are made in
+// the part first: a fastener's lengths follow the stack through them.
 void add_origin_point();
 
 struct Round {
     double from;
-    double height;
+    std::string height;
     double diameter;
+    bool down = false;
 };
 
+// Loads the parts the right sides read ("part"::NAME) that are not loaded (the host evaluates an
+// inter-part expression only with its part loaded): close_parts closes them again.
+std::vector<tag_t> load_referenced(const Expressions& exps) {
+    std::vector<tag_t> loaded;
+    for (const auto& exp : exps) {
+        const std::string& rhs = exp.second;
+        for (std::size_t at = rhs.find('"'); at != std::string::npos; at = rhs.find('"', at + 1)) {
+            const std::size_t end = rhs.find('"', at + 1);
+            if (end == std::string::npos) break;
+            const std::string file = rhs.substr(at + 1, end - at - 1) + ".prt";
+            at = end;
+            tag_t part = NULL_TAG;
+            QX_PART_load_status_t status{};
+            if (ok(QX_PART_open_quiet(file.c_str(), &part, &status), file) &&
+                std::find(loaded.begin(), loaded.end(), part) == loaded.end())
+                loaded.push_back(part);
+            QX_PART_free_load_status(&status);
+        }
+    }
+    return loaded;
+}
+
+void close_parts(const std::vector<tag_t>& parts) {
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        QX_PART_close(*it, 1);
+}
+
+std::string num(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 void write_hardware(const char* file, const char* name, const char* side, const std::vector<Round>& rounds,
-                    double bore_dia = 0) {
+                    double bore_dia = 0, const Expressions& exps = {}) {
+    const std::vector<tag_t> read = load_referenced(exps);
     tag_t part = NULL_TAG;
-    if (!ok(QX_PART_new(file, QX_PART_UNITS_MM, &part), file)) return;
+    if (!ok(QX_PART_new(file, QX_PART_UNITS_MM, &part), file)) return close_parts(read);
+    for (const auto& [exp_name, rhs] : exps) {
+        tag_t exp = NULL_TAG;
+        ok(QX_EXP_create_in_part(part, (exp_name + "=" + rhs).c_str(), &exp),
+           std::string(file) + " " + exp_name);
+    }
     tag_t body = NULL_TAG;
     for (const Round& r : rounds) {
-        const double origin[3] = {0, 0, r.from}, up[3] = {0, 0, 1};
-        char height[32], dia[32];
-        std::snprintf(height, sizeof height, "%g", r.height);
-        std::snprintf(dia, sizeof dia, "%g", r.diameter);
+        const double origin[3] = {0, 0, r.from}, along[3] = {0, 0, r.down ? -1.0 : 1.0};
         tag_t feature = NULL_TAG, made = NULL_TAG, unite = NULL_TAG;
-        if (!ok(QX_MODL_create_cylinder(origin, up, height, dia, &feature), file) ||
+        if (!ok(QX_MODL_create_cylinder(origin, along, r.height.c_str(), num(r.diameter).c_str(), &feature),
+                file) ||
             !ok(QX_MODL_ask_feat_body(feature, &made), file))
             continue;
         if (body == NULL_TAG)
@@ -256,6 +323,7 @@ void write_hardware(const char* file, const char* name, const char* side, const 
     ok(QX_ATTR_assign_string(part, "KQ_SIDE", side), file);
     ok(QX_PART_save(part), file);
     QX_PART_close(part, 1);
+    close_parts(read);
 }
 
 // A plate of the die: one block whose top and bottom faces are named "TOP" and "BOTTOM", keyed by
@@ -353,6 +421,24 @@ void save_and_close(tag_t part, const char* file) {
     QX_PART_close(part, 1);
 }
 
+// Gives expressions of a written part the right sides that read the assemblies written after it.
+void link_lengths(const char* file, const Expressions& exps) {
+    const std::vector<tag_t> read = load_referenced(exps);
+    tag_t part = NULL_TAG;
+    QX_PART_load_status_t status{};
+    const bool opened = ok(QX_PART_open(file, &part, &status), file);
+    QX_PART_free_load_status(&status);
+    if (!opened) return close_parts(read);
+    for (const auto& [name, rhs] : exps) {
+        tag_t exp = NULL_TAG;
+        if (ok(QX_EXP_ask_tag_of_name(part, name.c_str(), &exp), name))
+            ok(QX_EXP_edit_right_side(exp, rhs.c_str()), name);
+    }
+    ok(QX_MODL_update_part(part), file);
+    ok(QX_PART_save(part), file);
+    close_parts(read);
+}
+
 // The sample die project "die_demo" (mm), closed, the strip's lower side at z 0:
 //   die_demo_top ("SVX_PROJECT") -> die base, variable part, strip layout
 //   die_demo_db ("SVX_DB")       -> top shoe "TSB", die shoe "DS", sub-die-frame die_demo_sub1
@@ -397,6 +483,7 @@ void write_sample_project(const std::string& data) {
     // beyond it; the punches seated on the punch plate follow its top face.
     const Expressions sub_levels = {{"STRIP_TOP", "1.2"},
                                     {"STRIPPER_TRAVEL", "18"},
+                                    {"STRIPPER_DROP", num(kStripperDrop)},
                                     {"Z_SP", "STRIP_TOP"},
                                     {"Z_BP", "Z_SP+\"die_demo_sp\"::T"},
                                     {"Z_PP", "Z_BP+\"die_demo_bp\"::T+STRIPPER_TRAVEL"},
@@ -425,26 +512,34 @@ void write_sample_project(const std::string& data) {
         std::string key = p.key;
         (key == "TSB" || key == "DS" ? base : sub).push_back({node, p.node, {p.x, p.y, p.z}, p.level});
     }
-    // The stripper's hardware, standing on the stripper backing plate's top face: a bolt's origin
-    // is its shoulder's end, a spring's its lower end.
-    const double shoulder = 71.2 + kStripperDrop - (strip + 20 + 12);
+    // The stripper's hardware: a bolt's origin is its head's underside, STRIPPER_DROP above the
+    // punch plate's top face, its shoulder reaching down to the stripper backing plate's top face
+    // and its thread on through the backing plate into the stripper plate; a spring's origin is its
+    // lower end, on the backing plate's top face.
+    const std::string tap = num(kTapDepth - 1);
     write_hardware("die_demo_stripper_bolt.prt", "STRIPPER_BOLT", "Top",
-                   {{-kBoltThreadLen, kBoltThreadLen, kBoltThreadDia},
-                    {0, shoulder, kBoltShoulderDia},
-                    {shoulder, kBoltHeadHigh, kBoltHeadDia}});
-    write_hardware("die_demo_die_spring.prt", "DIE_SPRING", "Top", {{0, 18 + kSpringPocket, kSpringOd}},
+                   {{0, "SHOULDER_LENGTH+THREAD_LENGTH", kBoltThreadDia, true},
+                    {0, "SHOULDER_LENGTH", kBoltShoulderDia, true},
+                    {0, num(kBoltHeadHigh), kBoltHeadDia}},
+                   0,
+                   {{"SHOULDER_LENGTH", num(71.2 + kStripperDrop - (strip + 20 + 12))},
+                    {"THREAD_REACH", "\"die_demo_bp\"::T+" + tap},
+                    {"THREAD_LENGTH", catalog_pick("THREAD_REACH", kBoltThreadLengths)}});
+    write_hardware("die_demo_die_spring.prt", "DIE_SPRING", "Top", {{0, num(18 + kSpringPocket), kSpringOd}},
                    kSpringId);
     const std::string on_backing = "Z_BP+\"die_demo_bp\"::T";
     int n = 1;
     for (const auto& at : kBoltPlaces) {
         const std::string i = std::to_string(n++);
-        sub.push_back({"die_demo_stripper_bolt.prt", "STRIPPER_BOLT_" + i, {at[0], at[1], 0}, on_backing});
+        sub.push_back(
+            {"die_demo_stripper_bolt.prt", "STRIPPER_BOLT_" + i, {at[0], at[1], 0}, "Z_TBP+STRIPPER_DROP"});
         sub.push_back({"die_demo_die_spring.prt", "DIE_SPRING_" + i, {at[0], at[1], 0}, on_backing});
     }
     // The guides: a post's origin is its lower end, a bushing's its lower face, flush with the
     // underside of its plate.
-    write_hardware("die_demo_guide_post.prt", "GUIDE_POST", "Bottom", {{0, kPostLen, kPostDia}});
-    write_hardware("die_demo_guide_bushing.prt", "GUIDE_BUSHING", "Top", {{0, kBushingLen, kBushingOd}},
+    write_hardware("die_demo_guide_post.prt", "GUIDE_POST", "Bottom", {{0, "POST_LENGTH", kPostDia}}, 0,
+                   {{"POST_REACH", "95.2"}, {"POST_LENGTH", catalog_pick("POST_REACH", kPostLengths)}});
+    write_hardware("die_demo_guide_bushing.prt", "GUIDE_BUSHING", "Top", {{0, num(kBushingLen), kBushingOd}},
                    kPostDia);
     n = 1;
     for (const auto& at : kGuidePlaces) {
@@ -457,12 +552,22 @@ void write_sample_project(const std::string& data) {
     // the head's top), the lower die's stand on the die shoe's underside (the head's underside); a
     // dowel's origin is its lower end, 12 below the punch plate's top face or 52 below the die
     // plate's underside.
+    // A screw's length is the catalog's longest whose thread stays 1 short of its tapped hole's
+    // floor, past the shoe and the backing plate it clamps under its head.
+    auto screw = [&](const char* shoe, const char* backing) -> Expressions {
+        return {{"CLAMPED", std::string("\"") + shoe + "\"::T+\"" + backing + "\"::T-" + num(kScrewHeadHigh)},
+                {"SCREW_REACH", "CLAMPED+" + tap},
+                {"SCREW_LENGTH", catalog_pick("SCREW_REACH", kScrewLengths)}};
+    };
     write_hardware("die_demo_top_screw.prt", "SHCS", "Top",
-                   {{-kScrewHeadHigh - 64, 64, kScrewDia}, {-kScrewHeadHigh, kScrewHeadHigh, kScrewHeadDia}});
+                   {{-kScrewHeadHigh, "SCREW_LENGTH", kScrewDia, true},
+                    {-kScrewHeadHigh, num(kScrewHeadHigh), kScrewHeadDia}},
+                   0, screw("die_demo_tsb", "die_demo_tbp"));
     write_hardware("die_demo_bottom_screw.prt", "SHCS", "Bottom",
-                   {{0, kScrewHeadHigh, kScrewHeadDia}, {kScrewHeadHigh, 74, kScrewDia}});
-    write_hardware("die_demo_top_dowel.prt", "DOWEL", "Top", {{0, kDowelLen, kDowelDia}});
-    write_hardware("die_demo_bottom_dowel.prt", "DOWEL", "Bottom", {{0, kDowelLen, kDowelDia}});
+                   {{0, num(kScrewHeadHigh), kScrewHeadDia}, {kScrewHeadHigh, "SCREW_LENGTH", kScrewDia}}, 0,
+                   screw("die_demo_ds", "die_demo_bbp"));
+    write_hardware("die_demo_top_dowel.prt", "DOWEL", "Top", {{0, num(kDowelLen), kDowelDia}});
+    write_hardware("die_demo_bottom_dowel.prt", "DOWEL", "Bottom", {{0, num(kDowelLen), kDowelDia}});
     // The screws stand in the die base, beside the shoes they are seated in.
     std::vector<Child> screws;
     n = 1;
@@ -487,6 +592,12 @@ void write_sample_project(const std::string& data) {
         ok(QX_ATTR_assign_string(part, "KQ_SIDE", "Both"), "SUB");
     }
     save_and_close(part, "die_demo_sub1.prt");
+    // The lengths read from the sub-die-frame's levels, now that it is written.
+    link_lengths("die_demo_stripper_bolt.prt",
+                 {{"SHOULDER_LENGTH", "\"die_demo_sub1\"::Z_TBP+\"die_demo_sub1\"::STRIPPER_DROP-"
+                                      "\"die_demo_sub1\"::Z_BP-\"die_demo_bp\"::T"}});
+    link_lengths("die_demo_guide_post.prt",
+                 {{"POST_REACH", "\"die_demo_sub1\"::Z_TBP-1-\"die_demo_sub1\"::Z_DP"}});
     base.push_back({"die_demo_sub1.prt", "SUB_DIE_FRAME_1", {0, 0, 0}});
     base.insert(base.end(), screws.begin(), screws.end());
     part = new_assembly("die_demo_db.prt", base);
