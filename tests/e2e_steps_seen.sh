@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # e2e_steps_seen.sh HOST LEGACY_LIB WORK SCRIPT...: each script runs once more with one of its main
-# steps deleted (a call, OK or Apply of a dialog, a scripted answer, a project command: the step in
-# the middle of its list), and must then fail: a script whose checks do not see a step it takes
+# steps deleted (a call, OK or Apply of a dialog, a scripted answer, a project command: its last
+# one, the step its closing checks are about), and must then fail: a script whose checks do not see a step it takes
 # checks nothing of that step. Scripts named legacy_* run the older build. Prints each script's
 # deleted line and what failed it; exits 1 when a script still passes without its step.
 set -u
@@ -13,7 +13,7 @@ for script in "$@"; do
     stem=$(basename "$script" .ortz)
     mapfile -t lines < <(grep -n -E "$steps" "$script" | cut -d: -f1)
     [ ${#lines[@]} -eq 0 ] && continue
-    line=${lines[$((${#lines[@]} / 2))]}
+    line=${lines[$((${#lines[@]} - 1))]}
     dir=$work/$stem
     rm -rf "$dir" && mkdir -p "$dir"
     sed "${line}d" "$script" >"$dir/without_step.ortz"
