@@ -214,11 +214,20 @@ void tell_connect_refusal(int rc, const std::string& workbook) {
     const int read = ORTZSHARE_read_spreadsheet(application(), workbook.c_str(), &probe);
     sheet_release_memo(&probe);
     if (rc == KTDB_ERR_CONNECT && read == SHEET_ERR_REPEATED_SHEET) return;
+    // What the read found goes with the workbook's name: the texts around it are the translated ones.
+    const std::string found = sheet_read_fault();
+    const std::string named = ortz::shown_path(workbook) + (found.empty() ? "" : " (" + found + ")");
     if (rc == KTDB_ERR_CONNECT && read == SHEET_ERR_DAMAGED)
         message_with(
             "Cannot open %s for writing: it is not a workbook, or a damaged or truncated one; nothing "
-            "was written.",
-            ortz::shown_path(workbook));
+            "was written. Put an undamaged copy of the workbook in its place.",
+            named);
+    else if (rc == KTDB_ERR_CONNECT && read == SHEET_ERR_TOO_SLOW)
+        message_with(
+            "Cannot open %s for writing: reading it ran out of time; nothing was written. It is too "
+            "large, or this computer too busy, to be read in that time: try again when the computer is "
+            "less busy.",
+            named);
     else
         message_with("Cannot open %s for writing; nothing was written.", ortz::shown_path(workbook));
 }
