@@ -795,8 +795,10 @@ bool BiffBook::open(std::string_view bytes) {
     return true;
 }
 
-bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
+bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells, size_t text_budget) const {
     cells.clear();
+    over_budget_ = false;
+    fault_.clear();
     if (index >= offsets_.size()) return false;
     const std::string_view s = stream_;
     std::vector<Record> recs;
@@ -878,8 +880,21 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
         if (!fresh) it->second = {std::min(it->second.first, from), std::max(it->second.second, to)};
     };
     std::set<std::pair<uint32_t, uint32_t>> seen;
+    // No sheet program stores a NUL character in a cell: zeroed bytes of a damaged file.
+    auto nul_free = [&](uint32_t row, uint32_t col, const std::string& text) {
+        if (text.find('\0') == std::string::npos) return true;
+        fault_ = sheet_named + " is damaged: cell " + cell_name(row, col) + " holds NUL characters";
+        return false;
+    };
+    size_t text_bytes = 0;
+    auto within_budget = [&](const std::string& text) {
+        text_bytes += text.empty() ? 0 : 13 + text.size();
+        over_budget_ = text_bytes > text_budget;
+        return !over_budget_;
+    };
     auto add = [&](uint32_t row, uint32_t col, BiffCell::Kind kind, double number, std::string text) {
-        if (col > 255 || !seen.insert({row, col}).second) return false;
+        if (col > 255 || !seen.insert({row, col}).second || !nul_free(row, col, text) || !within_budget(text))
+            return false;
         cells.push_back({row, col, kind, number, std::move(text)});
         return true;
     };
@@ -1020,6 +1035,8 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
                 if (parts.size() < 2 || !unicode_string(plain, false, text) || !plain.at_end()) return false;
             }
             i = k - 1;
+            if (!nul_free(cells[formula_at].row, cells[formula_at].col, text) || !within_budget(text))
+                return false;
             cells[formula_at].text = std::move(text);
             if (cells[formula_at].text.empty()) cells.erase(cells.begin() + static_cast<long>(formula_at));
             string_due = false;

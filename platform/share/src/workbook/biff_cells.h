@@ -45,7 +45,11 @@ public:
     const std::vector<std::string>& names() const { return names_; }
     // The cells of the sheet at `index` in reading order (row by row); false when its records are
     // damaged. A formula whose result is the empty text gives no cell.
-    bool sheet_cells(size_t index, std::vector<BiffCell>& cells) const;
+    // Cells whose texts take more than `text_budget` bytes (each counted with 13 bytes of place)
+    // refuse the sheet before more is read: over_budget() tells that refusal, with the bytes read
+    // so far.
+    bool sheet_cells(size_t index, std::vector<BiffCell>& cells, size_t text_budget = size_t(-1)) const;
+    bool over_budget() const { return over_budget_; }
 
 private:
     std::string stream_;
@@ -54,6 +58,7 @@ private:
     std::vector<std::string> sst_;
     bool older_form_ = false;
     mutable std::string fault_;
+    mutable bool over_budget_ = false;
 };
 
 } // namespace ortzshare

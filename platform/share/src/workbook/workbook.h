@@ -94,6 +94,9 @@ ReadStatus read_xls_sheet(const std::string& file, const std::string& sheet, Cel
 // safe against every file), unless a process that must not fork turns that off: a fuzzing harness,
 // whose own crash handling stands in for the child's; the stored records are then read alone.
 void set_xls_isolation(bool isolated);
+// The time one read of a legacy binary workbook may take, in seconds (30 unless set; at least 1):
+// a read past it is ended and answers ReadStatus::too_slow, the check reading taking half of it.
+void set_xls_read_seconds(unsigned seconds);
 
 // The first of `names` that another one repeats (case ignored, as sheets are found); "" when none.
 std::string repeated_name(const std::vector<std::string>& names);

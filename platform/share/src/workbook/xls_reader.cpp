@@ -39,12 +39,20 @@ namespace ortzshare {
 
 namespace {
 
-constexpr unsigned kChildSeconds = 30;
-// The check reading's own time, within the child's: half of it.
-constexpr unsigned kCheckSeconds = kChildSeconds / 2;
+// The time one read may take (set_xls_read_seconds), 30 seconds unless a caller sets another.
+unsigned& read_seconds() {
+    static unsigned seconds = 30;
+    return seconds;
+}
+// The check reading's own time, within the child's: half of it, a second at the least.
+unsigned check_seconds() {
+    return std::max(1u, read_seconds() / 2);
+}
 // What the caller waits beyond the child's own limit before it ends the child itself: a child
 // stopped, or one whose alarm cannot ring, never keeps the caller waiting longer.
-constexpr unsigned kGraceSeconds = 5;
+unsigned grace_seconds() {
+    return std::min(5u, read_seconds());
+}
 // What the child may take beyond the address space it starts with: a catalog's records and cells
 // take a few MB; a file that makes the reader library ask for more is damaged.
 constexpr size_t kChildMemory = size_t(1) << 30;
@@ -291,7 +299,7 @@ LibraryView isolated_library_view(const std::string& file, size_t index) {
         if (g_caller_pipe >= 0) ::close(g_caller_pipe);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) _exit(1);
-        ::alarm(kCheckSeconds);
+        ::alarm(check_seconds());
         LibraryView mine;
         library_view(file, index, mine);
         Pipe out(fds[1]);
@@ -312,7 +320,8 @@ LibraryView isolated_library_view(const std::string& file, size_t index) {
     }
     ::close(fds[1]);
     std::string in;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kCheckSeconds + 2);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds((check_seconds() + read_seconds()) / 2);
     const ChildEnd end = child_messages(fds[0], pid, in, deadline, kMaxMessages);
     view.late = end == ChildEnd::late;
     if (end != ChildEnd::done) return view;
@@ -403,7 +412,7 @@ ReadStatus refuse_unchecked(Pipe& out, const std::string& why) {
         return refuse(out, ReadStatus::too_slow,
                       "the second reading of the file, which every read of this form is checked against, "
                       "took longer than the " +
-                          std::to_string(kCheckSeconds) + " seconds it may take");
+                          std::to_string(check_seconds()) + " seconds it may take");
     return refuse(out, ReadStatus::damaged, why);
 }
 
@@ -440,18 +449,16 @@ ReadStatus child_read(const std::string& file, const std::string* sheet, Pipe& o
         if (strcasecmp(names[i].c_str(), sheet->c_str()) == 0) index = static_cast<long>(i);
     if (index < 0) return ReadStatus::no_sheet;
     std::vector<BiffCell> cells;
-    if (!book.sheet_cells(static_cast<size_t>(index), cells))
-        return refuse(out, ReadStatus::damaged, book.fault());
     // The cells' texts are bounded by the file's size before anything is handed on or checked.
-    size_t total = 0;
-    for (const BiffCell& cell : cells)
-        total += cell.text.empty() ? 0 : 13 + cell.text.size();
-    if (total > message_budget(file_size))
+    const size_t budget = message_budget(file_size);
+    if (!book.sheet_cells(static_cast<size_t>(index), cells, budget)) {
+        if (!book.over_budget()) return refuse(out, ReadStatus::damaged, book.fault());
         return refuse(out, ReadStatus::too_large,
-                      "its cells hold " + megabytes(total) + " of text, from a file of " +
-                          std::to_string(file_size / 1024 + 1) + " KB: more than the " +
-                          megabytes(message_budget(file_size)) +
-                          " a file of that size may give (its shared texts are named in many cells)");
+                      "its cells hold more than " + megabytes(budget) + " of text, from a file of " +
+                          std::to_string(file_size / 1024 + 1) +
+                          " KB: more than a file of that size may give (its shared texts are named in many "
+                          "cells)");
+    }
     if (isolation())
         if (std::string why = library_disagrees(isolated_library_view(file, static_cast<size_t>(index)),
                                                 static_cast<size_t>(index), names.size(), cells);
@@ -533,7 +540,7 @@ ReadStatus isolated_read(const std::string& file, const std::string* sheet, std:
         ::setpgid(0, 0);
         g_caller_pipe = fds[1];
         if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
-        ::alarm(kChildSeconds);
+        ::alarm(read_seconds());
         limit_memory();
         Pipe out(fds[1]);
         run_read(file, sheet, out);
@@ -545,12 +552,12 @@ ReadStatus isolated_read(const std::string& file, const std::string* sheet, std:
     std::string in;
     bool over = false;
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds + kGraceSeconds);
+        std::chrono::steady_clock::now() + std::chrono::seconds(read_seconds() + grace_seconds());
     switch (child_messages(fds[0], pid, in, deadline, limit, &over)) {
     case ChildEnd::done:
         return deliver(in, names, sink);
     case ChildEnd::late:
-        set_read_fault("reading it took longer than the " + std::to_string(kChildSeconds) +
+        set_read_fault("reading it took longer than the " + std::to_string(read_seconds()) +
                        " seconds one read of a workbook may take");
         return ReadStatus::too_slow;
     case ChildEnd::failed:
@@ -561,6 +568,7 @@ ReadStatus isolated_read(const std::string& file, const std::string* sheet, std:
                        " a file of its size may give");
         return ReadStatus::too_large;
     }
+    set_read_fault("the process reading it ended before it finished");
     return ReadStatus::damaged;
 }
 
@@ -620,6 +628,10 @@ ReadStatus read_xls_sheet_names(const std::string& file, std::vector<std::string
 
 ReadStatus read_xls_sheet(const std::string& file, const std::string& sheet, CellSink& sink) {
     return isolated_read(file, &sheet, nullptr, &sink);
+}
+
+void set_xls_read_seconds(unsigned seconds) {
+    read_seconds() = std::max(1u, seconds);
 }
 
 void set_xls_isolation(bool isolated) {
