@@ -438,6 +438,10 @@ std::string read_part_data_sheet(const char* spec, sheet_table* table) {
     return "The data sheet " + path + " cannot be used: " + why + ".";
 }
 
+std::string sheet_read_refusal(int rc, const std::string& spec) {
+    return data_layer_read_fault(rc, spec);
+}
+
 std::string chosen_record_fault(const sheet_table* sheet) {
     if (sheet == nullptr || sheet->rows == nullptr) return "";
     std::string why = data_layer_record_fault(sheet, sheet->path, sheet->current_record);

@@ -779,6 +779,30 @@ TEST_F(RegistrationLibrary, ARegisterOfTheOlderBinaryFormIsRefusedOnce) {
     EXPECT_FALSE(std::filesystem::exists(library("metric/demo/data/pin_c.xls")));
 }
 
+// A register of the binary form before that one (a "Book" stream, as a sheet program still saves
+// it) is named as such once when its catalog is chosen, with what to do (not as a register not
+// found), and left as it was.
+TEST_F(RegistrationLibrary, ARegisterOfAnOlderFormStillIsNamedOnce) {
+    const std::filesystem::path book = library("metric/demo/demo.xls");
+    std::filesystem::remove(book);
+    std::filesystem::copy_file(ortz::test::source_dir() / "tests/share/data/sheet_program_older_form.xls",
+                               book);
+    const std::string before = bytes(book);
+    // Its catalog chosen: the register is read and refused, and no class is offered.
+    qx::scripted_user().choose("OPT_CAT", 1);
+    qx::scripted_user().check([](const DialogView& d) { EXPECT_FALSE(d.sensitive("OPT_CLS")); }, "no class");
+    ASSERT_EQ(run(), 0);
+    int told = 0;
+    for (const qx::TranscriptEntry& e : qx::transcript())
+        told +=
+            e.text.find("demo.xls is a workbook of a binary form older than the 97-2003 form read here") !=
+            std::string::npos;
+    EXPECT_EQ(told, 1) << qx::transcript_text();
+    EXPECT_FALSE(shown("Cannot open")) << qx::transcript_text();
+    EXPECT_FALSE(shown("damaged")) << qx::transcript_text();
+    EXPECT_EQ(bytes(book), before);
+}
+
 // A new catalog whose Finish fails leaves no folder of its own behind: its files go, and so do the
 // folders it made for them.
 TEST_F(RegistrationLibrary, AFailedNewCatalogLeavesNoFolder) {

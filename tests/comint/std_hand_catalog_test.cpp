@@ -370,6 +370,55 @@ TEST_P(StdHandCatalog, ARefusedSheetIsToldOnceForItsChoice) {
     EXPECT_EQ(told, 1) << qx::transcript_text();
 }
 
+// A formula without its result, an error value and a workbook of an older binary form are each told
+// once on the part's choice, the last with what to do.
+TEST_P(StdHandCatalog, EachRefusalIsToldOnceOnTheChoice) {
+    const Table good = hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}});
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* words;
+    } cases[] = {
+        {"formula without its result",
+         [&] {
+             ortz::test::write_workbook_with_formulas(
+                 sheet_file(), "EJECTOR_PIN",
+                 hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "=B5*2", "6", "3"}}),
+                 false);
+         },
+         "without its result"},
+        {"error value",
+         [&] {
+             ortz::test::write_hand_legacy_workbook(
+                 sheet_file(), {{"EJECTOR_PIN", hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"},
+                                                                {"3", "#DIV/0!", "6", "3"}})}});
+         },
+         "holds the error value #DIV/0!"},
+        {"older binary form",
+         [&] {
+             fs::remove(sheet_file());
+             fs::copy_file(ortz::test::source_dir() / "tests/share/data/sheet_program_older_form.xls",
+                           sheet_file());
+         },
+         "ejector_pin.xls is a workbook of a binary form older than the 97-2003 form read here; open it in a "
+         "spreadsheet program and save it again under the same name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_sheet(good);
+        c.make();
+        qx::clear_transcript();
+        choose_part();
+        auto& user = qx::scripted_user();
+        user.press_cancel();
+        ASSERT_EQ(kq_anycatalog(), 0);
+        int told = 0;
+        for (const qx::TranscriptEntry& e : qx::transcript())
+            told += e.text.find(c.words) != std::string::npos;
+        EXPECT_EQ(told, 1) << qx::transcript_text();
+    }
+}
+
 // A part that cannot be read after one that could: the dimension list no longer shows the first
 // part's sizes, and the next good part is added again.
 TEST_P(StdHandCatalog, TheNextPartChosenIsAddedAgain) {
