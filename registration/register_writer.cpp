@@ -168,6 +168,7 @@ void instruction_rows(Block& block, const char* data_type, const char* operation
 }
 
 // Hands the workbook to the spreadsheet program and waits for it: its failure is the writer's.
+// The program's exit status is 2 when the workbook refused the write and the program said why.
 int run_spreadsheet(const std::string& workbook) {
     char book[LIBRARY_PATH_BUFSIZE];
     ortz::copy_text(book, workbook);
@@ -177,7 +178,10 @@ int run_spreadsheet(const std::string& workbook) {
         return rc;
     }
     if (QX_PROC_ask_spawn_status(process) != 0) {
-        message_with("The spreadsheet program could not update %s.", ortz::shown_path(workbook));
+        // Status 2: the workbook refused the write and the program told the user why; one message
+        // is enough.
+        if (process != 2)
+            message_with("The spreadsheet program could not update %s.", ortz::shown_path(workbook));
         return -1;
     }
     return 0;
