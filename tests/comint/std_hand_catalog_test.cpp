@@ -548,6 +548,21 @@ TEST_P(StdHandCatalog, HandMadeCellsReadAsStoredOrAreRefusedByCell) {
              for (size_t i = 0; i + 1 < r.size(); ++i)
                  if (&r[i] == &f) r.erase(r.begin() + long(i) + 1); // its STRING record
          }},
+        // A token this reader does not spell (an area of another sheet): the formula is told as
+        // one, not as a bare "=".
+        {"a formula of a token not spelled here, without its text result",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "=A4*2|x", "3"}},
+         "",
+         {},
+         "cell C4 of the sheet \"EJECTOR_PIN\" holds a formula without its result; open the workbook in a "
+         "spreadsheet program and save it there",
+         [](Records& r) {
+             BiffRecord& f = cell_record(r, 3, 2);
+             f.data = f.data.substr(0, 20) +
+                      std::string("\x0B\x00\x3B\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00", 13);
+             for (size_t i = 0; i + 1 < r.size(); ++i)
+                 if (&r[i] == &f) r.erase(r.begin() + long(i) + 1); // its STRING record
+         }},
         // Damaged as files are damaged: refused whole.
         {"a cell record cut short",
          {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "8", "3"}},
