@@ -294,13 +294,31 @@ std::string data_layer_read_fault(int rc, const std::string& spec) {
         return "the workbook " + file + " does not exist or cannot be read";
     case SHEET_ERR_NO_SHEET:
         return "the workbook " + file + " has no " + data_layer_sheet_name(spec);
-    case SHEET_ERR_DAMAGED:
-        return file + " is not a workbook, or a damaged or truncated one";
+    case SHEET_ERR_DAMAGED: {
+        const std::string found = sheet_read_fault();
+        return file + " is not a workbook, or a damaged or truncated one" +
+               (found.empty() ? "" : " (" + found + ")") +
+               "; put an undamaged copy of the workbook in its place";
+    }
+    case SHEET_ERR_OLDER_FORM:
+        return file + " is a workbook of a binary form older than the 97-2003 form read here; open it in a "
+                      "spreadsheet program and save it again under the same name, as an Office Open XML "
+                      "workbook or in the 97-2003 form";
+    case SHEET_ERR_TOO_SLOW: {
+        const std::string found = sheet_read_fault();
+        return "reading " + file + " ran out of time" + (found.empty() ? "" : ": " + found) +
+               "; it is too large, or this computer too busy, to be read in that time: try again when the "
+               "computer is less busy, or split the sheet into smaller workbooks";
+    }
     case SHEET_ERR_EMPTY:
         return "the " + data_layer_sheet_name(spec) + " is empty";
-    case SHEET_ERR_MEMORY:
+    case SHEET_ERR_MEMORY: {
+        const std::string found = sheet_read_fault();
         return "the " + data_layer_sheet_name(spec) + " of " + file +
-               " holds more cells or more text than a catalog sheet can (or memory ran out)";
+               " holds more cells or more text than a catalog sheet can" +
+               (found.empty() ? " (or memory ran out)" : " (" + found + ")") +
+               "; split it into smaller sheets";
+    }
     case SHEET_ERR_REPEATED_SHEET:
         return "the workbook " + file + " holds two sheets named \"" + sheet_repeated_name() +
                "\" (as names are found, case aside): which of them is meant cannot be told";
@@ -333,7 +351,9 @@ std::string data_layer_sheet_fault(const sheet_table* t, const std::string& spec
         for (int c = 0; c < t->col_count && t->rows[r] != nullptr; ++c)
             if (const char* text = t->rows[r][c]; text != nullptr && text[0] == '=')
                 return "cell " + data_layer_column_name(c) + std::to_string(r + 1) + " of the " + sheet +
-                       " holds the formula " + ortz::utf8_head(text, 80) +
+                       " holds " +
+                       (text[1] == '\0' ? std::string("a formula")
+                                        : "the formula " + ortz::utf8_head(text, 80)) +
                        " without its result; open the workbook in a spreadsheet program and save it there "
                        "so that the result is stored";
     // An error value (what a formula that failed leaves) is no size.
@@ -416,6 +436,10 @@ std::string read_part_data_sheet(const char* spec, sheet_table* table) {
     if (why.empty()) return why;
     sheet_release_memo(table);
     return "The data sheet " + path + " cannot be used: " + why + ".";
+}
+
+std::string sheet_read_refusal(int rc, const std::string& spec) {
+    return data_layer_read_fault(rc, spec);
 }
 
 std::string chosen_record_fault(const sheet_table* sheet) {

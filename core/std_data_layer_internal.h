@@ -34,6 +34,9 @@ RecordRow record_row_kind(const sheet_table* sheet, int row);
 // does (the table then holds it), else why not, naming the sheet, row or column (the table is
 // then empty).
 std::string read_part_data_sheet(const char* spec, sheet_table* table);
+// Why a workbook read answered `rc` (a SHEET_ERR_ code), as the data sheet's refusal tells it:
+// naming the workbook of `spec` and what to do.
+std::string sheet_read_refusal(int rc, const std::string& spec);
 // Why the record chosen of a part's data sheet cannot make the part ("" when it can): a field its
 // expressions take is empty in it, named by its cell.
 std::string chosen_record_fault(const sheet_table* sheet);

@@ -3,7 +3,9 @@
 #include "wizard.h"
 
 #include "core/host_helpers.h"
+#include "core/std_data_layer_internal.h"
 #include "core/text_copy.h"
+#include "core/text_files.h"
 #include "ortzcomint/library_paths.h"
 #include "ortzcomint/std_catalog.h"
 #include "ortzcomint/std_dialog_fill.h"
@@ -36,6 +38,27 @@ std::string lookup(const std::string& spec) {
     char path[ORTZSHARE_PATH_SIZE] = "";
     if (ORTZSHARE_ask_mold_fspec(application(), below.c_str(), path) != 0) return {};
     return path;
+}
+
+// The warning of a register that cannot be read: a register that is there but cannot be read (of
+// an older binary form, damaged, too large or too slow to read, or holding a sheet name twice) is
+// told as such, with what to do; else the register is not found.
+void register_read_warning(int rc, kq_std_client_data* client) {
+    std::string path;
+    if (client != nullptr && client->catalog_specs != nullptr && client->current_catalog >= 0 &&
+        client->current_catalog < zb_str_list_count(client->catalog_specs)) {
+        std::string spec = client->catalog_specs[client->current_catalog];
+        spec.erase(0, spec.find_first_not_of(" \t"));
+        char found[ORTZSHARE_PATH_SIZE] = "";
+        if (ORTZSHARE_ask_mold_fspec(application(), spec.c_str(), found) == 0) path = found;
+    }
+    if (!path.empty() && (rc == SHEET_ERR_OLDER_FORM || rc == SHEET_ERR_DAMAGED || rc == SHEET_ERR_TOO_SLOW ||
+                          rc == SHEET_ERR_MEMORY || rc == SHEET_ERR_REPEATED_SHEET)) {
+        warning("The register " + ortz::shown_path(path) +
+                " cannot be read: " + ortz::sheet_read_refusal(rc, path) + ".");
+        return;
+    }
+    warning("Failed to find register file");
 }
 
 int read_sheet(const std::string& spec, Table& table) {
@@ -122,8 +145,8 @@ void undo_part_choice(int dialog) {
 bool take_class_header(int dialog, kq_std_client_data* client, int k, bool need_file) {
     (void)dialog;
     Table table;
-    if (zb_std_open_cat_data(client, &table.t) != 0) {
-        warning("Failed to find register file");
+    if (int rc = zb_std_open_cat_data(client, &table.t)) {
+        register_read_warning(rc, client);
         return false;
     }
     zb_reg_fill_part_list(dialog, &table.t);
@@ -148,8 +171,8 @@ bool take_class_header(int dialog, kq_std_client_data* client, int k, bool need_
 bool take_part_row(int dialog, kq_std_client_data* client, const std::string& part) {
     Wizard& w = wizard();
     Table table;
-    if (zb_std_open_cat_data(client, &table.t) != 0) {
-        warning("Failed to find register file");
+    if (int rc = zb_std_open_cat_data(client, &table.t)) {
+        register_read_warning(rc, client);
         return false;
     }
     int row = part_row(table, part);
@@ -288,7 +311,7 @@ int zb_reg_read_catalog(int dialog, kq_std_client_data* client) {
     }
     Table table;
     if (int rc = zb_std_open_cat_data(client, &table.t)) {
-        warning("Failed to find register file");
+        register_read_warning(rc, client);
         return rc;
     }
     if (table.t.row_count < 2 || table.t.col_count < 5) {

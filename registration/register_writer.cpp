@@ -168,6 +168,7 @@ void instruction_rows(Block& block, const char* data_type, const char* operation
 }
 
 // Hands the workbook to the spreadsheet program and waits for it: its failure is the writer's.
+// The program's exit status is 2 when the workbook refused the write and the program said why.
 int run_spreadsheet(const std::string& workbook) {
     char book[LIBRARY_PATH_BUFSIZE];
     ortz::copy_text(book, workbook);
@@ -177,7 +178,10 @@ int run_spreadsheet(const std::string& workbook) {
         return rc;
     }
     if (QX_PROC_ask_spawn_status(process) != 0) {
-        message_with("The spreadsheet program could not update %s.", ortz::shown_path(workbook));
+        // Status 2: the workbook refused the write and the program told the user why; one message
+        // is enough.
+        if (process != 2)
+            message_with("The spreadsheet program could not update %s.", ortz::shown_path(workbook));
         return -1;
     }
     return 0;
@@ -214,11 +218,20 @@ void tell_connect_refusal(int rc, const std::string& workbook) {
     const int read = ORTZSHARE_read_spreadsheet(application(), workbook.c_str(), &probe);
     sheet_release_memo(&probe);
     if (rc == KTDB_ERR_CONNECT && read == SHEET_ERR_REPEATED_SHEET) return;
+    // What the read found goes with the workbook's name: the texts around it are the translated ones.
+    const std::string found = sheet_read_fault();
+    const std::string named = ortz::shown_path(workbook) + (found.empty() ? "" : " (" + found + ")");
     if (rc == KTDB_ERR_CONNECT && read == SHEET_ERR_DAMAGED)
         message_with(
             "Cannot open %s for writing: it is not a workbook, or a damaged or truncated one; nothing "
-            "was written.",
-            ortz::shown_path(workbook));
+            "was written. Put an undamaged copy of the workbook in its place.",
+            named);
+    else if (rc == KTDB_ERR_CONNECT && read == SHEET_ERR_TOO_SLOW)
+        message_with(
+            "Cannot open %s for writing: reading it ran out of time; nothing was written. It is too "
+            "large, or this computer too busy, to be read in that time: try again when the computer is "
+            "less busy.",
+            named);
     else
         message_with("Cannot open %s for writing; nothing was written.", ortz::shown_path(workbook));
 }

@@ -717,6 +717,9 @@ TEST_F(RegistrationLibrary, AFailedWriteLeavesTheWorkbooksAsTheyWereAndSaysWhatF
         {"data sheet program", "The spreadsheet program could not update"},
         {"register program", "The spreadsheet program could not update"},
         {"register write", "it is left as it was"},
+        // The program refused the register's write and told why itself (its status 2): no second
+        // line that it could not update the register.
+        {"register refused by the program", nullptr},
     };
     const std::filesystem::path book = library("metric/demo/demo.xls");
     for (const Case& c : cases) {
@@ -725,9 +728,9 @@ TEST_F(RegistrationLibrary, AFailedWriteLeavesTheWorkbooksAsTheyWereAndSaysWhatF
         const std::string what = c.what;
         const std::string before = bytes(book);
         if (what == "data sheet program") QX_TEST_push_process_status(1);
-        if (what == "register program") {
+        if (what == "register program" || what == "register refused by the program") {
             QX_TEST_push_process_status(0); // the data sheet: carried out later
-            QX_TEST_push_process_status(1);
+            QX_TEST_push_process_status(what == "register program" ? 1 : 2);
         }
         new_pin("PIN_C");
         if (what == "long cell") {
@@ -751,7 +754,10 @@ TEST_F(RegistrationLibrary, AFailedWriteLeavesTheWorkbooksAsTheyWereAndSaysWhatF
         qx::scripted_user().press_back();
         ASSERT_EQ(run(), 0);
         QX_TEST_clear_failures();
-        EXPECT_TRUE(shown(c.message)) << qx::transcript_text();
+        if (c.message != nullptr)
+            EXPECT_TRUE(shown(c.message)) << qx::transcript_text();
+        else
+            EXPECT_FALSE(shown("The spreadsheet program could not update")) << qx::transcript_text();
         EXPECT_EQ(bytes(book), before);
         EXPECT_FALSE(std::filesystem::exists(library("metric/demo/data/pin_c.xls")));
         EXPECT_FALSE(std::filesystem::exists(library("metric/demo/model/rivet.prt")));
@@ -777,6 +783,30 @@ TEST_F(RegistrationLibrary, ARegisterOfTheOlderBinaryFormIsRefusedOnce) {
     EXPECT_FALSE(shown("Cannot open")) << qx::transcript_text();
     EXPECT_EQ(bytes(book), before);
     EXPECT_FALSE(std::filesystem::exists(library("metric/demo/data/pin_c.xls")));
+}
+
+// A register of the binary form before that one (a "Book" stream, as a sheet program still saves
+// it) is named as such once when its catalog is chosen, with what to do (not as a register not
+// found), and left as it was.
+TEST_F(RegistrationLibrary, ARegisterOfAnOlderFormStillIsNamedOnce) {
+    const std::filesystem::path book = library("metric/demo/demo.xls");
+    std::filesystem::remove(book);
+    std::filesystem::copy_file(ortz::test::source_dir() / "tests/share/data/sheet_program_older_form.xls",
+                               book);
+    const std::string before = bytes(book);
+    // Its catalog chosen: the register is read and refused, and no class is offered.
+    qx::scripted_user().choose("OPT_CAT", 1);
+    qx::scripted_user().check([](const DialogView& d) { EXPECT_FALSE(d.sensitive("OPT_CLS")); }, "no class");
+    ASSERT_EQ(run(), 0);
+    int told = 0;
+    for (const qx::TranscriptEntry& e : qx::transcript())
+        told +=
+            e.text.find("demo.xls is a workbook of a binary form older than the 97-2003 form read here") !=
+            std::string::npos;
+    EXPECT_EQ(told, 1) << qx::transcript_text();
+    EXPECT_FALSE(shown("Cannot open")) << qx::transcript_text();
+    EXPECT_FALSE(shown("damaged")) << qx::transcript_text();
+    EXPECT_EQ(bytes(book), before);
 }
 
 // A new catalog whose Finish fails leaves no folder of its own behind: its files go, and so do the

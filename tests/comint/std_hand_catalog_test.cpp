@@ -370,6 +370,55 @@ TEST_P(StdHandCatalog, ARefusedSheetIsToldOnceForItsChoice) {
     EXPECT_EQ(told, 1) << qx::transcript_text();
 }
 
+// A formula without its result, an error value and a workbook of an older binary form are each told
+// once on the part's choice, the last with what to do.
+TEST_P(StdHandCatalog, EachRefusalIsToldOnceOnTheChoice) {
+    const Table good = hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "100", "6", "3"}});
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* words;
+    } cases[] = {
+        {"formula without its result",
+         [&] {
+             ortz::test::write_workbook_with_formulas(
+                 sheet_file(), "EJECTOR_PIN",
+                 hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"3", "=B5*2", "6", "3"}}),
+                 false);
+         },
+         "without its result"},
+        {"error value",
+         [&] {
+             ortz::test::write_hand_legacy_workbook(
+                 sheet_file(), {{"EJECTOR_PIN", hand_pin_sheet({{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"},
+                                                                {"3", "#DIV/0!", "6", "3"}})}});
+         },
+         "holds the error value #DIV/0!"},
+        {"older binary form",
+         [&] {
+             fs::remove(sheet_file());
+             fs::copy_file(ortz::test::source_dir() / "tests/share/data/sheet_program_older_form.xls",
+                           sheet_file());
+         },
+         "ejector_pin.xls is a workbook of a binary form older than the 97-2003 form read here; open it in a "
+         "spreadsheet program and save it again under the same name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_sheet(good);
+        c.make();
+        qx::clear_transcript();
+        choose_part();
+        auto& user = qx::scripted_user();
+        user.press_cancel();
+        ASSERT_EQ(kq_anycatalog(), 0);
+        int told = 0;
+        for (const qx::TranscriptEntry& e : qx::transcript())
+            told += e.text.find(c.words) != std::string::npos;
+        EXPECT_EQ(told, 1) << qx::transcript_text();
+    }
+}
+
 // A part that cannot be read after one that could: the dimension list no longer shows the first
 // part's sizes, and the next good part is added again.
 TEST_P(StdHandCatalog, TheNextPartChosenIsAddedAgain) {
@@ -496,6 +545,21 @@ TEST_P(StdHandCatalog, HandMadeCellsReadAsStoredOrAreRefusedByCell) {
              BiffRecord& f = cell_record(r, 3, 2);
              // A4*2: a relative reference, the integer 2, the product.
              f.data = f.data.substr(0, 20) + std::string("\x09\x00\x24\x03\x00\x00\xC0\x1E\x02\x00\x05", 11);
+             for (size_t i = 0; i + 1 < r.size(); ++i)
+                 if (&r[i] == &f) r.erase(r.begin() + long(i) + 1); // its STRING record
+         }},
+        // A token this reader does not spell (an area of another sheet): the formula is told as
+        // one, not as a bare "=".
+        {"a formula of a token not spelled here, without its text result",
+         {{"D", "CATALOG_LENGTH", "HEAD_D", "HEAD_H"}, {"4", "100", "=A4*2|x", "3"}},
+         "",
+         {},
+         "cell C4 of the sheet \"EJECTOR_PIN\" holds a formula without its result; open the workbook in a "
+         "spreadsheet program and save it there",
+         [](Records& r) {
+             BiffRecord& f = cell_record(r, 3, 2);
+             f.data = f.data.substr(0, 20) +
+                      std::string("\x0B\x00\x3B\x00\x00\x00\x00\x01\x00\x00\x00\x00\x00", 13);
              for (size_t i = 0; i + 1 < r.size(); ++i)
                  if (&r[i] == &f) r.erase(r.begin() + long(i) + 1); // its STRING record
          }},

@@ -223,6 +223,41 @@ TEST_F(HostileFiles, CyclicAssembliesAreRefused) {
     EXPECT_EQ(QX_PART_ask_num_parts(), 1);
 }
 
+// A component whose frozen body text the kernel cannot read in time is read once in an open of
+// its assembly, though two instances name it and it lies both beside the assembly and where they
+// name it: each read of such a text costs the open its time limit.
+TEST_F(HostileFiles, AFrozenTextNotReadInTimeIsReadOncePerOpen) {
+    json file = saved_block("child.prt");
+    for (auto& [key, value] : file["features"].items())
+        if (value.is_array())
+            for (json& f : value)
+                f["frozen"] =
+                    "CASCADE Topology V1, (c) Matra-Datavision\nLocations 0\nCurve2ds 0\nCurves 2000000000\n";
+    tag_t top = make("top.prt");
+    tag_t child = make("child.prt");
+    ASSERT_EQ(QX_PART_save(child), 0);
+    const double origin[3] = {0, 0, 0};
+    for (const char* name : {"C1", "C2"}) {
+        tag_t instance = NULL_TAG;
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec("child.prt").c_str(), "", name, origin, nullptr, -1,
+                                                &instance, nullptr),
+                  0);
+    }
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    dir.write("child.prt", file.dump());
+    qx::clear_error_log();
+    tag_t part = NULL_TAG;
+    QX_PART_load_status_t status;
+    ASSERT_EQ(QX_PART_open(spec("top.prt").c_str(), &part, &status), 0);
+    EXPECT_GE(status.n_parts, 1);
+    QX_PART_free_load_status(&status);
+    int read = 0;
+    for (const qx::ErrorLogEntry& e : qx::error_log())
+        read += e.text.find("cannot read its frozen body in time") != std::string::npos;
+    EXPECT_EQ(read, 1);
+}
+
 // The kernel's own exceptions stay inside the host: a frozen body text it cannot read, and
 // component placements that are no placements.
 TEST_F(HostileFiles, KernelFailuresAreRefusedParts) {

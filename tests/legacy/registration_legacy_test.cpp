@@ -44,4 +44,21 @@ TEST_F(LegacyRegistration, ARegisterHeldOpenIsNotReportedAsSuch) {
     EXPECT_EQ(read_sheet(book + "::DEMO").size(), 7u);
 }
 
+// A register of the binary form before the legacy one is named as such in this build too, once,
+// with what to do, when its catalog is chosen.
+TEST_F(LegacyRegistration, ARegisterOfAnOlderFormIsNamedOnce) {
+    const std::filesystem::path book = library("metric/demo/demo.xls");
+    std::filesystem::remove(book);
+    std::filesystem::copy_file(ortz::test::source_dir() / "tests/share/data/sheet_program_older_form.xls",
+                               book);
+    qx::scripted_user().choose("OPT_CAT", 1);
+    ASSERT_EQ(run(), 0);
+    int told = 0;
+    for (const qx::TranscriptEntry& e : qx::transcript())
+        told += e.text.find("demo.xls is a workbook of a binary form older than the 97-2003 form read here; "
+                            "open it in a spreadsheet program and save it again") != std::string::npos;
+    EXPECT_EQ(told, 1) << qx::transcript_text();
+    EXPECT_FALSE(shown("Failed to find register file")) << qx::transcript_text();
+}
+
 } // namespace

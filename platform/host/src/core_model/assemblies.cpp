@@ -634,12 +634,25 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
                 candidates.push_back(folder.substr(0, cut + 1) + file_leaf(r->child_file));
         }
         candidates.push_back(r->child_file);
+        // A component that could not be read in this open is not read again for another instance
+        // of it (a part whose frozen shapes cannot be read in time costs the open that time each
+        // read); nor is one file read twice under the two names it is found by.
+        if (const auto failed = std::find_if(failures.begin(), failures.end(),
+                                             [&](const auto& f) { return f.first == r->child_file; });
+            failed != failures.end()) {
+            const int code = failed->second;
+            failures.emplace_back(r->child_file, code);
+            continue;
+        }
         Tag child = kNullTag;
         int code = QX_ERR_file_not_found;
+        std::set<std::filesystem::path> tried;
         for (const std::string& path : candidates) {
             std::string location = part_file_location(path);
             std::error_code ec;
             if (!std::filesystem::exists(core_real_path(location), ec)) continue;
+            if (!tried.insert(std::filesystem::weakly_canonical(core_real_path(location), ec)).second)
+                continue;
             child = load_part_file(location, &code);
             if (child != kNullTag) {
                 set_part_file_spec(child, path == r->child_file ? r->child_file : path);

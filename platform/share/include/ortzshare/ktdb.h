@@ -49,7 +49,9 @@ int KTDB_Connect(const char* workbook);
 /* Connects to `workbook`, or to the workbook of the last connection when it is NULL; read-write
    when rw is 1. A read-write connection to a workbook that does not exist makes a new one when
    the connection is closed; one to a workbook of the older binary form, which the writer cannot
-   write, is refused with KTDB_ERR_WRITE, the user told which workbook and why. A read-write connection holds
+   write, is refused with KTDB_ERR_WRITE, the user told which workbook and why; so is one to a workbook of a
+   binary form older still, which is not read either (a read-only connection to one is told the same way and
+   answers KTDB_ERR_CONNECT). A read-write connection holds
    the host's write lock of the workbook's folder from its reading of the workbook to its end, so that no
    other session's writer changes the workbook in between. 0 or a KTDB_ERR_ code (KTDB_ERR_LOCKED for a
    workbook another program holds open, or whose folder another session keeps writing into). */

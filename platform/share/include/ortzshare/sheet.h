@@ -101,6 +101,8 @@ enum {
 #define SHEET_ERR_EMPTY (-5)          /* the sheet holds no cell */
 #define SHEET_ERR_MEMORY (-6)         /* memory ran out, or the sheet holds more than a table takes */
 #define SHEET_ERR_REPEATED_SHEET (-7) /* two sheets of one name (case ignored): see sheet_repeated_name */
+#define SHEET_ERR_OLDER_FORM (-8)     /* a workbook of a binary form older than the legacy one read here */
+#define SHEET_ERR_TOO_SLOW (-9)       /* the read ran out of its time: see sheet_read_fault for the limit */
 
 /* Reads a sheet into `table`. `spec` is a workbook path, optionally followed by "::" and a sheet
    name; without a sheet name the first sheet is read. A path ending in ".xs4" opens the ".xls"
@@ -112,6 +114,11 @@ int ORTZSHARE_read_spreadsheet(int application, const char* spec, sheet_table* t
 /* The sheet name the last read refused with SHEET_ERR_REPEATED_SHEET found twice in its workbook
    (as the first of the two is written); "" before any such read. */
 const char* sheet_repeated_name(void);
+
+/* What the last read refused with SHEET_ERR_DAMAGED, SHEET_ERR_TOO_SLOW or SHEET_ERR_MEMORY found:
+   the record or cell found wrong, or the limit the read ran into, as a user is told it; "" when
+   no more can be said than the code says. */
+const char* sheet_read_fault(void);
 
 /* Frees the rows of a table this library read, and leaves it empty: no rows, counts 0, current
    record -1, empty path. A table whose rows this library did not hand out is only emptied. */

@@ -104,6 +104,12 @@ extern "C" int ORTZSHARE_read_spreadsheet(int /*application*/, const char* spec,
         return SHEET_ERR_DAMAGED;
     case ReadStatus::repeated_sheet:
         return SHEET_ERR_REPEATED_SHEET;
+    case ReadStatus::older_form:
+        return SHEET_ERR_OLDER_FORM;
+    case ReadStatus::too_slow:
+        return SHEET_ERR_TOO_SLOW;
+    case ReadStatus::too_large:
+        return SHEET_ERR_MEMORY;
     }
     if (!collector.build(*table)) {
         empty_table(table);
@@ -117,6 +123,12 @@ extern "C" const char* sheet_repeated_name(void) {
     static thread_local std::string name;
     name = last_repeated_sheet();
     return name.c_str();
+}
+
+extern "C" const char* sheet_read_fault(void) {
+    static thread_local std::string why;
+    why = last_read_fault();
+    return why.c_str();
 }
 
 extern "C" void sheet_release_memo(sheet_table* table) {

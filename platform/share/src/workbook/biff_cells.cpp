@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <set>
 
 namespace ortzshare {
@@ -43,6 +44,8 @@ public:
     bool open(std::string_view bytes);
     // The stream named `name` (case ignored), whole; false when it is missing or damaged.
     bool stream(std::string_view name, std::string& out) const;
+    // The document holds a stream named `name` (case ignored), whatever its sectors hold.
+    bool has(std::string_view name) const { return find(name) != nullptr; }
 
 private:
     struct Entry {
@@ -51,6 +54,7 @@ private:
         uint32_t start;
         uint64_t size;
     };
+    const Entry* find(std::string_view name) const;
     size_t offset(uint32_t s) const { return (size_t(s) + 1) * sector_; }
     bool whole_sector(uint32_t s) const { return s < sectors_ && offset(s) + sector_ <= b_.size(); }
     // Follows the chain from `first` through `table` in `data` of sectors of `size` bytes (the
@@ -159,14 +163,21 @@ bool Compound::chain(uint32_t first, const std::vector<uint32_t>& table, std::st
     return true;
 }
 
-bool Compound::stream(std::string_view name, std::string& out) const {
+const Compound::Entry* Compound::find(std::string_view name) const {
     for (const Entry& e : entries_) {
         if (e.type != 2 || e.name.size() != name.size()) continue;
         bool same = true;
         for (size_t i = 0; i < name.size(); ++i)
             same = same && std::tolower(static_cast<unsigned char>(e.name[i])) ==
                                std::tolower(static_cast<unsigned char>(name[i]));
-        if (!same) continue;
+        if (same) return &e;
+    }
+    return nullptr;
+}
+
+bool Compound::stream(std::string_view name, std::string& out) const {
+    if (const Entry* found = find(name)) {
+        const Entry& e = *found;
         if (e.size >= cutoff_) return chain(e.start, fat_, b_, sector_, false, e.size, out);
         // A small stream lives in the mini stream, in sectors of 64 bytes.
         std::string mini, minifat_bytes;
@@ -221,10 +232,13 @@ bool utf8_of(const std::u16string& units, std::string& out) {
 
 // A record's body followed by its CONTINUE records' bodies, read as one: plain bytes run on across
 // the bodies; characters of a string that run on start the next body with a byte giving their
-// width there (a string may switch from 8-bit to 16-bit characters, or back, at that point).
+// width there (a string may switch from 8-bit to 16-bit characters, or back, at that point). One
+// sheet program continues a formula's text result without that byte, its characters of one width
+// throughout: `width_bytes` false reads them so.
 class Segments {
 public:
-    explicit Segments(std::vector<std::string_view> parts) : parts_(std::move(parts)) {}
+    explicit Segments(std::vector<std::string_view> parts, bool width_bytes = true)
+        : parts_(std::move(parts)), width_bytes_(width_bytes) {}
 
     bool at_end() {
         settle();
@@ -277,6 +291,7 @@ public:
             ++part_;
             at_ = 0;
             if (part_ >= parts_.size() || parts_[part_].empty()) return false;
+            if (!width_bytes_) continue;
             const auto flags = static_cast<unsigned char>(parts_[part_][0]);
             if (flags & 0xFE) return false;
             wide = flags & 1;
@@ -293,6 +308,7 @@ private:
         }
     }
     std::vector<std::string_view> parts_;
+    bool width_bytes_;
     size_t part_ = 0, at_ = 0;
 };
 
@@ -626,15 +642,63 @@ bool length_fits(uint16_t type, size_t length) {
     return fixed == 0 || length == fixed;
 }
 
+// Records of a sheet's table of cells: its rows, its cells and what follows a formula, and the
+// DBCELL record ending each block of rows. Nothing else stands among them.
+bool cell_table_record(uint16_t type) {
+    switch (type) {
+    case 0x0208: // ROW
+    case 0x00D7: // DBCELL
+    case 0x0203: // NUMBER
+    case 0x027E: // RK
+    case 0x00BD: // MULRK
+    case 0x00FD: // LABELSST
+    case 0x0204: // LABEL
+    case 0x00D6: // RSTRING
+    case 0x0205: // BOOLERR
+    case 0x0006: // FORMULA
+    case 0x0207: // STRING
+    case 0x04BC: // SHRFMLA
+    case 0x0221: // ARRAY
+    case 0x0236: // TABLE
+    case 0x0201: // BLANK
+    case 0x00BE: // MULBLANK
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string hex_type(uint16_t type) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        text += digits[(type >> shift) & 0xF];
+    return text;
+}
+
 } // namespace
+
+std::string cell_name(uint32_t row, uint32_t col) {
+    std::string letters;
+    for (uint32_t c = col + 1; c > 0; c = (c - 1) / 26)
+        letters.insert(letters.begin(), static_cast<char>('A' + (c - 1) % 26));
+    return letters + std::to_string(row + 1);
+}
 
 bool BiffBook::open(std::string_view bytes) {
     names_.clear();
     offsets_.clear();
     sst_.clear();
     stream_.clear();
+    older_form_ = false;
+    fault_.clear();
     Compound doc;
-    if (!doc.open(bytes) || !doc.stream("Workbook", stream_)) return false;
+    if (!doc.open(bytes)) return false;
+    if (!doc.stream("Workbook", stream_)) {
+        // The binary forms before BIFF8 keep their records in a stream named "Book".
+        older_form_ = !doc.has("Workbook") && doc.has("Book");
+        return false;
+    }
     const std::string_view s = stream_;
     // Every record inside the stream and no longer than a record may be; the substreams nested
     // as BOF and EOF records pair; outside them nothing but padding.
@@ -652,6 +716,10 @@ bool BiffBook::open(std::string_view bytes) {
         if (length > kMaxRecord || s.size() - at - 4 < length) return false;
         const std::string_view data = s.substr(at + 4, length);
         if (type == 0x0809) {
+            if (at == 0 && length == 8 && u16(data, 0) == 0x0500) {
+                older_form_ = true; // a workbook of an older form in a stream named as BIFF8's
+                return false;
+            }
             if (length < 16 || u16(data, 0) != 0x0600) return false; // only BIFF8
             if (depth == 0) {
                 if (at == 0 ? u16(data, 2) != 0x0005 : u16(data, 2) == 0x0005) return false;
@@ -697,22 +765,40 @@ bool BiffBook::open(std::string_view bytes) {
                 total += globals[k].data.size();
             }
             const uint32_t unique = u32(r.data, 4);
+            // The table is read whole: its count of strings and its bytes (the record's and its
+            // CONTINUE records') must agree, every byte belonging to a string. Bytes left over, or
+            // a count the bytes run out before, are a table damaged (a sector of it zeroed reads
+            // as a run of empty strings, and the strings after it out of step).
+            const auto table_fault = [&] {
+                fault_ = "its table of shared texts is damaged: it counts " + std::to_string(unique) +
+                         " texts, and its bytes hold another number of them";
+                return false;
+            };
             // Each string takes three bytes at the least: a count past that is no table.
-            if (unique > total / 3) return false;
+            if (unique > total / 3) return table_fault();
             Segments seg(std::move(parts));
             sst_.reserve(unique);
             for (uint32_t k = 0; k < unique; ++k) {
                 std::string text;
-                if (!unicode_string(seg, true, text)) return false;
+                if (!unicode_string(seg, true, text)) return table_fault();
+                // No sheet program stores a NUL character in a cell: zeroed bytes of the table.
+                if (text.find('\0') != std::string::npos) {
+                    fault_ = "its table of shared texts is damaged: text " + std::to_string(k + 1) + " of " +
+                             std::to_string(unique) + " holds NUL characters";
+                    return false;
+                }
                 sst_.push_back(std::move(text));
             }
+            if (!seg.at_end()) return table_fault();
         }
     }
     return true;
 }
 
-bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
+bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells, size_t text_budget) const {
     cells.clear();
+    over_budget_ = false;
+    fault_.clear();
     if (index >= offsets_.size()) return false;
     const std::string_view s = stream_;
     std::vector<Record> recs;
@@ -752,9 +838,63 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
             }
         }
     }
+    const std::string sheet_named = "the sheet \"" + names_[index] + "\"";
+    // The table of cells is one run of records: a record of another type among them is a cell
+    // record whose type was damaged (its cell would be lost), or records out of step.
+    {
+        size_t first = recs.size(), last = 0;
+        int level = 0;
+        for (size_t i = 0; i < recs.size(); ++i) {
+            if (recs[i].type == 0x0809) ++level;
+            if (level == 1 && cell_table_record(recs[i].type)) {
+                first = std::min(first, i);
+                last = i;
+            }
+            if (recs[i].type == 0x000A) --level;
+        }
+        level = 0;
+        for (size_t i = first; i < recs.size() && i <= last; ++i) {
+            const uint16_t type = recs[i].type;
+            if (type == 0x0809) ++level;
+            if (level == 0 && !cell_table_record(type) && type != 0x003C) {
+                uint32_t after_row = 0;
+                for (size_t k = i; k-- > first;)
+                    if (recs[k].data.size() >= 2 && recs[k].type != 0x00D7 && recs[k].type != 0x003C) {
+                        after_row = u16(recs[k].data, 0) + 1u;
+                        break;
+                    }
+                fault_ = sheet_named + " is damaged: a record of unknown type " + hex_type(type) +
+                         " stands among its cells (after row " + std::to_string(after_row) +
+                         "), where a cell of the sheet is lost";
+                return false;
+            }
+            if (type == 0x000A) --level;
+        }
+    }
+    // Each row's own record gives the columns its cells span: the first and the one past the
+    // last (one sheet program gives every row the span of the whole sheet).
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> row_spans;  // by ROW records
+    std::map<uint32_t, std::pair<uint32_t, uint32_t>> cell_spans; // by the cell records read
+    auto spans = [&](uint32_t row, uint32_t from, uint32_t to) {
+        auto [it, fresh] = cell_spans.emplace(row, std::make_pair(from, to));
+        if (!fresh) it->second = {std::min(it->second.first, from), std::max(it->second.second, to)};
+    };
     std::set<std::pair<uint32_t, uint32_t>> seen;
+    // No sheet program stores a NUL character in a cell: zeroed bytes of a damaged file.
+    auto nul_free = [&](uint32_t row, uint32_t col, const std::string& text) {
+        if (text.find('\0') == std::string::npos) return true;
+        fault_ = sheet_named + " is damaged: cell " + cell_name(row, col) + " holds NUL characters";
+        return false;
+    };
+    size_t text_bytes = 0;
+    auto within_budget = [&](const std::string& text) {
+        text_bytes += text.empty() ? 0 : 13 + text.size();
+        over_budget_ = text_bytes > text_budget;
+        return !over_budget_;
+    };
     auto add = [&](uint32_t row, uint32_t col, BiffCell::Kind kind, double number, std::string text) {
-        if (col > 255 || !seen.insert({row, col}).second) return false;
+        if (col > 255 || !seen.insert({row, col}).second || !nul_free(row, col, text) || !within_budget(text))
+            return false;
         cells.push_back({row, col, kind, number, std::move(text)});
         return true;
     };
@@ -792,7 +932,17 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
         if (type == 0x000A) --depth;
         if (depth != 1 || type == 0x0809) continue; // an embedded chart's records are no cells
         const uint32_t row = n >= 4 ? u16(d, 0) : 0, col = n >= 4 ? u16(d, 2) : 0;
+        if (cell_table_record(type) && type != 0x0208 && type != 0x00D7 && type != 0x0207 && type != 0x04BC &&
+            type != 0x0221 && type != 0x0236 && n >= 6) {
+            const uint32_t past = type == 0x00BD || type == 0x00BE ? u16(d, n - 2) + 1u : col + 1;
+            spans(row, col, past);
+        }
         switch (type) {
+        case 0x0208: // ROW
+            if (n != 16 || u16(d, 2) > u16(d, 4) || u16(d, 4) > 256 ||
+                !row_spans.emplace(row, std::make_pair(u16(d, 2), u16(d, 4))).second)
+                return false;
+            break;
         case 0x0203: // NUMBER
             if (n != 14 || !number_cell(row, col, f64(d, 6))) return false;
             break;
@@ -876,10 +1026,17 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
             size_t k = i + 1;
             for (; k < recs.size() && recs[k].type == 0x003C; ++k)
                 parts.push_back(recs[k].data);
-            Segments seg(std::move(parts));
+            // Continued characters as the programs write them: behind their width byte, or (one
+            // program) without it; the reading that takes every byte stands.
             std::string text;
-            if (!unicode_string(seg, false, text) || !seg.at_end()) return false;
+            Segments seg(parts);
+            if (!unicode_string(seg, false, text) || !seg.at_end()) {
+                Segments plain(parts, false);
+                if (parts.size() < 2 || !unicode_string(plain, false, text) || !plain.at_end()) return false;
+            }
             i = k - 1;
+            if (!nul_free(cells[formula_at].row, cells[formula_at].col, text) || !within_budget(text))
+                return false;
             cells[formula_at].text = std::move(text);
             if (cells[formula_at].text.empty()) cells.erase(cells.begin() + static_cast<long>(formula_at));
             string_due = false;
@@ -911,6 +1068,40 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells) const {
             return false;
         default:
             break;
+        }
+    }
+    // Every row with cells has its own record where the sheet has any, and the cells lie in its
+    // span; the span starts and ends at the row's first and last cell, or spans the sheet's
+    // columns as one program writes it. A row whose record gives a span of its own but holds no
+    // cell has lost its cells.
+    if (!row_spans.empty()) {
+        for (const auto& [row, span] : cell_spans) {
+            const auto own = row_spans.find(row);
+            if (own == row_spans.end()) {
+                fault_ = sheet_named + " is damaged: row " + std::to_string(row + 1) +
+                         " holds cells but has no record of its own";
+                return false;
+            }
+            const auto [from, past] = own->second;
+            const bool sheet_wide = has_dimension && from == dimension[2] && past == dimension[3];
+            if (span.first < from || span.second > past ||
+                (!sheet_wide && (span.first != from || span.second != past))) {
+                fault_ = sheet_named + " is damaged: the record of row " + std::to_string(row + 1) +
+                         " gives its cells as " + cell_name(row, from) + " to " +
+                         cell_name(row, past > 0 ? past - 1 : 0) + ", but they are read as " +
+                         cell_name(row, span.first) + " to " + cell_name(row, span.second - 1);
+                return false;
+            }
+        }
+        for (const auto& [row, span] : row_spans) {
+            const bool sheet_wide =
+                has_dimension && span.first == dimension[2] && span.second == dimension[3];
+            if (span.second > span.first && !sheet_wide && !cell_spans.count(row)) {
+                fault_ = sheet_named + " is damaged: the record of row " + std::to_string(row + 1) +
+                         " gives it cells in " + cell_name(row, span.first) + " to " +
+                         cell_name(row, span.second - 1) + ", but none is read";
+                return false;
+            }
         }
     }
     // The sheet's dimensions, as its writer gave them, hold every cell (a last row or column

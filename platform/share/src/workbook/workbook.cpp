@@ -76,6 +76,20 @@ std::string last_repeated_sheet() {
     return qx::state<RepeatedSheet>().name;
 }
 
+namespace {
+struct ReadFault {
+    std::string why;
+};
+} // namespace
+
+void set_read_fault(const std::string& why) {
+    qx::state<ReadFault>().why = why;
+}
+
+std::string last_read_fault() {
+    return qx::state<ReadFault>().why;
+}
+
 bool looks_like_zip(std::string_view bytes) {
     return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("PK\3\4", 4);
 }
@@ -113,6 +127,26 @@ bool file_head(const std::string& file, std::string& head) {
     in.read(head.data(), 8);
     head.resize(static_cast<size_t>(in.gcount()));
     return true;
+}
+
+// The file's first bytes are a bare stream of records of the binary forms before the compound
+// document: the first record a BOF record of one of them.
+bool looks_like_bare_records(std::string_view head) {
+    if (head.size() < 6) return false;
+    const unsigned type = static_cast<unsigned char>(head[0]) | static_cast<unsigned char>(head[1]) << 8;
+    const unsigned length = static_cast<unsigned char>(head[2]) | static_cast<unsigned char>(head[3]) << 8;
+    const unsigned version = static_cast<unsigned char>(head[4]) | static_cast<unsigned char>(head[5]) << 8;
+    switch (type) {
+    case 0x0009: // the first form's BOF
+        return length == 4;
+    case 0x0209: // the third's
+    case 0x0409: // the fourth's
+        return length == 6 && version <= 0x0400;
+    case 0x0809: // the fifth's, kept outside a compound document by a few programs
+        return length == 8 && version == 0x0500;
+    default:
+        return false;
+    }
 }
 
 // The file's first bytes start a legacy binary workbook.
@@ -161,9 +195,11 @@ bool well_formed_utf8(std::string_view text) {
 // The file's form is told by its first bytes, before anything more is read: a legacy binary
 // workbook is read by its reader's child, a zip whole (its size checked first), nothing else.
 ReadStatus read_sheet_file(const std::string& file, const std::string& sheet, CellSink& sink) {
+    set_read_fault("");
     std::string head;
     if (!file_head(file, head)) return ReadStatus::no_file;
     if (looks_like_compound(head)) return read_xls_sheet(file, sheet, sink);
+    if (looks_like_bare_records(head)) return ReadStatus::older_form;
     if (!looks_like_zip(head)) return ReadStatus::damaged;
     ScratchText scratch;
     std::string& bytes = scratch.text();
@@ -173,9 +209,11 @@ ReadStatus read_sheet_file(const std::string& file, const std::string& sheet, Ce
 
 ReadStatus read_sheet_names(const std::string& file, std::vector<std::string>& names) {
     names.clear();
+    set_read_fault("");
     std::string head;
     if (!file_head(file, head)) return ReadStatus::no_file;
     if (looks_like_compound(head)) return read_xls_sheet_names(file, names);
+    if (looks_like_bare_records(head)) return ReadStatus::older_form;
     if (!looks_like_zip(head)) return ReadStatus::damaged;
     std::string bytes;
     if (!read_bytes(file, bytes)) return ReadStatus::damaged;
@@ -205,6 +243,12 @@ ReadStatus load_workbook(const std::string& file, Workbook& book) {
         book.source = std::move(source);
     }
     return ReadStatus::ok;
+}
+
+std::string older_form_refusal(const std::string& file) {
+    return file + " is a workbook of a binary form older than the 97-2003 form read here; it is left as it "
+                  "was. Open it in a spreadsheet program and save it again under the same name, as an Office "
+                  "Open XML workbook or in the 97-2003 form.";
 }
 
 std::string legacy_form_refusal(const std::string& file) {

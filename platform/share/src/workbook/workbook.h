@@ -26,6 +26,11 @@ enum class ReadStatus {
     // two sheets of one name (case ignored): which of them a name means cannot be told; the name
     // is kept (last_repeated_sheet)
     repeated_sheet = -5,
+    // a workbook of a binary form older than the legacy one read here (a "Book" stream, or a bare
+    // stream of records of the forms before it)
+    older_form = -6,
+    too_slow = -7,  // the read ran out of its time (last_read_fault tells the limit)
+    too_large = -8, // the sheet holds more than a read of its file may give (last_read_fault)
 };
 
 // Receives the cells of a sheet in reading order. Rows and columns are 0-based.
@@ -89,12 +94,20 @@ ReadStatus read_xls_sheet(const std::string& file, const std::string& sheet, Cel
 // safe against every file), unless a process that must not fork turns that off: a fuzzing harness,
 // whose own crash handling stands in for the child's; the stored records are then read alone.
 void set_xls_isolation(bool isolated);
+// The time one read of a legacy binary workbook may take, in seconds (30 unless set; at least 1):
+// a read past it is ended and answers ReadStatus::too_slow, the check reading taking half of it.
+void set_xls_read_seconds(unsigned seconds);
 
 // The first of `names` that another one repeats (case ignored, as sheets are found); "" when none.
 std::string repeated_name(const std::vector<std::string>& names);
 // Keeps the name a read found twice and answers ReadStatus::repeated_sheet; the name of the last.
 ReadStatus refuse_repeated_sheet(const std::string& name);
 std::string last_repeated_sheet();
+
+// What the last read of a file refused as damaged, too slow or too large found, as a user is told
+// it ("" when it can say no more than its status); each read of a file starts it anew.
+void set_read_fault(const std::string& why);
+std::string last_read_fault();
 
 // Sheet names of a workbook file, in workbook order.
 ReadStatus read_sheet_names(const std::string& file, std::vector<std::string>& names);
@@ -109,6 +122,10 @@ ReadStatus load_workbook(const std::string& file, Workbook& book);
 // False (with a reason) when it cannot be written: no sheet, a bad or repeated sheet name,
 // an unwritable folder, a book read from a legacy binary workbook or a `file` that is one.
 bool save_workbook(const std::string& file, const Workbook& book, std::string* error = nullptr);
+
+// Why a workbook of a binary form older than the legacy one is neither read nor written: the text
+// a user is told.
+std::string older_form_refusal(const std::string& file);
 
 // Why a legacy binary workbook `file` is not written: the text a user is told.
 std::string legacy_form_refusal(const std::string& file);

@@ -282,7 +282,10 @@ bool follow_moved_rows(pugi::xml_node worksheet, const std::string& sheet, const
             if (!at) continue;
             std::string list = at.value();
             if (!move_areas(list, map)) {
-                why = std::string(a.what) + " " + at.value() + " cannot follow rows added or deleted in them";
+                why = std::string(a.what) + " " + at.value() +
+                      " cannot follow rows added or deleted in them; remove it, or keep it off those rows, "
+                      "in a "
+                      "spreadsheet program and write again";
                 return false;
             }
             at.set_value(list.c_str());
@@ -571,7 +574,9 @@ bool patch_xlsx_workbook(const WorkbookSource& source, const Workbook& book, con
             for (pugi::xml_node n : names.children())
                 if (points_into(n.text().get())) {
                     failure = "the sheet " + moved + " is not written back: the name " +
-                              n.attribute("name").value() + " refers to its rows, which moved";
+                              n.attribute("name").value() +
+                              " refers to its rows, which moved; remove the name, or make it refer to "
+                              "another sheet, in a spreadsheet program and write again";
                     return false;
                 }
         for (const SheetEntry& e : pkg.sheets) {

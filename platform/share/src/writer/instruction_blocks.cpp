@@ -250,11 +250,13 @@ int run_instruction_blocks(const std::string& workbook_path) {
 namespace {
 
 // The host hands workbooks started in the spreadsheet program to the executor; its exit status
-// is 0 when the block was carried out or there was none, 1 when it failed.
+// is 0 when the block was carried out or there was none, 2 when the workbook refused the write and
+// the user was told why, 1 when it failed otherwise.
 struct InstallRunner {
     InstallRunner() {
         qx::set_spreadsheet_program_runner([](const std::string& workbook) {
-            return ortzshare::run_instruction_blocks(workbook) < 0 ? 1 : 0;
+            const int rc = ortzshare::run_instruction_blocks(workbook);
+            return rc == ortzshare::kWriteFailed ? 2 : rc < 0 ? 1 : 0;
         });
     }
 } install_runner;

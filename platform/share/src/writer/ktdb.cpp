@@ -101,6 +101,12 @@ extern "C" int KTDB_Connect_RW_Mode(const char* workbook, int rw) {
                     library_path(file) + " holds two sheets named \"" + last_repeated_sheet() +
                     "\" (as names are found, case aside): which of them is meant cannot be told; "
                     "it is left as it was.");
+            // A workbook of a form before the legacy one is neither read nor written: told here
+            // with what to do, and the connection's refusal says nothing more.
+            if (st == ReadStatus::older_form) {
+                show_information(older_form_refusal(library_path(file)));
+                return rw ? KTDB_ERR_WRITE : KTDB_ERR_CONNECT;
+            }
             return KTDB_ERR_CONNECT;
         }
         // The writer cannot write the older binary form: refused now, the workbook untouched.
