@@ -7,6 +7,7 @@
 
 #include "core/host_helpers.h"
 #include "core/text_copy.h"
+#include "drawing/drafting_internal.h"
 #include "drawing/hole_report_topology.h"
 #include "drawing/hole_report_udo.h"
 #include "ortzcomint/drafting.h"
@@ -23,6 +24,7 @@
 #include "qx/refsets.h"
 #include "qx/session.h"
 #include "qx/tabnote.h"
+#include "qx/ui.h"
 #include "qx/undo.h"
 #include "qx/view.h"
 
@@ -628,6 +630,21 @@ private:
     bool kept_ = false;
 };
 
+// A report placed where it reaches past its sheet's border is left where the drafter put it, and
+// the drafter is told how far past it stands, as for a table an update moved.
+void tell_report_past_border(tag_t note, tag_t drawing) {
+    const std::string past = kq_dr_table_past_border(note);
+    if (past.empty()) return;
+    char name[QX_NAME_BUFSIZE] = "";
+    if (drawing != 0) QX_OBJ_ask_name(drawing, name);
+    const std::string text =
+        std::string(QX_MSG_translate("The hole report")) +
+        (name[0] != '\0' ? std::string(" ") + QX_MSG_translate("on drawing") + " " + name : std::string()) +
+        " " + QX_MSG_translate("was placed past its sheet's border") + " (" + past +
+        "): " + QX_MSG_translate("move it inside the border");
+    uc1601(text.c_str(), 1);
+}
+
 } // namespace
 
 int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t view, int face_flag,
@@ -711,6 +728,7 @@ int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t vi
         if (status == 0) status = HOLE_REPORT_notice_unfollowed_report(note, faces[0]);
 #endif
         if (table != nullptr) *table = note;
+        tell_report_past_border(note, drawing);
     }
     if (rows.count() == 0 && status == 0) status = KQ_DR_ERR_NO_HOLES;
     return status;

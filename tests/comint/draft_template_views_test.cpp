@@ -5,6 +5,7 @@
 #include "qx/modeling.h"
 #include "qx/ui.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -115,8 +116,15 @@ TEST_F(DraftTemplateViews, CoreCavityAndFrontSectionOnTheSheet) {
     QX_VIEW_ask_scale(views[1], &scale);
     EXPECT_EQ(scale, 0.5);
     QX_DRAW_ask_drawing_ref_pt(views[2], at);
-    EXPECT_NEAR(at[0], 300, 1e-9);
     EXPECT_NEAR(at[1], 80, 1e-9);
+    // In projection with the core view it is cut from (at the template's height): the core view's
+    // centre, at a quarter scale here and a half there, stands at the same x in both.
+    double core_at[3], centre[3], in_core[2], in_section[2];
+    ASSERT_EQ(QX_DRAW_ask_drawing_ref_pt(views[0], core_at), 0);
+    ASSERT_EQ(QX_VIEW_map_drawing_to_model(views[0], core_at, centre), 0);
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(views[0], centre, in_core), 0);
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(views[2], centre, in_section), 0);
+    EXPECT_NEAR(in_section[0], in_core[0], 1e-9);
     int type = 0, subtype = 0;
     QX_VIEW_ask_type(views[2], &type, &subtype);
     EXPECT_EQ(type, QX_VIEW_SECTION);
@@ -241,10 +249,17 @@ TEST_F(DraftTemplateViews, TheLastRightSectionRecordPlacesTheSection) {
     double at[3];
     QX_DRAW_ask_drawing_ref_pt(views[1], at);
     EXPECT_NEAR(at[0], 480, 1e-9);
-    EXPECT_NEAR(at[1], 120, 1e-9);
     double angle = 0;
     QX_DRAW_ask_view_angle(views[1], &angle);
     EXPECT_EQ(angle, -90);
+    // Beside the core view, in projection with it though the line was picked 10 off its centre:
+    // the points of the plate stand at the same heights in both (both at full scale).
+    for (const auto& point : {std::array<double, 3>{50, 40, 0}, std::array<double, 3>{20, 70, 10}}) {
+        double in_core[2], in_section[2];
+        ASSERT_EQ(QX_VIEW_map_model_to_drawing(views[0], point.data(), in_core), 0);
+        ASSERT_EQ(QX_VIEW_map_model_to_drawing(views[1], point.data(), in_section), 0);
+        EXPECT_NEAR(in_section[1], in_core[1], 1e-9) << point[0] << ", " << point[1];
+    }
     QX_free(views);
 }
 

@@ -256,6 +256,14 @@ void add_drawing_list_commands(Session& session) {
                 list_line("Views", text + names);
                 // The same without the tag, which another run gives otherwise: what a later run checks.
                 list_line("Views", std::string(name) + " hides:" + names);
+                // Where it stands on the sheet: the box of what it draws.
+                double b[4] = {0, 0, 0, 0};
+                if (QX_DRAW_ask_view_borders(views[i], b) == 0) {
+                    char box[160];
+                    std::snprintf(box, sizeof box, " borders: (%.3f, %.3f)-(%.3f, %.3f)", b[0], b[1], b[2],
+                                  b[3]);
+                    list_line("Views", std::string(name) + box);
+                }
                 // A section view: the bodies its cut crosshatches (each body's group of section curves).
                 int type = 0, subtype = 0, crosshatch = 0;
                 double distance = 0, angle = 0;
