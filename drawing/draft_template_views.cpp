@@ -20,6 +20,7 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
+#include "qx/ui.h"
 #include "qx/view.h"
 
 #include <algorithm>
@@ -296,6 +297,17 @@ int kq_dr_section_in_projection(tag_t section, tag_t parent, const double direct
     return 0;
 }
 
+void tell_drawn_plain(tag_t view) {
+    char name[133] = "";
+    QX_VIEW_ask_name(view, name);
+    const std::string text =
+        std::string(QX_MSG_translate("The template's view")) + " " + name + " " +
+        QX_MSG_translate("is drawn as a plain view, not cut: the site's section view names "
+                         "(KQ_Drawing_SectionViewNames) do not name it. Add its name there to have it "
+                         "cut along a section line");
+    uc1601(text.c_str(), 1);
+}
+
 int kq_dr_view_create_section(std::string* name, tag_t parent, double scale, const double position[3],
                               bool model_view_made, tag_t* view) {
     *view = NULL_TAG;
@@ -447,6 +459,9 @@ int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view) {
         if (status == 0 && *view != NULL_TAG) {
             if (view_name_text == names.core) draw->primary_view = *view;
             if (view_name_text == names.cavity) draw->secondary_view = *view;
+            // A view the template names as a section that the site's section names leave out is
+            // drawn as a plain view: the drafter is told, rather than finding a third plan view.
+            if (upper(view_name_text).find("SECTION") != std::string::npos) tell_drawn_plain(*view);
         }
     }
     if (status == 0 && *view != NULL_TAG && draw->dialog_type == KQ_DR_ASSEMBLY_DRAWING) {

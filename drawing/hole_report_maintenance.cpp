@@ -890,9 +890,10 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
     const tag_t note = t.link(0);
     double before[4] = {0, 0, 0, 0};
     const bool placed = note != 0 && QX_TABNOT_ask_box(note, before) == 0;
+    const std::string over = placed ? kq_dr_views_under_table(note) : std::string();
     const int status = hole_report_update_rows(table, view, origin, quadrant);
     if (!placed) return status;
-    const int rc = ortz::hr::keep_grown_report_inside(note, before);
+    const int rc = ortz::hr::keep_grown_report_inside(note, before, over);
     return status != 0 ? status : rc;
 }
 
@@ -900,7 +901,27 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
 
 namespace ortz::hr {
 
-int keep_grown_report_inside(tag_t note, const double before[4]) {
+int keep_grown_report_inside(tag_t note, const double before[4], const std::string& over_before) {
+    const int rc = move_grown_report_inside(note, before);
+    // Grown (or moved) over a view or a label it stood clear of: the drafter is told which.
+    const std::string over = alive(note) ? kq_dr_views_under_table(note) : std::string();
+    if (rc == 0 && !over.empty() && over != over_before) {
+        QX_TABNOT_params_t params{};
+        char drawing[QX_NAME_BUFSIZE] = "";
+        if (QX_TABNOT_ask_parameters(note, &params) == 0 && params.drawing != 0)
+            QX_OBJ_ask_name(params.drawing, drawing);
+        const std::string text =
+            std::string(QX_MSG_translate("The hole report")) +
+            (drawing[0] != '\0' ? std::string(" ") + QX_MSG_translate("on drawing") + " " + drawing
+                                : std::string()) +
+            " " + QX_MSG_translate("now stands over") + " " + over + ": " +
+            QX_MSG_translate("move it clear of them, or the views");
+        uc1601(text.c_str(), 1);
+    }
+    return rc;
+}
+
+int move_grown_report_inside(tag_t note, const double before[4]) {
     double after[4] = {0, 0, 0, 0};
     QX_TABNOT_params_t params{};
     if (!alive(note) || QX_TABNOT_ask_box(note, after) != 0 || QX_TABNOT_ask_parameters(note, &params) != 0 ||
@@ -1068,6 +1089,7 @@ int remeasure_hole(tag_t hole) {
     const tag_t note = now.link(TableLinks::kNote);
     double before[4] = {0, 0, 0, 0};
     const bool placed = note != 0 && QX_TABNOT_ask_box(note, before) == 0;
+    const std::string over = placed ? kq_dr_views_under_table(note) : std::string();
     int rc = HOLE_REPORT_update_with_origin_and_fit_string_change(table, now.link(TableLinks{n}.origin()),
                                                                   prefs.fit_attribute_title);
     if (status == 0) status = rc;
@@ -1080,7 +1102,7 @@ int remeasure_hole(tag_t hole) {
     }
     // A hole moved into a category of its own adds a heading row: the table stays on its sheet.
     if (placed) {
-        rc = keep_grown_report_inside(note, before);
+        rc = keep_grown_report_inside(note, before, over);
         if (status == 0) status = rc;
     }
     return status;

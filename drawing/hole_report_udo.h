@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace ortz::hr {
@@ -109,8 +110,11 @@ int remeasure_hole(tag_t hole);
 int update_table_for_host(tag_t table);
 // A report whose rows an update made run past its sheet's border, or onto the title block it stood
 // clear of (`before` its box before the update), moves inside as far as it takes and the drafter
-// is told by a message; the border and title block are those of the report's own sheet.
-int keep_grown_report_inside(tag_t note, const double before[4]);
+// is told by a message; the border and title block are those of the report's own sheet. One that
+// now stands over views or labels other than `over_before` (what it stood over before) is told too.
+int keep_grown_report_inside(tag_t note, const double before[4], const std::string& over_before);
+// The move alone, told.
+int move_grown_report_inside(tag_t note, const double before[4]);
 #endif
 
 // Letters the categories of a table in their table order (numbers 1 .. c, the headers rewritten

@@ -3,11 +3,13 @@
 #include "draft_template_fixture.h"
 
 #include "qx/modeling.h"
+#include "qx/transcript.h"
 #include "qx/ui.h"
 
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace draft_test;
 
@@ -157,6 +159,32 @@ TEST_F(DraftTemplateViews, CoreCavityAndFrontSectionOnTheSheet) {
     // The core view shows the moving side only: the preset of the last view (a section) is kept.
     EXPECT_TRUE(draw.view_info.fixed_side);
     EXPECT_TRUE(draw.view_info.moving_side);
+}
+
+// A template's section view the site's section names leave out is imported as it stands, and the
+// drafter is told it is drawn plain, by its name; a view not named as a section is not told of.
+TEST_F(DraftTemplateViews, ASectionTheSiteDoesNotNameIsToldDrawnPlain) {
+    ASSERT_EQ(QX_DEFAULTS_set_value("KQ_Drawing_SectionViewNames", "RIGHTSECTION"), 0);
+    set_records({record("core", 0.5, 150, 200), record("frontsection", 0.25, 150, 80)});
+    qx::clear_transcript();
+    ASSERT_EQ(KQ_DR_UI_create_views(&draw), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "");
+    EXPECT_FALSE(qx::transcript_has_text("Section Line"));
+    int n = 0;
+    tag_t* views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(draw.current_drawing, &n, &views), 0);
+    ASSERT_EQ(n, 2);
+    int type = 0, subtype = 0;
+    QX_VIEW_ask_type(views[1], &type, &subtype);
+    EXPECT_NE(type, QX_VIEW_SECTION);
+    char name[133] = "";
+    QX_VIEW_ask_name(views[1], name);
+    QX_free(views);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox,
+                                   std::string("The template's view ") + name +
+                                       " is drawn as a plain view, not cut: the site's section view names "
+                                       "(KQ_Drawing_SectionViewNames) do not name it"));
+    EXPECT_FALSE(qx::transcript_has_text("CORE@1 is drawn as a plain view"));
 }
 
 TEST_F(DraftTemplateViews, ModelViewsAreFoundByTheirExactName) {

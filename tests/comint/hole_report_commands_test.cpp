@@ -12,6 +12,7 @@
 #include "qx/ui.h"
 #include "qx/view.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -267,9 +268,15 @@ TEST_F(ReportCommands, ReportGrownWithAnotherPartDisplayedKeepsOffItsOwnTitleBlo
         .choose_text("LST_VIEW", view_name(view))
         .press_ok();
     user.answer_position({240, 200, 0}, 0, 1);
+    qx::clear_transcript();
     KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
     ASSERT_EQ(user.report(), "");
     EXPECT_FALSE(qx::transcript_has_text("past its sheet's border")) << qx::transcript_text();
+    // The view step is prompted once: OK on it prompts it no more.
+    const auto prompts = std::count_if(qx::transcript().begin(), qx::transcript().end(), [](const auto& e) {
+        return e.kind == qx::TranscriptKind::Prompt && e.text == "Select parent view";
+    });
+    EXPECT_EQ(prompts, 1);
     const tag_t note = [&] {
         tag_t found = 0, o = 0;
         while (QX_OBJ_cycle_objs_in_part(part, 25, &o) == 0 && o != 0) {
@@ -501,6 +508,32 @@ TEST_F(ReportCommands, PreferencesDialogKeepsCategoryDecimalsWithTheHoles) {
     EXPECT_EQ(p.category_decimal_places, 2);
     EXPECT_EQ(p.hole_sort, 1);
     EXPECT_STREQ(p.fit_attribute_title, "FIT");
+}
+
+// Decimals outside 0 to 12 are taken as the nearest end, and the drafter is told the range.
+TEST_F(ReportCommands, PreferencesDecimalsOutsideTheirRangeAreClampedAndTold) {
+    new_plate();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_PREFS_NOT"); // stores the defaults
+    struct Case {
+        int asked, stored;
+    };
+    const Case cases[] = {{-1, 0}, {40, 12}, {400, 12}, {12, 12}, {0, 0}};
+    auto& user = qx::scripted_user();
+    for (const Case& c : cases) {
+        qx::clear_transcript();
+        user.set_value("INT_HOLE_DEC", c.asked).press_ok();
+        KQ_HOLE_REPORT_entry("KQ_DR_HR_PREFS");
+        EXPECT_EQ(user.report(), "");
+        KQ_HT_hole_prefs_t p{};
+        ASSERT_EQ(KQ_HT_ask_prefs(&p), 0);
+        EXPECT_EQ(p.hole_decimal_places, c.stored) << c.asked;
+        EXPECT_EQ(p.category_decimal_places, c.stored) << c.asked;
+        EXPECT_EQ(qx::transcript_has(qx::TranscriptKind::MessageBox,
+                                     "Decimal places are from 0 to 12: " + std::to_string(c.asked) +
+                                         " was taken as " + std::to_string(c.stored)),
+                  c.asked != c.stored)
+            << c.asked;
+    }
 }
 
 TEST_F(ReportCommands, ParameterLabelsFollowTheHoleType) {

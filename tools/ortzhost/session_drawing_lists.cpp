@@ -323,6 +323,11 @@ void add_drawing_list_commands(Session& session) {
                     std::snprintf(place, sizeof place, " in %d sections: (%.3f, %.3f)-(%.3f, %.3f)", sections,
                                   box[0], box[1], box[2], box[3]);
                     list_line("Tables", "table " + std::to_string(table) + place);
+                } else if (sections == 1 && QX_TABNOT_ask_box(note, box) == 0) {
+                    // One section: the box it covers, its foot where a table hanging from its origin ends.
+                    std::snprintf(place, sizeof place, " box: (%.3f, %.3f)-(%.3f, %.3f)", box[0], box[1],
+                                  box[2], box[3]);
+                    list_line("Tables", "table " + std::to_string(table) + place);
                 }
                 for (int k = 0; k < sections; ++k) {
                     tag_t section = NULL_TAG;
