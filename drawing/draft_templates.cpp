@@ -658,18 +658,23 @@ int keep_tables_on_sheet(tag_t drawing, const SheetBefore& before) {
         border[3] = height;
     }
     // A sheet of the same size and units keeps its tables where they stand only when its border and
-    // title block are the old ones too: a taller title block would stand under the list.
+    // title block are the old ones too: a taller title block would stand under the list. Either way
+    // the new template's views are checked against the tables.
     auto same_box = [](const double a[4], const double b[4]) {
         for (int i = 0; i < 4; ++i)
             if (std::fabs(a[i] - b[i]) > ortz::tol::kNoLength) return false;
         return true;
     };
-    if (width == before.width && height == before.height && f == 1.0 && same_box(border, before.border) &&
-        has_title == before.has_title && (!has_title || same_box(title, before.title)))
-        return 0;
+    const bool same_frame = width == before.width && height == before.height && f == 1.0 &&
+                            same_box(border, before.border) && has_title == before.has_title &&
+                            (!has_title || same_box(title, before.title));
     for (const TableBefore& was : before.tables) {
         const tag_t table = was.table;
         if (QX_OBJ_ask_status(table) != QX_OBJ_ALIVE) continue;
+        if (same_frame) {
+            tell_table_over_views(kq_dr_views_under_table(table));
+            continue;
+        }
         QX_TABNOT_params_t params{};
         double box[4];
         // Its whole height in one section, as the new sheet's room decides its sections again.
