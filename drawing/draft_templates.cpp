@@ -694,6 +694,13 @@ int keep_tables_on_sheet(tag_t drawing, const SheetBefore& before) {
             const double w = box[2] - box[0], h = box[3] - box[1];
             right = on_right ? width - (before.width - b[2]) * f : b[0] * f + w;
             foot = on_top ? height - (before.height - b[3]) * f - h : b[1] * f;
+            // A table that stood clear of the old title block stands clear of the new one: one that
+            // would now reach down onto it stands on it instead (in sections, as the room needs).
+            const bool was_clear = !before.has_title || b[1] >= before.title[3] - ortz::tol::kNoLength ||
+                                   b[2] <= before.title[0] || b[0] >= before.title[2];
+            if (has_title && was_clear && foot < title[3] - ortz::tol::kNoLength && right > title[0] &&
+                right - w < title[2])
+                foot = title[3];
         }
         const double shift[2] = {right - box[2], foot - box[1]};
         if (std::fabs(shift[0]) > ortz::tol::kNoLength || std::fabs(shift[1]) > ortz::tol::kNoLength) {
