@@ -229,7 +229,7 @@ void frame_of(tag_t drawing, Clearance* c) {
                std::max(box[3], p[1])};
     };
     tag_t object = 0;
-    const tag_t part = QX_PART_ask_display_part();
+    const tag_t part = kq_dr_part_of_drawing(drawing);
     while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
         Line l{};
         tag_t of = 0;
@@ -306,7 +306,7 @@ Clearance clearance_of(tag_t own_view) {
     c.cuts = section_cuts(own_view);
     tag_t drawing = 0;
     if (QX_DRAW_ask_current_drawing(&drawing) != 0 || drawing == 0) return c;
-    KQ_DR_ask_size_of_current_drawing(&c.width, &c.height);
+    kq_dr_ask_size_of_drawing(drawing, &c.width, &c.height);
     frame_of(drawing, &c);
     if (!c.has_border && c.width > 0) {
         c.border = {0, 0, c.width, c.height};
@@ -331,7 +331,7 @@ Clearance clearance_of(tag_t own_view) {
     }
     QX_free(views);
     tag_t object = 0;
-    const tag_t part = QX_PART_ask_display_part();
+    const tag_t part = kq_dr_part_of_drawing(drawing);
     while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
         int type = 0, subtype = 0;
         QX_OBJ_ask_type_and_subtype(object, &type, &subtype);
@@ -716,15 +716,21 @@ int kq_dr_id_ask_component_of_object(tag_t object, tag_t* component,
     return 0;
 }
 
+tag_t kq_dr_part_of_drawing(tag_t drawing) {
+    tag_t part = 0;
+    if (drawing != 0 && QX_OBJ_ask_owning_part(drawing, &part) == 0 && part != 0) return part;
+    return QX_PART_ask_display_part();
+}
+
 int kq_dr_sheet_border(tag_t drawing, double border[4], double title[4], bool* has_title) {
     using ortz::draft::id_symbols::Clearance;
     Clearance c;
     ortz::draft::id_symbols::frame_of(drawing, &c);
     *has_title = false;
     if (!c.has_border) {
-        QX_DRAW_info_t info{};
-        if (int rc = QX_DRAW_ask_drawing_info(drawing, &info)) return rc;
-        c.border = {0, 0, info.custom_size[1], info.custom_size[0]};
+        double width = 0, height = 0;
+        if (int rc = kq_dr_ask_size_of_drawing(drawing, &width, &height)) return rc;
+        c.border = {0, 0, width, height};
     }
     std::copy(c.border.begin(), c.border.end(), border);
     if (!c.labels.empty()) {

@@ -20,6 +20,7 @@
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
+#include "qx/ui.h"
 #include "qx/view.h"
 
 #include <algorithm>
@@ -281,6 +282,32 @@ std::vector<double> perpendicular(const double d[3]) {
     return {p[0] / length, p[1] / length, 0.0};
 }
 
+int kq_dr_section_in_projection(tag_t section, tag_t parent, const double direction[3],
+                                const double placed[3], double target[3]) {
+    double parent_at[3] = {0, 0, 0}, model[3] = {0, 0, 0}, in_parent[2] = {0, 0}, in_section[2] = {0, 0};
+    if (section == NULL_TAG || parent == NULL_TAG) return 0;
+    if (int rc = QX_DRAW_ask_drawing_ref_pt(parent, parent_at)) return rc;
+    if (int rc = QX_VIEW_map_drawing_to_model(parent, parent_at, model)) return rc;
+    if (int rc = QX_VIEW_map_model_to_drawing(parent, model, in_parent)) return rc;
+    if (int rc = QX_VIEW_map_model_to_drawing(section, model, in_section)) return rc;
+    // The axis the two views share: across the section's line of sight on the sheet.
+    const int shared = std::fabs(direction[1]) > std::fabs(direction[0]) ? 0 : 1;
+    // Where the section's reference point goes so that the centre stands where the parent has it.
+    target[shared] = placed[shared] + (in_parent[shared] - in_section[shared]);
+    return 0;
+}
+
+void tell_drawn_plain(tag_t view) {
+    char name[133] = "";
+    QX_VIEW_ask_name(view, name);
+    const std::string text =
+        std::string(QX_MSG_translate("The template's view")) + " " + name + " " +
+        QX_MSG_translate("is drawn as a plain view, not cut: the site's section view names "
+                         "(KQ_Drawing_SectionViewNames) do not name it. Add its name there to have it "
+                         "cut along a section line");
+    uc1601(text.c_str(), 1);
+}
+
 int kq_dr_view_create_section(std::string* name, tag_t parent, double scale, const double position[3],
                               bool model_view_made, tag_t* view) {
     *view = NULL_TAG;
@@ -321,11 +348,16 @@ int kq_dr_view_create_section(std::string* name, tag_t parent, double scale, con
         }
         double placed[3] = {0, 0, 0};
         if (status == 0) status = QX_DRAW_ask_drawing_ref_pt(*view, placed);
-        if (status == 0 && (std::fabs(placed[0] - position[0]) > kPlaceTolerance ||
-                            std::fabs(placed[1] - position[1]) > kPlaceTolerance)) {
-            const double target[3] = {position[0], position[1], 0};
+        double target[3] = {position[0], position[1], 0};
+        // In projection with the view it is cut from, wherever the cut was picked: a section looked
+        // at along the sheet's y (a front section, below or above its parent) shares its parent's x,
+        // one looked at along x (a right section) its parent's y. The parent's centre, seen in both
+        // views, gives the distance.
+        if (status == 0)
+            status = kq_dr_section_in_projection(*view, dialog_parent, direction, placed, target);
+        if (status == 0 && (std::fabs(placed[0] - target[0]) > kPlaceTolerance ||
+                            std::fabs(placed[1] - target[1]) > kPlaceTolerance))
             status = QX_DRAW_move_view(*view, target);
-        }
         if (status == 0) {
             // The section display follows the part's hatch preferences: sheet bodies, background,
             // crosshatching, assembly hatching, then the adjacency tolerance.
@@ -427,6 +459,9 @@ int kq_dr_view_create_one(const char* name, KQ_DR_draw_p_t draw, tag_t* view) {
         if (status == 0 && *view != NULL_TAG) {
             if (view_name_text == names.core) draw->primary_view = *view;
             if (view_name_text == names.cavity) draw->secondary_view = *view;
+            // A view the template names as a section that the site's section names leave out is
+            // drawn as a plain view: the drafter is told, rather than finding a third plan view.
+            if (upper(view_name_text).find("SECTION") != std::string::npos) tell_drawn_plain(*view);
         }
     }
     if (status == 0 && *view != NULL_TAG && draw->dialog_type == KQ_DR_ASSEMBLY_DRAWING) {

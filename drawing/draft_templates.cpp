@@ -35,6 +35,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -593,7 +594,7 @@ struct SheetBefore {
 std::vector<tag_t> template_tables_of(tag_t drawing) {
     std::vector<tag_t> tables;
     tag_t object = NULL_TAG;
-    const tag_t part = QX_PART_ask_display_part();
+    const tag_t part = kq_dr_part_of_drawing(drawing);
     while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != NULL_TAG) {
         int type = 0, subtype = 0;
         QX_TABNOT_params_t params{};
@@ -618,7 +619,7 @@ double sheet_unit_factor(int before, int after) {
 SheetBefore sheet_before(tag_t drawing) {
     SheetBefore b;
     if (drawing == NULL_TAG) return b;
-    KQ_DR_ask_size_of_current_drawing(&b.width, &b.height);
+    kq_dr_ask_size_of_drawing(drawing, &b.width, &b.height);
     b.units = sheet_units_of(drawing);
     if (kq_dr_sheet_border(drawing, b.border, b.title, &b.has_title) != 0) {
         b.border[0] = b.border[1] = 0;
@@ -645,11 +646,10 @@ SheetBefore sheet_before(tag_t drawing) {
 // and the drafter is told what it stands over where the sheet has no room beside the views.
 int keep_tables_on_sheet(tag_t drawing, const SheetBefore& before) {
     double width = 0, height = 0;
-    if (drawing == NULL_TAG || KQ_DR_ask_size_of_current_drawing(&width, &height) != 0 || !(width > 0) ||
+    if (drawing == NULL_TAG || kq_dr_ask_size_of_drawing(drawing, &width, &height) != 0 || !(width > 0) ||
         !(height > 0) || !(before.width > 0) || !(before.height > 0))
         return 0;
     const double f = sheet_unit_factor(before.units, sheet_units_of(drawing));
-    if (width == before.width && height == before.height && f == 1.0) return 0;
     double border[4] = {0, 0, width, height}, title[4] = {0, 0, 0, 0};
     bool has_title = false;
     if (kq_dr_sheet_border(drawing, border, title, &has_title) != 0) {
@@ -657,9 +657,24 @@ int keep_tables_on_sheet(tag_t drawing, const SheetBefore& before) {
         border[2] = width;
         border[3] = height;
     }
+    // A sheet of the same size and units keeps its tables where they stand only when its border and
+    // title block are the old ones too: a taller title block would stand under the list. Either way
+    // the new template's views are checked against the tables.
+    auto same_box = [](const double a[4], const double b[4]) {
+        for (int i = 0; i < 4; ++i)
+            if (std::fabs(a[i] - b[i]) > ortz::tol::kNoLength) return false;
+        return true;
+    };
+    const bool same_frame = width == before.width && height == before.height && f == 1.0 &&
+                            same_box(border, before.border) && has_title == before.has_title &&
+                            (!has_title || same_box(title, before.title));
     for (const TableBefore& was : before.tables) {
         const tag_t table = was.table;
         if (QX_OBJ_ask_status(table) != QX_OBJ_ALIVE) continue;
+        if (same_frame) {
+            tell_table_over_views(kq_dr_views_under_table(table));
+            continue;
+        }
         QX_TABNOT_params_t params{};
         double box[4];
         // Its whole height in one section, as the new sheet's room decides its sections again.
@@ -679,6 +694,13 @@ int keep_tables_on_sheet(tag_t drawing, const SheetBefore& before) {
             const double w = box[2] - box[0], h = box[3] - box[1];
             right = on_right ? width - (before.width - b[2]) * f : b[0] * f + w;
             foot = on_top ? height - (before.height - b[3]) * f - h : b[1] * f;
+            // A table that stood clear of the old title block stands clear of the new one: one that
+            // would now reach down onto it stands on it instead (in sections, as the room needs).
+            const bool was_clear = !before.has_title || b[1] >= before.title[3] - ortz::tol::kNoLength ||
+                                   b[2] <= before.title[0] || b[0] >= before.title[2];
+            if (has_title && was_clear && foot < title[3] - ortz::tol::kNoLength && right > title[0] &&
+                right - w < title[2])
+                foot = title[3];
         }
         const double shift[2] = {right - box[2], foot - box[1]};
         if (std::fabs(shift[0]) > ortz::tol::kNoLength || std::fabs(shift[1]) > ortz::tol::kNoLength) {
@@ -715,7 +737,7 @@ std::vector<BalloonBefore> balloons_before(tag_t drawing) {
     std::vector<BalloonBefore> out;
     if (drawing == NULL_TAG) return out;
     tag_t object = NULL_TAG;
-    const tag_t part = QX_PART_ask_display_part();
+    const tag_t part = kq_dr_part_of_drawing(drawing);
     while (QX_OBJ_cycle_objs_in_part(part, QX_DRAFT_ANNOTATION_TYPE, &object) == 0 && object != NULL_TAG) {
         tag_t of = NULL_TAG;
         if (!template_is_id_symbol(object) || QX_KQ_ask_drawing_of_object(object, &of) != 0 || of != drawing)
@@ -940,6 +962,32 @@ std::string kq_dr_views_under_table(tag_t table) {
             over += (over.empty() ? "" : ", ") + std::string(QX_MSG_translate("the title block"));
     }
     return over;
+}
+
+std::string kq_dr_table_past_border(tag_t table) {
+    QX_TABNOT_params_t params{};
+    if (table == NULL_TAG || QX_TABNOT_ask_parameters(table, &params) != 0 || params.drawing == NULL_TAG)
+        return {};
+    double border[4], title[4];
+    bool has_title = false;
+    if (kq_dr_sheet_border(params.drawing, border, title, &has_title) != 0) return {};
+    const std::vector<std::array<double, 4>> sections = kq_dr_table_section_boxes(table);
+    if (sections.empty()) return {};
+    std::array<double, 4> box = sections.front();
+    for (const auto& b : sections)
+        box = {std::min(box[0], b[0]), std::min(box[1], b[1]), std::max(box[2], b[2]),
+               std::max(box[3], b[3])};
+    const double past[4] = {border[0] - box[0], border[1] - box[1], box[2] - border[2], box[3] - border[3]};
+    static const char* const sides[4] = {"its left side", "its foot", "its right side", "its top"};
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        if (past[i] <= ortz::tol::kNoLength) continue;
+        char by[64];
+        std::snprintf(by, sizeof by, "%.3f", past[i]);
+        text += (text.empty() ? "" : ", ") + std::string(QX_MSG_translate(sides[i])) + " " + by + " " +
+                QX_MSG_translate("past it");
+    }
+    return text;
 }
 
 int kq_dr_keep_changed_table_on_sheet(tag_t table, const std::string& over_before) {

@@ -508,15 +508,23 @@ int KQ_DR_UI_view_sel_cb(int n_selected, tag_t*, int n_deselected, tag_t*, KQ_DR
 // ------------------------------------------------------------------------------------------------
 
 int KQ_DR_ask_size_of_current_drawing(double* width, double* height) {
+    tag_t drawing = 0;
+    if (int rc = QX_DRAW_ask_current_drawing(&drawing)) {
+        *width = 0;
+        *height = 0;
+        return rc;
+    }
+    return kq_dr_ask_size_of_drawing(drawing, width, height);
+}
+
+int kq_dr_ask_size_of_drawing(tag_t drawing, double* width, double* height) {
     // Standard sheets (width x height) by size code; the host counts the codes of a size system
     // from 0, so code k of the system is entry k here.
     static const double metric[5][2] = {{1189, 841}, {841, 594}, {594, 420}, {420, 297}, {297, 210}};
     static const double english[8][2] = {{11, 8.5}, {17, 11}, {22, 17}, {34, 22},
                                          {44, 34},  {40, 28}, {44, 28}, {55, 34}};
-    tag_t drawing = 0;
     QX_DRAW_info_t info{};
-    int rc = QX_DRAW_ask_current_drawing(&drawing);
-    if (rc == 0) rc = QX_DRAW_ask_drawing_info(drawing, &info);
+    int rc = QX_DRAW_ask_drawing_info(drawing, &info);
     if (rc != 0) {
         *width = 0;
         *height = 0;
@@ -713,7 +721,7 @@ bool sheet_clear_of_tables(tag_t drawing, double width, double height, double ro
     room[3] = height;
     bool narrowed = false;
     tag_t object = 0;
-    const tag_t part = QX_PART_ask_display_part();
+    const tag_t part = kq_dr_part_of_drawing(drawing);
     while (QX_OBJ_cycle_objs_in_part(part, 25, &object) == 0 && object != 0) {
         int type = 0, subtype = 0;
         QX_TABNOT_params_t params{};

@@ -23,6 +23,13 @@ int kq_dr_id_parse_field_format(const char* text, struct QX_PLIST_field_format_s
    and its title block (the box of the other frame lines; false in *has_title without one). */
 int kq_dr_sheet_border(tag_t drawing, double border[4], double title[4], bool* has_title);
 
+/* The size of a drawing's sheet (width, height in its units), whichever part is displayed. */
+int kq_dr_ask_size_of_drawing(tag_t drawing, double* width, double* height);
+
+/* The part a drawing belongs to (its border, tables and notes are objects of it); the displayed
+   part when the host does not say. */
+tag_t kq_dr_part_of_drawing(tag_t drawing);
+
 /* The grid places of the four kinds of view (0 core-side, 1 cavity-side, 2 front, 3 right section)
    in an area of W x H with C columns and R rows. */
 void kq_dr_layout_place(int kind, double width, double height, int columns, int rows, double position[3]);
@@ -39,6 +46,10 @@ std::vector<std::array<double, 4>> kq_dr_table_section_boxes(tag_t note);
 
 /* The names of the views a placed table's sections stand over, apart by commas ("" none). */
 std::string kq_dr_views_under_table(tag_t table);
+
+/* How far a placed table reaches past its sheet's border, side by side ("its right side 12.000 past
+   it, ..."); "" when it stands inside. */
+std::string kq_dr_table_past_border(tag_t table);
 
 /* A placed table whose rows changed (a parts list updated) stays inside its sheet's border, in
    sections beside each other as it needs, or the drafter is told it reaches past the border; the

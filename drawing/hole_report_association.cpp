@@ -12,12 +12,16 @@
 #include "qx/drafting.h"
 #include "qx/kq_hole.h"
 #include "qx/memory.h"
+#include "qx/modeling.h"
 #include "qx/objects.h"
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/tabnote.h"
 #include "qx/ui.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -130,20 +134,75 @@ std::string plate_name(tag_t face) {
     return name;
 }
 
-// The face of a report changed in a model update: its rows are those of when it was made.
-void notice_update_cb(tag_t notice, QX_UDOBJ_link_t* link) {
-    if (link == nullptr || link->link_type != 3) return;
-    const std::string text = std::string("The holes of ") + plate_name(link->assoc_tag) +
+// What a notice watches of the faces it links (the face the report was made from and the walls of
+// the holes it lists), in a few sums that any hole cut, taken out, moved, resized or made deeper
+// changes: the faces still there, their radii, their boxes, and their edges (count, and their
+// points and radii). Squares, so that a box or a circle grown evenly on both sides changes them too;
+// a face gone counts as nothing (the host takes the link to it out once it told of it).
+constexpr int kShapeSums = 5;
+std::array<double, kShapeSums> watched_shape(const UdoData& data) {
+    std::array<double, kShapeSums> sums{};
+    for (int i = 0; i < data.num_links(); ++i) {
+        if (data.link_type(i) != 3) continue;
+        const tag_t face = data.link(i);
+        int type = 0, sense = 0;
+        double point[3], direction[3], box[6], radius = 0, radius2 = 0;
+        if (face == 0 || QX_OBJ_ask_status(face) != QX_OBJ_ALIVE ||
+            QX_MODL_ask_face_data(face, &type, point, direction, box, &radius, &radius2, &sense) != 0)
+            continue;
+        sums[0] += 1;
+        sums[1] += radius;
+        for (double b : box)
+            sums[2] += b * b;
+        int n = 0;
+        tag_t* edges = nullptr;
+        if (QX_MODL_ask_face_edges(face, &n, &edges) != 0) continue;
+        sums[3] += n;
+        for (int k = 0; k < n; ++k) {
+            double at[3], tangent[3], normal[3], r = 0;
+            if (QX_MODL_ask_curve_props(edges[k], 0.0, at, tangent, normal, &r) == 0)
+                sums[4] += at[0] * at[0] + at[1] * at[1] + at[2] * at[2] + r;
+        }
+        QX_free(edges);
+    }
+    return sums;
+}
+
+// Tells once for each change of the holes: the sums the notice keeps are those it last told of.
+void tell_if_holes_changed(tag_t notice, tag_t face) {
+    UdoData data(notice);
+    if (!data.ok()) return;
+    const std::array<double, kShapeSums> now = watched_shape(data);
+    bool same = data.num_doubles() == kShapeSums;
+    for (int i = 0; same && i < kShapeSums; ++i)
+        same = std::fabs(data.real(i) - now[i]) <= 1e-9 * std::max(1.0, std::fabs(now[i]));
+    if (same) return;
+    if (data.num_doubles() == kShapeSums)
+        UDOBJ_edit_doubles_legacy(notice, 0, kShapeSums, now.data());
+    else
+        UDOBJ_add_doubles_legacy(notice, 0, kShapeSums, now.data());
+    std::string plate;
+    for (int i = 0; plate.empty() && i < data.num_links(); ++i)
+        if (data.link_type(i) == 3 && QX_OBJ_ask_status(data.link(i)) == QX_OBJ_ALIVE)
+            plate = plate_name(data.link(i));
+    if (plate.empty() && face != 0) plate = plate_name(face);
+    const std::string text = std::string("The holes of ") + plate +
                              " changed: its hole report does not follow them in this build and still "
                              "lists them as they were when it was made. Make the report again to list "
                              "them as they are now.";
-    (void)notice;
     uc1601(text.c_str(), 1);
 }
 
-// The report deleted: its notice goes with it.
+// A face of a report changed in a model update: its rows are those of when it was made.
+void notice_update_cb(tag_t notice, QX_UDOBJ_link_t* link) {
+    if (link == nullptr || link->link_type != 3) return;
+    tell_if_holes_changed(notice, link->assoc_tag);
+}
+
+// The report deleted: its notice goes with it. A hole taken out of the plate is a change of its holes.
 void notice_delete_cb(tag_t notice, QX_UDOBJ_link_t* link) {
     if (link != nullptr && link->link_type == 1) log_delete(notice);
+    if (link != nullptr && link->link_type == 3) tell_if_holes_changed(notice, 0);
 }
 #endif
 
@@ -152,16 +211,38 @@ void notice_delete_cb(tag_t notice, QX_UDOBJ_link_t* link) {
 extern "C" {
 
 #ifdef ORTZ_LEGACY_BUILD
-int HOLE_REPORT_notice_unfollowed_report(tag_t note, tag_t face) {
+int HOLE_REPORT_notice_unfollowed_report(tag_t note, tag_t face, int n_edges, const tag_t* edges) {
     const std::string text = std::string("This hole report of ") + plate_name(face) +
                              " does not follow the model in this build: when its holes are cut, moved "
                              "or removed, its rows stay as they are now. Make it again then.";
     uc1601(text.c_str(), 1);
-    if (int rc = init_class(notice_class(), kNoticeClass, notice_update_cb, notice_delete_cb)) return rc;
+    if (int rc = HOLE_REPORT_init_notice_class()) return rc;
     tag_t notice = 0;
     if (int rc = UDOBJ_create_udo(notice_class(), &notice)) return rc;
-    const QX_UDOBJ_link_t links[2] = {{1, note, 0}, {3, face, 0}};
-    return UDOBJ_add_links(notice, note != 0 ? 2 : 1, note != 0 ? links : links + 1);
+    // The report, the face it was made from and the walls of the holes it lists.
+    std::vector<QX_UDOBJ_link_t> links;
+    if (note != 0) links.push_back({1, note, 0});
+    std::vector<tag_t> faces{face};
+    for (int i = 0; i < n_edges && edges != nullptr; ++i) {
+        int n = 0;
+        tag_t* walls = nullptr;
+        if (QX_MODL_ask_edge_faces(edges[i], &n, &walls) != 0) continue;
+        for (int k = 0; k < n; ++k)
+            if (std::find(faces.begin(), faces.end(), walls[k]) == faces.end()) faces.push_back(walls[k]);
+        QX_free(walls);
+    }
+    for (tag_t f : faces)
+        if (f != 0) links.push_back({3, f, 0});
+    if (int rc = UDOBJ_add_links(notice, static_cast<int>(links.size()), links.data())) return rc;
+    // What it now watches: a change of it is told once.
+    UdoData data(notice);
+    if (!data.ok()) return data.status();
+    const std::array<double, kShapeSums> now = watched_shape(data);
+    return UDOBJ_add_doubles_legacy(notice, 0, kShapeSums, now.data());
+}
+
+int HOLE_REPORT_init_notice_class(void) {
+    return init_class(notice_class(), kNoticeClass, notice_update_cb, notice_delete_cb);
 }
 #endif
 

@@ -211,13 +211,17 @@ int kq_hr_load_default_hole_descriptions(void) {
     return status;
 }
 
-#ifndef ORTZ_LEGACY_BUILD
 void KQ_HOLE_REPORT_startup(void) {
+#ifndef ORTZ_LEGACY_BUILD
     HOLE_REPORT_init_table_udo_class();
     HOLE_REPORT_init_hole_udo_class();
     HOLE_REPORT_init_note_udo_class();
-}
+#else
+    // This build's reports keep no association objects; their notices tell the drafter of each change
+    // of the holes they list, in any part opened in the session.
+    HOLE_REPORT_init_notice_class();
 #endif
+}
 
 void KQ_HOLE_REPORT_entry(const char* command) {
     int application = 0;

@@ -7,6 +7,7 @@
 
 #include "core/host_helpers.h"
 #include "core/text_copy.h"
+#include "drawing/drafting_internal.h"
 #include "drawing/hole_report_topology.h"
 #include "drawing/hole_report_udo.h"
 #include "ortzcomint/drafting.h"
@@ -23,6 +24,7 @@
 #include "qx/refsets.h"
 #include "qx/session.h"
 #include "qx/tabnote.h"
+#include "qx/ui.h"
 #include "qx/undo.h"
 #include "qx/view.h"
 
@@ -628,6 +630,26 @@ private:
     bool kept_ = false;
 };
 
+// A report placed where it reaches past its sheet's border, or over views, their labels or the title
+// block, is left where the drafter put it, and the drafter is told how far past it reaches and what
+// it stands over.
+void tell_report_past_border(tag_t note, tag_t drawing) {
+    const std::string past = kq_dr_table_past_border(note);
+    const std::string over = kq_dr_views_under_table(note);
+    if (past.empty() && over.empty()) return;
+    char name[QX_NAME_BUFSIZE] = "";
+    if (drawing != 0) QX_OBJ_ask_name(drawing, name);
+    std::string text =
+        std::string(QX_MSG_translate("The hole report")) +
+        (name[0] != '\0' ? std::string(" ") + QX_MSG_translate("on drawing") + " " + name : std::string());
+    if (!past.empty())
+        text += " " + std::string(QX_MSG_translate("was placed past its sheet's border")) + " (" + past + ")";
+    if (!over.empty())
+        text += std::string(past.empty() ? " " : "; it ") + QX_MSG_translate("stands over") + " " + over;
+    text += std::string(": ") + QX_MSG_translate("move it inside the border, clear of the views");
+    uc1601(text.c_str(), 1);
+}
+
 } // namespace
 
 int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t view, int face_flag,
@@ -707,10 +729,13 @@ int KQ_HR_create_hole_report(int dialog_id, int quadrant, tag_t origin, tag_t vi
         if (status == 0) status = ortz::hr::keep_report_object(origin, view, note);
 #else
         // Kept as the host made it, without a link to the plate: the drafter is told it does not
-        // follow the holes, now and whenever an update changes the face it was made from.
-        if (status == 0) status = HOLE_REPORT_notice_unfollowed_report(note, faces[0]);
+        // follow the holes, now and whenever an update changes the face or the holes it lists.
+        if (status == 0)
+            status = HOLE_REPORT_notice_unfollowed_report(note, faces[0], static_cast<int>(edges.size()),
+                                                          edges.data());
 #endif
         if (table != nullptr) *table = note;
+        tell_report_past_border(note, drawing);
     }
     if (rows.count() == 0 && status == 0) status = KQ_DR_ERR_NO_HOLES;
     return status;

@@ -25,9 +25,12 @@ int HOLE_REPORT_ask_category_udo_class_id(unsigned int* class_id);
 
 #ifdef ORTZ_LEGACY_BUILD
 /* A report of this build keeps no link to its plate and does not follow its holes: the drafter is
-   told so now, and a notice object linking the report's face (and the report) tells again at each
-   model update that reshapes the face, in a session where a hole report command ran. */
-int HOLE_REPORT_notice_unfollowed_report(tag_t note, tag_t face);
+   told so now, and a notice object linking the report, the face it was made from and the walls of
+   the holes it lists (the faces of `edges`) tells again at each model update that changes them. */
+int HOLE_REPORT_notice_unfollowed_report(tag_t note, tag_t face, int n_edges, const tag_t* edges);
+/* Registers the notices' class with its methods: at the host's start, so that a report of a part
+   opened later is told of too. */
+int HOLE_REPORT_init_notice_class(void);
 #endif
 
 /* The variable text handed to the host with a default description of this name ("" for others). */

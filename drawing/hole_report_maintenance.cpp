@@ -890,15 +890,47 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
     const tag_t note = t.link(0);
     double before[4] = {0, 0, 0, 0};
     const bool placed = note != 0 && QX_TABNOT_ask_box(note, before) == 0;
+    const std::string over = placed ? kq_dr_views_under_table(note) : std::string();
     const int status = hole_report_update_rows(table, view, origin, quadrant);
+    if (!placed) return status;
+    const int rc = ortz::hr::keep_grown_report_inside(note, before, over);
+    return status != 0 ? status : rc;
+}
+
+} // extern "C"
+
+namespace ortz::hr {
+
+int keep_grown_report_inside(tag_t note, const double before[4], const std::string& over_before) {
+    const int rc = move_grown_report_inside(note, before);
+    // Grown (or moved) over a view or a label it stood clear of: the drafter is told which.
+    const std::string over = alive(note) ? kq_dr_views_under_table(note) : std::string();
+    if (rc == 0 && !over.empty() && over != over_before) {
+        QX_TABNOT_params_t params{};
+        char drawing[QX_NAME_BUFSIZE] = "";
+        if (QX_TABNOT_ask_parameters(note, &params) == 0 && params.drawing != 0)
+            QX_OBJ_ask_name(params.drawing, drawing);
+        const std::string text =
+            std::string(QX_MSG_translate("The hole report")) +
+            (drawing[0] != '\0' ? std::string(" ") + QX_MSG_translate("on drawing") + " " + drawing
+                                : std::string()) +
+            " " + QX_MSG_translate("now stands over") + " " + over + ": " +
+            QX_MSG_translate("move it clear of them, or the views");
+        uc1601(text.c_str(), 1);
+    }
+    return rc;
+}
+
+int move_grown_report_inside(tag_t note, const double before[4]) {
     double after[4] = {0, 0, 0, 0};
     QX_TABNOT_params_t params{};
-    if (!placed || !alive(note) || QX_TABNOT_ask_box(note, after) != 0 ||
-        QX_TABNOT_ask_parameters(note, &params) != 0 || params.drawing == 0)
-        return status;
+    if (!alive(note) || QX_TABNOT_ask_box(note, after) != 0 || QX_TABNOT_ask_parameters(note, &params) != 0 ||
+        params.drawing == 0)
+        return 0;
+    // The border and title block of the report's own sheet, whichever part is displayed.
     double border[4] = {0, 0, 0, 0}, title[4] = {0, 0, 0, 0};
     bool has_title = false;
-    if (kq_dr_sheet_border(params.drawing, border, title, &has_title) != 0) return status;
+    if (kq_dr_sheet_border(params.drawing, border, title, &has_title) != 0) return 0;
     auto overlaps_title = [&](const double b[4]) {
         return has_title && std::min(b[2], title[2]) > std::max(b[0], title[0]) + kSizeTol &&
                std::min(b[3], title[3]) > std::max(b[1], title[1]) + kSizeTol;
@@ -918,7 +950,7 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
         shift[1] = std::max(0.0, border[3] - after[3]);
     }
     const bool moves = std::fabs(shift[0]) > kSizeTol || std::fabs(shift[1]) > kSizeTol;
-    if (!moves && fits) return status;
+    if (!moves && fits) return 0;
     const double moved[3] = {params.origin[0] + shift[0], params.origin[1] + shift[1], params.origin[2]};
     const int rc = moves ? QX_TABNOT_set_origin(note, moved) : 0;
     if (rc == 0) {
@@ -935,14 +967,11 @@ int HOLE_REPORT_update_table(tag_t table, tag_t view, tag_t origin, int quadrant
         if (!fits)
             text += std::string(moves ? ", " : "") +
                     QX_MSG_translate("its rows still reach past the border's foot");
-        QX_UI_set_status(text.c_str());
+        // Told as every other drafting warning is: the drafter sees it whatever part is displayed.
+        uc1601(text.c_str(), 1);
     }
-    return status != 0 ? status : rc;
+    return rc;
 }
-
-} // extern "C"
-
-namespace ortz::hr {
 
 namespace {
 
@@ -1058,6 +1087,9 @@ int remeasure_hole(tag_t hole) {
     // (whose signs are turned on the sheets of the report's part, shown while that is done).
     UdoData now(table);
     const tag_t note = now.link(TableLinks::kNote);
+    double before[4] = {0, 0, 0, 0};
+    const bool placed = note != 0 && QX_TABNOT_ask_box(note, before) == 0;
+    const std::string over = placed ? kq_dr_views_under_table(note) : std::string();
     int rc = HOLE_REPORT_update_with_origin_and_fit_string_change(table, now.link(TableLinks{n}.origin()),
                                                                   prefs.fit_attribute_title);
     if (status == 0) status = rc;
@@ -1066,6 +1098,11 @@ int remeasure_hole(tag_t hole) {
         if (shown != part) rc = PART_set_displayed_part(part);
         if (rc == 0) rc = KQ_HR_edit_hole_report(now.integer(kTableQuadrant), note);
         if (shown != part && shown != 0) PART_set_displayed_part(shown);
+        if (status == 0) status = rc;
+    }
+    // A hole moved into a category of its own adds a heading row: the table stays on its sheet.
+    if (placed) {
+        rc = keep_grown_report_inside(note, before, over);
         if (status == 0) status = rc;
     }
     return status;

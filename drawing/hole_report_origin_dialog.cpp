@@ -511,8 +511,10 @@ int KQ_HR_ORG_ok_cb(int dialog_id, void* client_data, QX_STYLER_item_value_type_
         }
         step = kViewStep;
         KQ_DR_UI_DLG_set_list_value(dialog_id, "RAD_SEL_STEPS", kViewStep);
+        // The view step shown (and prompted) only when OK moved the dialog onto it: on it already,
+        // its prompt stands.
+        KQ_HR_ORG_show_step(dialog_id, step);
     }
-    KQ_HR_ORG_show_step(dialog_id, step);
 
     tag_t face = 0;
     int status = KQ_HR_get_top_planar_face(0, &face);

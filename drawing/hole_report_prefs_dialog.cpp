@@ -39,6 +39,12 @@
 
 using namespace ortz::hr::commands;
 
+namespace {
+// The decimals a report's numbers carry.
+constexpr int kMinDecimals = 0;
+constexpr int kMaxDecimals = 12;
+} // namespace
+
 extern "C" {
 
 // ------------------------------------------------------------------------------------------------
@@ -111,6 +117,18 @@ int KQ_HR_PREF_store(int dialog_id) {
         rc = KQ_DR_UI_DLG_get_widgetstr(dialog_id, "STR_FIT_ATTR", p.fit_attribute_title,
                                         static_cast<int>(sizeof p.fit_attribute_title));
     if (rc != 0) return rc;
+    // The numbers of a report carry 0 to 12 decimals: a count outside that is taken as its nearest
+    // end, shown in the dialog, and the drafter is told.
+    const int asked = p.hole_decimal_places;
+    p.hole_decimal_places = std::clamp(asked, kMinDecimals, kMaxDecimals);
+    if (p.hole_decimal_places != asked) {
+        KQ_DR_UI_DLG_set_widgetint(dialog_id, "INT_HOLE_DEC", p.hole_decimal_places);
+        const std::string text =
+            std::string(QX_MSG_translate("Decimal places are from")) + " " + std::to_string(kMinDecimals) +
+            " " + QX_MSG_translate("to") + " " + std::to_string(kMaxDecimals) + ": " + std::to_string(asked) +
+            " " + QX_MSG_translate("was taken as") + " " + std::to_string(p.hole_decimal_places);
+        uc1601(text.c_str(), 1);
+    }
     // The categories always show as many decimals as the holes.
     p.category_decimal_places = p.hole_decimal_places;
     KQ_DR_UI_DLG_set_widgetint(dialog_id, "INT_CAT_DEC", p.hole_decimal_places);

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace ortz::hr {
@@ -107,6 +108,13 @@ int remeasure_hole(tag_t hole);
 // plate, taken out, or cut again at their place are listed as the plate now has them. When the pass
 // fails the drafter is told by name which report no longer matches its plate.
 int update_table_for_host(tag_t table);
+// A report whose rows an update made run past its sheet's border, or onto the title block it stood
+// clear of (`before` its box before the update), moves inside as far as it takes and the drafter
+// is told by a message; the border and title block are those of the report's own sheet. One that
+// now stands over views or labels other than `over_before` (what it stood over before) is told too.
+int keep_grown_report_inside(tag_t note, const double before[4], const std::string& over_before);
+// The move alone, told.
+int move_grown_report_inside(tag_t note, const double before[4]);
 #endif
 
 // Letters the categories of a table in their table order (numbers 1 .. c, the headers rewritten

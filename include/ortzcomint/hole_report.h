@@ -395,12 +395,11 @@ typedef struct KQ_HR_ORG_state_s {
    "SVX_" names (die), after storing default preferences when the host holds none and loading the
    default descriptions from "hole_description.xls". Another name runs nothing. */
 void KQ_HOLE_REPORT_entry(const char* command);
-#ifndef ORTZ_LEGACY_BUILD
 /* The host calls this once when it loads the library at the start of its session: the report's
    object classes are registered with their methods, so that the host's update keeps every report
-   of a part opened in this session to its holes, whether or not a hole report command runs. */
+   of a part opened in this session to its holes, whether or not a hole report command runs (the
+   older build: the class of the notices that tell the drafter its reports do not follow). */
 void KQ_HOLE_REPORT_startup(void);
-#endif
 int kq_hr_init_hole_report_prefs(void);
 int kq_hr_load_default_hole_descriptions(void);
 void UI_KQ_HR_edit_desc_l(void);

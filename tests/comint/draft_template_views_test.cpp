@@ -3,10 +3,13 @@
 #include "draft_template_fixture.h"
 
 #include "qx/modeling.h"
+#include "qx/transcript.h"
 #include "qx/ui.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace draft_test;
 
@@ -115,8 +118,15 @@ TEST_F(DraftTemplateViews, CoreCavityAndFrontSectionOnTheSheet) {
     QX_VIEW_ask_scale(views[1], &scale);
     EXPECT_EQ(scale, 0.5);
     QX_DRAW_ask_drawing_ref_pt(views[2], at);
-    EXPECT_NEAR(at[0], 300, 1e-9);
     EXPECT_NEAR(at[1], 80, 1e-9);
+    // In projection with the core view it is cut from (at the template's height): the core view's
+    // centre, at a quarter scale here and a half there, stands at the same x in both.
+    double core_at[3], centre[3], in_core[2], in_section[2];
+    ASSERT_EQ(QX_DRAW_ask_drawing_ref_pt(views[0], core_at), 0);
+    ASSERT_EQ(QX_VIEW_map_drawing_to_model(views[0], core_at, centre), 0);
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(views[0], centre, in_core), 0);
+    ASSERT_EQ(QX_VIEW_map_model_to_drawing(views[2], centre, in_section), 0);
+    EXPECT_NEAR(in_section[0], in_core[0], 1e-9);
     int type = 0, subtype = 0;
     QX_VIEW_ask_type(views[2], &type, &subtype);
     EXPECT_EQ(type, QX_VIEW_SECTION);
@@ -149,6 +159,32 @@ TEST_F(DraftTemplateViews, CoreCavityAndFrontSectionOnTheSheet) {
     // The core view shows the moving side only: the preset of the last view (a section) is kept.
     EXPECT_TRUE(draw.view_info.fixed_side);
     EXPECT_TRUE(draw.view_info.moving_side);
+}
+
+// A template's section view the site's section names leave out is imported as it stands, and the
+// drafter is told it is drawn plain, by its name; a view not named as a section is not told of.
+TEST_F(DraftTemplateViews, ASectionTheSiteDoesNotNameIsToldDrawnPlain) {
+    ASSERT_EQ(QX_DEFAULTS_set_value("KQ_Drawing_SectionViewNames", "RIGHTSECTION"), 0);
+    set_records({record("core", 0.5, 150, 200), record("frontsection", 0.25, 150, 80)});
+    qx::clear_transcript();
+    ASSERT_EQ(KQ_DR_UI_create_views(&draw), 0);
+    EXPECT_EQ(qx::scripted_user().report(), "");
+    EXPECT_FALSE(qx::transcript_has_text("Section Line"));
+    int n = 0;
+    tag_t* views = nullptr;
+    ASSERT_EQ(QX_DRAW_ask_views(draw.current_drawing, &n, &views), 0);
+    ASSERT_EQ(n, 2);
+    int type = 0, subtype = 0;
+    QX_VIEW_ask_type(views[1], &type, &subtype);
+    EXPECT_NE(type, QX_VIEW_SECTION);
+    char name[133] = "";
+    QX_VIEW_ask_name(views[1], name);
+    QX_free(views);
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox,
+                                   std::string("The template's view ") + name +
+                                       " is drawn as a plain view, not cut: the site's section view names "
+                                       "(KQ_Drawing_SectionViewNames) do not name it"));
+    EXPECT_FALSE(qx::transcript_has_text("CORE@1 is drawn as a plain view"));
 }
 
 TEST_F(DraftTemplateViews, ModelViewsAreFoundByTheirExactName) {
@@ -241,10 +277,17 @@ TEST_F(DraftTemplateViews, TheLastRightSectionRecordPlacesTheSection) {
     double at[3];
     QX_DRAW_ask_drawing_ref_pt(views[1], at);
     EXPECT_NEAR(at[0], 480, 1e-9);
-    EXPECT_NEAR(at[1], 120, 1e-9);
     double angle = 0;
     QX_DRAW_ask_view_angle(views[1], &angle);
     EXPECT_EQ(angle, -90);
+    // Beside the core view, in projection with it though the line was picked 10 off its centre:
+    // the points of the plate stand at the same heights in both (both at full scale).
+    for (const auto& point : {std::array<double, 3>{50, 40, 0}, std::array<double, 3>{20, 70, 10}}) {
+        double in_core[2], in_section[2];
+        ASSERT_EQ(QX_VIEW_map_model_to_drawing(views[0], point.data(), in_core), 0);
+        ASSERT_EQ(QX_VIEW_map_model_to_drawing(views[1], point.data(), in_section), 0);
+        EXPECT_NEAR(in_section[1], in_core[1], 1e-9) << point[0] << ", " << point[1];
+    }
     QX_free(views);
 }
 

@@ -12,6 +12,7 @@
 #include "qx/ui.h"
 #include "qx/view.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -243,6 +244,87 @@ TEST_F(ReportCommands, ReportGrowingPastTheBorderMovesInsideAndTells) {
     EXPECT_FALSE(qx::transcript_has_text("grew past its sheet's border"));
 }
 
+// The border and title block a report keeps off are its own sheet's, whatever part is displayed
+// while the host's update grows it: rows run onto the title block move it up to stand on it, and the
+// drafter is told by a message. A report placed past the border is told when made, and left there.
+TEST_F(ReportCommands, ReportGrownWithAnotherPartDisplayedKeepsOffItsOwnTitleBlock) {
+    drafting_plate();
+    const tag_t plate_part = part;
+    // The template's border, 10 inside the sheet's edges, and a title block 32 high in its corner.
+    const double corners[4][3] = {{10, 10, 0}, {410, 10, 0}, {410, 287, 0}, {10, 287, 0}};
+    for (int i = 0; i < 4; ++i) {
+        tag_t line = 0;
+        ASSERT_EQ(QX_DRF_create_sheet_line(corners[i], corners[(i + 1) % 4], 2, &line), 0);
+    }
+    const double title[3][2][3] = {
+        {{230, 42, 0}, {410, 42, 0}}, {{230, 10, 0}, {230, 42, 0}}, {{300, 10, 0}, {300, 42, 0}}};
+    for (const auto& l : title) {
+        tag_t line = 0;
+        ASSERT_EQ(QX_DRF_create_sheet_line(l[0], l[1], 1, &line), 0);
+    }
+    auto& user = qx::scripted_user();
+    user.choose_text("LST_ORDS", "ORDINATE1")
+        .choose("RAD_SEL_STEPS", 1)
+        .choose_text("LST_VIEW", view_name(view))
+        .press_ok();
+    user.answer_position({240, 200, 0}, 0, 1);
+    qx::clear_transcript();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    ASSERT_EQ(user.report(), "");
+    EXPECT_FALSE(qx::transcript_has_text("past its sheet's border")) << qx::transcript_text();
+    // The view step is prompted once: OK on it prompts it no more.
+    const auto prompts = std::count_if(qx::transcript().begin(), qx::transcript().end(), [](const auto& e) {
+        return e.kind == qx::TranscriptKind::Prompt && e.text == "Select parent view";
+    });
+    EXPECT_EQ(prompts, 1);
+    const tag_t note = [&] {
+        tag_t found = 0, o = 0;
+        while (QX_OBJ_cycle_objs_in_part(part, 25, &o) == 0 && o != 0) {
+            int type = 0, subtype = 0;
+            QX_OBJ_ask_type_and_subtype(o, &type, &subtype);
+            if (subtype == 4) found = o;
+        }
+        return found;
+    }();
+    // Its foot 2 above the title block.
+    double made[4] = {0, 0, 0, 0};
+    ASSERT_EQ(QX_TABNOT_ask_box(note, made), 0);
+    QX_TABNOT_params_t params{};
+    ASSERT_EQ(QX_TABNOT_ask_parameters(note, &params), 0);
+    const double at[3] = {params.origin[0], params.origin[1] + 44 - made[1], 0};
+    ASSERT_EQ(QX_TABNOT_set_origin(note, at), 0);
+
+    // Holes of two new sizes, the host's update run with another part displayed.
+    drill(50, 40, QX_MODL_SIMPLE_HOLE, true, "5");
+    drill(60, 20, QX_MODL_SIMPLE_HOLE, true, "4");
+    ASSERT_EQ(QX_MODL_update(), 0);
+    tag_t other = 0;
+    ASSERT_EQ(QX_PART_new((dir / "assembly.prt").string().c_str(), QX_PART_UNITS_MM, &other), 0);
+    ASSERT_EQ(PART_set_displayed_part(other), 0);
+    qx::clear_transcript();
+    ASSERT_EQ(UPDATE_do_update(), 0);
+    double grown[4] = {0, 0, 0, 0};
+    ASSERT_EQ(QX_TABNOT_ask_box(note, grown), 0);
+    ASSERT_GT(grown[3] - grown[1], made[3] - made[1]) << "the rows of the new holes";
+    EXPECT_NEAR(grown[1], 42, 1e-6) << "its foot on the title block";
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox,
+                                   "grew past its sheet's border or onto its title block: moved by"));
+
+    // A second report placed with its right side past the border is told, where it was put.
+    ASSERT_EQ(PART_set_displayed_part(plate_part), 0);
+    ASSERT_EQ(QX_DRAW_open_drawing(drawing), 0);
+    qx::clear_transcript();
+    user.choose_text("LST_ORDS", "ORDINATE1")
+        .choose("RAD_SEL_STEPS", 1)
+        .choose_text("LST_VIEW", view_name(view))
+        .press_ok();
+    user.answer_position({300, 250, 0}, 0, 1);
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_CREATE");
+    ASSERT_EQ(user.report(), "");
+    EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox,
+                                   "was placed past its sheet's border (its right side "));
+}
+
 // An edge of a part the drawing's views do not show gives no origin: the pick is refused with a
 // message and OK stays unavailable; an edge of the plate is taken.
 TEST_F(ReportCommands, OriginEdgeOfAnotherPartIsRefused) {
@@ -426,6 +508,32 @@ TEST_F(ReportCommands, PreferencesDialogKeepsCategoryDecimalsWithTheHoles) {
     EXPECT_EQ(p.category_decimal_places, 2);
     EXPECT_EQ(p.hole_sort, 1);
     EXPECT_STREQ(p.fit_attribute_title, "FIT");
+}
+
+// Decimals outside 0 to 12 are taken as the nearest end, and the drafter is told the range.
+TEST_F(ReportCommands, PreferencesDecimalsOutsideTheirRangeAreClampedAndTold) {
+    new_plate();
+    KQ_HOLE_REPORT_entry("KQ_DR_HR_PREFS_NOT"); // stores the defaults
+    struct Case {
+        int asked, stored;
+    };
+    const Case cases[] = {{-1, 0}, {40, 12}, {400, 12}, {12, 12}, {0, 0}};
+    auto& user = qx::scripted_user();
+    for (const Case& c : cases) {
+        qx::clear_transcript();
+        user.set_value("INT_HOLE_DEC", c.asked).press_ok();
+        KQ_HOLE_REPORT_entry("KQ_DR_HR_PREFS");
+        EXPECT_EQ(user.report(), "");
+        KQ_HT_hole_prefs_t p{};
+        ASSERT_EQ(KQ_HT_ask_prefs(&p), 0);
+        EXPECT_EQ(p.hole_decimal_places, c.stored) << c.asked;
+        EXPECT_EQ(p.category_decimal_places, c.stored) << c.asked;
+        EXPECT_EQ(qx::transcript_has(qx::TranscriptKind::MessageBox,
+                                     "Decimal places are from 0 to 12: " + std::to_string(c.asked) +
+                                         " was taken as " + std::to_string(c.stored)),
+                  c.asked != c.stored)
+            << c.asked;
+    }
 }
 
 TEST_F(ReportCommands, ParameterLabelsFollowTheHoleType) {

@@ -5,6 +5,9 @@
 #include "qx/transcript.h"
 #include "qx/udobj.h"
 
+#include <functional>
+#include <string>
+
 using namespace hole_test;
 
 TEST_F(ReportTest, OlderBuildKeepsNoAssociationObjects) {
@@ -59,4 +62,41 @@ TEST_F(ReportTest, OlderBuildTellsThatItsReportDoesNotFollow) {
     ASSERT_EQ(QX_DRF_delete_object(note), 0);
     ASSERT_EQ(UPDATE_do_update(), 0);
     EXPECT_EQ(udos_of("HOLE_REPORT_UNFOLLOWED_NOTICE_UDO").size(), 0u);
+}
+
+// Each update that changes a hole the report lists tells once, whichever of its faces changed: a
+// hole made wider, one made deeper, one taken out; an update that changes none of them says nothing.
+TEST_F(ReportTest, OlderBuildTellsOfEachChangeOfAListedHole) {
+    new_plate();
+    const tag_t wide = drill(20, 20, QX_MODL_SIMPLE_HOLE, false, "3.2", "10");
+    const tag_t deep = drill(60, 40, QX_MODL_SIMPLE_HOLE, false, "6", "8");
+    const tag_t gone = drill(80, 20, QX_MODL_SIMPLE_HOLE, true, "5");
+    sheet();
+    ASSERT_EQ(report(), 0);
+    const std::string told = "its hole report does not follow them in this build";
+    auto times_told = [&](const std::string& since) {
+        int n = 0;
+        for (size_t at = since.find(told); at != std::string::npos; at = since.find(told, at + 1))
+            ++n;
+        return n;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int told;
+    };
+    const Step steps[] = {
+        {"wider", [&] { ASSERT_EQ(QX_MODL_edit_feat_exp(wide, "diameter", "4"), 0); }, 1},
+        {"deeper", [&] { ASSERT_EQ(QX_MODL_edit_feat_exp(deep, "depth", "12"), 0); }, 1},
+        {"nothing changed", [] {}, 0},
+        {"taken out", [&] { ASSERT_EQ(QX_MODL_delete_features(1, const_cast<tag_t*>(&gone)), 0); }, 1},
+    };
+    for (const Step& step : steps) {
+        const size_t before = qx::transcript_text().size();
+        step.change();
+        ASSERT_EQ(QX_MODL_update(), 0);
+        ASSERT_EQ(UPDATE_do_update(), 0);
+        const std::string since = qx::transcript_text().substr(before);
+        EXPECT_EQ(times_told(since), step.told) << step.what << ": " << since;
+    }
 }

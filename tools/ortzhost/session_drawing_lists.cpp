@@ -256,6 +256,14 @@ void add_drawing_list_commands(Session& session) {
                 list_line("Views", text + names);
                 // The same without the tag, which another run gives otherwise: what a later run checks.
                 list_line("Views", std::string(name) + " hides:" + names);
+                // Where it stands on the sheet: the box of what it draws.
+                double b[4] = {0, 0, 0, 0};
+                if (QX_DRAW_ask_view_borders(views[i], b) == 0) {
+                    char box[160];
+                    std::snprintf(box, sizeof box, " borders: (%.3f, %.3f)-(%.3f, %.3f)", b[0], b[1], b[2],
+                                  b[3]);
+                    list_line("Views", std::string(name) + box);
+                }
                 // A section view: the bodies its cut crosshatches (each body's group of section curves).
                 int type = 0, subtype = 0, crosshatch = 0;
                 double distance = 0, angle = 0;
@@ -314,6 +322,11 @@ void add_drawing_list_commands(Session& session) {
                 if (sections > 1 && QX_TABNOT_ask_box(note, box) == 0) {
                     std::snprintf(place, sizeof place, " in %d sections: (%.3f, %.3f)-(%.3f, %.3f)", sections,
                                   box[0], box[1], box[2], box[3]);
+                    list_line("Tables", "table " + std::to_string(table) + place);
+                } else if (sections == 1 && QX_TABNOT_ask_box(note, box) == 0) {
+                    // One section: the box it covers, its foot where a table hanging from its origin ends.
+                    std::snprintf(place, sizeof place, " box: (%.3f, %.3f)-(%.3f, %.3f)", box[0], box[1],
+                                  box[2], box[3]);
                     list_line("Tables", "table " + std::to_string(table) + place);
                 }
                 for (int k = 0; k < sections; ++k) {
