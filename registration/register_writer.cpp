@@ -117,6 +117,7 @@ public:
             message_with("Cannot write %s; it is left as it was.", ortz::shown_path(workbook));
             return rc;
         }
+        ortz::reg::note_made_in_open_journals();
         return 0;
     }
 
@@ -176,7 +177,9 @@ int run_spreadsheet(const std::string& workbook) {
         ortz::show_message("The spreadsheet program cannot be started.");
         return rc;
     }
-    if (QX_PROC_ask_spawn_status(process) != 0) {
+    const int status = QX_PROC_ask_spawn_status(process);
+    ortz::reg::note_made_in_open_journals();
+    if (status != 0) {
         message_with("The spreadsheet program could not update %s.", ortz::shown_path(workbook));
         return -1;
     }
