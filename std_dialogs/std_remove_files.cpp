@@ -59,14 +59,23 @@ bool removal_is_file(const std::string& spec) {
     return QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
 }
 
-// The names (lower case) of the components a part file places; false when it cannot be read.
-bool removal_placed_by(const std::string& spec, std::vector<std::string>* names) {
-    int n = 0;
-    char** children = nullptr;
-    if (QX_PART_ask_file_child_names(spec.c_str(), &n, &children) != 0) return false;
-    for (int i = 0; i < n; ++i)
-        names->push_back(removal_lower(removal_name(children[i])));
-    QX_free_string_array(n, children);
+// What a part file needs of other part files: the components it places and the parts its linked
+// bodies and pockets link to (names in lower case).
+struct Uses {
+    std::vector<std::string> placed, linked;
+};
+
+// The uses of a part file; false when it cannot be read.
+bool removal_placed_by(const std::string& spec, Uses* uses) {
+    for (auto [ask, names] : {std::pair{&QX_PART_ask_file_child_names, &uses->placed},
+                              std::pair{&QX_PART_ask_file_linked_names, &uses->linked}}) {
+        int n = 0;
+        char** found = nullptr;
+        if (ask(spec.c_str(), &n, &found) != 0) return false;
+        for (int i = 0; i < n; ++i)
+            names->push_back(removal_lower(removal_name(found[i])));
+        QX_free_string_array(n, found);
+    }
     return true;
 }
 
@@ -90,7 +99,11 @@ std::map<std::string, std::string> removal_reasons(const std::string& folder,
             why.emplace(file, QX_MSG_translate("the part files of the folder cannot be listed"));
         return why;
     }
-    std::vector<std::pair<std::string, std::string>> placers; // placing file's name, placed name
+    struct Use {
+        std::string user, used;
+        bool linked;
+    };
+    std::vector<Use> placers; // a saved file of the folder, a file it uses, and how
     std::string unreadable;
     char name[QX_FILE_SPEC_BUFSIZE] = "";
     int type = 0;
@@ -102,20 +115,22 @@ std::map<std::string, std::string> removal_reasons(const std::string& folder,
         candidates.push_back(spec);
     }
     QX_FILE_scan_end(scan);
-    std::map<std::string, std::vector<std::string>> placed_by_removed; // a removed file's components
+    std::map<std::string, Uses> placed_by_removed; // what a removed file uses
     for (const std::string& spec : candidates) {
-        std::vector<std::string> placed;
+        Uses uses;
         const std::string key = removal_lower(removal_name(spec));
-        if (!removal_placed_by(spec, &placed)) {
+        if (!removal_placed_by(spec, &uses)) {
             if (unreadable.empty()) unreadable = removal_name(spec);
             continue;
         }
         if (by_name.count(key) != 0) {
-            placed_by_removed[key] = placed;
+            placed_by_removed[key] = uses;
             continue;
         }
-        for (const std::string& child : placed)
-            placers.emplace_back(removal_name(spec), child);
+        for (const std::string& child : uses.placed)
+            placers.push_back({removal_name(spec), child, false});
+        for (const std::string& linked : uses.linked)
+            placers.push_back({removal_name(spec), linked, true});
     }
     if (!unreadable.empty()) {
         for (const std::string& file : files)
@@ -123,25 +138,34 @@ std::map<std::string, std::string> removal_reasons(const std::string& folder,
                         std::string(QX_MSG_translate("the saved part file cannot be read: ")) + unreadable);
         return why;
     }
-    for (const auto& [placer, child] : placers) {
-        auto it = by_name.find(child);
-        if (it != by_name.end())
-            why.emplace(it->second, std::string(QX_MSG_translate("the saved part places it: ")) + placer);
+    auto reason = [](bool linked) {
+        return std::string(
+            QX_MSG_translate(linked ? "the saved part links to it: " : "the saved part places it: "));
+    };
+    for (const Use& use : placers) {
+        auto it = by_name.find(use.used);
+        if (it != by_name.end()) why.emplace(it->second, reason(use.linked) + use.user);
     }
-    // What a file that stays places stays with it.
+    // What a file that stays uses stays with it, and so does a file of the removed part's assembly
+    // that uses it (a drawing part of a component that stays).
     for (bool more = true; more;) {
         more = false;
-        for (const auto& [key, placed] : placed_by_removed) {
+        for (const auto& [key, uses] : placed_by_removed) {
             auto self = by_name.find(key);
-            if (self == by_name.end() || why.count(self->second) == 0) continue;
-            for (const std::string& child : placed) {
-                auto it = by_name.find(child);
-                if (it != by_name.end() && why.count(it->second) == 0) {
-                    why[it->second] = std::string(QX_MSG_translate("the saved part places it: ")) +
-                                      removal_name(self->second);
-                    more = true;
+            if (self == by_name.end()) continue;
+            for (bool linked : {false, true})
+                for (const std::string& child : linked ? uses.linked : uses.placed) {
+                    auto it = by_name.find(child);
+                    if (it == by_name.end()) continue;
+                    if (why.count(self->second) != 0 && why.count(it->second) == 0) {
+                        why[it->second] = reason(linked) + removal_name(self->second);
+                        more = true;
+                    } else if (why.count(it->second) != 0 && why.count(self->second) == 0) {
+                        why[self->second] =
+                            std::string(QX_MSG_translate("it goes with ")) + removal_name(it->second);
+                        more = true;
+                    }
                 }
-            }
         }
     }
     return why;
@@ -194,7 +218,7 @@ void removal_settle(const std::string& folder, const std::vector<std::string>& f
         for (const std::string& file : files) {
             wait_for_save(file);
             lines->push_back(removal_name(file) + ": " + QX_MSG_translate("kept for now (") + why +
-                             QX_MSG_translate("); it is deleted at a save once no saved part places it"));
+                             QX_MSG_translate("); it is deleted at a save once no saved part uses it"));
         }
         return;
     }
@@ -221,7 +245,7 @@ void removal_settle(const std::string& folder, const std::vector<std::string>& f
         }
         wait_for_save(file);
         lines->push_back(removal_name(file) + ": " + QX_MSG_translate("kept: ") + it->second + "; " +
-                         QX_MSG_translate("it is deleted at a save once no saved part places it"));
+                         QX_MSG_translate("it is deleted at a save once no saved part uses it"));
     }
 }
 
@@ -269,7 +293,7 @@ void remove_part_files(const std::vector<std::string>& files) {
         for (const std::string& file : removal_waiting())
             lines.push_back(removal_name(file) + ": " +
                             QX_MSG_translate("kept: the host does not tell of saves; the clean-up of "
-                                             "unused part files deletes it once no saved part places it"));
+                                             "unused part files deletes it once no saved part uses it"));
         removal_waiting().clear();
     }
     removal_tell(lines);
