@@ -712,8 +712,46 @@ TEST(WholeFiles, TwoUsersOfAGroupSaveEachOthersFilesWithoutLinkingThem) {
     for (const std::string& name : three)
         EXPECT_EQ(read_file(dir / name), "ann " + name);
 
-    // A sticky folder: Bob may not move Ann's files; his save is refused whole and told.
+    // A lock file Ann's killed run left that Bob may not open (0600) is held by nobody: Bob's save
+    // takes the folder at once where he may remove it; in a sticky folder it is told as a stopped
+    // run's, with what to do, without waiting.
+    auto ann_killed_holding_lock = [&] {
+        return as_user(ann, {team}, [&] {
+            qx::FolderWriteLock lock(dir);
+            if (lock.status() != 0 || ::chmod((dir / ".~lock~").c_str(), 0600) != 0) return 1;
+            raise(SIGKILL);
+            return 2;
+        });
+    };
+    EXPECT_EQ(ann_killed_holding_lock(), -1);
+    EXPECT_EQ(as_user(bob, {team},
+                      [&] {
+                          qx::clear_transcript();
+                          if (save_all({"pin.prt"}, "ann") != 0) return 1;
+                          return qx::transcript_has(qx::TranscriptKind::Information, "waiting for another")
+                                     ? 2
+                                     : 0;
+                      }),
+              0);
+    EXPECT_EQ(names_in(dir), three);
     fs::permissions(dir, fs::perms(01770));
+    EXPECT_EQ(ann_killed_holding_lock(), -1);
+    EXPECT_EQ(as_user(bob, {team},
+                      [&] {
+                          qx::clear_transcript();
+                          qx::FolderWriteLock lock(dir);
+                          if (lock.status() != QX_ERR_FOLDER_BUSY) return 1;
+                          if (qx::transcript_has(qx::TranscriptKind::Information, "waiting for another"))
+                              return 2;
+                          return qx::transcript_has(qx::TranscriptKind::Warning,
+                                                    "was left by a stopped run of user #4311")
+                                     ? 0
+                                     : 3;
+                      }),
+              0);
+    fs::remove(dir / ".~lock~");
+
+    // A sticky folder: Bob may not move Ann's files; his save is refused whole and told.
     EXPECT_EQ(as_user(bob, {team},
                       [&] {
                           qx::clear_transcript();

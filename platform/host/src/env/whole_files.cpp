@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -1175,6 +1177,30 @@ int remove_left_working_files(const fs::path& folder, std::vector<std::string>* 
 }
 
 namespace {
+// Whether any process holds a lock on the file (as the system lists its locks): 1 held, 0 none,
+// -1 when it cannot be told. A lock file another user's stopped run left is held by nobody.
+int lock_held_on(const struct stat& st) {
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (locks == nullptr) return -1;
+    char line[512];
+    int held = 0;
+    while (held == 0 && std::fgets(line, sizeof line, locks) != nullptr) {
+        // "N: KIND MODE ACCESS PID MAJOR:MINOR:INODE START END"; a waiter's line holds "->".
+        std::istringstream in(line);
+        std::vector<std::string> fields;
+        for (std::string field; in >> field;)
+            fields.push_back(field);
+        if (fields.size() < 6 || std::find(fields.begin(), fields.end(), "->") != fields.end()) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(fields[5].c_str(), "%x:%x:%llu", &major, &minor, &inode) == 3 && inode == st.st_ino &&
+            major == ::major(st.st_dev) && minor == ::minor(st.st_dev))
+            held = 1;
+    }
+    std::fclose(locks);
+    return held;
+}
+
 // What stands in the lock file's place when it is not a lock file a session made (empty when it
 // may be one): a folder, a link, a pipe, a second name of another file, a file nobody may write.
 std::string planted_lock_kind(const struct stat& st) {
@@ -1254,8 +1280,26 @@ FolderWriteLock::FolderWriteLock(const fs::path& folder, int wait_ms) {
                 return;
             }
             // Another user's lock file this user may not open (made before lock files took the
-            // folder's group): its holder may be at work; it is waited for as any holder is.
+            // folder's group): its holder may be at work; it is waited for as any holder is. One
+            // nobody holds a lock on is a stopped run's: where this user may remove names of the
+            // folder it is removed (a writer that opened it meanwhile finds it gone and makes
+            // another), else it is told as what it is at once, with what to do.
             foreign_owner = there.st_uid;
+            if (lock_held_on(there) == 0) {
+                const bool removable = (st.st_mode & S_ISVTX) == 0 || st.st_uid == ::geteuid();
+                if (removable && ::unlink(file.c_str()) == 0) continue;
+                status_ = QX_ERR_FOLDER_BUSY;
+                if (limit != 0)
+                    transcript_add(TranscriptKind::Warning, "Folder",
+                                   "The lock file " + file.string() + " was left by a stopped run of user " +
+                                       user_name(foreign_owner) +
+                                       ", and this user may neither open nor remove it: nothing was written "
+                                       "into " +
+                                       dir.string() + "; " + user_name(foreign_owner) +
+                                       " or the folder's owner removes " + file.string() +
+                                       ", then try again");
+                return;
+            }
         } else {
             struct stat held {};
             if (::fstat(fd, &held) != 0) {
