@@ -17,13 +17,18 @@
 #include "qx/ui.h"
 #include "qx/whole_files.h"
 
+#include "ortzshare/project.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -171,6 +176,60 @@ std::map<std::string, std::string> removal_reasons(const std::string& folder,
     return why;
 }
 
+// The files of a folder whose deletion waits, as a note in the folder names them (name, device,
+// inode, size): a run stopped before it deleted them (killed between the save that dropped their
+// last use and the deletion) leaves them to the next run, which judges them again.
+constexpr const char* kWaitingNote = ".ortz_removed";
+
+std::filesystem::path waiting_note(const std::string& folder) {
+    return qx::Path::From(folder.empty() ? "." : folder).ToNative() / kWaitingNote;
+}
+
+std::string identity_text(const std::string& file) {
+    struct stat st {};
+    if (::lstat(qx::Path::From(file).ToNative().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return std::to_string(st.st_dev) + "\t" + std::to_string(st.st_ino) + "\t" + std::to_string(st.st_size);
+}
+
+// The note made again from the files of `folder` that wait now (gone when none does).
+void write_waiting_note(const std::string& folder) {
+    std::string text;
+    for (const std::string& file : removal_waiting()) {
+        std::string at;
+        if (!removal_split(file, &at, nullptr) || at != folder) continue;
+        const std::string identity = identity_text(file);
+        const std::string name = removal_name(file);
+        if (!identity.empty() && name.find_first_of("\t\n") == std::string::npos)
+            text += name + "\t" + identity + "\n";
+    }
+    const std::filesystem::path note = waiting_note(folder);
+    std::error_code ec;
+    if (text.empty())
+        std::filesystem::remove(note, ec);
+    else
+        (void)qx::write_whole_file(note, text);
+}
+
+// The files an earlier run's note names that are still as it noted them.
+std::vector<std::string> noted_waiting(const std::string& folder) {
+    std::vector<std::string> files;
+    const std::filesystem::path note = waiting_note(folder);
+    struct stat st {};
+    if (::lstat(note.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return files;
+    std::ifstream in(note);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0) continue;
+        const std::string name = line.substr(0, tab);
+        if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") continue;
+        char spec[QX_FILE_SPEC_BUFSIZE] = "";
+        if (QX_FILE_join_spec(folder.c_str(), name.c_str(), QX_FILE_TYPE_OTHER, spec) != 0) continue;
+        if (identity_text(spec) == line.substr(tab + 1)) files.push_back(spec);
+    }
+    return files;
+}
+
 void removal_tell(const std::vector<std::string>& lines) {
     if (lines.empty()) return;
     std::vector<const char*> texts;
@@ -247,6 +306,8 @@ void removal_settle(const std::string& folder, const std::vector<std::string>& f
         lines->push_back(removal_name(file) + ": " + QX_MSG_translate("kept: ") + it->second + "; " +
                          QX_MSG_translate("it is deleted at a save once no saved part uses it"));
     }
+    // Written under the folder's lock, before any save of this run drops a use of them.
+    write_waiting_note(folder);
 }
 
 // After each save: the files waiting are judged again on disk.
@@ -301,6 +362,35 @@ void remove_part_files(const std::vector<std::string>& files) {
 
 std::vector<std::string> part_files_waiting_removal() {
     return removal_waiting();
+}
+
+void settle_removed_part_files() {
+    char project[QX_FILE_SPEC_BUFSIZE] = "";
+    if (zb_ask_project_path(project, nullptr) != 0 || project[0] == '\0') return;
+    std::string folder = project;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    std::vector<std::string> noted;
+    for (const std::string& file : noted_waiting(folder))
+        if (std::find(removal_waiting().begin(), removal_waiting().end(), file) == removal_waiting().end())
+            noted.push_back(file);
+    if (noted.empty()) {
+        // A note naming nothing that is still as it noted goes (under the folder's lock, as it was written).
+        std::error_code ec;
+        const std::filesystem::path note = waiting_note(folder);
+        if (std::filesystem::exists(note, ec) && removal_waiting().empty()) {
+            qx::FolderWriteLock lock(note.parent_path(), 0);
+            if (lock.status() == 0) write_waiting_note(folder);
+        }
+        return;
+    }
+    std::vector<std::string> lines;
+    removal_settle(folder, noted, true, &lines);
+    if (!removal_waiting().empty() && QX_PART_add_saved_callback(removal_after_save) != 0)
+        removal_waiting().clear();
+    if (!lines.empty())
+        lines.insert(lines.begin(), QX_MSG_translate("Part files an earlier run removed with their parts:"));
+    removal_tell(lines);
 }
 
 } // namespace ortz

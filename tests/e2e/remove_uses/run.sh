@@ -6,7 +6,9 @@
 #   washer's drawing part go with the screw;
 # - refused.ortz with the core read-only: the save is refused for the core, the pin's file stays,
 #   and the next run (reopened.ortz) finds the core's pocket linked to it;
-# - orphan.ortz after the pin's file was deleted by hand: the pocket command removes the pocket.
+# - orphan.ortz after the pin's file was deleted by hand: the pocket command removes the pocket;
+# - settled.ortz after a run stopped between the save that dropped the pin's last use and the
+#   deletion of its file (removed_kept.ortz and the note that run leaves): the pin's file goes.
 set -u
 host=$1 work=$2 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work" || exit 1
@@ -34,4 +36,12 @@ run reopened.ortz
 fresh orphan
 rm housing_top_ejector_pin.prt
 run orphan.ortz
+fresh stopped
+run removed_kept.ortz
+[ -f housing_top_ejector_pin.prt ] || { echo "run.sh: the pin's file is gone"; exit 1; }
+note() { printf '%s\t%s\t%s\t%s\n' "$1" $(stat -c '%d %i %s' "$1"); }
+{ note housing_top_ejector_pin.prt; printf 'housing_core.prt\t1\t2\t3\n'; } > .ortz_removed
+run settled.ortz
+[ ! -e housing_top_ejector_pin.prt ] && [ -f housing_core.prt ] && [ ! -e .ortz_removed ] ||
+    { echo "run.sh: the noted removal was not settled"; exit 1; }
 echo "run.sh: every road kept what a saved part uses and took what none does"

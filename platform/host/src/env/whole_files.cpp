@@ -425,7 +425,8 @@ int settle_note(const fs::path& folder, const std::string& note_name, std::vecto
         judge_note(folder / note_name);
         if (told != nullptr)
             told->push_back("The note " + note_name + " of a stopped run in " + folder.string() +
-                            " cannot be read whole: nothing was changed by it");
+                            " cannot be read whole: nothing was changed by it; no run needs it: remove " +
+                            (folder / note_name).string());
         return 0;
     }
     bool bad = false;
@@ -435,7 +436,8 @@ int settle_note(const fs::path& folder, const std::string& note_name, std::vecto
         if (told != nullptr)
             told->push_back("The note " + note_name + " in " + folder.string() +
                             " names files that are not its own run's: nothing was changed by it; it is "
-                            "left there");
+                            "left there, and no run needs it: remove " +
+                            (folder / note_name).string());
         return 0;
     }
     struct Line {
@@ -463,7 +465,8 @@ int settle_note(const fs::path& folder, const std::string& note_name, std::vecto
         if (told != nullptr)
             told->push_back("The note " + note_name + " in " + folder.string() +
                             " names files its run did not leave there: nothing was changed by it; it "
-                            "is left there");
+                            "is left there, and no run needs it: remove " +
+                            (folder / note_name).string());
         return 0;
     }
     std::vector<std::string> settled, changed, lost;
