@@ -332,7 +332,17 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
         {"call TEST_args_entry 1 x\ncheck result 3\necho not reached\n",
          "s.ortz:2: check failed: the last call returned 2, expected 3"},
         {"check transcript \"never shown\"\n",
-         "s.ortz:1: check failed: no transcript entry contains \"never shown\""},
+         "s.ortz:1: check failed: no transcript entry since the previous checks contains \"never shown\""},
+        // A check after a change reads what came after the previous group of checks: the value 5
+        // printed before the call that printed 6 no longer meets it, nor keeps "no 6" from failing.
+        {"call TEST_value 5\ncheck transcript \"value: 5\"\ncall TEST_value 6\ncheck transcript \"value: "
+         "6\"\n"
+         "check transcript \"value: 5\"\necho not reached\n",
+         "s.ortz:5: check failed: no transcript entry since the previous checks contains \"value: 5\""},
+        {"call TEST_value 6\ncheck transcript \"value: 6\"\ncall TEST_value 5\ncheck no-transcript \"value: "
+         "6\"\n"
+         "call TEST_value 6\ncheck no-transcript \"value: 6\"\necho not reached\n",
+         "s.ortz:6: check failed: a transcript entry since the previous checks contains \"value: 6\""},
         {"dialogs dlg\ndialog check OPT M6x\ndialog cancel\ncall TEST_dialog_entry\necho not reached\n",
          "s.ortz:2: check failed: OPT is \"M6\", expected \"M6x\""},
         {"answer question 1\n", "scripted answer never used: answer question 1 (line 1)"},
@@ -354,6 +364,12 @@ TEST_F(SessionScriptTest, FailedChecksAndLeftoversFailTheScript) {
          "reached\n",
          "s.ortz:4: check failed: v is still \" 5\""},
         {"remember v \"value:\"\n", "s.ortz:1: remember: no transcript entry contains \"value:\""},
+        // A value remembered among checks leaves their group whole: the check after it still
+        // reads what the call printed.
+        {"call TEST_value 5\ncheck transcript \"value: 5\"\nremember v \"value:\"\ncheck transcript \"value: "
+         "5\"\n"
+         "check transcript \"value: 6\"\necho not reached\n",
+         "s.ortz:5: check failed: no transcript entry since the previous checks contains \"value: 6\""},
         // A selection nobody answered took its default: a script that expects none fails.
         {"call TEST_pick_entry\ncheck defaults 0\necho not reached\n",
          "s.ortz:2: check failed: 1 calls took their default, expected 0"},

@@ -690,6 +690,12 @@ int Session::run_text(const std::string& text, const std::string& name) {
             continue;
         }
         if (skipping) continue;
+        // Consecutive checks (and the values remembered among them) read the same entries: those
+        // printed since the previous group ended.
+        const bool is_check = line.command == "check" || line.command == "remember";
+        if (is_check && !in_check_group_) check_from_ = std::min(group_end_, qx::transcript().size());
+        if (!is_check && in_check_group_) group_end_ = qx::transcript().size();
+        in_check_group_ = is_check;
         int rc = commands_[line.command].first(line);
         if (rc == kExitOk) rc = after_command(line);
         if (rc != kExitOk) {
@@ -1147,11 +1153,16 @@ int Session::cmd_check(const Line& line) {
         if (depth != n)
             return failed(std::to_string(depth) + " host sessions open, expected " + line.args[1]);
     } else if (sub == "transcript" || sub == "no-transcript") {
-        bool has = qx::transcript_has_text(line.args[1]);
+        const auto& entries = qx::transcript();
+        const bool has = std::any_of(entries.begin() + std::ptrdiff_t(check_from_), entries.end(),
+                                     [&](const qx::TranscriptEntry& e) {
+                                         return e.text.find(line.args[1]) != std::string::npos ||
+                                                e.title.find(line.args[1]) != std::string::npos;
+                                     });
         if (sub == "transcript" && !has)
-            return failed("no transcript entry contains \"" + line.args[1] + "\"");
+            return failed("no transcript entry since the previous checks contains \"" + line.args[1] + "\"");
         if (sub == "no-transcript" && has)
-            return failed("a transcript entry contains \"" + line.args[1] + "\"");
+            return failed("a transcript entry since the previous checks contains \"" + line.args[1] + "\"");
     } else if (sub == "same" || sub == "changed") {
         // The value read by "remember NAME" against what follows TEXT in a newer transcript entry.
         auto kept = remembered_.find(line.args[1]);
@@ -1226,7 +1237,8 @@ int Session::cmd_expression(const Line& line) {
 }
 
 // remember NAME TEXT: what follows TEXT in the newest transcript entry holding it is kept, for a
-// later "check same NAME ..." or "check changed NAME ...".
+// later "check same NAME ..." or "check changed NAME ...". Unlike a check it reads the whole
+// transcript: it is how a script says that it wants a line printed before the newest changes.
 int Session::cmd_remember(const Line& line) {
     std::string value;
     std::size_t index = 0;

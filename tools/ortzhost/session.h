@@ -123,7 +123,13 @@ private:
     // Values kept by "remember": the text and the transcript entry it was read from.
     // Each value kept, with the first transcript entry that is newer than the one it came from.
     std::map<std::string, std::pair<std::string, std::size_t>> remembered_;
-    std::size_t printed_ = 0;         // transcript entries printed so far
+    std::size_t printed_ = 0; // transcript entries printed so far
+    // What a "check transcript|no-transcript" reads: the entries from check_from_ on, set when a
+    // group of checks (consecutive check lines) begins to where the previous group ended, so that a
+    // check written after a change is never met by a line printed before it.
+    std::size_t check_from_ = 0;
+    std::size_t group_end_ = 0; // the transcript's size when the newest group of checks ended
+    bool in_check_group_ = false;
     std::size_t faults_seen_ = 0;     // scripted-user faults reported so far
     std::size_t faults_accepted_ = 0; // scripted-user faults a "check faults" expected
     std::vector<std::string> check_failures_;
