@@ -97,8 +97,23 @@ int delete_copies(const std::set<tag_t>& links) {
     return done ? 0 : -1;
 }
 
+// Whether a linked copy cuts a pocket (a subtract uses it).
+bool cuts_pocket(tag_t copy) {
+    int n = 0;
+    tag_t* children = nullptr;
+    if (QX_MODL_ask_feat_children(copy, &n, &children) != 0) {
+        QX_free(children);
+        return false;
+    }
+    bool cuts = false;
+    for (tag_t child : take_tags(n, children))
+        cuts = cuts || feature_type(child) == "SUBTRACT";
+    return cuts;
+}
+
 // The pockets standard parts cut into a target: its part's linked bodies whose source part carries
-// ZB_STANDARD_PART 1 or 3.
+// ZB_STANDARD_PART 1 or 3, and the pockets whose tool's part file is gone (their source can never
+// be read again: nothing tells what part it was, and the pocket can only go).
 void standard_part_copies_in(tag_t target, std::set<tag_t>& links) {
     if (!alive(target)) return;
     tag_t body = QX_ASSEM_is_occurrence(target) ? QX_ASSEM_ask_prototype_of_occ(target) : target;
@@ -113,6 +128,16 @@ void standard_part_copies_in(tag_t target, std::set<tag_t>& links) {
     for (tag_t f : take_tags(n, features)) {
         if (feature_name(f).find("LINKED_BODY") == std::string::npos) continue;
         LinkInfo l = link_info(f);
+        if (l.ok && l.source == NULL_TAG) {
+            char waited[QX_FSPEC_BUFSIZE] = "";
+            int there = 0;
+            tag_t copy_body = NULL_TAG;
+            QX_MODL_ask_feat_body(f, &copy_body);
+            if (QX_MODL_ask_link_wait(f, waited, &there) == 0 && there == 2 && cuts_pocket(f) &&
+                !protected_block(copy_body, part))
+                links.insert(f);
+            continue;
+        }
         tag_t source_part = NULL_TAG;
         if (!l.ok || l.source == NULL_TAG || QX_MODL_ask_owning_part(l.source, &source_part) != 0) continue;
         char value[QX_NAME_BUFSIZE] = "";

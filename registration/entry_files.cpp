@@ -90,6 +90,7 @@ int copy_file(const std::string& from, const std::string& to) {
     }
     int rc =
         QX_FILE_copy(from.c_str(), to.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER, QX_FILE_TYPE_OTHER);
+    ortz::reg::note_made_in_open_journals();
     if (rc == 0) rc = QX_FILE_make_writable(to.c_str());
     return rc;
 }

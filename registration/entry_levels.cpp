@@ -164,18 +164,29 @@ public:
             made_.watch(f->folder);
         for (const std::string& folder : also_watched)
             made_.watch(folder);
-        if (make_folders({&reg, &model, &data, &bitmap}) != 0) return -1;
-        if (zb_reg_copy_model(dialog, model.absolute) < 0) return -1;
+        // What each step made is noted in the list as it is made: a later start removes only that.
+        const int folders = make_folders({&reg, &model, &data, &bitmap});
+        journal_.note_made();
+        if (folders != 0) return -1;
+        const int copied = zb_reg_copy_model(dialog, model.absolute);
+        journal_.note_made();
+        if (copied < 0) return -1;
         zb_reg_create_bitmap(bitmap.absolute);
+        journal_.note_made();
         data_undo_ = std::make_unique<WorkbookUndo>(data.absolute.substr(0, data.absolute.find("::")));
         if (!data_undo_->ready()) return -1;
-        if (write_data_sheet(dialog, data.absolute) != 0) {
+        const int sheet = write_data_sheet(dialog, data.absolute);
+        journal_.note_made();
+        if (sheet != 0) {
             message_with("The data sheet %s was not written; nothing was registered.",
                          ortz::shown_path(data.absolute));
             return -1;
         }
         return 0;
     }
+
+    // Notes in the list what the caller made after write() (see CreationJournal::note_made).
+    void note_made() { journal_.note_made(); }
 
     // The register rows of the entry: a classification header (with_header) and the part row.
     std::vector<std::vector<std::string>> rows(const std::string& klass, const std::string& part,
@@ -739,7 +750,9 @@ int zb_reg_new_catalog(int dialog, kq_std_client_data* client) {
         return -1;
     WorkbookUndo register_undo(register_path);
     if (!register_undo.ready()) return -1;
-    if (zb_reg_new_register(dialog, register_path, name, files.rows(w.klass, w.part, true)) != 0) return -1;
+    const int written = zb_reg_new_register(dialog, register_path, name, files.rows(w.klass, w.part, true));
+    files.note_made();
+    if (written != 0) return -1;
     // The list is replaced whole or kept as it was.
     if (zb_reg_write_catalog_file(list_folder, name, spec) != 0) {
         message_with("Cannot write the catalog list file in %s.", ortz::shown_path(list_folder));

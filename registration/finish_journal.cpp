@@ -11,7 +11,13 @@
 #include "qx/whole_files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ortz::reg {
@@ -33,6 +39,12 @@ std::string journal_key(const std::string& path) {
 // library's turn, takes every other list for a stopped run's, whatever process id its name holds.
 std::set<std::string>& open_journals() {
     static std::set<std::string> journals;
+    return journals;
+}
+
+// The lists of this process that are open, to be told what their writers make.
+std::set<CreationJournal*>& live_journals() {
+    static std::set<CreationJournal*> journals;
     return journals;
 }
 
@@ -137,10 +149,74 @@ bool add_named_by_rows(const std::string& spec, std::set<std::string>& named) {
     return rc == 0;
 }
 
+// What a file or folder of a list was when its run made it.
+struct MadeAs {
+    unsigned long long dev = 0, ino = 0, size = 0;
+};
+
 struct JournalEntries {
     std::vector<std::string> registers, files, folders;
-    std::string catalog; // "NAME<TAB>list folder<TAB>register specification"
+    std::string catalog;                // "NAME<TAB>list folder<TAB>register specification"
+    std::map<std::string, MadeAs> made; // by journal_key
 };
+
+bool made_number(const std::string& text, unsigned long long* value) {
+    if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    *value = std::strtoull(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+// A path of the host's form as the system names it.
+std::string native_of(const std::string& path) {
+    return qx::Path::From(path).ToNative().string();
+}
+
+// The real path of a folder (links resolved); empty when it cannot be told.
+std::string real_folder(const std::string& native) {
+    char buffer[PATH_MAX];
+    if (::realpath(native.c_str(), buffer) == nullptr) return {};
+    return buffer;
+}
+
+// A folder at or below the real root by its own real path.
+bool real_below(const std::string& folder, const std::string& real_root) {
+    const std::string real = real_folder(native_of(folder));
+    return !real.empty() && !real_root.empty() && real.compare(0, real_root.size(), real_root) == 0 &&
+           (real.size() == real_root.size() || real[real_root.size()] == '/');
+}
+
+// A plain file (not a link) whose folder lies at or below the real root.
+bool plain_below(const std::string& path, const std::string& real_root) {
+    struct stat st {};
+    return ::lstat(native_of(path).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           real_below(ortz::path_folder(path), real_root);
+}
+
+// A file (or folder) a list may remove: not a link, lying below the real root by its real path,
+// and, as it is now, what the list noted when its run made it.
+bool proven_made(const std::string& path, bool folder, const std::string& real_root,
+                 const JournalEntries& entries) {
+    const auto made = entries.made.find(journal_key(path));
+    if (made == entries.made.end() || real_root.empty()) return false;
+    const std::string native = native_of(path);
+    struct stat st {};
+    if (::lstat(native.c_str(), &st) != 0 || (folder ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode)))
+        return false;
+    const size_t cut = native.find_last_of('/');
+    if (cut == std::string::npos || cut + 1 == native.size()) return false;
+    const std::string leaf = native.substr(cut + 1);
+    if (leaf == "." || leaf == "..") return false;
+    const std::string real = real_folder(native.substr(0, cut == 0 ? 1 : cut));
+    // The folder it lies in is the root or below it, whatever links the way there passes.
+    if (real.empty() || real.compare(0, real_root.size(), real_root) != 0 ||
+        (real.size() > real_root.size() && real[real_root.size()] != '/'))
+        return false;
+    return made->second.dev == static_cast<unsigned long long>(st.st_dev) &&
+           made->second.ino == static_cast<unsigned long long>(st.st_ino) &&
+           (folder || made->second.size == static_cast<unsigned long long>(st.st_size));
+}
 
 bool parse_journal(const std::vector<std::string>& lines, const std::string& root, JournalEntries& out) {
     if (lines.empty() || (lines[0] != kJournalHeader && lines[0] != kOldJournalHeader)) return false;
@@ -161,6 +237,23 @@ bool parse_journal(const std::vector<std::string>& lines, const std::string& roo
             if (tab2 != std::string::npos)
                 out.catalog =
                     path.substr(0, tab + 1) + found(path.substr(tab + 1, tab2 - tab - 1)) + path.substr(tab2);
+            continue;
+        }
+        if (what == "made") {
+            // "<device><TAB><inode><TAB><size><TAB>path": a line cut short by a kill proves nothing.
+            std::vector<std::string> f;
+            size_t from = 0;
+            for (int n = 0; n < 3; ++n) {
+                const size_t tab = path.find('\t', from);
+                if (tab == std::string::npos) break;
+                f.push_back(path.substr(from, tab - from));
+                from = tab + 1;
+            }
+            MadeAs as;
+            if (f.size() != 3 || from >= path.size() || !made_number(f[0], &as.dev) ||
+                !made_number(f[1], &as.ino) || !made_number(f[2], &as.size))
+                continue;
+            if (const std::string at = found(path.substr(from)); !at.empty()) out.made[journal_key(at)] = as;
             continue;
         }
         const std::string at = found(path);
@@ -190,15 +283,17 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
     const std::string root = library_root();
     std::string text = std::string(kJournalHeader) + "\n";
     std::set<std::string> seen;
+    std::vector<std::string> listed;
     bool any = false;
     for (const auto& [what, paths] : {std::pair{"folder", &folders}, std::pair{"file", &files}})
         for (const std::string& path : *paths) {
             if (path.empty() || !seen.insert(journal_key(path)).second || path_kind(path) != 0) continue;
-            if (path.find_first_of("\r\n") != std::string::npos) {
-                message_with("The path %s holds a line break; nothing was written.", path);
+            if (path.find_first_of("\r\n\t") != std::string::npos) {
+                message_with("The path %s holds a line break or a tab; nothing was written.", path);
                 return false;
             }
             text += std::string(what) + " " + as_listed(path, root) + "\n";
+            listed.push_back(path);
             any = true;
         }
     // Nothing new is made: there is nothing a later start would have to remove.
@@ -226,15 +321,59 @@ bool CreationJournal::open(const std::vector<std::string>& files, const std::vec
         return false;
     }
     path_ = path;
+    root_ = root;
+    listed_ = std::move(listed);
     open_journals().insert(journal_key(path_));
+    live_journals().insert(this);
     return true;
+}
+
+void CreationJournal::note_made() {
+    if (path_.empty() || listed_.empty()) return;
+    std::string text;
+    std::map<std::string, std::string> now;
+    for (const std::string& path : listed_) {
+        struct stat st {};
+        if (::lstat(native_of(path).c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+            continue;
+        const std::string as = std::to_string(st.st_dev) + "\t" + std::to_string(st.st_ino) + "\t" +
+                               std::to_string(S_ISDIR(st.st_mode) ? 0 : st.st_size);
+        if (auto it = noted_.find(path); it != noted_.end() && it->second == as) continue;
+        now[path] = as;
+        text += "made " + as + "\t" + as_listed(path, root_) + "\n";
+    }
+    if (text.empty()) return;
+    // Added at the end, and on the disk before the next step: a line a kill cuts short is not read.
+    const int fd = ::open(native_of(path_).c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    bool written = fd >= 0;
+    for (size_t done = 0; written && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    if (written) written = ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+    // Not noted, a file is left by a later start (and told): nothing is lost by going on.
+    if (written)
+        for (auto& [path, as] : now)
+            noted_[path] = as;
+}
+
+void note_made_in_open_journals() {
+    for (CreationJournal* journal : live_journals())
+        journal->note_made();
 }
 
 void CreationJournal::close() {
     if (path_.empty()) return;
     remove_working_file(path_);
     open_journals().erase(journal_key(path_));
+    live_journals().erase(this);
     path_.clear();
+    root_.clear();
+    listed_.clear();
+    noted_.clear();
 }
 
 int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_client_data* client,
@@ -242,6 +381,7 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
     std::vector<std::string> names;
     if (root.empty() || !folder_files(root, names)) return 0;
     const std::string root_key = journal_key(root);
+    const std::string real_root = real_folder(native_of(root));
     int removed = 0;
     for (const std::string& name : names) {
         // Every writer of the library holds its turn, as this settling does: a list found now
@@ -274,6 +414,11 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
             keep(journal + " (a register cannot be read)");
             continue;
         }
+        // A register of the library is never one of a run's files.
+        for (int i = 0;
+             client != nullptr && client->catalog_specs != nullptr && client->catalog_specs[i] != nullptr;
+             ++i)
+            named.insert(journal_key(workbook_of(to_absolute(trim(client->catalog_specs[i])))));
         // The working files of the host's whole-file writes the run left in the folders it wrote.
         std::set<std::string> written;
         for (const std::string& folder : entries.folders)
@@ -285,7 +430,8 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
         // A replacement of several files there that the run cut short is rolled back, and told.
         std::vector<std::string> settled;
         for (const std::string& folder : written)
-            if (below_root(journal_key(folder), root_key) && path_kind(folder) == 2)
+            if (below_root(journal_key(folder), root_key) && path_kind(folder) == 2 &&
+                real_below(folder, real_root))
                 removed += qx::remove_left_working_files(qx::Path::From(folder).ToNative(), &settled);
         for (const std::string& line : settled)
             ortz::show_message(line);
@@ -304,7 +450,7 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
                               folder = entries.catalog.substr(tab + 1, tab2 - tab - 1),
                               spec = entries.catalog.substr(tab2 + 1);
             if (below_root(journal_key(folder), root_key) && path_kind(folder) == 2 &&
-                !catalog_listed(folder, name)) {
+                real_below(folder, real_root) && !catalog_listed(folder, name)) {
                 if (zb_reg_write_catalog_file(folder, name, spec) == 0) {
                     message_with("The catalog %s that an earlier registration did not finish is listed now.",
                                  name);
@@ -315,9 +461,25 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
             }
         }
         std::vector<std::string> rolled_back; // what the run made that went again (below the root)
+        std::vector<std::string> unproven;    // what the list names and cannot show its run made
         if (!registered) {
+            // The text mirrors of the run's workbooks are working files of its writes, named for them.
+            std::set<std::string> mirrors;
+            for (const std::string& file : entries.files)
+                mirrors.insert(journal_key(mirror_of(workbook_of(file))));
             for (const std::string& file : entries.files) {
-                if (!below_root(journal_key(file), root_key) || path_kind(file) != 1) continue;
+                if (path_kind(file) == 0) continue;
+                const bool mirror = mirrors.count(journal_key(file)) != 0;
+                // Only what the run made goes: the file as its list noted it, below the root by its
+                // real path, named by no register and not a register or catalog list itself.
+                const std::string leaf = lower_text(ortz::path_file_name(file));
+                if (!below_root(journal_key(file), root_key) ||
+                    !(mirror ? plain_below(file, real_root) : proven_made(file, false, real_root, entries)) ||
+                    named.count(journal_key(file)) != 0 || named.count(journal_key(workbook_of(file))) != 0 ||
+                    (!catalog_file_name().empty() && leaf == lower_text(catalog_file_name()))) {
+                    unproven.push_back(as_listed(file, root));
+                    continue;
+                }
                 const int rc = QX_FILE_delete(file.c_str(), QX_FILE_TYPE_OTHER);
                 if (rc == 0) {
                     ++removed;
@@ -327,12 +489,15 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
                     all_gone = false;
                 }
             }
-            // Deeper folders first; a folder that holds anything stays.
+            // Deeper folders first; a folder that holds anything stays, and so does one the list
+            // cannot show its run made.
             std::vector<std::string> folders = entries.folders;
             std::stable_sort(folders.begin(), folders.end(),
                              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
             for (const std::string& folder : folders) {
-                if (!below_root(journal_key(folder), root_key) || path_kind(folder) != 2) continue;
+                if (!below_root(journal_key(folder), root_key) ||
+                    !proven_made(folder, true, real_root, entries))
+                    continue;
                 // The host refuses to delete a folder that is not empty.
                 if (QX_FILE_delete_folder(folder.c_str()) == 0) {
                     ++removed;
@@ -340,20 +505,32 @@ int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_cl
                 }
             }
         }
-        // A rollback is told, as one of a project folder is: what went, and that nothing else did.
-        if (!rolled_back.empty()) {
+        auto listing = [](const std::vector<std::string>& paths) {
             std::string names;
-            for (size_t i = 0; i < rolled_back.size() && i < 20; ++i)
-                names += (i == 0 ? "" : ", ") + rolled_back[i];
-            if (rolled_back.size() > 20) names += " and " + std::to_string(rolled_back.size() - 20) + " more";
+            for (size_t i = 0; i < paths.size() && i < 20; ++i)
+                names += (i == 0 ? "" : ", ") + paths[i];
+            if (paths.size() > 20) names += " and " + std::to_string(paths.size() - 20) + " more";
+            return names;
+        };
+        // A rollback is told, as one of a project folder is: what went, and that nothing else did.
+        if (!rolled_back.empty())
             ortz::show_message("A registration that a stopped run cut short was rolled back in the library " +
                                ortz::shown_path(root) + ": what it made and no register names was removed (" +
-                               names + ")" + (all_gone ? "" : "; what could not be removed is named below"));
-        }
+                               listing(rolled_back) + ")" +
+                               (all_gone ? "" : "; what could not be removed is named below"));
+        // What the list cannot prove stays as it is, told once: the list goes.
+        if (!unproven.empty())
+            ortz::show_message("The list " + name +
+                               " of a registration that a stopped run cut short names files in the library " +
+                               ortz::shown_path(root) +
+                               " that it cannot show that run made; they were left as they are (" +
+                               listing(unproven) + "): remove those that are not wanted by hand.");
         // The text mirrors of the run's register writes are working files: they never stay.
         for (const std::string& spec : entries.registers) {
             const std::string mirror = mirror_of(spec.substr(0, spec.find("::")));
-            if (!below_root(journal_key(mirror), root_key) || path_kind(mirror) != 1) continue;
+            if (!below_root(journal_key(mirror), root_key) || path_kind(mirror) != 1 ||
+                !real_below(ortz::path_folder(mirror), real_root))
+                continue;
             if (const int rc = QX_FILE_delete(mirror.c_str(), QX_FILE_TYPE_OTHER); rc == 0)
                 ++removed;
             else if (rc != QX_ERR_FILE_NOT_FOUND)

@@ -427,6 +427,7 @@ int zb_create_excel_file(const char* template_name, const char* target) {
     }
     int rc = QX_FILE_copy(source.c_str(), destination.c_str(), QX_FILE_COPY_REPLACE, QX_FILE_TYPE_OTHER,
                           QX_FILE_TYPE_OTHER);
+    ortz::reg::note_made_in_open_journals();
     if (rc == 0) rc = QX_FILE_make_writable(destination.c_str());
     return rc;
 }

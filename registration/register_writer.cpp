@@ -117,6 +117,7 @@ public:
             message_with("Cannot write %s; it is left as it was.", ortz::shown_path(workbook));
             return rc;
         }
+        ortz::reg::note_made_in_open_journals();
         return 0;
     }
 
@@ -177,9 +178,11 @@ int run_spreadsheet(const std::string& workbook) {
         ortz::show_message("The spreadsheet program cannot be started.");
         return rc;
     }
-    if (QX_PROC_ask_spawn_status(process) != 0) {
-        // Status 2: the workbook refused the write and the program told the user why; one message
-        // is enough.
+    const int status = QX_PROC_ask_spawn_status(process);
+    ortz::reg::note_made_in_open_journals();
+    if (status != 0) {
+        // Exit status 2: the workbook refused the write and the program told the user why; one
+        // message is enough.
         if (process != 2)
             message_with("The spreadsheet program could not update %s.", ortz::shown_path(workbook));
         return -1;

@@ -8,6 +8,7 @@
 #include "ortzcomint/std_client_data.h"
 #include "ortzshare/sheet.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -168,19 +169,30 @@ public:
     // written is finished at a later start by adding that line.
     bool open(const std::vector<std::string>& files, const std::vector<std::string>& folders,
               const std::vector<std::string>& registers, const std::vector<std::string>& catalog = {});
+    // Adds to the list what each of its files and folders that is there now is (device, inode,
+    // size), when that is not what it last noted: a later start removes only what it finds as
+    // last noted. Called after each step that makes or replaces some of them.
+    void note_made();
     // The list goes (what it names stays as it is).
     void close();
 
 private:
-    std::string path_;
+    std::string path_, root_;
+    std::vector<std::string> listed_;          // the files and folders of the list (as made)
+    std::map<std::string, std::string> noted_; // what each was when last noted
 };
 
+// Notes what the lists this process has open name as it is now (see CreationJournal::note_made):
+// called by the writers of the library after each file they make or replace.
+void note_made_in_open_journals();
+
 // The lists of Finishes of runs that are gone, in the library root `root`: each listed file
-// that is still there and that no register row names is removed, then each listed folder left
-// empty, then the list. When a register row names one of a list's files the entry was
-// registered and all it lists stays. The registers read are those of the client's catalogs and
-// those the list names. What could not be removed is named in `kept` (its list stays for a
-// later start). The count of files and folders removed.
+// that is still there as the list noted it when it was made, that lies below the root (its real
+// path) and that no register row names is removed, then each listed folder so noted left empty,
+// then the list. What a list names and cannot prove is left and told. When a register row names one of a
+// list's files the entry was registered and all it lists stays. The registers read are those of the client's
+// catalogs and those the list names. What could not be removed is named in `kept` (its list stays for a later
+// start). The count of files and folders removed.
 int remove_leftovers_of_killed_finishes(const std::string& root, const kq_std_client_data* client,
                                         std::vector<std::string>* kept);
 

@@ -34,6 +34,7 @@
 #include "qx/ui.h"
 #include "std_dialogs/std_dialog_tables.h"
 #include "std_dialogs/std_last_settings.h"
+#include "std_dialogs/std_remove_files.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -405,6 +406,8 @@ extern "C" void KQ_STD_entry(void) {
         information(QX_MSG_translate("No active part"));
         return;
     }
+    // What an earlier run's Remove left waiting in the project folder is judged again first.
+    ortz::settle_removed_part_files();
     save_layer99();
     int classic = 0;
     QX_PREF_ask_logical("TOOLING_StandardPartEntry", &classic);

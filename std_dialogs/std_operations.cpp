@@ -30,6 +30,7 @@
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/concept.h"
+#include "qx/draw.h"
 #include "qx/environment.h"
 #include "qx/expressions.h"
 #include "qx/files.h"
@@ -114,28 +115,78 @@ int reposition(int dialog, tag_t occurrence) {
     return 0;
 }
 
-// Files of the part's assembly that lie in the project folder and that no other loaded part uses.
-std::vector<std::string> removable_files(tag_t part) {
+// The parts a part places (its loaded components, once each).
+std::vector<tag_t> placed_parts(tag_t part) {
+    std::vector<tag_t> placed;
+    int n = 0;
+    tag_t* instances = nullptr;
+    QX_ASSEM_ask_instances(part, &n, &instances);
+    for (int k = 0; k < n; ++k) {
+        const tag_t child = QX_ASSEM_ask_child_of_instance(instances[k]);
+        if (child != NULL_TAG && std::find(placed.begin(), placed.end(), child) == placed.end())
+            placed.push_back(child);
+    }
+    QX_free(instances);
+    return placed;
+}
+
+// The part's assembly as loaded: the part and its components at every level, then the drawing
+// parts its install made beside them (each named by its part's "DRAWING_PART", in that part's
+// folder) that are loaded. `drawings` gets the drawing parts loaded, `drawing_files` the files of
+// all of them.
+std::vector<tag_t> part_assembly(tag_t part, std::vector<tag_t>* drawings,
+                                 std::vector<std::string>* drawing_files) {
+    std::vector<tag_t> parts{part};
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        for (tag_t child : placed_parts(parts[i]))
+            if (std::find(parts.begin(), parts.end(), child) == parts.end()) parts.push_back(child);
+    const std::size_t own = parts.size();
+    for (std::size_t i = 0; i < own; ++i) {
+        char value[QX_NAME_BUFSIZE] = "", file[QX_FSPEC_BUFSIZE] = "", folder[QX_FILE_SPEC_BUFSIZE] = "",
+             name[QX_FILE_SPEC_BUFSIZE] = "", ignored[QX_FILE_SPEC_BUFSIZE] = "",
+             drawing[QX_FILE_SPEC_BUFSIZE] = "";
+        int found = 0;
+        if (QX_ATTR_ask_string(parts[i], "DRAWING_PART", value, &found) != 0 || found == 0 ||
+            value[0] == '\0')
+            continue;
+        QX_PART_ask_part_name(parts[i], file);
+        // By its simple name only: a drawing part lies beside its part.
+        if (QX_FILE_split_spec(file, QX_FILE_TYPE_OTHER, folder, ignored) != 0 ||
+            QX_FILE_split_spec(value, QX_FILE_TYPE_OTHER, ignored, name) != 0 ||
+            std::strcmp(name, "..") == 0 || std::strcmp(name, ".") == 0 ||
+            QX_FILE_join_spec(folder, name, QX_FILE_TYPE_OTHER, drawing) != 0)
+            continue;
+        drawing_files->push_back(drawing);
+        for (int k = 0, count = QX_PART_ask_num_parts(); k < count; ++k) {
+            const tag_t p = QX_PART_ask_nth_part(k);
+            char loaded[QX_FSPEC_BUFSIZE] = "";
+            if (p == NULL_TAG || std::find(parts.begin(), parts.end(), p) != parts.end() ||
+                QX_PART_ask_part_name(p, loaded) != 0 || strcasecmp(loaded, drawing) != 0)
+                continue;
+            parts.push_back(p);
+            if (drawings != nullptr) drawings->push_back(p);
+            break;
+        }
+    }
+    return parts;
+}
+
+// Files of the part's assembly (its components and drawing parts) that lie in the project folder.
+std::vector<std::string> removable_files(tag_t part, std::vector<tag_t>* drawings) {
     std::vector<std::string> files;
     char project[257] = "";
     if (part == NULL_TAG || zb_ask_project_path(project, nullptr) != 0 || project[0] == '\0') return files;
-    std::vector<tag_t> parts{part};
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        int n = 0;
-        tag_t* instances = nullptr;
-        QX_ASSEM_ask_instances(parts[i], &n, &instances);
-        for (int k = 0; k < n; ++k) {
-            tag_t child = QX_ASSEM_ask_child_of_instance(instances[k]);
-            bool known = false;
-            for (tag_t p : parts)
-                known = known || p == child;
-            if (child != NULL_TAG && !known) parts.push_back(child);
-        }
-        QX_free(instances);
-    }
-    for (tag_t p : parts) {
-        char file[QX_FSPEC_BUFSIZE] = "", folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
+    std::vector<std::string> specs;
+    for (tag_t p : part_assembly(part, drawings, &specs)) {
+        char file[QX_FSPEC_BUFSIZE] = "";
         QX_PART_ask_part_name(p, file);
+        specs.push_back(file);
+    }
+    std::set<std::string> seen;
+    for (const std::string& spec : specs) {
+        const char* file = spec.c_str();
+        char folder[QX_FILE_SPEC_BUFSIZE] = "", name[QX_FILE_SPEC_BUFSIZE] = "";
+        if (!seen.insert(spec).second) continue;
         if (QX_FILE_split_spec(file, QX_FILE_TYPE_OTHER, folder, name) != 0) continue;
         if (QX_FILE_ask_exclusive(file) != 0) continue;
         std::string a = folder, b = project;
@@ -228,7 +279,9 @@ void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
     UNDO_TQ_set_mark(1, "Remove Standard Part", &mark);
     kq_so_delete_smart_position_data(occurrence);
     DeleteStandardPartAssemblyConstraints(occurrence);
-    std::vector<std::string> files = instances <= 1 ? removable_files(part) : std::vector<std::string>{};
+    std::vector<tag_t> drawings;
+    std::vector<std::string> files =
+        instances <= 1 ? removable_files(part, &drawings) : std::vector<std::string>{};
     ortz_pocket_remove_tool_pockets(occurrence, 0, nullptr);
     char name[QX_FSPEC_BUFSIZE] = "";
     QX_PART_ask_display_name(part, name);
@@ -252,8 +305,13 @@ void remove_part(int dialog, kq_std_client_data* client, tag_t occurrence) {
         int pressed = 0;
         const char* lines[] = {text};
         QX_UI_question_dialog("Confirm", QX_UI_MESSAGE_QUESTION, 1, lines, 2, labels, &pressed);
-        // A file the saved assembly still places is deleted at a later save, once none does.
-        if (pressed == 1) ortz::remove_part_files(files);
+        // The assembly's drawing parts go with it (and so do the components only they kept loaded);
+        // a file a saved part still uses is deleted at a later save, once none does.
+        if (pressed == 1) {
+            for (tag_t drawing : drawings)
+                if (QX_OBJ_ask_status(drawing) == 3) QX_PART_close(drawing, 1);
+            ortz::remove_part_files(files);
+        }
     }
     if (work != NULL_TAG && QX_OBJ_ask_status(work) == 3) ASSY_set_work_part(work);
     if (client != nullptr) {
@@ -348,12 +406,17 @@ extern "C" int zb_std_run_operation(int dialog, kq_std_client_data* client, int 
         kq_standard_reg(client);
         zb_standard_init(dialog, 0, client);
         break;
-    case 5:
+    case 5: {
+        // The dialog's selection is cleared first: nothing picked stays with the part gone.
+        int selection = 0;
+        if (ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection) == 0 && selection != 0)
+            QX_UI_clear_sel_list(selection, 1);
         remove_part(dialog, client, occurrence);
         if (client != nullptr) zb_set_std_name(dialog, client);
         for (const char* item : {"COMPONENT_LAB", "SUBCOMPONENT", "STD_OPT"})
             ORTZSHARE_UI_set_item_visible(dialog, item, 0);
         break;
+    }
     case 6:
         design_document(client);
         break;

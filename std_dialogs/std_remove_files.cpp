@@ -17,13 +17,18 @@
 #include "qx/ui.h"
 #include "qx/whole_files.h"
 
+#include "ortzshare/project.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -59,14 +64,23 @@ bool removal_is_file(const std::string& spec) {
     return QX_FILE_ask_exists(spec.c_str(), &kind) == 0 && kind == 1;
 }
 
-// The names (lower case) of the components a part file places; false when it cannot be read.
-bool removal_placed_by(const std::string& spec, std::vector<std::string>* names) {
-    int n = 0;
-    char** children = nullptr;
-    if (QX_PART_ask_file_child_names(spec.c_str(), &n, &children) != 0) return false;
-    for (int i = 0; i < n; ++i)
-        names->push_back(removal_lower(removal_name(children[i])));
-    QX_free_string_array(n, children);
+// What a part file needs of other part files: the components it places and the parts its linked
+// bodies and pockets link to (names in lower case).
+struct Uses {
+    std::vector<std::string> placed, linked;
+};
+
+// The uses of a part file; false when it cannot be read.
+bool removal_placed_by(const std::string& spec, Uses* uses) {
+    for (auto [ask, names] : {std::pair{&QX_PART_ask_file_child_names, &uses->placed},
+                              std::pair{&QX_PART_ask_file_linked_names, &uses->linked}}) {
+        int n = 0;
+        char** found = nullptr;
+        if (ask(spec.c_str(), &n, &found) != 0) return false;
+        for (int i = 0; i < n; ++i)
+            names->push_back(removal_lower(removal_name(found[i])));
+        QX_free_string_array(n, found);
+    }
     return true;
 }
 
@@ -90,7 +104,11 @@ std::map<std::string, std::string> removal_reasons(const std::string& folder,
             why.emplace(file, QX_MSG_translate("the part files of the folder cannot be listed"));
         return why;
     }
-    std::vector<std::pair<std::string, std::string>> placers; // placing file's name, placed name
+    struct Use {
+        std::string user, used;
+        bool linked;
+    };
+    std::vector<Use> placers; // a saved file of the folder, a file it uses, and how
     std::string unreadable;
     char name[QX_FILE_SPEC_BUFSIZE] = "";
     int type = 0;
@@ -102,20 +120,22 @@ std::map<std::string, std::string> removal_reasons(const std::string& folder,
         candidates.push_back(spec);
     }
     QX_FILE_scan_end(scan);
-    std::map<std::string, std::vector<std::string>> placed_by_removed; // a removed file's components
+    std::map<std::string, Uses> placed_by_removed; // what a removed file uses
     for (const std::string& spec : candidates) {
-        std::vector<std::string> placed;
+        Uses uses;
         const std::string key = removal_lower(removal_name(spec));
-        if (!removal_placed_by(spec, &placed)) {
+        if (!removal_placed_by(spec, &uses)) {
             if (unreadable.empty()) unreadable = removal_name(spec);
             continue;
         }
         if (by_name.count(key) != 0) {
-            placed_by_removed[key] = placed;
+            placed_by_removed[key] = uses;
             continue;
         }
-        for (const std::string& child : placed)
-            placers.emplace_back(removal_name(spec), child);
+        for (const std::string& child : uses.placed)
+            placers.push_back({removal_name(spec), child, false});
+        for (const std::string& linked : uses.linked)
+            placers.push_back({removal_name(spec), linked, true});
     }
     if (!unreadable.empty()) {
         for (const std::string& file : files)
@@ -123,28 +143,91 @@ std::map<std::string, std::string> removal_reasons(const std::string& folder,
                         std::string(QX_MSG_translate("the saved part file cannot be read: ")) + unreadable);
         return why;
     }
-    for (const auto& [placer, child] : placers) {
-        auto it = by_name.find(child);
-        if (it != by_name.end())
-            why.emplace(it->second, std::string(QX_MSG_translate("the saved part places it: ")) + placer);
+    auto reason = [](bool linked) {
+        return std::string(
+            QX_MSG_translate(linked ? "the saved part links to it: " : "the saved part places it: "));
+    };
+    for (const Use& use : placers) {
+        auto it = by_name.find(use.used);
+        if (it != by_name.end()) why.emplace(it->second, reason(use.linked) + use.user);
     }
-    // What a file that stays places stays with it.
+    // What a file that stays uses stays with it, and so does a file of the removed part's assembly
+    // that uses it (a drawing part of a component that stays).
     for (bool more = true; more;) {
         more = false;
-        for (const auto& [key, placed] : placed_by_removed) {
+        for (const auto& [key, uses] : placed_by_removed) {
             auto self = by_name.find(key);
-            if (self == by_name.end() || why.count(self->second) == 0) continue;
-            for (const std::string& child : placed) {
-                auto it = by_name.find(child);
-                if (it != by_name.end() && why.count(it->second) == 0) {
-                    why[it->second] = std::string(QX_MSG_translate("the saved part places it: ")) +
-                                      removal_name(self->second);
-                    more = true;
+            if (self == by_name.end()) continue;
+            for (bool linked : {false, true})
+                for (const std::string& child : linked ? uses.linked : uses.placed) {
+                    auto it = by_name.find(child);
+                    if (it == by_name.end()) continue;
+                    if (why.count(self->second) != 0 && why.count(it->second) == 0) {
+                        why[it->second] = reason(linked) + removal_name(self->second);
+                        more = true;
+                    } else if (why.count(it->second) != 0 && why.count(self->second) == 0) {
+                        why[self->second] =
+                            std::string(QX_MSG_translate("it goes with ")) + removal_name(it->second);
+                        more = true;
+                    }
                 }
-            }
         }
     }
     return why;
+}
+
+// The files of a folder whose deletion waits, as a note in the folder names them (name, device,
+// inode, size): a run stopped before it deleted them (killed between the save that dropped their
+// last use and the deletion) leaves them to the next run, which judges them again.
+constexpr const char* kWaitingNote = ".ortz_removed";
+
+std::filesystem::path waiting_note(const std::string& folder) {
+    return qx::Path::From(folder.empty() ? "." : folder).ToNative() / kWaitingNote;
+}
+
+std::string identity_text(const std::string& file) {
+    struct stat st {};
+    if (::lstat(qx::Path::From(file).ToNative().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return std::to_string(st.st_dev) + "\t" + std::to_string(st.st_ino) + "\t" + std::to_string(st.st_size);
+}
+
+// The note made again from the files of `folder` that wait now (gone when none does).
+void write_waiting_note(const std::string& folder) {
+    std::string text;
+    for (const std::string& file : removal_waiting()) {
+        std::string at;
+        if (!removal_split(file, &at, nullptr) || at != folder) continue;
+        const std::string identity = identity_text(file);
+        const std::string name = removal_name(file);
+        if (!identity.empty() && name.find_first_of("\t\n") == std::string::npos)
+            text += name + "\t" + identity + "\n";
+    }
+    const std::filesystem::path note = waiting_note(folder);
+    std::error_code ec;
+    if (text.empty())
+        std::filesystem::remove(note, ec);
+    else
+        (void)qx::write_whole_file(note, text);
+}
+
+// The files an earlier run's note names that are still as it noted them.
+std::vector<std::string> noted_waiting(const std::string& folder) {
+    std::vector<std::string> files;
+    const std::filesystem::path note = waiting_note(folder);
+    struct stat st {};
+    if (::lstat(note.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) return files;
+    std::ifstream in(note);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t tab = line.find('\t');
+        if (tab == std::string::npos || tab == 0) continue;
+        const std::string name = line.substr(0, tab);
+        if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") continue;
+        char spec[QX_FILE_SPEC_BUFSIZE] = "";
+        if (QX_FILE_join_spec(folder.c_str(), name.c_str(), QX_FILE_TYPE_OTHER, spec) != 0) continue;
+        if (identity_text(spec) == line.substr(tab + 1)) files.push_back(spec);
+    }
+    return files;
 }
 
 void removal_tell(const std::vector<std::string>& lines) {
@@ -194,7 +277,7 @@ void removal_settle(const std::string& folder, const std::vector<std::string>& f
         for (const std::string& file : files) {
             wait_for_save(file);
             lines->push_back(removal_name(file) + ": " + QX_MSG_translate("kept for now (") + why +
-                             QX_MSG_translate("); it is deleted at a save once no saved part places it"));
+                             QX_MSG_translate("); it is deleted at a save once no saved part uses it"));
         }
         return;
     }
@@ -221,8 +304,10 @@ void removal_settle(const std::string& folder, const std::vector<std::string>& f
         }
         wait_for_save(file);
         lines->push_back(removal_name(file) + ": " + QX_MSG_translate("kept: ") + it->second + "; " +
-                         QX_MSG_translate("it is deleted at a save once no saved part places it"));
+                         QX_MSG_translate("it is deleted at a save once no saved part uses it"));
     }
+    // Written under the folder's lock, before any save of this run drops a use of them.
+    write_waiting_note(folder);
 }
 
 // After each save: the files waiting are judged again on disk.
@@ -269,7 +354,7 @@ void remove_part_files(const std::vector<std::string>& files) {
         for (const std::string& file : removal_waiting())
             lines.push_back(removal_name(file) + ": " +
                             QX_MSG_translate("kept: the host does not tell of saves; the clean-up of "
-                                             "unused part files deletes it once no saved part places it"));
+                                             "unused part files deletes it once no saved part uses it"));
         removal_waiting().clear();
     }
     removal_tell(lines);
@@ -277,6 +362,35 @@ void remove_part_files(const std::vector<std::string>& files) {
 
 std::vector<std::string> part_files_waiting_removal() {
     return removal_waiting();
+}
+
+void settle_removed_part_files() {
+    char project[QX_FILE_SPEC_BUFSIZE] = "";
+    if (zb_ask_project_path(project, nullptr) != 0 || project[0] == '\0') return;
+    std::string folder = project;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    std::vector<std::string> noted;
+    for (const std::string& file : noted_waiting(folder))
+        if (std::find(removal_waiting().begin(), removal_waiting().end(), file) == removal_waiting().end())
+            noted.push_back(file);
+    if (noted.empty()) {
+        // A note naming nothing that is still as it noted goes (under the folder's lock, as it was written).
+        std::error_code ec;
+        const std::filesystem::path note = waiting_note(folder);
+        if (std::filesystem::exists(note, ec) && removal_waiting().empty()) {
+            qx::FolderWriteLock lock(note.parent_path(), 0);
+            if (lock.status() == 0) write_waiting_note(folder);
+        }
+        return;
+    }
+    std::vector<std::string> lines;
+    removal_settle(folder, noted, true, &lines);
+    if (!removal_waiting().empty() && QX_PART_add_saved_callback(removal_after_save) != 0)
+        removal_waiting().clear();
+    if (!lines.empty())
+        lines.insert(lines.begin(), QX_MSG_translate("Part files an earlier run removed with their parts:"));
+    removal_tell(lines);
 }
 
 } // namespace ortz

@@ -13,6 +13,11 @@ namespace ortz {
 // saved part places them. The user is told what is kept, and at a save what was deleted.
 void remove_part_files(const std::vector<std::string>& files);
 
+// The part files of the project folder whose deletion an earlier run left waiting (a run stopped
+// before the save after which no saved part used them): judged again, deleted or told as Remove
+// does, and waiting for this run's saves when a saved part still uses them.
+void settle_removed_part_files();
+
 // The part files whose deletion waits for a save (tests).
 std::vector<std::string> part_files_waiting_removal();
 

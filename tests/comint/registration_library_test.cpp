@@ -547,6 +547,61 @@ TEST_F(KilledFinish, ListsThatCannotBeTrustedRemoveNothing) {
     EXPECT_FALSE(shown("was rolled back"));
 }
 
+// A list planted in the library, even one noting each file as it is now, removes only what it can
+// show its run made: never a register, a file a register row names, a catalog list, a file reached
+// through a link out of the library, or a file it did not note (a user's model, a bitmap). What it
+// cannot show is told once, and the list goes.
+TEST_F(KilledFinish, APlantedListRemovesNothingItDidNotMake) {
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    const std::filesystem::path outside = dir / "project" / "elsewhere";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "mine.prt") << "outside";
+    std::filesystem::create_symlink(outside, library("metric/demo/linked"));
+    std::filesystem::create_directories(library("metric/demo/bitmap"));
+    std::ofstream(library("metric/demo/bitmap/pin_a.bmp")) << "bitmap";
+    std::ofstream(library("metric/demo/model/my_own.prt")) << "model";
+    std::ofstream(library("metric/demo/model/pin_a.prt")) << "registered";
+    // Two lists: one naming files a register names (its entry taken as registered), one not.
+    struct Planted {
+        int list;
+        std::string file;
+        bool noted; // the list notes the file as it is now
+    };
+    const std::vector<Planted> planted = {
+        {1, "metric/demo/demo.xls", true},           {1, "metric/demo/data/pin_a.xls", true},
+        {1, "metric/demo/model/pin_a.prt", true},    {1, "standard_reg.xls", true},
+        {2, "metric/demo/cavora_catalog.txt", true}, {2, "metric/cavora_catalog.txt", true},
+        {2, "metric/demo/linked/mine.prt", true},    {2, "metric/demo/bitmap/pin_a.bmp", false},
+        {2, "metric/demo/model/my_own.prt", false}};
+    std::set<std::string> expected = tree();
+    for (int list : {1, 2}) {
+        std::string text = "! registration journal 2\n";
+        for (const Planted& p : planted) {
+            if (p.list != list) continue;
+            std::string listed = p.file;
+            std::replace(listed.begin(), listed.end(), '/', '\\');
+            text += "file " + listed + "\n";
+            struct stat st {};
+            ASSERT_EQ(stat(library(p.file).c_str(), &st), 0) << p.file;
+            if (p.noted)
+                text += "made " + std::to_string(st.st_dev) + "\t" + std::to_string(st.st_ino) + "\t" +
+                        std::to_string(st.st_size) + "\t" + listed + "\n";
+        }
+        dir.write("cavora/standard/registration.journal" + std::to_string(gone) + "_" + std::to_string(list),
+                  text);
+    }
+    qx::scripted_user().press_back();
+    ASSERT_EQ(run(), 0);
+    expect_tree(tree(), expected);
+    EXPECT_EQ(ortz::test::read_file(outside / "mine.prt"), "outside");
+    EXPECT_FALSE(shown("was rolled back"));
+    EXPECT_TRUE(shown("that it cannot show that run made"));
+    EXPECT_TRUE(shown("metric\\demo\\model\\my_own.prt"));
+}
+
 // A Finish killed while the register takes its rows, in a library then moved to another folder
 // (its root elsewhere), its leftovers named after a process that runs now (this one): the next
 // start rolls it back there and says so, and the part is registered by the next Finish.

@@ -4,6 +4,7 @@
 
 #include "ortzcomint/std_engine.h"
 #include "ortzcomint/std_operations.h"
+#include "ortzshare/dialog_items.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/concept.h"
@@ -13,6 +14,7 @@
 #include "qx/scripted_user.h"
 #include "qx/testing.h"
 #include "qx/transcript.h"
+#include "qx/ui.h"
 #include "qx/undo.h"
 #include "std_dialogs/std_operations_internal.h"
 
@@ -95,8 +97,21 @@ TEST_F(StdRemovePockets, RemovingAPartFillsItsPocketAndKeepsTheOthers) {
     ASSERT_EQ(in_plate(45, 35), kInside);
     kq_set_std_occ_save(contexts[0]);
     qx::scripted_user().answer_question(2); // the pin's file stays
+    // The dialog's selection (the pin picked) is cleared by the Remove.
     ASSERT_EQ(run_in_dialog(dir, kRemoveItems,
-                            [&](int dialog) { EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0); }),
+                            [&](int dialog) {
+                                int selection = 0;
+                                ASSERT_EQ(ORTZSHARE_ask_dialog_selection_pointer(dialog, &selection), 0);
+                                ASSERT_NE(selection, 0);
+                                const unsigned int picked = contexts[0];
+                                ASSERT_EQ(QX_UI_add_to_sel_list(selection, 1, &picked, 0), 0);
+                                EXPECT_EQ(zb_std_run_operation(dialog, nullptr, 5), 0);
+                                int count = -1;
+                                unsigned int* objects = nullptr;
+                                EXPECT_EQ(QX_UI_ask_sel_object_list(selection, &count, &objects), 0);
+                                EXPECT_EQ(count, 0);
+                                QX_free(objects);
+                            }),
               0);
     EXPECT_EQ(QX_ASSEM_ask_first_occ_of_part(top, QX_ASSEM_ask_prototype_of_occ(contexts[1])), contexts[1]);
     // The pin's hole is solid plate again; the screw's hole is still cut.

@@ -157,13 +157,14 @@ TEST(WholeFiles, WorkingNamesStayWithinTheLimitAndCutNoCharacter) {
 
 // A working file is removed once the lock its writer holds on it is gone, whatever its process id
 // says (a reused id, an id of another PID namespace); one of this process, and one a running
-// writer holds, stay. A kept old file no note names is not removed.
+// writer holds, stay. A kept old file whose note is gone goes with them.
 TEST(WholeFiles, AWorkingFileIsRemovedOnceItsWritersLockIsGone) {
     ortz::test::TempDir dir{"whole_left"};
     const std::string dead = std::to_string(gone_pid()), live = std::to_string(getpid());
     const std::vector<std::string> left = {".~" + dead + ".0w~housing_top.prt",
-                                           ".~" + live + ".1w~planted.prt", ".~1.2w~init.prt"};
-    const std::vector<std::string> stay = {".~" + dead + ".3b~b.xls.0", ".~x.1w~a", ".~" + dead + ".1q~other",
+                                           ".~" + live + ".1w~planted.prt", ".~1.2w~init.prt",
+                                           ".~" + dead + ".3b~b.xls.0"};
+    const std::vector<std::string> stay = {".~x.1w~a", ".~" + dead + ".1q~other",
                                            "housing_top.prt.part" + dead + "_0"};
     for (const auto& n : left)
         put(dir / n, "x");
@@ -190,7 +191,7 @@ TEST(WholeFiles, AWorkingFileIsRemovedOnceItsWritersLockIsGone) {
             if (!w.empty() && ::rename(w.c_str(), (dir / foreign).c_str()) == 0) wait();
         },
         [&] {
-            EXPECT_EQ(qx::remove_left_working_files(dir.path()), 3);
+            EXPECT_EQ(qx::remove_left_working_files(dir.path()), 4);
             std::vector<std::string> want = stay;
             want.insert(want.end(), others.begin(), others.end());
             want.push_back(own.filename().string());
@@ -344,6 +345,23 @@ TEST(WholeFiles, APlantedNoteChangesNoFileOfTheUsers) {
 
 // A replacement of 400 files with long names (a note far past 64 KiB) killed halfway: the next
 // settling reads the whole note and puts every old file back.
+// The old file a replacement kept, left by a run stopped after its note went: the next settling
+// removes it; one that is a second name of another file, or whose note is still there, stays.
+TEST(WholeFiles, AKeptOldFileWithoutItsNoteIsSettled) {
+    ortz::test::TempDir dir{"whole_kept"};
+    const std::string gone = std::to_string(gone_pid());
+    put(dir / "core.prt", "core");
+    put(dir / (".~" + gone + ".7b~core.prt.0"), "old core");
+    ASSERT_EQ(::link((dir / "core.prt").c_str(), (dir / (".~" + gone + ".8b~core.prt.0")).c_str()), 0);
+    put(dir / (".~" + gone + ".9b~cavity.prt.0"), "old cavity");
+    put(dir / (".~" + gone + ".9j~replace"), "not a note");
+    qx::remove_left_working_files(dir.path());
+    EXPECT_EQ(names_in(dir.path()),
+              (std::vector<std::string>{".~" + gone + ".8b~core.prt.0", ".~" + gone + ".9b~cavity.prt.0",
+                                        ".~" + gone + ".9j~replace", "core.prt"}));
+    EXPECT_EQ(read_file(dir / "core.prt"), "core");
+}
+
 TEST(WholeFiles, ALargeReplacementKilledHalfwayIsRolledBackWhole) {
     ortz::test::TempDir dir{"whole_large"};
     std::vector<fs::path> targets;
@@ -631,6 +649,124 @@ TEST(WholeFiles, TwoUsersOfASharedFolderTakeTurns) {
         });
     EXPECT_TRUE(held);
     EXPECT_EQ(bob_said, 0);
+    qx::set_folder_lock_wait(30000);
+}
+
+// A save of everything by a user of the folder's group who may neither write nor link the other
+// user's files (copied in 0644 with a umask of 022, a folder without the set-group bit, the
+// kernel's protection of hard links on): the old files are kept by renaming them aside, so the set
+// is still replaced whole or not at all (a kill between the two renames is put back by the other
+// user's next settling); each replaced file takes the folder's group and its group write, and the
+// other user saves them again in turn. In a sticky folder the save is refused, naming the file,
+// its owner and what to do. (Run as root: the users are made up.)
+TEST(WholeFiles, TwoUsersOfAGroupSaveEachOthersFilesWithoutLinkingThem) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs two other users";
+    const gid_t team = 4243;
+    const uid_t ann = 4311, bob = 4312;
+    ortz::test::TempDir top{"whole_team"};
+    fs::permissions(top.path(), fs::perms(0711));
+    const fs::path dir = top / "project";
+    fs::create_directory(dir);
+    ASSERT_EQ(chown(dir.c_str(), ann, team), 0);
+    fs::permissions(dir, fs::perms(0770));
+    qx::set_folder_lock_wait(300);
+    // Writes TEXT into each file of NAMES as one replacement (a save of everything).
+    auto save_all = [&](const std::vector<std::string>& names, const std::string& text) {
+        std::vector<qx::Replacement> set;
+        for (const std::string& name : names) {
+            const fs::path working = qx::working_file_for(dir / name);
+            if (working.empty() || qx::write_whole_file(working, text + " " + name) != 0) return 1;
+            set.push_back({working, dir / name});
+        }
+        return qx::put_in_place_together(set) == 0 ? 0 : 2;
+    };
+    ASSERT_EQ(as_user(ann, {team}, [&] { return save_all({"core.prt", "cavity.prt"}, "ann"); }), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "core.prt").c_str(), &st), 0);
+    ASSERT_EQ(st.st_mode & 0777, 0644u);
+    const std::vector<std::string> three = {"cavity.prt", "core.prt", "pin.prt"};
+
+    // Bob's save killed between moving Ann's file aside and putting his in its place: Ann's next
+    // settling puts hers back, and nothing is left.
+    EXPECT_TRUE(killed_at(1, [&] {
+        if (setgroups(1, &team) != 0 || setresgid(bob, bob, bob) != 0 || setresuid(bob, bob, bob) != 0)
+            _exit(90);
+        umask(022);
+        save_all({"core.prt", "cavity.prt"}, "bob");
+    }));
+    EXPECT_EQ(as_user(ann, {team}, [&] { return qx::remove_left_working_files(dir) > 0 ? 0 : 1; }), 0);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"cavity.prt", "core.prt"}));
+    EXPECT_EQ(read_file(dir / "core.prt"), "ann core.prt");
+    EXPECT_EQ(read_file(dir / "cavity.prt"), "ann cavity.prt");
+
+    // Bob saves Ann's files and a new one of his; then Ann saves all three.
+    EXPECT_EQ(as_user(bob, {team}, [&] { return save_all(three, "bob"); }), 0);
+    EXPECT_EQ(names_in(dir), three);
+    EXPECT_EQ(read_file(dir / "core.prt"), "bob core.prt");
+    ASSERT_EQ(::lstat((dir / "core.prt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, bob);
+    EXPECT_EQ(st.st_gid, team);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    EXPECT_EQ(as_user(ann, {team}, [&] { return save_all(three, "ann"); }), 0);
+    EXPECT_EQ(names_in(dir), three);
+    for (const std::string& name : three)
+        EXPECT_EQ(read_file(dir / name), "ann " + name);
+
+    // A lock file Ann's killed run left that Bob may not open (0600) is held by nobody: Bob's save
+    // takes the folder at once where he may remove it; in a sticky folder it is told as a stopped
+    // run's, with what to do, without waiting.
+    auto ann_killed_holding_lock = [&] {
+        return as_user(ann, {team}, [&] {
+            qx::FolderWriteLock lock(dir);
+            if (lock.status() != 0 || ::chmod((dir / ".~lock~").c_str(), 0600) != 0) return 1;
+            raise(SIGKILL);
+            return 2;
+        });
+    };
+    EXPECT_EQ(ann_killed_holding_lock(), -1);
+    EXPECT_EQ(as_user(bob, {team},
+                      [&] {
+                          qx::clear_transcript();
+                          if (save_all({"pin.prt"}, "ann") != 0) return 1;
+                          return qx::transcript_has(qx::TranscriptKind::Information, "waiting for another")
+                                     ? 2
+                                     : 0;
+                      }),
+              0);
+    EXPECT_EQ(names_in(dir), three);
+    fs::permissions(dir, fs::perms(01770));
+    EXPECT_EQ(ann_killed_holding_lock(), -1);
+    EXPECT_EQ(as_user(bob, {team},
+                      [&] {
+                          qx::clear_transcript();
+                          qx::FolderWriteLock lock(dir);
+                          if (lock.status() != QX_ERR_FOLDER_BUSY) return 1;
+                          if (qx::transcript_has(qx::TranscriptKind::Information, "waiting for another"))
+                              return 2;
+                          return qx::transcript_has(qx::TranscriptKind::Warning,
+                                                    "was left by a stopped run of user #4311")
+                                     ? 0
+                                     : 3;
+                      }),
+              0);
+    fs::remove(dir / ".~lock~");
+
+    // A sticky folder: Bob may not move Ann's files; his save is refused whole and told.
+    EXPECT_EQ(as_user(bob, {team},
+                      [&] {
+                          qx::clear_transcript();
+                          if (save_all(three, "bob") == 0) return 1;
+                          return qx::transcript_has(qx::TranscriptKind::Error,
+                                                    "of user #4311 cannot be replaced by user #4312: the "
+                                                    "folder " +
+                                                        dir.string() + " is sticky")
+                                     ? 0
+                                     : 2;
+                      }),
+              0);
+    EXPECT_EQ(names_in(dir), three);
+    for (const std::string& name : three)
+        EXPECT_EQ(read_file(dir / name), "ann " + name);
     qx::set_folder_lock_wait(30000);
 }
 

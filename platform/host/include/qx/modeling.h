@@ -360,6 +360,9 @@ int QX_MODL_create_linked_body(tag_t source, tag_t context, const double transfo
                                tag_t* feature);
 /* Source body, context occurrence and transform of a linked feature (body, face, curve). */
 int QX_MODL_ask_link_source(tag_t feature, tag_t* source, tag_t* context, double transform[16], int* broken);
+/* The part file (QX_FSPEC_BUFSIZE) a linked feature's source still waits for (not loaded, or gone): `file` ""
+ *and there 0 when it waits for none; else *there 1 when the file is there, 2 when it is not. */
+int QX_MODL_ask_link_wait(tag_t feature, char file[257], int* there);
 /* Breaks the link: the copy keeps its present shape. */
 int QX_MODL_break_link(tag_t feature);
 /* Points the link at another source and transform (NULL: keep); with update 1 rebuilds at once. */

@@ -151,6 +151,10 @@ int QX_PART_set_root_part(tag_t part);
 /* Read a part file without loading it: its attributes are in attributes.h; these are the file
    names its components reference, in component order (host string array). */
 int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*** names);
+/* Read a part file without loading it: the file names of the other parts its features link to
+   (linked bodies, the tool bodies of pockets, the assemblies whose context a link was made in),
+   each once, in the order first met (host string array). */
+int QX_PART_ask_file_linked_names(const char* file_spec, int* n, char*** names);
 /* Rewrites a part file that is not loaded so that its components referencing the file name
    `old_child` (compared by file name, without case) reference `new_child` instead (a copy of an
    assembly whose component got another name). 0 also when no component references it. */

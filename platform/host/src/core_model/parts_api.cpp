@@ -887,6 +887,44 @@ extern "C" int QX_PART_ask_file_child_names(const char* file_spec, int* n, char*
     return 0;
 }
 
+extern "C" int QX_PART_ask_file_linked_names(const char* file_spec, int* n, char*** names) {
+    QX_CHECK_FAIL("QX_PART_ask_file_linked_names");
+    if (n == nullptr || names == nullptr || file_spec == nullptr) return QX_ERR_bad_argument;
+    *n = 0;
+    *names = nullptr;
+    int code = 0;
+    nlohmann::json file = read_part_json(part_file_location(file_spec), &code);
+    if (code != 0) return code;
+    // A reference to another part's object names that part's file ("part") beside what it takes.
+    std::vector<std::string> found;
+    std::set<std::string> seen;
+    std::vector<const nlohmann::json*> stack;
+    for (const char* section : {"features", "drafting"})
+        if (auto it = file.find(section); it != file.end()) stack.push_back(&*it);
+    while (!stack.empty()) {
+        const nlohmann::json* at = stack.back();
+        stack.pop_back();
+        if (at->is_object()) {
+            if (auto p = at->find("part");
+                p != at->end() && p->is_string() && !p->get_ref<const std::string&>().empty()) {
+                const std::string linked = resolved_component_reference(file_spec, p->get<std::string>());
+                if (seen.insert(part_file_identity(linked)).second) found.push_back(linked);
+            }
+            for (auto it = at->rbegin(); it != at->rend(); ++it)
+                if (it->is_structured()) stack.push_back(&*it);
+        } else if (at->is_array()) {
+            for (auto it = at->rbegin(); it != at->rend(); ++it)
+                if (it->is_structured()) stack.push_back(&*it);
+        }
+    }
+    std::vector<const char*> texts;
+    for (auto& f : found)
+        texts.push_back(f.c_str());
+    *n = int(found.size());
+    *names = host_string_array(texts.data(), *n);
+    return 0;
+}
+
 extern "C" int QX_PART_rename_file_child(const char* file_spec, const char* old_child,
                                          const char* new_child) {
     QX_CHECK_FAIL("QX_PART_rename_file_child");

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
@@ -20,6 +21,7 @@
 #include <sstream>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 
@@ -423,7 +425,8 @@ int settle_note(const fs::path& folder, const std::string& note_name, std::vecto
         judge_note(folder / note_name);
         if (told != nullptr)
             told->push_back("The note " + note_name + " of a stopped run in " + folder.string() +
-                            " cannot be read whole: nothing was changed by it");
+                            " cannot be read whole: nothing was changed by it; no run needs it: remove " +
+                            (folder / note_name).string());
         return 0;
     }
     bool bad = false;
@@ -433,7 +436,8 @@ int settle_note(const fs::path& folder, const std::string& note_name, std::vecto
         if (told != nullptr)
             told->push_back("The note " + note_name + " in " + folder.string() +
                             " names files that are not its own run's: nothing was changed by it; it is "
-                            "left there");
+                            "left there, and no run needs it: remove " +
+                            (folder / note_name).string());
         return 0;
     }
     struct Line {
@@ -461,7 +465,8 @@ int settle_note(const fs::path& folder, const std::string& note_name, std::vecto
         if (told != nullptr)
             told->push_back("The note " + note_name + " in " + folder.string() +
                             " names files its run did not leave there: nothing was changed by it; it "
-                            "is left there");
+                            "is left there, and no run needs it: remove " +
+                            (folder / note_name).string());
         return 0;
     }
     std::vector<std::string> settled, changed, lost;
@@ -469,7 +474,14 @@ int settle_note(const fs::path& folder, const std::string& note_name, std::vecto
         const NoteLine& l = lines[i];
         const Line& s = seen[i];
         const fs::path target = folder / l.target;
-        if (unfinished && s.placed) {
+        if (unfinished && s.kept && !state_of(target).present()) {
+            // The old file was moved aside (not linked: another user's) and the new one not put in
+            // its place yet: the old one goes back.
+            if (::rename((folder / l.kept).c_str(), target.c_str()) == 0)
+                settled.push_back(l.target);
+            else
+                lost.push_back(l.target);
+        } else if (unfinished && s.placed) {
             // Put back what was there before the replacement.
             if (l.kept.empty()) {
                 ::unlink(target.c_str());
@@ -586,8 +598,17 @@ void find_left_scheme_files(const fs::path& folder, std::vector<std::string>& no
         if (working_file_owner(name) == 0 || ::lstat(entry.path().c_str(), &st) != 0 ||
             !S_ISREG(st.st_mode) || is_own_file(st) || note_judged(st))
             continue;
-        const char kind = name[name.find('~', 2) - 1];
-        if (kind != 'j' && kind != 'w' && kind != 'c') continue;
+        const size_t tilde = name.find('~', 2);
+        const char kind = name[tilde - 1];
+        if (kind != 'j' && kind != 'w' && kind != 'c' && kind != 'b') continue;
+        // A kept old file is its note's to settle while the note is there; without it (its run
+        // stopped after the replacement ended and its note went) it is an old file nobody needs,
+        // unless it is a second name of another file.
+        if (kind == 'b') {
+            struct stat note {};
+            const std::string note_name = name.substr(0, tilde - 1) + "j~replace";
+            if (::lstat((folder / note_name).c_str(), &note) == 0 || st.st_nlink != 1) continue;
+        }
         if (st.st_uid != ::geteuid()) {
             if (others < 0) others = settles_others(folder) ? 1 : 0;
             if (others == 0) {
@@ -846,6 +867,47 @@ int file_code_of_errno(int error) {
     }
 }
 
+namespace {
+// Tells why a rename of another user's file in a folder was refused (a sticky folder lets only a
+// file's owner, or the folder's, rename it), naming the file, its owner and what to do. The code
+// of the refusal.
+int tell_rename_refusal(const fs::path& target, int error) {
+    struct stat st {
+    }, folder{};
+    const int code = file_code_of_errno(error);
+    if (error != EPERM && error != EACCES) return code;
+    if (::lstat(target.c_str(), &st) != 0 || ::stat(folder_of(target).c_str(), &folder) != 0) return code;
+    if (st.st_uid == ::geteuid()) return code;
+    // Told once for a file as it is (a save asks before it writes and again as it puts in place).
+    static std::mutex told_mutex;
+    static std::set<std::array<unsigned long long, 3>> told;
+    {
+        std::lock_guard<std::mutex> guard(told_mutex);
+        if (!told.insert({static_cast<unsigned long long>(st.st_dev),
+                          static_cast<unsigned long long>(st.st_ino),
+                          static_cast<unsigned long long>(st.st_ctim.tv_nsec)})
+                 .second)
+            return code;
+    }
+    const std::string owner = user_name(st.st_uid), dir = folder_of(target).string();
+    if ((folder.st_mode & S_ISVTX) != 0)
+        transcript_add(TranscriptKind::Error, "Folder",
+                       "The file " + target.string() + " of user " + owner + " cannot be replaced by user " +
+                           user_name(::geteuid()) + ": the folder " + dir +
+                           " is sticky (only a file's owner or the folder's owner may rename or remove "
+                           "files there); nothing was written; let " +
+                           owner + " save it, or have the folder's owner clear the sticky bit (chmod o-t " +
+                           dir + ")");
+    else
+        transcript_add(TranscriptKind::Error, "Folder",
+                       "The file " + target.string() + " of user " + owner + " cannot be replaced by user " +
+                           user_name(::geteuid()) + " in the folder " + dir + ": nothing was written; let " +
+                           owner +
+                           " save it, or have the folder's owner give its users write access to the folder");
+    return code;
+}
+} // namespace
+
 int check_replaceable(const fs::path& target) {
     struct stat folder {};
     if (::stat(folder_of(target).c_str(), &folder) != 0 || !S_ISDIR(folder.st_mode))
@@ -857,6 +919,11 @@ int check_replaceable(const fs::path& target) {
     if (!S_ISREG(st.st_mode)) return QX_ERR_FILE_NOT_PLAIN;
     if ((st.st_mode & S_IWUSR) == 0) return QX_ERR_FILE_READ_ONLY;
     if (::access(folder_of(target).c_str(), W_OK) != 0) return QX_ERR_FILE_ACCESS;
+    // A sticky folder lets only a file's owner (or the folder's) rename it: another user's file
+    // there cannot be replaced, and nothing is begun.
+    const uid_t self = ::geteuid();
+    if ((folder.st_mode & S_ISVTX) != 0 && self != 0 && st.st_uid != self && folder.st_uid != self)
+        return tell_rename_refusal(target, EPERM);
     return 0;
 }
 
@@ -874,16 +941,28 @@ int take_old_access(const fs::path& working, const struct stat& old) {
         rc = file_code_of_errno(errno);
     else if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || !is_own_file(st))
         rc = QX_ERR_FILE_ACCESS;
+    mode_t mode = old.st_mode & 07777;
     if (rc == 0 && ::geteuid() == 0) {
         if ((st.st_uid != old.st_uid || st.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
             rc = file_code_of_errno(errno);
-    } else if (rc == 0 && st.st_gid != old.st_gid) {
-        // A group this user is not in is not given: the permissions still let in whoever the old
-        // ones let in (this user wrote the folder through them).
-        (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    } else if (rc == 0) {
+        // A group this user is not in is not given: the folder's group then, when this user is in
+        // it. In a folder its group may write into, a file of that group keeps the group's write,
+        // so that the other users of the folder are not locked out of what this one saved.
+        struct stat folder {
+        }, now{};
+        const bool shared =
+            ::stat(folder_of(working).c_str(), &folder) == 0 && (folder.st_mode & S_IWGRP) != 0;
+        if (st.st_gid != old.st_gid && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0 && shared &&
+            st.st_gid != folder.st_gid)
+            (void)!::fchown(fd, static_cast<uid_t>(-1), folder.st_gid);
+        if (shared && ::fstat(fd, &now) == 0 && now.st_gid == folder.st_gid && (old.st_mode & S_IWUSR) != 0)
+            mode |= S_IRGRP | S_IWGRP;
+        // Set-id bits are not carried to a file of another owner.
+        if (st.st_uid != old.st_uid) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
     }
     // After the owner: a change of owner takes the set-id bits.
-    if (rc == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) rc = file_code_of_errno(errno);
+    if (rc == 0 && ::fchmod(fd, mode) != 0) rc = file_code_of_errno(errno);
     ::close(fd);
     return rc;
 }
@@ -900,7 +979,7 @@ int put_in_place(const fs::path& working, const fs::path& target) {
         if (int injected = injected_failure(kRenameCall))
             rc = injected;
         else if (::rename(working.c_str(), target.c_str()) != 0)
-            rc = file_code_of_errno(errno);
+            rc = tell_rename_refusal(target, errno);
     }
     if (rc != 0) {
         remove_own_file(working);
@@ -1019,10 +1098,19 @@ int put_in_place_together(const std::vector<Replacement>& files) {
         struct stat st {};
         if (::lstat(note_file.c_str(), &st) == 0) note_own_file(st, note_file, -1);
     }
+    // A file this user may not link (another user's, under the kernel's protection of hard links)
+    // is kept by renaming it aside just before the new one takes its place: the note names it
+    // alike, and a run stopped between the two renames is put back by the next settling.
+    std::vector<char> aside(files.size(), 0), moved(files.size(), 0);
     for (size_t i = 0; i < files.size() && rc == 0; ++i) {
         if (kept[i].empty()) continue;
         if (::link(files[i].target.c_str(), kept[i].c_str()) != 0) {
-            rc = file_code_of_errno(errno);
+            const int error = errno;
+            if (error == EPERM || error == EACCES) {
+                aside[i] = 1;
+                continue;
+            }
+            rc = file_code_of_errno(error);
             kept[i].clear();
             break;
         }
@@ -1037,6 +1125,19 @@ int put_in_place_together(const std::vector<Replacement>& files) {
         if (::lstat(r.target.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
             (rc = take_old_access(r.working, old)))
             break;
+        if (aside[placed]) {
+            if (int injected = injected_failure(kRenameCall)) {
+                rc = injected;
+                break;
+            }
+            if (::rename(r.target.c_str(), kept[placed].c_str()) != 0) {
+                rc = tell_rename_refusal(r.target, errno);
+                break;
+            }
+            moved[placed] = 1;
+            struct stat st {};
+            if (::lstat(kept[placed].c_str(), &st) == 0) note_own_file(st, kept[placed], -1);
+        }
         forget_own_file(r.working);
         if (int injected = injected_failure(kRenameCall))
             rc = injected;
@@ -1048,7 +1149,7 @@ int put_in_place_together(const std::vector<Replacement>& files) {
         for (size_t i = 0; i < files.size(); ++i) {
             const bool was_placed =
                 i + 1 < placed || (i + 1 == placed && !state_of(files[i].working).present());
-            if (was_placed && !kept[i].empty()) {
+            if ((was_placed || moved[i]) && !kept[i].empty() && (!aside[i] || moved[i])) {
                 forget_own_file(kept[i]);
                 ::rename(kept[i].c_str(), files[i].target.c_str());
             } else if (was_placed) {
@@ -1063,7 +1164,9 @@ int put_in_place_together(const std::vector<Replacement>& files) {
     if (note_made) remove_own_file(note_file);
     for (size_t i = 0; i < files.size(); ++i) {
         remove_own_file(files[i].working);
-        if (!kept[i].empty()) remove_own_file(kept[i]);
+        // A file to be moved aside and never moved is the target still: it stays.
+        if (!kept[i].empty() && (!aside[i] || moved[i]) && state_of(kept[i]).present())
+            remove_own_file(kept[i]);
     }
     return rc == 0 && !flushed ? QX_ERR_FILE_NOT_FLUSHED : rc;
 }
@@ -1077,6 +1180,30 @@ int remove_left_working_files(const fs::path& folder, std::vector<std::string>* 
 }
 
 namespace {
+// Whether any process holds a lock on the file (as the system lists its locks): 1 held, 0 none,
+// -1 when it cannot be told. A lock file another user's stopped run left is held by nobody.
+int lock_held_on(const struct stat& st) {
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (locks == nullptr) return -1;
+    char line[512];
+    int held = 0;
+    while (held == 0 && std::fgets(line, sizeof line, locks) != nullptr) {
+        // "N: KIND MODE ACCESS PID MAJOR:MINOR:INODE START END"; a waiter's line holds "->".
+        std::istringstream in(line);
+        std::vector<std::string> fields;
+        for (std::string field; in >> field;)
+            fields.push_back(field);
+        if (fields.size() < 6 || std::find(fields.begin(), fields.end(), "->") != fields.end()) continue;
+        unsigned major = 0, minor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(fields[5].c_str(), "%x:%x:%llu", &major, &minor, &inode) == 3 && inode == st.st_ino &&
+            major == ::major(st.st_dev) && minor == ::minor(st.st_dev))
+            held = 1;
+    }
+    std::fclose(locks);
+    return held;
+}
+
 // What stands in the lock file's place when it is not a lock file a session made (empty when it
 // may be one): a folder, a link, a pipe, a second name of another file, a file nobody may write.
 std::string planted_lock_kind(const struct stat& st) {
@@ -1156,8 +1283,26 @@ FolderWriteLock::FolderWriteLock(const fs::path& folder, int wait_ms) {
                 return;
             }
             // Another user's lock file this user may not open (made before lock files took the
-            // folder's group): its holder may be at work; it is waited for as any holder is.
+            // folder's group): its holder may be at work; it is waited for as any holder is. One
+            // nobody holds a lock on is a stopped run's: where this user may remove names of the
+            // folder it is removed (a writer that opened it meanwhile finds it gone and makes
+            // another), else it is told as what it is at once, with what to do.
             foreign_owner = there.st_uid;
+            if (lock_held_on(there) == 0) {
+                const bool removable = (st.st_mode & S_ISVTX) == 0 || st.st_uid == ::geteuid();
+                if (removable && ::unlink(file.c_str()) == 0) continue;
+                status_ = QX_ERR_FOLDER_BUSY;
+                if (limit != 0)
+                    transcript_add(TranscriptKind::Warning, "Folder",
+                                   "The lock file " + file.string() + " was left by a stopped run of user " +
+                                       user_name(foreign_owner) +
+                                       ", and this user may neither open nor remove it: nothing was written "
+                                       "into " +
+                                       dir.string() + "; " + user_name(foreign_owner) +
+                                       " or the folder's owner removes " + file.string() +
+                                       ", then try again");
+                return;
+            }
         } else {
             struct stat held {};
             if (::fstat(fd, &held) != 0) {

@@ -11,6 +11,7 @@
 #include "geom/api_util.h"
 #include "geom/kernel.h"
 
+#include "model/faults.h"
 #include "model/hooks.h"
 #include "model/parts.h"
 #include "qx/assemblies.h"
@@ -776,6 +777,45 @@ void part_file_waiting_links(Tag part, std::vector<std::string>& texts) {
 
 const Registrar waiting_links([] { register_waiting_links_fn(part_file_waiting_links); });
 
+} // namespace
+
+// The part file a feature's reference still waits for (one whose file is gone when there is such a
+// reference, else the first), and whether that file is there; false when none of its references
+// waits for a part.
+bool feature_waits_for_file(Tag feature, std::string* file, bool* there) {
+    resolve_pending_part_refs();
+    bool waits = false;
+    for (const auto& [id, p] : peek_state<PendingRefs>().refs) {
+        if (p.feature != feature || !p.ref.is_object() || !p.ref.contains("part") ||
+            !p.ref["part"].is_string())
+            continue;
+        const GeomStore& geom = peek_state<GeomStore>();
+        auto f = geom.features.find(p.feature);
+        if (f == geom.features.end()) continue;
+        const std::string own = file_of(f->second.part);
+        const std::string& written = p.ref["part"].get_ref<const std::string&>();
+        std::vector<std::string> files{resolved_component_reference(own, written)};
+        const std::string leaf = file_leaf(written);
+        if (std::size_t cut = own.find_last_of("/\\"); cut != std::string::npos && !leaf.empty())
+            files.push_back(own.substr(0, cut + 1) + leaf);
+        bool present = false;
+        for (const std::string& candidate : files) {
+            std::error_code ec;
+            present = present ||
+                      std::filesystem::is_regular_file(core_real_path(part_file_location(candidate)), ec);
+        }
+        if (!waits || !present) {
+            *file = files.front();
+            *there = present;
+        }
+        waits = true;
+        if (!present) break;
+    }
+    return waits;
+}
+
+namespace {
+
 // The linked bodies of `parts` made in the context of a component that the displayed assembly now
 // places elsewhere relative to every occurrence of their part there: each named with its source.
 void part_file_misplaced_links(const std::vector<Tag>& parts, std::vector<std::string>& texts) {
@@ -834,3 +874,18 @@ const Registrar section([] {
 
 } // namespace
 } // namespace qx::geom
+
+extern "C" int QX_MODL_ask_link_wait(tag_t feature, char file[QX_FSPEC_BUFSIZE], int* there) {
+    QX_CHECK_FAIL("QX_MODL_ask_link_wait");
+    if (file == nullptr || there == nullptr) return QX_ERR_bad_argument;
+    file[0] = '\0';
+    *there = 0;
+    std::string waited;
+    bool present = false;
+    if (!qx::geom::feature_waits_for_file(feature, &waited, &present)) return 0;
+    if (waited.size() >= QX_FSPEC_BUFSIZE) return QX_ERR_bad_argument;
+    std::copy(waited.begin(), waited.end(), file);
+    file[waited.size()] = '\0';
+    *there = present ? 1 : 2;
+    return 0;
+}
