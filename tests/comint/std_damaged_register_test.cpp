@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -160,6 +159,24 @@ TEST_F(StdDamagedRegister, TheDamagedRegisterIsRefusedByNameAndPlacesNothing) {
                                    std::to_string(col) + " type bit " + std::to_string(bit) + " flipped",
                                ortz::test::legacy_workbook_from_records(changed)});
         }
+    // The list of catalogs damaged: told when the dialog opens, naming the file; the catalog of
+    // its own sheet, whole, still places its part.
+    {
+        std::vector<BiffRecord> changed = records;
+        changed[register_cell(changed, sheet_index("METRIC"), 2, 0)].type ^= 0x1000;
+        std::ofstream(register_file(), std::ios::binary | std::ios::trunc)
+            << ortz::test::legacy_workbook_from_records(changed);
+        qx::clear_transcript();
+        place_shoulder_screw();
+        EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox,
+                                       "The register's list of catalogs cannot be read: "))
+            << qx::transcript_text();
+        EXPECT_TRUE(qx::transcript_has(qx::TranscriptKind::MessageBox,
+                                       "the sheet \"METRIC\" is damaged: a record of unknown type 0x10FD"))
+            << qx::transcript_text();
+        ASSERT_EQ(components().size(), 1u) << qx::transcript_text();
+        ASSERT_EQ(QX_ASSEM_remove_instance(components().front()), 0);
+    }
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         std::ofstream(register_file(), std::ios::binary | std::ios::trunc) << d.bytes;
