@@ -531,11 +531,37 @@ extern "C" int zb_put_data(int dialog, kq_std_client_data* client) {
     return 0;
 }
 
+namespace {
+
+// What keeps the register of the current catalog from being read when it is there (of an older
+// binary form, damaged, too large or too slow to read, or holding a sheet name twice), naming the
+// file and what to do; "" when it was read or is not there.
+std::string register_refusal(int rc, const kq_std_client_data* client) {
+    if (rc != SHEET_ERR_OLDER_FORM && rc != SHEET_ERR_DAMAGED && rc != SHEET_ERR_TOO_SLOW &&
+        rc != SHEET_ERR_MEMORY && rc != SHEET_ERR_REPEATED_SHEET)
+        return "";
+    std::string spec = client->catalog_specs[client->current_catalog];
+    spec.erase(0, spec.find_first_not_of(" \t"));
+    char path[ORTZSHARE_PATH_SIZE] = "";
+    if (ORTZSHARE_ask_mold_fspec(KVLSHARE_get_wizard_type(), spec.c_str(), path) != 0) return "";
+    const char* catalog =
+        client->catalog_names != nullptr && client->current_catalog < zb_str_list_count(client->catalog_names)
+            ? client->catalog_names[client->current_catalog]
+            : "";
+    return std::string("The register of the catalog ") + catalog +
+           " cannot be read: " + ortz::sheet_read_refusal(rc, path) +
+           ". No part of the catalog can be added.";
+}
+
+} // namespace
+
 extern "C" int zb_put_part_list(int dialog, int restore, kq_std_client_data* client) {
     if (client == nullptr) return 0;
     sheet_table reg{nullptr, 0, 0, -1, ""};
     bool found = false;
-    if (zb_std_open_cat_data(client, &reg) == 0) {
+    const std::string told = ortz::unusable_data_sheet();
+    const int read = zb_std_open_cat_data(client, &reg);
+    if (read == 0) {
         zb_put_class_list(dialog, &reg);
         bool editing = kq_ask_std_occ_save() != NULL_TAG;
         if (!editing && client->last_class[0] != '\0')
@@ -558,6 +584,12 @@ extern "C" int zb_put_part_list(int dialog, int restore, kq_std_client_data* cli
     fill(dialog, "PARTLIST", {"None"}, 0);
     if (restore == 1) zb_fill_all_cache();
     zb_put_data(dialog, client);
+    // A register that is there but cannot be read is told once for the choice, and again by OK,
+    // which adds nothing.
+    if (const std::string why = read != 0 ? register_refusal(read, client) : ""; !why.empty()) {
+        if (why != told) uc1601(why.c_str(), 1);
+        ortz::set_unusable_data_sheet(why);
+    }
     return 0;
 }
 

@@ -103,8 +103,17 @@ void read_register(int app, const char* sheet_spec, const char* workbook, kq_std
         return;
     }
     sheet_table table{};
-    if (ORTZSHARE_read_spreadsheet(app, sheet_spec, &table) != 0) {
+    if (const int rc = ORTZSHARE_read_spreadsheet(app, sheet_spec, &table); rc != 0) {
         sheet_release_memo(&table);
+        // A register that is there but cannot be read (damaged, of an older form, too large or too
+        // slow) is told: its catalogs are not offered; catalogs of their own files still are.
+        if (rc == SHEET_ERR_OLDER_FORM || rc == SHEET_ERR_DAMAGED || rc == SHEET_ERR_TOO_SLOW ||
+            rc == SHEET_ERR_MEMORY || rc == SHEET_ERR_REPEATED_SHEET) {
+            const std::string why = "The register's list of catalogs cannot be read: " +
+                                    ortz::sheet_read_refusal(rc, sheet_spec) +
+                                    ". The catalogs it lists are not offered.";
+            uc1601(why.c_str(), 1);
+        }
         return;
     }
     std::vector<std::string> names, specs;

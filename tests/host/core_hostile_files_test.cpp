@@ -2,6 +2,7 @@
 // keeps the old file; pipes, devices, cyclic assemblies, unreadable kernel texts and singular
 // placements are refused with a code, never a hang or a crash.
 #include "core_fixture.h"
+#include "model/long_open.h"
 #include "qx/assemblies.h"
 #include "qx/attributes.h"
 #include "qx/core_types.h"
@@ -11,6 +12,7 @@
 #include "qx/parts.h"
 #include "qx/session.h"
 #include "qx/testing.h"
+#include "qx/transcript.h"
 #include "qx/whole_files.h"
 #include "support/kill_at_rename.h"
 #include "support/temp_dir.h"
@@ -256,6 +258,55 @@ TEST_F(HostileFiles, AFrozenTextNotReadInTimeIsReadOncePerOpen) {
     for (const qx::ErrorLogEntry& e : qx::error_log())
         read += e.text.find("cannot read its frozen body in time") != std::string::npos;
     EXPECT_EQ(read, 1);
+}
+
+// An open that runs long tells on the status line which component file it reads and how far it
+// has come, and ends telling what it read; an open quicker than the notice says nothing.
+TEST_F(HostileFiles, ALongOpenIsToldOnTheStatusLine) {
+    json slow = saved_block("slow.prt");
+    for (auto& [key, value] : slow["features"].items())
+        if (value.is_array())
+            for (json& f : value)
+                f["frozen"] =
+                    "CASCADE Topology V1, (c) Matra-Datavision\nLocations 0\nCurve2ds 0\nCurves 2000000000\n";
+    tag_t top = make("top.prt");
+    tag_t good = make("good.prt");
+    ASSERT_EQ(QX_PART_save(good), 0);
+    tag_t slow_part = make("slow.prt");
+    ASSERT_EQ(QX_PART_save(slow_part), 0);
+    const double origin[3] = {0, 0, 0};
+    for (const char* file : {"good.prt", "slow.prt"}) {
+        tag_t instance = NULL_TAG;
+        ASSERT_EQ(QX_ASSEM_add_part_to_assembly(top, spec(file).c_str(), "", file, origin, nullptr, -1,
+                                                &instance, nullptr),
+                  0);
+    }
+    ASSERT_EQ(QX_PART_save(top), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    auto status_lines = [] {
+        std::vector<std::string> lines;
+        for (const qx::TranscriptEntry& e : qx::transcript())
+            if (e.kind == qx::TranscriptKind::StatusLine) lines.push_back(e.text);
+        return lines;
+    };
+
+    // Read in time, under the notice: nothing told.
+    qx::clear_transcript();
+    EXPECT_EQ(open("top.prt"), 0);
+    EXPECT_TRUE(status_lines().empty());
+    ASSERT_EQ(QX_PART_close_all(), 0);
+
+    // The slow part's texts take the open its bound of two seconds: the wait for them is told
+    // once the open has run past the notice, and the open's end says what it read.
+    dir.write("slow.prt", slow.dump());
+    qx::set_long_open_notice(1000);
+    qx::clear_transcript();
+    EXPECT_EQ(open("top.prt"), 0);
+    const std::vector<std::string> lines = status_lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2],
+              "Opening top.prt: reading slow.prt, component file 2 of 2 found so far");
+    EXPECT_EQ(lines.back(), "Opened top.prt: 1 of its 2 component files read, 1 could not be read");
 }
 
 // The kernel's own exceptions stay inside the host: a frozen body text it cannot read, and

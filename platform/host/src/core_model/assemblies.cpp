@@ -4,6 +4,7 @@
 #include "core_model/core.h"
 #include "model/faults.h"
 #include "model/hooks.h"
+#include "model/long_open.h"
 #include "qx/memory.h"
 #include "qx/objects.h"
 
@@ -618,6 +619,9 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
     if (options.load_components == 0 || depth > 32) return;
     AssemblyStore& a = assembly_store();
     std::vector<Tag> instances = a.instances_of_part[part];
+    for (Tag inst : instances)
+        if (const InstanceRecord* r = find_instance(inst); r != nullptr && r->child_part == kNullTag)
+            long_open_expect(r->child_file);
     for (Tag inst : instances) {
         InstanceRecord* r = find_instance(inst);
         if (r == nullptr || r->child_part != kNullTag) continue;
@@ -646,6 +650,7 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
         }
         Tag child = kNullTag;
         int code = QX_ERR_file_not_found;
+        long_open_reading(r->child_file);
         std::set<std::filesystem::path> tried;
         for (const std::string& path : candidates) {
             std::string location = part_file_location(path);
@@ -660,6 +665,7 @@ void load_components(Tag part, std::vector<std::pair<std::string, int>>& failure
             }
         }
         r = find_instance(inst);
+        long_open_read(r->child_file, child != kNullTag);
         if (child == kNullTag) {
             failures.emplace_back(r->child_file, code);
             continue;

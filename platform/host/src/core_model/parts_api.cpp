@@ -3,6 +3,7 @@
 #include "expr/store.h"
 #include "model/faults.h"
 #include "model/hooks.h"
+#include "model/long_open.h"
 #include "model/reset_hooks.h"
 #include "qx/files.h"
 #include "qx/memory.h"
@@ -243,6 +244,8 @@ Tag open_part(const std::string& spec, QX_PART_load_status_t* status, int* code)
     for (const std::string& line : settled)
         transcript_add(TranscriptKind::Information, "Open", line);
     const std::size_t loaded_before = part_store().load_order.size();
+    // An open that runs long is told on the status line while it reads.
+    const LongOpen long_open(spec);
     part = load_part_file(part_file_location(spec), code);
     if (part == kNullTag) return kNullTag;
     set_part_file_spec(part, spec);

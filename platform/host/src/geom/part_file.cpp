@@ -13,6 +13,7 @@
 
 #include "model/faults.h"
 #include "model/hooks.h"
+#include "model/long_open.h"
 #include "model/parts.h"
 #include "qx/assemblies.h"
 #include "qx/core_types.h"
@@ -109,10 +110,14 @@ std::size_t frozen_texts_read_in_time(const std::vector<const std::string*>& tex
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
+        // Within an open the wait wakes now and then, so that an open that runs long is told.
+        long_open_tick();
+        const int slice = long_open_running() ? std::min<int>(int(left.count()), 250) : int(left.count());
         pollfd wait{report[0], POLLIN, 0};
-        const int ready = ::poll(&wait, 1, int(left.count()));
+        const int ready = ::poll(&wait, 1, slice);
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) break;
+        if (ready == 0) continue; // the deadline is checked above
+        if (ready < 0) break;
         char done[256];
         const ssize_t n = ::read(report[0], done, sizeof done);
         if (n < 0 && errno == EINTR) continue;

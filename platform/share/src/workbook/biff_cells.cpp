@@ -842,15 +842,40 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells, size_t te
     // The table of cells is one run of records: a record of another type among them is a cell
     // record whose type was damaged (its cell would be lost), or records out of step.
     {
-        size_t first = recs.size(), last = 0;
+        size_t first = recs.size(), last = 0, dimensions = recs.size();
         int level = 0;
         for (size_t i = 0; i < recs.size(); ++i) {
             if (recs[i].type == 0x0809) ++level;
+            if (level == 1 && recs[i].type == 0x0200 && dimensions == recs.size()) dimensions = i;
             if (level == 1 && cell_table_record(recs[i].type)) {
                 first = std::min(first, i);
                 last = i;
             }
             if (recs[i].type == 0x000A) --level;
+        }
+        // The table begins right after the sheet's dimensions and is followed by its drawings, notes
+        // or window: a writer that gives its rows no ROW or DBCELL records leaves its first and last
+        // cells outside the run of cell records, so a record that stands there is one too.
+        if (first < recs.size()) {
+            if (dimensions < first) first = dimensions + 1;
+            auto follows_table = [](uint16_t type) {
+                switch (type) {
+                case 0x00EC: // MSODRAWING
+                case 0x005D: // OBJ
+                case 0x01B6: // TXO
+                case 0x001C: // NOTE
+                case 0x023E: // WINDOW2
+                case 0x0809: // BOF of an embedded substream
+                case 0x000A: // EOF
+                    return true;
+                default:
+                    return false;
+                }
+            };
+            size_t next = last + 1;
+            while (next < recs.size() && !follows_table(recs[next].type))
+                ++next;
+            if (next < recs.size()) last = next - 1;
         }
         level = 0;
         for (size_t i = first; i < recs.size() && i <= last; ++i) {
@@ -864,7 +889,9 @@ bool BiffBook::sheet_cells(size_t index, std::vector<BiffCell>& cells, size_t te
                         break;
                     }
                 fault_ = sheet_named + " is damaged: a record of unknown type " + hex_type(type) +
-                         " stands among its cells (after row " + std::to_string(after_row) +
+                         " stands among its cells (" +
+                         (after_row == 0 ? std::string("before the first of them")
+                                         : "after row " + std::to_string(after_row)) +
                          "), where a cell of the sheet is lost";
                 return false;
             }
