@@ -511,6 +511,8 @@ public:
         if (used_.count(lower(name)) != 0) return QX_MSG_translate("the project's saved assembly uses it");
         if (qx::claimed_by_other_session(qx::Path::From(part_spec(folder_, name)).ToNative()))
             return QX_MSG_translate("another session still at work installed it");
+        if (qx::part_file_loaded_elsewhere(qx::Path::From(part_spec(folder_, name)).ToNative()))
+            return QX_MSG_translate("another session has the part loaded");
         if (changed_since_listed(part_spec(folder_, name)))
             return QX_MSG_translate("the file was written since the list was made");
         return {};

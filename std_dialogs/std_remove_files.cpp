@@ -94,6 +94,8 @@ std::map<std::string, std::string> removal_reasons(const std::string& folder,
         by_name[removal_lower(removal_name(file))] = file;
         if (QX_PART_is_loaded(file.c_str()) != QX_PART_NOT_LOADED)
             why[file] = QX_MSG_translate("the session has the part loaded");
+        else if (qx::part_file_loaded_elsewhere(qx::Path::From(file).ToNative()))
+            why[file] = QX_MSG_translate("another session has the part loaded");
         else if (qx::claimed_by_other_session(qx::Path::From(file).ToNative()))
             why[file] = QX_MSG_translate("another session still at work installed it");
     }
@@ -210,8 +212,10 @@ void write_waiting_note(const std::string& folder) {
         (void)qx::write_whole_file(note, text);
 }
 
-// The files an earlier run's note names that are still as it noted them.
-std::vector<std::string> noted_waiting(const std::string& folder) {
+// The files an earlier run's note names that are still as it noted them; in `written` those that are
+// there but were written since (another session saved the part into its file meanwhile).
+std::vector<std::string> noted_waiting(const std::string& folder,
+                                       std::vector<std::string>* written = nullptr) {
     std::vector<std::string> files;
     const std::filesystem::path note = waiting_note(folder);
     struct stat st {};
@@ -225,7 +229,11 @@ std::vector<std::string> noted_waiting(const std::string& folder) {
         if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") continue;
         char spec[QX_FILE_SPEC_BUFSIZE] = "";
         if (QX_FILE_join_spec(folder.c_str(), name.c_str(), QX_FILE_TYPE_OTHER, spec) != 0) continue;
-        if (identity_text(spec) == line.substr(tab + 1)) files.push_back(spec);
+        const std::string now = identity_text(spec);
+        if (now == line.substr(tab + 1))
+            files.push_back(spec);
+        else if (!now.empty() && written != nullptr)
+            written->push_back(spec);
     }
     return files;
 }
@@ -370,10 +378,21 @@ void settle_removed_part_files() {
     std::string folder = project;
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
         folder.pop_back();
-    std::vector<std::string> noted;
-    for (const std::string& file : noted_waiting(folder))
+    std::vector<std::string> noted, written;
+    for (const std::string& file : noted_waiting(folder, &written))
         if (std::find(removal_waiting().begin(), removal_waiting().end(), file) == removal_waiting().end())
             noted.push_back(file);
+    // A file written since it was noted holds a session's later work: it is not deleted, but when no
+    // saved part uses it, the user is told it is left over.
+    std::vector<std::string> left_over;
+    if (!written.empty()) {
+        const std::map<std::string, std::string> why = removal_reasons(folder, written);
+        for (const std::string& file : written)
+            if (why.count(file) == 0)
+                left_over.push_back(removal_name(file) + ": " +
+                                    QX_MSG_translate("kept: written since its part was removed, and no saved "
+                                                     "part uses it; delete it when it is no longer needed"));
+    }
     if (noted.empty()) {
         // A note naming nothing that is still as it noted goes (under the folder's lock, as it was written).
         std::error_code ec;
@@ -382,10 +401,15 @@ void settle_removed_part_files() {
             qx::FolderWriteLock lock(note.parent_path(), 0);
             if (lock.status() == 0) write_waiting_note(folder);
         }
+        if (!left_over.empty())
+            left_over.insert(left_over.begin(),
+                             QX_MSG_translate("Part files an earlier run removed with their parts:"));
+        removal_tell(left_over);
         return;
     }
     std::vector<std::string> lines;
     removal_settle(folder, noted, true, &lines);
+    lines.insert(lines.end(), left_over.begin(), left_over.end());
     if (!removal_waiting().empty() && QX_PART_add_saved_callback(removal_after_save) != 0)
         removal_waiting().clear();
     if (!lines.empty())

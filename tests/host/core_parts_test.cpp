@@ -19,6 +19,7 @@
 #include "qx/transcript.h"
 #include "qx/udobj.h"
 #include "qx/undo.h"
+#include "qx/whole_files.h"
 #include "support/temp_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -26,9 +27,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -746,6 +750,41 @@ TEST_F(CoreParts, ASaveWritesNoNumberTheReaderRefuses) {
     EXPECT_EQ(value, 2147483647.5);
 }
 
+// A run holds the files of its loaded parts, so that another run's Remove can tell them loaded.
+TEST_F(CoreParts, ALoadedPartsFileIsHeldForOtherRunsToSee) {
+    tag_t part = make("held.prt");
+    ASSERT_EQ(QX_PART_save(part), 0);
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    const std::filesystem::path file = dir / "held.prt";
+    // Whether the file's lock, as another run's Remove asks for it, is refused.
+    auto held = [&] {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        const bool refused = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+        ::close(fd);
+        return refused;
+    };
+    EXPECT_FALSE(held());
+    EXPECT_FALSE(qx::part_file_loaded_elsewhere(file));
+    {
+        // Another run that has the part loaded holds the file as a loaded part's file is held.
+        const int other = ::open(file.c_str(), O_RDONLY);
+        ASSERT_EQ(::flock(other, LOCK_SH | LOCK_NB), 0);
+        EXPECT_TRUE(qx::part_file_loaded_elsewhere(file));
+        ::close(other);
+        EXPECT_FALSE(qx::part_file_loaded_elsewhere(file));
+    }
+    ASSERT_EQ(QX_PART_open(spec("held.prt").c_str(), &part, nullptr), 0);
+    EXPECT_TRUE(held());
+    EXPECT_FALSE(qx::part_file_loaded_elsewhere(file)); // this run's own hold is not another's
+    EXPECT_TRUE(held());
+    // A save puts a new file in the old one's place: the new one is held.
+    ASSERT_EQ(QX_PART_set_description(part, "changed"), 0);
+    ASSERT_EQ(QX_PART_save(part), 0);
+    EXPECT_TRUE(held());
+    ASSERT_EQ(QX_PART_close_all(), 0);
+    EXPECT_FALSE(held());
+}
+
 TEST_F(CoreParts, ASaveDoesNotWriteOverAFileChangedOnDiskSinceItWasRead) {
     tag_t part = make("shared.prt");
     ASSERT_EQ(QX_PART_save(part), 0);
@@ -761,8 +800,12 @@ TEST_F(CoreParts, ASaveDoesNotWriteOverAFileChangedOnDiskSinceItWasRead) {
     const std::string ours = ortz::test::read_file(dir / "shared.prt");
     dir.write("shared.prt", ours);
     ASSERT_EQ(QX_PART_save(part), 0);
+    const char* const written_again = "shared.prt was deleted since this session read it";
+    EXPECT_FALSE(qx::transcript_has_text(written_again));
+    // A file deleted meanwhile (another session removed the part) is written again, and told.
     std::filesystem::remove(dir / "shared.prt");
     ASSERT_EQ(QX_PART_save(part), 0);
+    EXPECT_TRUE(qx::transcript_has_text(written_again));
 
     // Another session saves its own change.
     nlohmann::json theirs = nlohmann::json::parse(ours);

@@ -150,6 +150,18 @@ TEST_F(SaveTogether, AKilledInstallOfSeveralCopiesLeavesNoneAndTheNextOpenSaysSo
     }
 }
 
+// A file deleted since it was read (another session removed the part) is written again with the
+// others, and named; the others are not.
+TEST_F(SaveTogether, AFileDeletedSinceItWasReadIsWrittenAgainAndNamed) {
+    change_all();
+    std::filesystem::remove(dir / "pin.prt");
+    EXPECT_EQ(QX_PART_save_together(3, parts.data(), codes.data()), 0);
+    EXPECT_TRUE(std::filesystem::exists(dir / "pin.prt"));
+    EXPECT_TRUE(qx::transcript_has_text("pin.prt was deleted since this session read it"))
+        << qx::transcript_text();
+    EXPECT_FALSE(qx::transcript_has_text("core.prt was deleted")) << qx::transcript_text();
+}
+
 // A file changed on disk since it was read and a read-only one are left out and named by their
 // codes; the third part is saved.
 TEST_F(SaveTogether, APartThatCannotBeWrittenIsLeftOutAndTheOthersAreSaved) {

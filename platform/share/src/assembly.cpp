@@ -518,7 +518,14 @@ extern "C" int ORTZSHARE_UI_install_assembly(int application, int method, const 
     // after the rename dialog when there is one: nobody waits on a person typing).
     std::optional<qx::FolderWriteLock> writers;
     const auto lock_writers = [&] {
-        writers.emplace(qx::Path::From(project_folder).ToNative());
+        // Tried first without waiting, which tells nothing: a lock file no session made is then
+        // told once, below; only another session's turn is waited for (and told by the host).
+        const std::filesystem::path native = qx::Path::From(project_folder).ToNative();
+        writers.emplace(native, 0);
+        if (writers->status() == QX_ERR_FOLDER_BUSY) {
+            writers.reset();
+            writers.emplace(native);
+        }
         if (writers->status() == 0) return 0;
         return refused(std::string("Cannot write into ") + project_folder + ": " +
                        install_reason(writers->status()) + "; nothing was installed.");

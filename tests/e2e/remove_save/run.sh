@@ -29,3 +29,8 @@ mkdir .~lock~ || exit 1
 "$host" --project "$planted" "$here/planted.ortz" > planted.out 2>&1 || { cat planted.out; echo "run.sh: the planted run failed"; exit 1; }
 [ "$(grep -c '\.~lock~' planted.out)" -eq 1 ] || { cat planted.out; echo "run.sh: the lock file is not named once"; exit 1; }
 [ -f housing_top_ejector_pin.prt ] || { echo "run.sh: the pin's file is gone"; exit 1; }
+# In the same folder a pin's install is refused over that lock file, told once, and nothing of it is written.
+"$host" --project "$planted" "$here/planted_install.ortz" > planted_install.out 2>&1 ||
+    { cat planted_install.out; echo "run.sh: the planted install run failed"; exit 1; }
+[ "$(grep -c '\.~lock~' planted_install.out)" -eq 1 ] || { cat planted_install.out; echo "run.sh: the lock file is not named once at the install"; exit 1; }
+[ ! -e housing_top_ejector_pin_1.prt ] || { echo "run.sh: the refused install wrote the pin's file"; exit 1; }

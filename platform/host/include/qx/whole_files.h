@@ -66,6 +66,10 @@ void claim_new_file(const std::filesystem::path& file);
 // whole (another user's) is taken as a claim of it.
 bool claimed_by_other_session(const std::filesystem::path& file);
 
+// Whether another running session has the part file `file` loaded (it holds the file's lock while
+// the part is loaded; a run that ended holds nothing). A file that cannot be opened is not.
+bool part_file_loaded_elsewhere(const std::filesystem::path& file);
+
 // Whether `target` may be replaced: 0 (missing, a plain file that may be written, or a link),
 // QX_ERR_FOLDER_NOT_FOUND, QX_ERR_FILE_IS_FOLDER, QX_ERR_FILE_NOT_PLAIN (a pipe, a device, a
 // socket) or QX_ERR_FILE_READ_ONLY.

@@ -297,6 +297,8 @@ Tag make_part(const std::string& file_spec, int units, const std::string& uid);
 bool& unloading_parts();
 // Removes a loaded part and every object it owns from the session.
 void unload_part(Tag part);
+// The file at `location` is no longer held for a loaded part (see part_file_loaded_elsewhere).
+void let_go_of_part_file(const std::string& location);
 // Reads and loads one part file (no components); kNullTag and *code on failure.
 Tag load_part_file(const std::string& file_spec, int* code);
 // Names a loaded part's file as the library asked for it (a part just read from the file's

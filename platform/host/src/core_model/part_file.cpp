@@ -10,12 +10,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -165,6 +168,71 @@ qx::Registrar part_file_disk_texts_registrar([] {
     qx::register_reset_hook([] { texts_on_disk().clear(); });
 });
 
+// The files of the loaded parts, each held open with a shared lock while its part is loaded (by
+// the file's real path): another session asks for the file's lock before it deletes the file (a
+// Remove), and a refused lock tells it the file is loaded here. The locks end with the process,
+// however it ends, and nothing is written into any folder (a library folder stays as it is).
+struct HeldFile {
+    int fd = -1;
+    pid_t pid = 0; // a child made by fork holds no locks of its parent's
+};
+std::map<std::string, HeldFile>& held_files() {
+    static auto* files = new std::map<std::string, HeldFile>();
+    return *files;
+}
+
+void let_go(std::map<std::string, HeldFile>::iterator it) {
+    if (it->second.pid == ::getpid()) ::close(it->second.fd);
+    held_files().erase(it);
+}
+
+// Lets go of the files whose parts are no longer loaded (closed, or a load undone).
+void let_go_of_unloaded() {
+    for (auto it = held_files().begin(); it != held_files().end();) {
+        auto next = std::next(it);
+        if (it->second.pid != ::getpid() ||
+            loaded_part_of_identity(part_file_identity(it->first)) == kNullTag)
+            let_go(it);
+        it = next;
+    }
+}
+
+std::string held_key(const std::string& location) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::canonical(core_real_path(location), ec);
+    return ec ? std::string() : path.string();
+}
+
+void hold_loaded_file(const std::string& location) {
+    const std::string path = held_key(location);
+    if (path.empty()) return;
+    if (auto it = held_files().find(path); it != held_files().end()) let_go(it); // a new file there
+    static const bool more_files = [] {
+        // A project of many parts holds as many files open: the soft limit goes up to the hard one.
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+        }
+        return true;
+    }();
+    (void)more_files;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return; // not held: another session's Remove may delete it, and the save then tells
+    if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    held_files()[path] = {fd, ::getpid()};
+}
+
+qx::Registrar part_file_held_files_registrar([] {
+    qx::register_reset_hook([] {
+        while (!held_files().empty())
+            let_go(held_files().begin());
+    });
+});
+
 // Whether the file at `location`, as this session last saw it, now holds another text (or is
 // there where there was none). A file removed meanwhile is no such change.
 bool changed_on_disk(const std::string& location) {
@@ -174,6 +242,24 @@ bool changed_on_disk(const std::string& location) {
     const int rc = read_part_text(location, &text);
     if (!known->second.present) return rc != QX_ERR_file_not_found;
     return rc == 0 && text_hash(text) != known->second.hash;
+}
+
+// Whether the file at `location`, there when this session last read or wrote it, is gone now
+// (deleted meanwhile: by another session's Remove of the part, or by hand).
+bool deleted_on_disk(const std::string& location) {
+    auto known = texts_on_disk().find(part_file_identity(location));
+    if (known == texts_on_disk().end() || !known->second.present) return false;
+    struct stat st {};
+    return ::lstat(core_real_path(location).c_str(), &st) != 0 && errno == ENOENT;
+}
+
+// A part whose file was deleted since it was read is written again, and the user is told: a file
+// nothing places may have been made.
+void tell_written_again(const std::string& location) {
+    transcript_add(TranscriptKind::Warning, "Save",
+                   file_leaf(location) +
+                       " was deleted since this session read it (another session may have removed the part "
+                       "from the project) and was written again; delete it if no part uses it");
 }
 
 } // namespace
@@ -272,9 +358,16 @@ int save_part_file(Tag part, const std::string& file_spec) {
     // The part's own file, changed on disk since this session read or wrote it, is not written over.
     if (same_part_file(file_spec, part_file_location(record->file_spec)) && changed_on_disk(file_spec))
         return refuse_changed_on_disk(*record);
+    const bool deleted =
+        same_part_file(file_spec, part_file_location(record->file_spec)) && deleted_on_disk(file_spec);
     const int rc = write_whole_file(core_real_path(file_spec), text);
     // Renamed into place though the disk did not confirm it: the file holds this text now.
-    if (rc == 0 || rc == QX_ERR_FILE_NOT_FLUSHED) note_text_on_disk(file_spec, text);
+    if (rc == 0 || rc == QX_ERR_FILE_NOT_FLUSHED) {
+        if (deleted) tell_written_again(file_spec);
+        note_text_on_disk(file_spec, text);
+        // The part's own file written is a new one: it is held in the old one's place.
+        if (same_part_file(file_spec, part_file_location(record->file_spec))) hold_loaded_file(file_spec);
+    }
     return rc;
 }
 
@@ -296,6 +389,7 @@ void save_part_files_together(const std::vector<Tag>& parts, const std::vector<s
     }
     // Each file is checked and written into a working file beside it first.
     std::vector<std::filesystem::path> working(parts.size());
+    std::set<size_t> deleted; // files deleted since they were read: told when written again
     for (const auto& [folder, members] : by_folder) {
         if ((*codes)[members.front()] != 0) continue; // the folder is busy
         // What a killed writer left there is settled before the files it may have kept are read.
@@ -304,6 +398,7 @@ void save_part_files_together(const std::vector<Tag>& parts, const std::vector<s
             const std::filesystem::path target = core_real_path(file_specs[i]);
             int rc = changed_on_disk(file_specs[i]) ? refuse_changed_on_disk(*find_part(parts[i]))
                                                     : part_write_code(check_replaceable(target));
+            if (rc == 0 && deleted_on_disk(file_specs[i])) deleted.insert(i);
             if (rc == 0) {
                 working[i] = working_file_for(target);
                 rc = working[i].empty() ? QX_ERR_write_failed : write_whole_file(working[i], texts[i]);
@@ -411,7 +506,11 @@ void save_part_files_together(const std::vector<Tag>& parts, const std::vector<s
         for (size_t i : members_placed) {
             (*codes)[i] = rc;
             placed[i] = true;
-            if (rc == 0 || rc == QX_ERR_FILE_NOT_FLUSHED) note_text_on_disk(file_specs[i], texts[i]);
+            if (rc == 0 || rc == QX_ERR_FILE_NOT_FLUSHED) {
+                if (deleted.count(i) != 0) tell_written_again(file_specs[i]);
+                note_text_on_disk(file_specs[i], texts[i]);
+                hold_loaded_file(file_specs[i]);
+            }
         }
         if (rc != 0 && rc != QX_ERR_FILE_NOT_FLUSHED) hold_back_dependents();
     }
@@ -684,9 +783,33 @@ Tag load_part_file(const std::string& file_spec, int* code) {
     if (part != kNullTag) {
         note_text_on_disk(file_spec, text);
         find_part(part)->disk_version = disk_text_version(file_spec);
+        hold_loaded_file(file_spec);
         tell_twin_parts(part);
     }
     return part;
+}
+
+bool part_file_loaded_elsewhere(const std::filesystem::path& file) {
+    // This process's own hold is let go first: its lock would refuse the one asked for here.
+    let_go_of_unloaded();
+    const std::string path = held_key(file.string());
+    if (path.empty()) return false;
+    auto own = held_files().find(path);
+    const bool held = own != held_files().end();
+    if (held) let_go(own);
+    bool elsewhere = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        elsewhere = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+    }
+    if (held) hold_loaded_file(path);
+    return elsewhere;
+}
+
+void let_go_of_part_file(const std::string& location) {
+    if (held_files().empty()) return;
+    if (auto it = held_files().find(held_key(location)); it != held_files().end()) let_go(it);
 }
 
 // Reads a part file's JSON without loading it (null when unreadable).

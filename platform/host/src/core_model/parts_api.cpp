@@ -436,6 +436,8 @@ void unload_part(Tag part) {
         if (header.part == part && tag != part && header.status == kStatusAlive) delete_object(tag);
     }
     delete_object(part);
+    if (auto it = store.parts.find(part); it != store.parts.end())
+        let_go_of_part_file(part_file_location(it->second.file_spec));
     store.parts.erase(part);
     store.load_order.erase(std::remove(store.load_order.begin(), store.load_order.end(), part),
                            store.load_order.end());
