@@ -1154,8 +1154,8 @@ int Session::cmd_check(const Line& line) {
             return failed(std::to_string(depth) + " host sessions open, expected " + line.args[1]);
     } else if (sub == "transcript" || sub == "no-transcript") {
         const auto& entries = qx::transcript();
-        const bool has = std::any_of(entries.begin() + std::ptrdiff_t(check_from_), entries.end(),
-                                     [&](const qx::TranscriptEntry& e) {
+        const bool has = std::any_of(entries.begin() + std::ptrdiff_t(std::min(check_from_, entries.size())),
+                                     entries.end(), [&](const qx::TranscriptEntry& e) {
                                          return e.text.find(line.args[1]) != std::string::npos ||
                                                 e.title.find(line.args[1]) != std::string::npos;
                                      });
